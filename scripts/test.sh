@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds Quenloft and its tests, and runs every test: once in an optimised
+# build, once under AddressSanitizer and UndefinedBehaviorSanitizer (skip that with QUENLOFT_NO_ASAN=1).
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+bash "$here/install-deps.sh"
+source "$here/env.sh"
+
+# Tests must not touch the real home folder.
+test_home=$(mktemp -d)
+trap 'rm -rf "$test_home"' EXIT
+mkdir -p "$test_home/config" "$test_home/Documents"
+
+run_suite() {
+    local dir=$1; shift
+    cmake -S "$repo_root" -B "$dir" -G Ninja -DQUENLOFT_WERROR=ON "$@" >/dev/null
+    cmake --build "$dir" --target quenloft_tests quenloft_probe Quenloft_Standalone -j "$jobs"
+    HOME="$test_home" XDG_CONFIG_HOME="$test_home/config" \
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+}
+
+run_suite "$repo_root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+
+if [ "${QUENLOFT_NO_ASAN:-0}" != "1" ]; then
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    run_suite "$repo_root/build-asan" -DCMAKE_BUILD_TYPE=Debug -DQUENLOFT_SANITIZE=ON
+fi

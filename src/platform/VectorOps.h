@@ -1,0 +1,33 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+// The block operations the engine and effects use on float buffers. They sit on JUCE's vector
+// routines, so they are SIMD where JUCE is. None of them is used where NaN ordering matters:
+// SIMD min/max treat NaN differently from a scalar comparison, so code with NaN rules keeps its
+// own loop.
+namespace QuenloftCore::VectorOps
+{
+inline void clear (float* dest, int n) noexcept                     { juce::FloatVectorOperations::clear (dest, n); }
+inline void fill (float* dest, float value, int n) noexcept         { juce::FloatVectorOperations::fill (dest, value, n); }
+inline void copy (float* dest, const float* src, int n) noexcept    { juce::FloatVectorOperations::copy (dest, src, n); }
+inline void scale (float* data, float gain, int n) noexcept         { juce::FloatVectorOperations::multiply (data, gain, n); }
+inline void scale (float* dest, const float* src, float gain, int n) noexcept
+{
+    juce::FloatVectorOperations::multiply (dest, src, gain, n);
+}
+inline void add (float* dest, const float* src, int n) noexcept     { juce::FloatVectorOperations::add (dest, src, n); }
+inline void addScaled (float* dest, const float* src, float gain, int n) noexcept
+{
+    juce::FloatVectorOperations::addWithMultiply (dest, src, gain, n);
+}
+inline void abs (float* dest, const float* src, int n) noexcept     { juce::FloatVectorOperations::abs (dest, src, n); }
+inline void max (float* dest, const float* src, float floor, int n) noexcept
+{
+    juce::FloatVectorOperations::max (dest, src, floor, n);
+}
+inline void clip (float* dest, const float* src, float low, float high, int n) noexcept
+{
+    juce::FloatVectorOperations::clip (dest, src, low, high, n);
+}
+} // namespace QuenloftCore::VectorOps

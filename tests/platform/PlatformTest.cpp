@@ -1,0 +1,93 @@
+#include "platform/Approx.h"
+#include "platform/RandomSource.h"
+#include "platform/VectorOps.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+using namespace QuenloftCore;
+
+TEST (Approx, FollowsTheRelativeFloatRule)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case { float a, b; bool equal; };
+    const Case cases[] = {
+        { 1.0f, 1.0f, true },
+        { 1.0f, std::nextafter (1.0f, 2.0f), true },
+        { -1.0f, std::nextafter (-1.0f, -2.0f), true },   // JUCE 7 fails negatives here
+        { -100.0f, std::nextafter (-100.0f, 0.0f), true },
+        { -100.0f, -100.00003f, false },
+        { 1.0f, 1.0001f, false },
+        { 0.0f, FLT_MIN, true },
+        { 0.0f, 2.0f * FLT_MIN, false },
+        { inf, inf, true },
+        { inf, std::numeric_limits<float>::max(), false },
+        { -inf, inf, false },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (approxEqualJ8 (c.a, c.b), c.equal) << c.a << " vs " << c.b;
+
+    EXPECT_FALSE (approxEqualJ8 (std::nan (""), std::nan ("")));
+}
+
+TEST (Approx, SetTargetIfChangedLeavesARunningRampAlone)
+{
+    juce::SmoothedValue<float> sv (0.0f);
+    sv.reset (100);
+    setTargetIfChanged (sv, 1.0f);
+    for (int i = 0; i < 50; ++i)
+        sv.getNextValue();
+    const float halfway = sv.getCurrentValue();
+
+    setTargetIfChanged (sv, std::nextafter (1.0f, 2.0f));   // equal within float precision
+    EXPECT_EQ (sv.getCurrentValue(), halfway);
+    EXPECT_TRUE (sv.isSmoothing());
+    sv.getNextValue();
+    EXPECT_GT (sv.getCurrentValue(), halfway);               // still the same ramp
+
+    setTargetIfChanged (sv, 0.5f);
+    EXPECT_FLOAT_EQ (sv.getTargetValue(), 0.5f);
+}
+
+TEST (Rand31, StaysInTheCLibraryRangeAndCanBeOverridden)
+{
+    seedRand31 (42);
+    double sum = 0;
+    for (int i = 0; i < 20000; ++i)
+    {
+        const int r = rand31();
+        ASSERT_GE (r, 0);
+        sum += r;
+    }
+    EXPECT_NEAR (sum / 20000.0 / 2147483648.0, 0.5, 0.02);
+
+    {
+        int next = 7;
+        ScopedRand31Override fixed ([&] { return next++; });
+        EXPECT_EQ (rand31(), 7);
+        EXPECT_EQ (rand31(), 8);
+    }
+    EXPECT_NE (rand31(), 9);
+}
+
+TEST (VectorOps, BlockOperations)
+{
+    std::vector<float> a { -2.0f, -0.5f, 0.5f, 2.0f }, b (4);
+    VectorOps::clip (b.data(), a.data(), -1.0f, 1.0f, 4);
+    EXPECT_EQ (b, (std::vector<float> { -1.0f, -0.5f, 0.5f, 1.0f }));
+    VectorOps::abs (b.data(), a.data(), 4);
+    EXPECT_EQ (b, (std::vector<float> { 2.0f, 0.5f, 0.5f, 2.0f }));
+    VectorOps::addScaled (b.data(), a.data(), 0.5f, 4);
+    EXPECT_EQ (b, (std::vector<float> { 1.0f, 0.25f, 0.75f, 3.0f }));
+    VectorOps::max (b.data(), a.data(), 0.0f, 4);
+    EXPECT_EQ (b, (std::vector<float> { 0.0f, 0.0f, 0.5f, 2.0f }));
+    VectorOps::scale (b.data(), 2.0f, 4);
+    VectorOps::fill (a.data(), 3.0f, 2);
+    EXPECT_EQ (b, (std::vector<float> { 0.0f, 0.0f, 1.0f, 4.0f }));
+    EXPECT_EQ (a[1], 3.0f);
+    VectorOps::clear (a.data(), 4);
+    EXPECT_EQ (a, std::vector<float> (4, 0.0f));
+}
