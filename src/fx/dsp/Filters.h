@@ -99,7 +99,7 @@ private:
 class MultiChannelFilter
 {
 public:
-    // Replaces every filter by a fresh one (low-pass, one stage, 20 kHz, Q 0.71) at the spec's
+    // Replaces every filter by a fresh one (low-pass, one stage, 20 kHz, Q 0.71) at the ProcessSpec's
     // rate. The vector keeps its storage when the channel count does not grow.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
