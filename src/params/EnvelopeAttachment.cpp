@@ -1,0 +1,97 @@
+#include "params/EnvelopeAttachment.h"
+
+#include "params/EnvelopeFormula.h"
+
+#include <algorithm>
+
+void setParameterAsHostChange (juce::AudioParameterFloat& parameter,
+                               juce::AudioProcessorParameter::Listener& attachment,
+                               float value)
+{
+    parameter.removeListener (&attachment);
+    parameter.beginChangeGesture();
+    parameter.setValueNotifyingHost (value);
+    parameter.endChangeGesture();
+    parameter.addListener (&attachment);
+}
+
+namespace
+{
+template <typename Attachment>
+void eraseFrom (std::vector<Attachment*>& list, Attachment* attachment)
+{
+    list.erase (std::remove (list.begin(), list.end(), attachment), list.end());
+}
+} // namespace
+
+EnvelopeAttachment::EnvelopeAttachment (juce::AudioParameterFloat& p, EnvelopeFormula& f, int stageIndex)
+    : parameter (p), formula (f), index (stageIndex)
+{
+    parameter.addListener (this);
+    formula.attachments.push_back (this);
+    parameterValueChanged (0, static_cast<juce::AudioProcessorParameter&> (parameter).getValue());
+}
+
+EnvelopeAttachment::~EnvelopeAttachment()
+{
+    // Removing the listener waits for a callback running on another thread, so none follows.
+    parameter.removeListener (this);
+    cancelPendingUpdate();
+    eraseFrom (formula.attachments, this);
+}
+
+void EnvelopeAttachment::parameterValueChanged (int, float newValue)
+{
+    notifySlider (newValue);
+    pendingCurveValue.store (newValue, std::memory_order_relaxed);
+    curvePending.store (true, std::memory_order_release);
+    triggerAsyncUpdate();
+}
+
+void EnvelopeAttachment::notifySlider (float value)
+{
+    pendingSliderValue.store (value, std::memory_order_relaxed);
+    sliderPending.store (true, std::memory_order_release);
+    triggerAsyncUpdate();
+}
+
+void EnvelopeAttachment::handleAsyncUpdate()
+{
+    if (sliderPending.exchange (false, std::memory_order_acquire) && onSliderValue != nullptr)
+        onSliderValue (pendingSliderValue.load (std::memory_order_relaxed));
+
+    if (curvePending.exchange (false, std::memory_order_acquire))
+    {
+        formula.applyStageValue (index, pendingCurveValue.load (std::memory_order_relaxed));
+        if (onCurveChanged != nullptr)
+            onCurveChanged();
+    }
+}
+
+EnvelopeTensionAttachment::EnvelopeTensionAttachment (juce::AudioParameterFloat& p, EnvelopeFormula& f, int segmentIndex)
+    : parameter (p), formula (f), index (segmentIndex)
+{
+    parameter.addListener (this);
+    formula.tensionAttachments.push_back (this);
+    parameterValueChanged (0, static_cast<juce::AudioProcessorParameter&> (parameter).getValue());
+}
+
+EnvelopeTensionAttachment::~EnvelopeTensionAttachment()
+{
+    parameter.removeListener (this);
+    cancelPendingUpdate();
+    eraseFrom (formula.tensionAttachments, this);
+}
+
+void EnvelopeTensionAttachment::parameterValueChanged (int, float newValue)
+{
+    pendingTension.store (newValue, std::memory_order_relaxed);
+    triggerAsyncUpdate();
+}
+
+void EnvelopeTensionAttachment::handleAsyncUpdate()
+{
+    formula.applySegmentTension (index, pendingTension.load (std::memory_order_relaxed));
+    if (onCurveChanged != nullptr)
+        onCurveChanged();
+}
