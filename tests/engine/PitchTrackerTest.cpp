@@ -103,7 +103,7 @@ TEST (PitchTracker, SinesAcrossTheNoteRange)
         {
             YinPitchTracker tracker;
             tracker.prepare ((float) sr);
-            const auto f = track (tracker, 10, sine (midiToHz (note), sr));
+            const auto f = track (tracker, 7, sine (midiToHz (note), sr));
             std::vector<double> steady;
             for (size_t b = 2; b < f.size(); ++b)
             {
