@@ -90,8 +90,9 @@ class DigitalReverb : public reverb::Reverb
 public:
     DigitalReverb();
 
-    // Allocates every buffer, clears all state and sets the start values that hold until the
-    // effect's setters first run. Raises the size-snap flag.
+    // Sizes and clears every buffer and sets the start values that hold until the effect's
+    // setters first run; raises the size-snap flag. Allocates only when the sample rate is higher
+    // than at any earlier prepare, so once prepared to play it may run on the audio thread.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Processes the buffer in place; channel 0 is left, channel 1 right. A one-channel buffer is

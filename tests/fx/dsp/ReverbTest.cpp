@@ -514,7 +514,7 @@ TEST (DigitalReverb, UnpreparedReverbLeavesTheBufferAlone)
     EXPECT_EQ (y.right, x.right);
 }
 
-TEST (DigitalReverb, ProcessingAndSettersNeverAllocate)
+TEST (DigitalReverb, ProcessingSettersAndRepreparingNeverAllocate)
 {
     auto reverb = makeReverb (48000.0, { 0.01f, 0.0288684f, 1.40625f, 0.5f, 0.5f, true });
     auto x = noise (512, 0.5f, 19);
@@ -534,6 +534,12 @@ TEST (DigitalReverb, ProcessingAndSettersNeverAllocate)
         reverb->shimmer = b % 2 == 0;
         reverb->process (b % 7 == 0 ? monoBlock : stereoBlock);
     }
+    // Preparing again at a rate no higher than before reuses every buffer, so the audio thread
+    // may do it after a preset load or a panic.
+    reverb->prepare ({ 48000.0, 512, 2 });
+    reverb->prepare ({ 44100.0, 512, 2 });
+    applySettings (*reverb, {}, true);
+    reverb->process (stereoBlock);
     const int during = allocations.count();
 
     // The counter itself sees allocations.
