@@ -1,6 +1,6 @@
 #include "fx/dsp/Reverb.h"
 
-#include "AllocationCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -516,35 +516,42 @@ TEST (DigitalReverb, UnpreparedReverbLeavesTheBufferAlone)
 
 TEST (DigitalReverb, ProcessingSettersAndRepreparingNeverAllocate)
 {
+    if (! quenloft_test::ScopedAllocationCounter::available())
+        GTEST_SKIP() << "the sanitizer owns malloc";
+
     auto reverb = makeReverb (48000.0, { 0.01f, 0.0288684f, 1.40625f, 0.5f, 0.5f, true });
     auto x = noise (512, 0.5f, 19);
     float* channels[] = { x.left.data(), x.right.data() };
     juce::AudioBuffer<float> stereoBlock (channels, 2, 512);
     juce::AudioBuffer<float> monoBlock (channels, 1, 512);
 
-    quenloft_test::ScopedAllocationCount allocations;
-    for (int b = 0; b < 200; ++b)
+    long allocations = 0;
     {
-        const float t = static_cast<float> (b) / 200.0f;
-        reverb->setPreDelay (0.01f + 0.1f * t, false);
-        reverb->setSize (0.005f + 0.195f * t);
-        reverb->setDecayTime (0.5f + 14.5f * t);
-        reverb->setTone (t);
-        reverb->setWetAmount (1.0f - t);
-        reverb->shimmer = b % 2 == 0;
-        reverb->process (b % 7 == 0 ? monoBlock : stereoBlock);
-    }
-    // Preparing again at a rate no higher than before reuses every buffer, so the audio thread
-    // may do it after a preset load or a panic.
-    reverb->prepare ({ 48000.0, 512, 2 });
-    reverb->prepare ({ 44100.0, 512, 2 });
-    applySettings (*reverb, {}, true);
-    reverb->process (stereoBlock);
-    const int during = allocations.count();
+        quenloft_test::ScopedAllocationCounter counter;
+        for (int b = 0; b < 200; ++b)
+        {
+            const float t = static_cast<float> (b) / 200.0f;
+            reverb->setPreDelay (0.01f + 0.1f * t, false);
+            reverb->setSize (0.005f + 0.195f * t);
+            reverb->setDecayTime (0.5f + 14.5f * t);
+            reverb->setTone (t);
+            reverb->setWetAmount (1.0f - t);
+            reverb->shimmer = b % 2 == 0;
+            reverb->process (b % 7 == 0 ? monoBlock : stereoBlock);
+        }
 
-    // The counter itself sees allocations.
-    auto probe = std::make_unique<int> (1);
-    const int after = allocations.count();
-    EXPECT_EQ (during, 0);
-    EXPECT_EQ (after, 1);
+        // Preparing again at a rate no higher than before reuses every buffer, so the audio
+        // thread may do it after a preset load or a panic.
+        reverb->prepare ({ 48000.0, 512, 2 });
+        reverb->prepare ({ 44100.0, 512, 2 });
+        applySettings (*reverb, {}, true);
+        reverb->process (stereoBlock);
+        allocations = counter.count();
+    }
+    EXPECT_EQ (allocations, 0);
+
+    // The counter does see allocations, and a higher rate than ever before needs new buffers.
+    quenloft_test::ScopedAllocationCounter counter;
+    reverb->prepare ({ 96000.0, 512, 2 });
+    EXPECT_GT (counter.count(), 0);
 }
