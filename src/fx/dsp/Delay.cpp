@@ -349,7 +349,7 @@ void Delay::process (juce::AudioBuffer<float>& buffer) noexcept
         // Whole samples, so the linear interpolation never blends.
         float d[2];
         for (int c = 0; c < 2; ++c)
-            d[c] = std::clamp (std::trunc (delayTime[c].getNextValue()), 64.0f, maxRead);
+            d[c] = std::min (std::max (std::trunc (delayTime[c].getNextValue()), 64.0f), maxRead);
 
         const float in[2] = { out[0][i], stereo ? out[1][i] : out[0][i] };
         float w[2] = { 0.0f, 0.0f };

@@ -202,7 +202,8 @@ TEST (CalderCompressor, GainSmoothingHasTheAttackAndReleaseTimeConstants)
 }
 
 // Threshold -20 dB, makeup +10 dB, 1 kHz sine: below threshold - 6 dB only makeup and tanh act;
-// far above it the level is held at the threshold.
+// far above it the level is held at the threshold. The peak detector pulls the gain down only
+// near the sine's peaks, so the held level sits a few tenths of a dB above the static curve.
 TEST (CalderCompressor, SteadyStateOfASineAgainstTheStaticCurve)
 {
     struct Case { double peakDb; double expectedPeak; double toleranceDb; };
