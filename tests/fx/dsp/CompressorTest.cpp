@@ -1,6 +1,6 @@
 #include "fx/dsp/Compressor.h"
 
-#include "fx/dsp/AllocationProbe.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -272,34 +272,38 @@ TEST (CalderCompressor, MonoSideChainFiltersOnlyTheFirstCopy)
 
 TEST (CalderCompressor, LongBlocksGrowTheWorkBuffersOnceAndShortBlocksAllocateNothing)
 {
+    if (! quenloft_test::ScopedAllocationCounter::available())
+        GTEST_SKIP() << "the sanitizer owns malloc";
+
     auto comp = preparedComp (2, 30.0f, 0.007f, 0.2f, openTone);
     juce::AudioBuffer<float> buffer (2, blockSize);
-    auto fill = [&buffer] (int offset)
+    juce::AudioBuffer<float> longBuffer (2, 3 * blockSize);
+    juce::AudioBuffer<float> mono (1, blockSize);
+    auto fill = [] (juce::AudioBuffer<float>& b, int offset)
     {
-        for (int c = 0; c < buffer.getNumChannels(); ++c)
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-                buffer.setSample (c, i, sine (700.0, 0.8, offset + i));
+        for (int c = 0; c < b.getNumChannels(); ++c)
+            for (int i = 0; i < b.getNumSamples(); ++i)
+                b.setSample (c, i, sine (700.0, 0.8, offset + i));
     };
 
-    fill (0);
-    comp.process (buffer);
+    auto allocationsOver = [&] (juce::AudioBuffer<float>& b, int blocks)
     {
-        AllocationProbe probe;
-        for (int k = 1; k < 50; ++k)
+        quenloft_test::ScopedAllocationCounter counter;
+        for (int k = 0; k < blocks; ++k)
         {
-            fill (k * blockSize);
-            comp.process (buffer);
+            fill (b, k * b.getNumSamples());
+            comp.process (b);
         }
-        EXPECT_FALSE (probe.grew());
-    }
+        return counter.count();
+    };
 
-    buffer.setSize (2, 3 * blockSize);
-    fill (0);
-    comp.process (buffer);
-    EXPECT_GE (comp.gainBuffer.getNumSamples(), 3 * blockSize);
-    buffer.setSize (2, 100, false, false, true);
-    comp.process (buffer);
+    EXPECT_EQ (allocationsOver (buffer, 50), 0);
+    EXPECT_EQ (allocationsOver (mono, 5), 0);
+    EXPECT_GT (allocationsOver (longBuffer, 1), 0) << "a block over the prepared maximum grows the buffers";
+    EXPECT_EQ (allocationsOver (longBuffer, 5), 0);
+    EXPECT_EQ (allocationsOver (buffer, 5), 0);
     EXPECT_GE (comp.sideChain.getNumSamples(), 3 * blockSize) << "the work buffers never shrink";
+    EXPECT_GE (comp.gainBuffer.getNumSamples(), 3 * blockSize);
 }
 
 //==============================================================================
@@ -425,10 +429,13 @@ TEST (MultibandCompressor, LoudBandsComeDownAndQuietBandsComeUp)
 
 TEST (MultibandCompressor, ProcessAllocatesNothing)
 {
+    if (! quenloft_test::ScopedAllocationCounter::available())
+        GTEST_SKIP() << "the sanitizer owns malloc";
+
     orrin::MultibandCompressor ott;
     ott.prepare (spec (2));
     juce::AudioBuffer<float> buffer (2, blockSize);
-    AllocationProbe probe;
+    quenloft_test::ScopedAllocationCounter counter;
     for (int k = 0; k < 20; ++k)
     {
         for (int c = 0; c < 2; ++c)
@@ -436,7 +443,7 @@ TEST (MultibandCompressor, ProcessAllocatesNothing)
                 buffer.setSample (c, i, sine (300.0, 0.5, k * blockSize + i));
         ott.process (buffer);
     }
-    EXPECT_FALSE (probe.grew());
+    EXPECT_EQ (counter.count(), 0);
 }
 
 TEST (MultibandCompressor, ChannelsBeyondThePreparedOnesAreLeftAlone)

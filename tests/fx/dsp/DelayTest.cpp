@@ -1,6 +1,6 @@
 #include "fx/dsp/Delay.h"
 
-#include "fx/dsp/AllocationProbe.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -450,26 +450,36 @@ TEST (DigitalDelay, OneChannelBuffersInEveryTypeAndMode)
 
 TEST (DigitalDelay, ProcessAllocatesNothing)
 {
+    if (! quenloft_test::ScopedAllocationCounter::available())
+        GTEST_SKIP() << "the sanitizer owns malloc";
+
     for (const auto type : { Delay::forward, Delay::reversed })
         for (const auto mode : { Delay::normal, Delay::pingPong, Delay::glitched })
         {
             auto d = preparedDelay (2, 0.5f, 0.05f, 0.5f, type, mode);
             juce::AudioBuffer<float> buffer (2, blockSize);
-            AllocationProbe probe;
+            juce::AudioBuffer<float> mono (1, 64);
+            mono.clear();
+            orrin::PlaybackInfo info;
+            quenloft_test::ScopedAllocationCounter counter;
             for (int k = 0; k < 200; ++k)
             {
                 for (int c = 0; c < 2; ++c)
                     for (int i = 0; i < blockSize; ++i)
                         buffer.setSample (c, i, static_cast<float> (std::sin (0.03 * (k * blockSize + i))));
                 d->process (buffer);
+                d->process (mono);
                 if (k == 100)
                 {
+                    d->setSynced (true);
+                    info.tempo = 97.0;
+                    d->playback (info);
                     d->requestType (type == Delay::forward ? Delay::reversed : Delay::forward, false);
                     d->applyModeAtFadeBottom (Delay::glitched);
                     d->setTone (0.4f);
                     d->setFreeTime (0.2f, false);
                 }
             }
-            EXPECT_FALSE (probe.grew()) << type << " " << mode;
+            EXPECT_EQ (counter.count(), 0) << type << " " << mode;
         }
 }
