@@ -67,7 +67,7 @@ void Chorus::process (juce::AudioBuffer<float>& buffer) noexcept
 
         QuenloftCore::setTargetIfChanged (wetRamp, mix);
         const float d = depthRamp.getNextValue();
-        const float fb = feedbackRamp.getNextValue();
+        const float fb = limitModulationFeedback (feedbackRamp.getNextValue());
 
         for (int c = 0; c < channels; ++c)
         {

@@ -87,7 +87,7 @@ void Flanger::process (juce::AudioBuffer<float>& buffer) noexcept
     for (int i = 0; i < numSamples; ++i)
     {
         QuenloftCore::setTargetIfChanged (wetRamp, mix);
-        const float fb = feedbackRamp.getNextValue();
+        const float fb = limitModulationFeedback (feedbackRamp.getNextValue());
         const float d = depthRamp.getNextValue();
 
         const double p = lfoPhase;

@@ -91,7 +91,7 @@ void Phaser::process (juce::AudioBuffer<float>& buffer) noexcept
             updateSweep();
         }
 
-        const float fb = feedbackRamp.getNextValue();
+        const float fb = limitModulationFeedback (feedbackRamp.getNextValue());
         const float w = wetRamp.getNextValue();
         dryGain = 1.0f - w;
         wetGain = w;

@@ -13,6 +13,8 @@ namespace orrin
 class StereoSpread
 {
 public:
+    StereoSpread() = default;
+
     // Ramp lengths floor(0.01 s * fs); side gain snaps to 1, the amount ramp to 0.
     void prepare (double sampleRate) noexcept;
 
@@ -32,6 +34,17 @@ private:
 inline int modulationRampSteps (double sampleRate, double seconds) noexcept
 {
     return static_cast<int> (std::floor (seconds * sampleRate));
+}
+
+// Largest feedback gain the chorus, phaser and flanger loops apply. At 1 the loops are not stable:
+// the phaser's chain has a pole on the unit circle and the chorus's high-pass (Q 0.71) peaks just
+// above unity, so a sustained input grows without bound. Just below 1 the top of the feedback
+// range still rings for seconds but dies away.
+constexpr float modulationFeedbackLimit = 0.99f;
+
+inline float limitModulationFeedback (float fb) noexcept
+{
+    return juce::jlimit (-modulationFeedbackLimit, modulationFeedbackLimit, fb);
 }
 
 // Advances a phase in 0..1 by `increment`, keeping the fractional part. A phase that is no longer
