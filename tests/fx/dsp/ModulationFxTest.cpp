@@ -1,5 +1,5 @@
-#include "AllocationCounter.h"
 #include "fx/dsp/ModulationFxSupport.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -180,6 +180,9 @@ TYPED_TEST (ModulationFx, OneChannelBufferUsesChannelZeroAsBothSides)
 
 TYPED_TEST (ModulationFx, ProcessAndRepreparingAllocateNothing)
 {
+    if (! quenloft_test::ScopedAllocationCounter::available())
+        GTEST_SKIP() << "the sanitizer owns malloc";
+
     TypeParam fx;
     Settings s;
     s.mix = 0.8f;
@@ -191,20 +194,33 @@ TYPED_TEST (ModulationFx, ProcessAndRepreparingAllocateNothing)
 
     std::mt19937 gen (51);
     juce::AudioBuffer<float> buffer (2, 512);
+    juce::AudioBuffer<float> mono (1, 512);
     fillNoise (buffer, gen, 1.0f);
+    fillNoise (mono, gen, 1.0f);
 
-    quenloft_test::ScopedAllocationCounter counter;
-    for (int b = 0; b < 20; ++b)
+    long allocations = 0;
     {
-        fx.process (buffer);
-        s.depth = 0.1f * static_cast<float> (b % 10);
-        apply (fx, s);
-    }
-    EXPECT_EQ (counter.count(), 0);
+        quenloft_test::ScopedAllocationCounter counter;
+        for (int b = 0; b < 20; ++b)
+        {
+            fx.process (b % 5 == 0 ? mono : buffer);
+            s.depth = 0.1f * static_cast<float> (b % 10);
+            apply (fx, s);
+        }
 
-    // The chain prepares its effects again on the audio thread after a panic: same spec, same
-    // storage.
-    fx.prepare ({ 48000.0, 512, 2 });
-    fx.process (buffer);
-    EXPECT_EQ (counter.count(), 0);
+        // After a panic the chain prepares its effects again on the audio thread: at the same or
+        // a lower rate the storage is reused.
+        fx.prepare ({ 48000.0, 512, 2 });
+        fx.prepare ({ 44100.0, 512, 2 });
+        apply (fx, s);
+        fx.process (buffer);
+        allocations = counter.count();
+    }
+    EXPECT_EQ (allocations, 0);
+
+    // The counter does see the storage that more channels need.
+    quenloft_test::ScopedAllocationCounter counter;
+    fx.prepare ({ 48000.0, 512, 4 });
+    const long grown = counter.count();
+    EXPECT_GT (grown, 0);
 }
