@@ -30,7 +30,7 @@ private:
     JUCE_DECLARE_NON_COPYABLE (StereoSpread)
 };
 
-// Samples a ramp of `seconds` takes at `sampleRate`: floor(seconds * fs), in double precision.
+// Steps a ramp of `seconds` takes at `sampleRate`: floor(seconds * fs), in double precision.
 inline int modulationRampSteps (double sampleRate, double seconds) noexcept
 {
     return static_cast<int> (std::floor (seconds * sampleRate));
