@@ -18,14 +18,6 @@ struct Eq
         EXPECT_EQ (config.getFXModel(), &model);
     }
 
-    ~Eq()
-    {
-        // Stands in for the processor's parameter list, which outlives the chain.
-        for (auto& instance : model.instances)
-            for (auto& p : instance->releaseParameters())
-                owned.push_back (std::move (p));
-    }
-
     FXModelInstance& effect() { return *model.instances[0]; }
     QuenloftCore::MPF& param (Knob k) { return *effect().parameterCallbacks[static_cast<size_t> (k)].parameter; }
     void set (Knob k, float scaled) { effect().parameterCallbacks[static_cast<size_t> (k)].setter (scaled); }
@@ -56,7 +48,6 @@ struct Eq
     juce::AudioParameterBool fxOnOff { juce::ParameterID ("fxOnOff", 1), "FX", true };
     FXModel model { &fxOnOff };
     FXModelConfig config;
-    std::vector<std::unique_ptr<juce::AudioProcessorParameter>> owned;
 };
 
 float dbToGain (double db)
