@@ -143,8 +143,10 @@ cases = [
     ("filter 12 notch", 48000.0, with_values(TYPE=0.5, FTYPE=1.0, CUTOFF=0.5, RES=0.3), (40, 16000)),
     ("filter 24 band-pass, negative tilt", 48000.0,
      with_values(TYPE=1.0, FTYPE=0.666667, CUTOFF=0.6, RES=0.4, TILT=0.2), (40, 16000)),
-    # 22 kHz asked for at 44.1 kHz: designed at 0.49 * rate, and stable.
+    # 22 kHz asked for at 44.1 and 32 kHz: designed at 0.49 * rate, and stable.
     ("filter 12 at the top, 44.1 kHz", 44100.0, with_values(TYPE=0.5), (40, 16000)),
+    ("filter 24 at the top, 32 kHz", 32000.0, with_values(TYPE=1.0, RES=0.3), (40, 15000)),
+    ("defaults, 32 kHz", 32000.0, with_values(), (40, 15000)),
 ]
 
 checks = 0
