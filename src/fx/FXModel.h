@@ -18,7 +18,7 @@
 // Threads: instances are added while the processor is built, before audio runs. The order and
 // the listeners belong to the message thread; the audio thread sees the order only as a whole
 // published list. prepare, playbackStep and process run on the audio thread (or while it is
-// stopped) and neither allocate nor lock within the prepared block size.
+// stopped); process neither allocates nor locks within the prepared block size.
 class FXModel : public juce::AudioProcessorParameter::Listener,
                 private juce::AsyncUpdater
 {

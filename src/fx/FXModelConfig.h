@@ -143,8 +143,7 @@ public:
     // Set by the processor before getFXModel; not owned.
     FXModel* fxModel = nullptr;
 
-    // EQ (the compressor's, distortion's, delay's, chorus's and reverb's members join with their
-    // definitions).
+    // The EQ.
     orrin::TFilter24 eq;
     bool eqJustPrepared = true;
     TypeSwitch eqSwitch;

@@ -57,7 +57,8 @@ public:
     void holdParameter (std::unique_ptr<juce::AudioProcessorParameter> parameter);
 
     // Hands over every parameter this effect still owns (its toggle first, then what was held),
-    // for the processor to add to its host parameters.
+    // for the processor to add to its host parameters. They must outlive this instance, which
+    // stops listening to its toggle when it is destroyed.
     std::vector<std::unique_ptr<juce::AudioProcessorParameter>> releaseParameters();
 
     // Audio thread: applies a toggle change made on any thread to the ramp's target.
