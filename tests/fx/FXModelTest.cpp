@@ -338,6 +338,14 @@ TEST (FXModel, SetterRecordsAreListedInInstanceOrderAndVisitedInPlace)
         EXPECT_EQ (all[i].parameter, parameters[i].get());
     EXPECT_EQ (model.instances[0]->getMPFs(), (std::vector<QuenloftCore::MPF*> { parameters[0].get(), parameters[1].get() }));
 
+    {
+        // The copy is for callers off the audio thread: it allocates (which also shows the
+        // counter counts).
+        quenloft_test::ScopedNewCounter counter;
+        const auto copy = model.getAllMpfWCs();
+        EXPECT_GT (counter.count(), 0);
+    }
+
     std::vector<const FXModelInstance::MPFWCallback*> visited;
     visited.reserve (8);
     {
