@@ -1,5 +1,6 @@
 #pragma once
 
+#include "fx/dsp/PlaybackInfo.h"
 #include "params/MPF.h"
 #include "params/ModifiersState.h"
 
@@ -11,11 +12,6 @@
 #include <functional>
 #include <memory>
 #include <vector>
-
-namespace orrin
-{
-struct PlaybackInfo;
-}
 
 // One effect of the chain: its parameters with their setters, its three functions over the DSP
 // objects that FXModelConfig owns, its own on/off toggle and the fade that follows the toggle.

@@ -1,5 +1,5 @@
 #include "fx/FXModelConfig.h"
-#include "NewCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -279,6 +279,7 @@ TEST (EqDefinition, MixAtZeroPassesTheInputUnchanged)
 
 TEST (EqDefinition, ProcessAllocatesNothingAndSplitsBlocksLongerThanPrepared)
 {
+    const bool counting = quenloft_test::ScopedAllocationCounter::available();
     Eq eq;
     eq.store (mix, 0.5f);
     eq.prepare (48000.0, 256);
@@ -287,7 +288,7 @@ TEST (EqDefinition, ProcessAllocatesNothingAndSplitsBlocksLongerThanPrepared)
     juce::AudioBuffer<float> block (2, 256);
     block.clear();
     {
-        quenloft_test::ScopedNewCounter counter;
+        quenloft_test::ScopedAllocationCounter counter;
         for (int b = 0; b < 8; ++b)
         {
             block.setSample (0, 0, 1.0f);
@@ -295,7 +296,10 @@ TEST (EqDefinition, ProcessAllocatesNothingAndSplitsBlocksLongerThanPrepared)
         }
         eq.setNormalised (type, 1.0f);
         eq.effect().process (block);
-        EXPECT_EQ (counter.count(), 0);
+        if (counting)
+        {
+            EXPECT_EQ (counter.count(), 0);
+        }
     }
 
     // A block four times the prepared size: the settled low-pass passes the ones and the mixer

@@ -1,5 +1,5 @@
 #include "fx/FXModel.h"
-#include "NewCounter.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +138,26 @@ TEST (FXModel, ChainRunsThePublishedOrderAndSkipsEntriesThatNameNoEffect)
     chain.model.setOrder ({ -1, 1, 7, 1, 15, 16 });
     chain.run (16);
     EXPECT_EQ (chain.ran, (std::vector<int> { 1, 1 }));
+}
+
+TEST (FXModel, PlaybackFunctionsRunInInstanceOrderWhateverTheChainOrder)
+{
+    juce::AudioParameterBool fxOnOff { juce::ParameterID ("fxOnOff", 1), "FX", true };
+    FXModel model (&fxOnOff);
+    std::vector<std::pair<int, double>> calls;
+    for (int i = 0; i < 3; ++i)
+        model.addInstance (std::make_unique<FXModelInstance> (
+            "fx" + juce::String (i), std::vector<FXModelInstance::MPFWCallback> {},
+            std::vector<FXModelInstance::RangedWCallback> {}, nullptr, nullptr,
+            i == 1 ? FXModelInstance::PlaybackFunction {}
+                   : [&calls, i] (const orrin::PlaybackInfo& info) { calls.emplace_back (i, info.tempo); },
+            &fxOnOff));
+    model.setOrder ({ 2, 1, 0 });
+
+    orrin::PlaybackInfo info;
+    info.tempo = 93.5;
+    model.playbackStep (info);
+    EXPECT_EQ (calls, (std::vector<std::pair<int, double>> { { 0, 93.5 }, { 2, 93.5 } }));
 }
 
 TEST (FXModel, DuplicateEntryStepsTheEffectsFadeTwice)
@@ -338,25 +358,32 @@ TEST (FXModel, SetterRecordsAreListedInInstanceOrderAndVisitedInPlace)
         EXPECT_EQ (all[i].parameter, parameters[i].get());
     EXPECT_EQ (model.instances[0]->getMPFs(), (std::vector<QuenloftCore::MPF*> { parameters[0].get(), parameters[1].get() }));
 
+    const bool counting = quenloft_test::ScopedAllocationCounter::available();
     {
         // The copy is for callers off the audio thread: it allocates (which also shows the
         // counter counts).
-        quenloft_test::ScopedNewCounter counter;
+        quenloft_test::ScopedAllocationCounter counter;
         const auto copy = model.getAllMpfWCs();
-        EXPECT_GT (counter.count(), 0);
+        if (counting)
+        {
+            EXPECT_GT (counter.count(), 0);
+        }
     }
 
     std::vector<const FXModelInstance::MPFWCallback*> visited;
     visited.reserve (8);
     {
-        quenloft_test::ScopedNewCounter counter;
+        quenloft_test::ScopedAllocationCounter counter;
         model.forEachMpfWC ([&] (const FXModelInstance::MPFWCallback& record)
         {
             visited.push_back (&record);
             record.setter (0.5f);
         });
         model.restoreParametersToCurrentValues();
-        EXPECT_EQ (counter.count(), 0);
+        if (counting)
+        {
+            EXPECT_EQ (counter.count(), 0);
+        }
     }
     EXPECT_EQ (visited, (std::vector<const FXModelInstance::MPFWCallback*> {
                             &model.instances[0]->parameterCallbacks[0], &model.instances[0]->parameterCallbacks[1],
@@ -373,6 +400,9 @@ TEST (FXModel, SetterRecordsAreListedInInstanceOrderAndVisitedInPlace)
 
 TEST (FXModel, ChainRunAllocatesNothingWithinThePreparedBlock)
 {
+    if (! quenloft_test::ScopedAllocationCounter::available())
+        GTEST_SKIP() << "the sanitizer owns malloc";
+
     Chain chain (3, { "eq", "distortion", "reverb" });
     chain.ran.reserve (64);
     *chain.effect (0).toggle = true;
@@ -382,7 +412,7 @@ TEST (FXModel, ChainRunAllocatesNothingWithinThePreparedBlock)
 
     juce::AudioBuffer<float> block (2, 512);
     block.clear();
-    quenloft_test::ScopedNewCounter counter;
+    quenloft_test::ScopedAllocationCounter counter;
     for (int b = 0; b < 4; ++b)
         chain.model.process (block);
     EXPECT_EQ (counter.count(), 0);
