@@ -56,7 +56,8 @@ float Lfo::valueAt (float t, QuenloftCore::ModifiersState& state)
     if (rateMode == grainSyncRate)
     {
         // One step per new grain of the voice: half a cycle at r = 1 down to 1/64 at r = 0.
-        const auto k = static_cast<int> (std::round (5.0f * (1.0f - r)));
+        const float steps = std::round (5.0f * (1.0f - r));
+        const int k = steps >= 5.0f ? 5 : (steps > 0.0f ? static_cast<int> (steps) : 0);
         if (state.lfoGrainMark[i] != state.grainCount)
             cyclesPerSecond = std::ldexp (1.0, -(k + 1)) * static_cast<double> (sampleRate);
     }
