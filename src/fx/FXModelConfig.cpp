@@ -7,11 +7,21 @@ FXModel* FXModelConfig::getFXModel()
     // The order of these calls is the initial chain order and gives each effect its index:
     // eq 0, compressor 1, distortion 2, delay 3, chorus 4, reverb 5.
     setupEQ();
+    setupCompressor();
+    setupDistortion();
+    setupDelay();
     return fxModel;
 }
 
 void FXModelConfig::resetLastValues() noexcept
 {
+    lastCompressorType = -1;
+    lastDistortionType = -1;
+    lastDelayType = -1;
+    lastDelayMode = -1;
+    delay.requestedType = -1;
+    delay.requestedMode = -1;
+
     lastEqType = -1;
     eqFilterStages = -1;
 }

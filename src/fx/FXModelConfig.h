@@ -3,6 +3,9 @@
 #include "fx/FXModel.h"
 #include "fx/FXModelInstance.h"
 #include "fx/TypeSwitch.h"
+#include "fx/dsp/Compressor.h"
+#include "fx/dsp/Delay.h"
+#include "fx/dsp/Distortion.h"
 #include "fx/dsp/EQ.h"
 #include "params/MPF.h"
 #include "platform/Approx.h"
@@ -34,6 +37,25 @@ public:
     FXModel* getFXModel();
 
     void setupEQ();
+    void setupCompressor();
+    void setupDistortion();
+    void setupDelay();
+
+    // A tempo-synced delay length: its name in the "bpm sync" option and its length in beats.
+    struct SyncDivision
+    {
+        const char* name;
+        double beats;
+    };
+
+    // In the order the "bpm sync" knob steps through them, which is not sorted by length.
+    static constexpr std::array<SyncDivision, 17> kSyncDivisions { {
+        { "1/64", 0.0625 },  { "1/32", 0.125 },     { "1/16T", 1.0 / 6.0 }, { "1/16", 0.25 },
+        { "1/16D", 0.375 },  { "1/8T", 1.0 / 3.0 }, { "1/8", 0.5 },         { "1/8D", 0.75 },
+        { "1/4T", 2.0 / 3.0 }, { "1/4", 1.0 },      { "1/4D", 1.5 },        { "1/2T", 4.0 / 3.0 },
+        { "1/2", 2.0 },      { "1/2D", 3.0 },       { "1", 4.0 },           { "2", 8.0 },
+        { "4", 16.0 },
+    } };
 
     // Every type setter's last value back to "none", so that the next setter pass applies its
     // value again. Called after the effects were prepared and on a panic, on the audio thread.
@@ -143,6 +165,23 @@ public:
     // Set by the processor before getFXModel; not owned.
     FXModel* fxModel = nullptr;
 
+    // The compressor: type 0 "COMP" runs compressor, type 1 "OTT" multibandCompressor. Both
+    // exist at all times and their setters write them whichever type is in force.
+    bool compressorJustPrepared = true;
+    orrin::calder::Compressor compressor;
+    orrin::MultibandCompressor multibandCompressor;
+    std::int32_t compressorType = 0;
+    // Last value seen by the "compressor type" setter; -1 none.
+    std::int32_t lastCompressorType = -1;
+
+    // The delay.
+    orrin::DigitalDelay delay;
+    bool delayJustPrepared = true;
+
+    // The distortion: processed on every block, also while switched off.
+    orrin::TDistortion distortion;
+    bool distortionJustPrepared = true;
+
     // The EQ.
     orrin::TFilter24 eq;
     bool eqJustPrepared = true;
@@ -154,9 +193,20 @@ public:
     // Last value seen by the "eq filter type" setter; 6 (no such type) after prepare.
     std::int32_t lastEqFilterType = 6;
 
+    TypeSwitch compressorSwitch;
+    TypeSwitch delayTypeSwitch;
+    // Last values seen by the "delay type" and "delay mode" setters; -1 none.
+    std::int32_t lastDelayType = -1;
+    TypeSwitch delayModeSwitch;
+    std::int32_t lastDelayMode = -1;
+
     // The unprocessed copy of the block, shared by every process function: the audio thread runs
     // them one after the other.
     juce::AudioBuffer<float> scratchBuffer;
+
+    TypeSwitch distortionSwitch;
+    // Last value seen by the "distortion type" setter; -1 none.
+    std::int32_t lastDistortionType = -1;
 
 private:
     // EQ mode 0, 1 or 2; modes 1 and 2 set that many filter stages.
