@@ -6,7 +6,9 @@
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
+
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -488,7 +490,10 @@ TEST (SampleThreads, NoReadOrWaveformSeesHalfASwap)
     });
 
     int tornWaveforms = 0;
-    for (int i = 0; i < 300; ++i)
+    // At least 300 swaps, and on a loaded machine as many more as it takes (up to a few seconds)
+    // for the audio side to have read and emptied at least once.
+    const auto giveUpAt = std::chrono::steady_clock::now() + std::chrono::seconds (5);
+    for (int i = 0; i < 300 || ((reads.load() == 0 || emptyings.load() == 0) && std::chrono::steady_clock::now() < giveUpAt); ++i)
     {
         {
             const std::lock_guard<std::mutex> lock (callbackLock);
