@@ -6,7 +6,6 @@
 #include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
-
 #include <atomic>
 #include <chrono>
 #include <cmath>
