@@ -388,8 +388,11 @@ TEST_F (FrameTest, FinalEnvelopeValueLeavesTheVoiceWhereItWas)
     ASSERT_EQ (stage, Envelope::attackStage);
     ASSERT_GT (progress, 0.0f);
 
+    EnvelopeFormula panel;
+    ASSERT_TRUE (model.envelope1.addFormula (&panel));
     const float later = model.getFinalEnvValue (20000.0f, voice);
-    EXPECT_GT (later, voice.envLastValue[0] - 1.0f);
+    EXPECT_EQ (panel.evalCount.load(), 0);   // nothing of it reaches a display
+    model.envelope1.removeFormula (&panel);
     EXPECT_EQ (voice.envLastValue[0], later);
     EXPECT_EQ (voice.envStage[0], stage);
     EXPECT_EQ (voice.envProgress[0], progress);
@@ -420,7 +423,7 @@ TEST_F (FrameTest, EffectSettersGetTheDisplayVoicesModulationOrTheLastShownValue
     voice.isDisplayVoice = true;
     frameAt (0.0f);
     ASSERT_EQ (fx.received.size(), 2u);
-    EXPECT_FLOAT_EQ (fx.received[0], 10.0f * (0.8f + 0.25f > 1.0f ? 1.0f : 0.8f + 0.25f));
+    EXPECT_EQ (fx.received[0], 10.0f);   // 0.8 + 0.25, limited by the scaling
     EXPECT_FLOAT_EQ (fx.received[1], 0.5f);
 
     // Resting keeps the last shown value for the effects.

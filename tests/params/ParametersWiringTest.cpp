@@ -41,6 +41,11 @@ struct WiringTest : ::testing::Test
 
 TEST_F (WiringTest, ModulatorsTransporterAndDestinations)
 {
+    EXPECT_TRUE (rig.set().isComplete());
+    Parameters::ParameterSet partial = rig.set();
+    partial.envelopeDecay[2] = nullptr;
+    EXPECT_FALSE (partial.isComplete());
+
     // Eighteen modulators under their own ids; there is no 15.
     ASSERT_EQ (model.modifiers.size(), 18u);
     EXPECT_EQ (model.modifiers.count (15), 0u);
