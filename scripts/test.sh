@@ -14,7 +14,7 @@ mkdir -p "$test_home/config" "$test_home/Documents"
 run_suite() {
     local dir=$1; shift
     cmake -S "$repo_root" -B "$dir" -G Ninja -DQUENLOFT_WERROR=ON "$@" >/dev/null
-    cmake --build "$dir" --target quenloft_tests quenloft_probe Quenloft_Standalone -j "$jobs"
+    cmake --build "$dir" -j "$jobs"
     HOME="$test_home" XDG_CONFIG_HOME="$test_home/config" \
         ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
