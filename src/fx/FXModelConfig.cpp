@@ -7,6 +7,8 @@ FXModel* FXModelConfig::getFXModel()
     // The order of these calls is the initial chain order and gives each effect its index:
     // eq 0, compressor 1, distortion 2, delay 3, chorus 4, reverb 5.
     setupEQ();
+    setupChorus();
+    setupReverb();
     return fxModel;
 }
 
@@ -14,6 +16,8 @@ void FXModelConfig::resetLastValues() noexcept
 {
     lastEqType = -1;
     eqFilterStages = -1;
+    lastChorusType = -1;
+    lastReverbType = -1.0f;
 }
 
 QuenloftCore::MPF& FXModelConfig::EffectDefinition::add (std::unique_ptr<QuenloftCore::MPF> parameter,
