@@ -53,8 +53,9 @@ void FXModelConfig::setupChorus()
 {
     EffectDefinition definition;
 
-    // The phaser's wet share is half the knob's value, so its notches never go deeper than the
-    // dry signal cancels. The flanger's own mix takes over its ramp again at the next sample.
+    // The phaser gets half the knob: at its top, equal dry and all-passed parts cancel fully in
+    // the notches. The flanger's ramp heads for half the mix only until its next sample, where
+    // the core aims it at its own mix again.
     definition.add (makeParameter ("chorus mix", 0.5f, unit(), 0, percentText), [this] (float s)
     {
         const float m = juce::jlimit (0.0f, 1.0f, s);
