@@ -10,6 +10,8 @@ FXModel* FXModelConfig::getFXModel()
     setupCompressor();
     setupDistortion();
     setupDelay();
+    setupChorus();
+    setupReverb();
     return fxModel;
 }
 
@@ -24,6 +26,8 @@ void FXModelConfig::resetLastValues() noexcept
 
     lastEqType = -1;
     eqFilterStages = -1;
+    lastChorusType = -1;
+    lastReverbType = -1.0f;
 }
 
 QuenloftCore::MPF& FXModelConfig::EffectDefinition::add (std::unique_ptr<QuenloftCore::MPF> parameter,

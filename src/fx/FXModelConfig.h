@@ -3,10 +3,14 @@
 #include "fx/FXModel.h"
 #include "fx/FXModelInstance.h"
 #include "fx/TypeSwitch.h"
+#include "fx/dsp/Chorus.h"
 #include "fx/dsp/Compressor.h"
 #include "fx/dsp/Delay.h"
 #include "fx/dsp/Distortion.h"
 #include "fx/dsp/EQ.h"
+#include "fx/dsp/Flanger.h"
+#include "fx/dsp/Phaser.h"
+#include "fx/dsp/Reverb.h"
 #include "params/MPF.h"
 #include "platform/Approx.h"
 
@@ -56,6 +60,8 @@ public:
         { "1/2", 2.0 }, { "1/2D", 3.0 }, { "1", 4.0 }, { "2", 8.0 },
         { "4", 16.0 },
     } };
+    void setupChorus();
+    void setupReverb();
 
     // Every type setter's last value back to "none", so that the next setter pass applies its
     // value again. Called after the effects were prepared and on a panic, on the audio thread.
@@ -207,6 +213,22 @@ public:
     TypeSwitch distortionSwitch;
     // Last value seen by the "distortion type" setter; -1 none.
     std::int32_t lastDistortionType = -1;
+    // The reverb and the modulation effect. The three modulation effects exist at once; the type
+    // picks the one that runs, and every setter drives all three.
+    orrin::DigitalReverb reverb;
+    bool reverbJustPrepared = true;
+    orrin::TPhaser phaser;
+    bool chorusJustPrepared = true;
+    // 0 chorus, 1 phaser, 2 flanger.
+    std::int32_t chorusType = 0;
+    orrin::TChorus chorus;
+    orrin::TFlanger flanger;
+    TypeSwitch reverbSwitch;
+    TypeSwitch chorusSwitch;
+    // Last value seen by the "chorus type" setter; -1 none.
+    std::int32_t lastChorusType = -1;
+    // Last shimmer state (0 or 1) seen by the "reverb type" setter; -1 none.
+    float lastReverbType = -1.0f;
 
 private:
     // EQ mode 0, 1 or 2; modes 1 and 2 set that many filter stages.
