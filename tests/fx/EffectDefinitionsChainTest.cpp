@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <set>
+#include <vector>
 
 namespace
 {
@@ -241,4 +242,31 @@ TEST (EffectDefinitions, ProcessSettersAndPlaybackAllocateNothing)
         chain.model.process (block);
     }
     EXPECT_EQ (counter.count(), 0);
+}
+
+// The initial chain: six effects in a fixed order, each with its own toggle and knob-id group.
+TEST (EffectChain, SixEffectsInTheirInitialOrderWithDistinctKnobIds)
+{
+    juce::AudioParameterBool fxOnOff { juce::ParameterID ("fxOnOff", 1), "FX", true };
+    FXModel model { &fxOnOff };
+    FXModelConfig config;
+    config.fxModel = &model;
+    config.getFXModel();
+
+    const std::vector<juce::String> names { "eq", "compressor", "distortion", "delay", "chorus", "reverb" };
+    ASSERT_EQ (model.instances.size(), names.size());
+    std::set<int> knobIds;
+    std::set<juce::String> ids;
+    for (std::size_t i = 0; i < names.size(); ++i)
+    {
+        EXPECT_EQ (model.instances[i]->name, names[i]);
+        EXPECT_EQ (model.getOrder()[i], static_cast<int> (i));
+        EXPECT_TRUE (ids.insert (model.instances[i]->toggle->getParameterID()).second);
+        for (auto* p : model.instances[i]->getMPFs())
+        {
+            EXPECT_TRUE (knobIds.insert (p->knobId).second) << p->getName (100);
+            EXPECT_TRUE (ids.insert (p->getParameterID()).second) << p->getName (100);
+        }
+    }
+    EXPECT_EQ (knobIds.size(), 46u);
 }
