@@ -1,5 +1,6 @@
 #include "params/ProcessorValueTexts.h"
 
+#include "params/GrainCurves.h"
 #include "params/ValueTexts.h"
 
 #include <algorithm>
@@ -38,8 +39,6 @@ juce::String lowBits (unsigned int k, int count)
 
 const std::array<const char*, 9> spacingDivisionNames { "8/1", "4/1", "2/1", "1/1", "1/2", "1/4", "1/8", "1/16", "1/32" };
 const std::array<const char*, 12> scanDivisionNames { "64", "32", "16", "8", "4", "2", "1", "1/2", "1/4", "1/8", "1/16", "1/32" };
-const std::array<float, 17> octavesAndFifths { -48.0f, -41.0f, -36.0f, -29.0f, -24.0f, -17.0f, -12.0f, -5.0f, 0.0f,
-                                               7.0f,   12.0f,  19.0f,  24.0f,  31.0f,  36.0f,  43.0f,  48.0f };
 
 TextFunction makeBipolarPercentageText()
 {
@@ -142,14 +141,16 @@ ProcessorOptionTexts::ProcessorOptionTexts()
                           }),
       scanBpmSyncSFVF ([names = scanDivisionNames] (float x, int)
                        {
-                           const int index = tableIndex (std::floor (11.0 * static_cast<double> (x)), (int) names.size());
+                           // The curve's index, in single precision: in double the knob's 7/11
+                           // step would read "1" while the curve plays "1/2".
+                           const int index = tableIndex (static_cast<double> (std::floor (11.0f * x)), (int) names.size());
                            return juce::String (names[(size_t) index]) + " beats";
                        }),
       exponentialSizeSFVF ([] (float x, int) { return "x" + twoDecimals (std::pow (2.0, 10.0 * static_cast<double> (x) - 5.0)); }),
       wideScanSFVF ([] (float x, int) { return "x" + twoDecimals (static_cast<double> (20.0f * x - 10.0f)); }),
       semitoneSnapSFVF ([] (float x, int) { return shortForm (static_cast<double> (std::round (96.0f * x - 48.0f))) + " semitones"; }),
       octaveSnapSFVF ([] (float x, int) { return shortForm (static_cast<double> (std::round (8.0f * x - 4.0f))) + " octaves"; }),
-      fifthsSnapSFVF ([table = octavesAndFifths] (float x, int)
+      fifthsSnapSFVF ([table = ProcessorGrainCurves::octavesAndFifths] (float x, int)
                       {
                           const float v = table[(size_t) tableIndex (static_cast<double> (16.0f * x), (int) table.size())];
                           return (v > 0.0f ? "+" : "") + shortForm (static_cast<double> (v)) + " semitones";
@@ -171,14 +172,9 @@ ProcessorValueTexts::TextFunction makeScaleSFVF (std::vector<float> scale, int o
 {
     return [scale = std::move (scale), octaves] (float x, int)
     {
-        // Octave, position and degree exactly as the scale curve picks them.
-        const double width = 1.0 / octaves;
-        const auto octave = static_cast<float> (std::floor (static_cast<double> (x) / width));
-        const double position = std::fmod (static_cast<double> (x), width) * octaves;
-        const int count = (int) scale.size();
-        const int degree = std::clamp (QuenloftCore::truncateToIntSafely (std::round (count * position)), 0, std::max (0, count - 1));
-        const double offset = count > 0 ? static_cast<double> (scale[(size_t) degree]) : 0.0;
-        const double semitones = (static_cast<double> (octave) - octaves / 2.0) * 12.0 + offset;
+        const auto step = scaleStepAt (scale, octaves, x);
+        const double offset = scale.empty() ? 0.0 : static_cast<double> (scale[(size_t) step.degree]);
+        const double semitones = (static_cast<double> (step.octave) - octaves / 2.0) * 12.0 + offset;
         return shortForm (semitones) + " semitones";
     };
 }
