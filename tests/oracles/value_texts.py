@@ -226,7 +226,7 @@ def opt_spacing_bpm_sync(x):
 
 
 def opt_scan_bpm_sync(x):
-    return SCAN_DIVISIONS[clamp(trunc_int(math.floor(11.0 * float(x))), 0, 11)] + " beats"
+    return SCAN_DIVISIONS[clamp(trunc_int(np.floor(F(11) * x)), 0, 11)] + " beats"
 
 
 def opt_exponential_size(x):

@@ -1,3 +1,4 @@
+#include "params/GrainCurves.h"
 #include "params/ProcessorValueTexts.h"
 #include "params/ValueTexts.h"
 
@@ -23,8 +24,6 @@ void expectTexts (std::initializer_list<TextCase> cases)
     for (const auto& c : cases)
         EXPECT_EQ (c.text (c.x, 0), juce::String (c.expected)) << c.function << "(" << c.x << ")";
 }
-
-const std::vector<float> majorScale { 0, 2, 4, 5, 7, 9, 11 };
 } // namespace
 
 TEST (ProcessorValueTexts, NamedFunctions)
@@ -120,7 +119,7 @@ TEST (ProcessorValueTexts, ModAmountAttributes)
 TEST (ProcessorOptionTexts, ConstructorBuiltTexts)
 {
     const ProcessorOptionTexts o;
-    const auto major = makeScaleSFVF (majorScale, 8);
+    const auto major = makeScaleSFVF (ProcessorGrainCurves::majorScale, 8);
     const float justBelowCentre = std::nextafter (0.5f, 0.0f);
     expectTexts ({
         { "spacingSemitone", o.spacingSemitoneSFVF, 1.0f, "-0.00 semitones" },

@@ -1,4 +1,5 @@
 #include "probe/Probe.h"
+#include "params/GrainCurves.h"
 #include "params/ProcessorValueTexts.h"
 #include "params/ValueTexts.h"
 
@@ -69,12 +70,12 @@ QL_PROBE (value_texts)
         { "opt.fourBit", options.fourBitSFVF },
         { "opt.eightBit", options.eightBitSFVF },
 
-        { "scale.major", makeScaleSFVF ({ 0, 2, 4, 5, 7, 9, 11 }, 8) },
-        { "scale.minor", makeScaleSFVF ({ 0, 2, 3, 5, 7, 8, 10 }, 8) },
-        { "scale.pentatonicMajor", makeScaleSFVF ({ 0, 2, 4, 7, 9 }, 8) },
-        { "scale.pentatonicMinor", makeScaleSFVF ({ 0, 3, 5, 7, 10 }, 8) },
-        { "scale.hirajoshi", makeScaleSFVF ({ 0, 2, 3, 7, 8 }, 8) },
-        { "scale.wholeTone", makeScaleSFVF ({ 0, 2, 4, 6, 8, 10 }, 8) },
+        { "scale.major", makeScaleSFVF (ProcessorGrainCurves::majorScale, 8) },
+        { "scale.minor", makeScaleSFVF (ProcessorGrainCurves::minorScale, 8) },
+        { "scale.pentatonicMajor", makeScaleSFVF (ProcessorGrainCurves::pentatonicMajorScale, 8) },
+        { "scale.pentatonicMinor", makeScaleSFVF (ProcessorGrainCurves::pentatonicMinorScale, 8) },
+        { "scale.hirajoshi", makeScaleSFVF (ProcessorGrainCurves::hirajoshiScale, 8) },
+        { "scale.wholeTone", makeScaleSFVF (ProcessorGrainCurves::wholeToneScale, 8) },
     };
 
     for (const auto& [name, fn] : functions)
