@@ -1,6 +1,7 @@
 #include "params/GrainCurves.h"
 #include "params/ProcessorValueTexts.h"
 #include "support/AllocationCounter.h"
+#include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -493,4 +494,65 @@ TEST (GrainCurves, OptionListsInRegistrationOrder)
     // The host text follows the selected option.
     pitch->setSelectedScalingOption (8);
     EXPECT_EQ (pitch->getCurrentValueAsText(), "0 semitones");
+}
+
+// The curves inside a grain evaluation: each grain's note, the block's tempo and the model's
+// sample rate reach the frame.
+TEST (GrainCurves, FramesUseTheLiveValues)
+{
+    quenloft_test::ProcessorRig rig (false);
+    auto& model = rig.model();
+    model.setSampleRate (48000);
+    int sample1Length = 96000;
+
+    ProcessorGrainCurves curves;
+    curves.grainCurveContext = { &rig.noteFrequency, &rig.tempo, &model.sampleRate, &sample1Length };
+    auto& s = rig.set();
+    // The rig's parameters already carry their first options; ours follow at their own indexes.
+    const auto appendOptions = [] (QuenloftCore::MPF& parameter, std::vector<ScalingOption> options)
+    {
+        for (auto i = static_cast<size_t> (parameter.getNumScalingOptions()); i < options.size(); ++i)
+            parameter.addScaling (std::move (options[i].scaling), std::move (options[i].text), options[i].name,
+                                  options[i].interval, options[i].bipolar);
+    };
+    appendOptions (*s.rate, curves.rateOptions (rig.texts));
+    appendOptions (*s.scan, curves.scanOptions (rig.texts));
+    appendOptions (*s.pitch, curves.pitchOptions (rig.texts));
+    ASSERT_EQ (s.rate->getNumScalingOptions(), 6);
+    ASSERT_EQ (s.scan->getNumScalingOptions(), 3);
+    ASSERT_EQ (s.pitch->getNumScalingOptions(), 14);
+
+    QuenloftCore::ModifiersState voice;
+    const auto frameFor = [&] (int note) -> const GrainFrame&
+    {
+        voice.glideNote = static_cast<float> (note);
+        voice.glideTime = 0.0f;
+        model.setNoteNumber (note);
+        model.setPreviousNote (note);
+        return *model.getFrame (0.0f, voice);
+    };
+
+    s.rate->setSelectedScalingOption (2);   // key-mapped octave
+    quenloft_test::ProcessorRig::setValue (*s.rate, 1.0f);
+    EXPECT_FLOAT_EQ (frameFor (69).spacing, 48000.0f / 880.0f);
+    EXPECT_FLOAT_EQ (frameFor (57).spacing, 48000.0f / 440.0f);
+
+    s.rate->setSelectedScalingOption (5);   // bpm sync
+    quenloft_test::ProcessorRig::setValue (*s.rate, 0.5f);
+    rig.tempo = 120.0;
+    EXPECT_EQ (frameFor (60).spacing, 12000.0f);
+    rig.tempo = 60.0;
+    EXPECT_EQ (frameFor (60).spacing, 24000.0f);
+    rig.tempo = 0.0;   // a host reporting 0 bpm counts as no tempo
+    EXPECT_EQ (frameFor (60).spacing, 12000.0f);
+    rig.tempo = 120.0;
+
+    s.scan->setSelectedScalingOption (2);   // bpm sync, one beat per pass
+    quenloft_test::ProcessorRig::setValue (*s.scan, 6.0f / 11.0f);
+    EXPECT_FLOAT_EQ (frameFor (60).scan, 4.0f);
+
+    s.pitch->setSelectedScalingOption (3);   // key-mapped octaves and fifths
+    quenloft_test::ProcessorRig::setValue (*s.pitch, 9.0f / 16.0f);
+    EXPECT_NEAR (frameFor (69).pitch, std::pow (2.0, 16.0 / 12.0), 1e-6);
+    EXPECT_NEAR (frameFor (60).pitch, std::pow (2.0, 7.0 / 12.0), 1e-6);
 }
