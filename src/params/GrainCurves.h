@@ -16,8 +16,9 @@ struct ProcessorValueTexts;
 // the engine's sample rate and the length of sample slot 1. The processor fills the pointers
 // before audio runs; the curves read through them at every evaluation, so each grain sees the
 // values of that moment. A missing pointer, or a value no curve can use (not finite, not above
-// zero), reads as what the processor starts with; in particular a broken host tempo counts as no
-// tempo, so a sync curve never hands the scheduler an infinite or negative spacing.
+// zero), reads as what the processor starts with; in particular a host tempo of 0, below 0 or not
+// a number counts as no tempo (120), so a sync curve never hands the scheduler a negative or
+// endless spacing.
 struct GrainCurveContext
 {
     const float* noteFrequency = nullptr;   // Hz of the grain's note, written per frame
