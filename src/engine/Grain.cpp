@@ -1,0 +1,556 @@
+#include "engine/Grain.h"
+#include "engine/BiquadSolver.h"
+#include "engine/QLLogger.h"
+#include "engine/Sample.h"
+#include "engine/Shapes.h"
+#include "platform/VectorOps.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace QuenloftCore
+{
+namespace
+{
+// Below this the state of a silent grain only decays further, and on x86 without flush-to-zero
+// it would soon turn denormal; it is far below anything audible.
+constexpr float denormalFloor = 1.0e-15f;
+
+void flushTiny (float& value) noexcept
+{
+    if (std::abs (value) < denormalFloor)
+        value = 0.0f;
+}
+
+// ((trunc (length x position + fraction + scan) mod length) + length) mod length, as a whole
+// number. A slot of length 0, or a sum that is not finite, reads from 0.
+double wrappedPosition (int length, float position, float fraction, double scan) noexcept
+{
+    if (length <= 0)
+        return 0.0;
+    const double sum = (double) ((float) length * position) + (double) fraction + scan;
+    if (! std::isfinite (sum))
+        return 0.0;
+    const auto len = (double) length;
+    return std::fmod (std::fmod (std::trunc (sum), len) + len, len);
+}
+
+int wrapRingIndex (int index, int length) noexcept
+{
+    if (index >= 0 && index < length)
+        return index;
+    index %= length;
+    return index < 0 ? index + length : index;
+}
+
+int firstNonFinite (const float* data, int first, int end) noexcept
+{
+    for (int i = first; i < end; ++i)
+        if (! std::isfinite (data[i]))
+            return i;
+    return -1;
+}
+} // namespace
+
+const char* Grain::stageName (int stage) noexcept
+{
+    static constexpr const char* names[numStages] = { "after_amp_pan",        "after_blur_feedback",
+                                                      "after_compression",    "after_safety_limiter",
+                                                      "after_filter",         "after_amp_factor" };
+    return stage >= 0 && stage < numStages ? names[stage] : "unknown";
+}
+
+//==============================================================================
+void Grain::makeSeed (float initialPosition) noexcept
+{
+    *this = Grain {};
+    startOffset = 0.0f;
+    remaining = 1.0f;
+    alive = false;
+    samplePos = samplePos2 = 0.0;
+    reportedPosition = (double) initialPosition;
+    readRate = 1.0f;
+    windowPhase = 0.0;
+    windowStep = 0.0001;
+    nextStart = 0.0f;
+    fraction = 0.0f;
+    leftAmp = rightAmp = 0.0f;
+    windowShape = 1.0f;
+    scanOffset = 0.0;
+    grainIdx = 0;
+    blurWriteStart = 0;
+    size = 0.0f;
+    blurBuffer = nullptr;
+}
+
+GrainLevels Grain::start (const GrainFrame& frame, const GrainStartContext& context) noexcept
+{
+    // The previous grain may be this very record (a full pool hands back the grain just freed),
+    // so everything needed from it is read before any field is written.
+    float prevSize = 0.0f, prevFraction = 0.0f;
+    int prevWriteStart = 0, prevIdx = 0;
+    double prevScan = 0.0;
+    if (context.previous != nullptr)
+    {
+        prevSize = context.previous->size;
+        prevFraction = context.previous->fraction;
+        prevWriteStart = context.previous->blurWriteStart;
+        prevScan = context.previous->scanOffset;
+        prevIdx = context.previous->grainIdx;
+    }
+
+    const float t = context.startTime;
+    fraction = std::ceil (t) - t;
+    nextStart = t + frame.spacing;
+    grainIdx = prevIdx + 1;
+
+    const int length1 = context.slot1 != nullptr ? context.slot1->length : 0;
+    const int length2 = context.slot2 != nullptr ? context.slot2->length : 0;
+    samplePos = wrappedPosition (length1, frame.position1, fraction, prevScan);
+    samplePos2 = wrappedPosition (length2, frame.position2, fraction, prevScan);
+
+    // A scan step that is not finite is skipped rather than kept: it would pin every later grain
+    // of the note to the start of the slot.
+    const double scanned = (double) (frame.scan * frame.spacing) + prevScan;
+    scanOffset = std::isfinite (scanned) ? scanned : prevScan;
+
+    reportedPosition = (double) frame.reserved;
+    readRate = frame.pitch;
+
+    // A size that is not finite would never count down; like a negative one, it renders nothing.
+    const float grainSize = std::isfinite (frame.grainSize) && frame.grainSize > 0.0f ? frame.grainSize : 0.0f;
+    remaining = size = grainSize;
+    previousSize = prevSize;
+
+    setUpBlur (frame, prevSize, prevFraction, prevWriteStart, context.blurBuffer);
+
+    alive = size > 0.0f;
+    if (size > 0.0f)
+    {
+        windowPhase = (double) fraction / (double) size;
+        windowStep = 1.0 / (double) size;
+    }
+    else
+    {
+        windowPhase = windowStep = 1.0;
+    }
+
+    startOffset = t;
+    ampFactor = (float) std::pow (10.0, ((double) frame.gain * 70.0 - 70.0) / 20.0);
+
+    leftAmp = std::cos (frame.pan * blurAngle);
+    rightAmp = std::sin (frame.pan * blurAngle);
+
+    windowShape = frame.windowShape;
+    const float x = std::clamp (frame.windowShape * 2.0f - 1.0f, 0.0f, 1.0f);
+    windowSteepness = std::pow (2.0f, 18.0f * std::pow (x, 0.25f) - 10.0f);
+
+    compressionOn = frame.compressorOn;
+    filterOn = frame.filterOn;
+    blurOn = frame.blurOn;
+    const GrainLevels levels = setUpCompression (frame, context.slot1, context.slot2);
+
+    morphFactor = 1.0f;
+    secondMorphFactor = 0.0f;
+
+    if (context.filterSolver != nullptr)
+    {
+        const float* c = context.filterSolver->solveCoefficients (frame.filterType, frame.filterCutoff,
+                                                                  frame.filterResonance);
+        std::copy (c, c + 5, filterCoefficients.begin());
+    }
+    filterState = {};
+    limiterPeak = limiterStartPeak;
+
+    return levels;
+}
+
+void Grain::setUpBlur (const GrainFrame& frame, float prevSize, float prevFraction, int prevWriteStart,
+                       juce::AudioBuffer<float>* ring) noexcept
+{
+    blurAmt = feedbackAmt = frame.blurFeedback;
+    blurWarp = frame.blurWarp;
+    blurType = frame.blurType;
+    blurBuffer = ring;
+    blurCounter = 0;
+
+    // Reads the previous grain's audio from the start of its write region, stretched so that its
+    // size / (warp + 1) spreads over this grain.
+    const float rate = prevSize != 0.0f ? prevSize / ((frame.blurWarp + 1.0f) * frame.grainSize) : 0.0f;
+    blurReadRate = std::isfinite (rate) ? rate : 0.0f;
+
+    const int length = ring != nullptr ? ring->getNumSamples() : 0;
+    if (length <= 0)
+    {
+        blurReadPos = 0.0f;
+        blurWriteStart = blurWritePos = 0;
+        return;
+    }
+
+    const auto len = (double) length;
+    const auto readPos = (float) std::fmod ((double) fraction - (double) prevFraction + (double) prevWriteStart, len);
+    blurReadPos = std::isfinite (readPos) ? readPos : 0.0f;
+
+    // This grain writes (previous size + 8) samples after the previous grain's write start.
+    const double writeStart = std::trunc (std::fmod ((double) prevSize + (double) prevWriteStart + blurWriteGap, len));
+    blurWriteStart = blurWritePos = std::isfinite (writeStart) ? (int) writeStart : 0;
+}
+
+void Grain::preRoll() noexcept
+{
+    samplePos -= 2.0 * (double) readRate;
+    samplePos2 -= 2.0 * (double) readRate;
+    remaining += 4.0f;
+    windowPhase -= 2.0 * windowStep;
+}
+
+//==============================================================================
+void Grain::render (juce::AudioBuffer<float>& into, int numSamples, const GrainRenderContext& context) noexcept
+{
+    if (! alive)
+        return;
+
+    auto& scratch = context.scratch;
+    const float s = startOffset;
+    const float r = remaining;
+    if (! std::isfinite (s) || ! std::isfinite (r) || scratch.getNumChannels() < 2 || into.getNumChannels() < 2)
+    {
+        alive = false;
+        return;
+    }
+
+    const float e = std::floor (r + s);
+    int count = numSamples;
+    if (e < (float) numSamples)
+    {
+        count = e < 0.0f ? 0 : (int) e + 1;
+        alive = false;
+    }
+    else
+    {
+        remaining = r - ((float) numSamples - s);
+        startOffset = 0.0f;
+    }
+
+    const int scratchLength = scratch.getNumSamples();
+    const int first = (int) std::clamp (std::trunc (s), 0.0f, (float) std::max (scratchLength - 1, 0));
+    int end = std::min ({ count, scratchLength, into.getNumSamples() });
+    if (count < first)
+        end = first;
+    if (end - first <= 0)
+        return;
+    const int m = end - first;
+
+    scratch.clear (first, m);
+
+    samplePos = context.slot1.readSinc (samplePos, readRate, first, end, scratch, morphFactor * compFactor);
+    probeRead (scratch.getReadPointer (0), first, end, false);
+
+    if (! context.slot2.isEmpty)
+        samplePos2 = context.slot2.readSinc (samplePos2, readRate, first, end, scratch,
+                                             secondMorphFactor * secondCompFactor);
+    probeRead (scratch.getReadPointer (0), first, end, true);
+
+    float* left = scratch.getWritePointer (0);
+    float* right = scratch.getWritePointer (1);
+    const bool haveRing = blurBuffer != nullptr && blurBuffer->getNumChannels() >= 2 && blurBuffer->getNumSamples() > 0;
+    const bool blurActive = blurOn && grainIdx >= 2 && haveRing;
+
+    applyPan (left, right, first, end, blurActive);
+    probeStage (afterAmpPan, left, first, end, context.note);
+
+    if (blurActive)
+    {
+        applyBlurFeedback (left, right, first, end);
+        probeStage (afterBlurFeedback, left, first, end, context.note);
+    }
+
+    if (compressionOn)
+    {
+        applyCompression (left, right, first, end);
+        probeStage (afterCompression, left, first, end, context.note);
+    }
+
+    applyLimiter (left, right, first, end);
+    probeStage (afterSafetyLimiter, left, first, end, context.note);
+
+    if (haveRing)
+        writeBlur (left, right, first, end);
+
+    if (filterOn)
+    {
+        applyFilter (left, right, first, end);
+        probeStage (afterFilter, left, first, end, context.note);
+    }
+
+    VectorOps::scale (left + first, ampFactor, m);
+    VectorOps::scale (right + first, ampFactor, m);
+    probeStage (afterAmpFactor, left, first, end, context.note);
+
+    applyWindow (left, right, first, end);
+
+    into.addFrom (0, first, scratch, 0, first, m);
+    into.addFrom (1, first, scratch, 1, first, m);
+    VectorOps::clear (left + first, m);
+    VectorOps::clear (right + first, m);
+    scratch.setNotClear();
+
+    flushDenormalState();
+}
+
+//==============================================================================
+void Grain::applyPan (float* left, float* right, int first, int end, bool blurActive) const noexcept
+{
+    const int m = end - first;
+    VectorOps::scale (left + first, leftAmp, m);
+    VectorOps::scale (right + first, rightAmp, m);
+
+    // The dry part gives way to the feedback as the blur amount rises.
+    if (blurActive)
+    {
+        const float dry = std::cos (blurAmt * blurAngle);
+        VectorOps::scale (left + first, dry, m);
+        VectorOps::scale (right + first, dry, m);
+    }
+}
+
+void Grain::applyBlurFeedback (float* left, float* right, int first, int end) noexcept
+{
+    const int length = blurBuffer->getNumSamples();
+    const auto len = (float) length;
+    const float* ringLeft = blurBuffer->getReadPointer (0);
+    const float* ringRight = blurBuffer->getReadPointer (1);
+    const float fb = std::sin (feedbackAmt * blurAngle) * feedbackScale;
+
+    auto interpolate = [] (float y0, float y1, float y2, float y3, float f) noexcept {
+        const float a = y3 - y2 - y0 + y1;
+        const float b = y0 - y1 - a;
+        const float c = y2 - y0;
+        return ((a * f + b) * f + c) * f + y1;
+    };
+
+    float position = blurReadPos;
+    for (int n = first; n < end; ++n)
+    {
+        float p = std::fmod (position, len);
+        if (! std::isfinite (p))
+            p = 0.0f;
+        const float base = std::floor (p);
+        const float f = p - base;
+        const auto i = (int) base;
+        const int i0 = wrapRingIndex (i - 1, length);
+        const int i1 = wrapRingIndex (i, length);
+        const int i2 = wrapRingIndex (i + 1, length);
+        const int i3 = wrapRingIndex (i + 2, length);
+
+        const float vl = interpolate (ringLeft[i0], ringLeft[i1], ringLeft[i2], ringLeft[i3], f);
+        const float vr = interpolate (ringRight[i0], ringRight[i1], ringRight[i2], ringRight[i3], f);
+
+        if (blurType == 0)
+        {
+            left[n] += (std::isfinite (vl) ? vl : 0.0f) * fb;
+            right[n] += (std::isfinite (vr) ? vr : 0.0f) * fb;
+        }
+        else
+        {
+            // Ring-modulated: the feedback follows the grain's own level, so silence adds nothing.
+            auto ringMod = [fb] (float v, float x) noexcept {
+                const float product = v * fb * x;
+                const float sign = product > 0.0f ? 1.0f : (product < 0.0f ? -1.0f : 0.0f);
+                const float added = sign * std::sqrt (std::abs (product));
+                return std::isfinite (added) ? added : 0.0f;
+            };
+            left[n] += ringMod (vl, left[n]);
+            right[n] += ringMod (vr, right[n]);
+        }
+
+        ++blurCounter;
+        position += blurReadRate;
+    }
+    blurReadPos = position;
+}
+
+void Grain::applyLimiter (float* left, float* right, int first, int end) noexcept
+{
+    auto measured = [] (float x) noexcept { return std::isfinite (x) ? std::abs (x) : 0.0f; };
+
+    float peak = std::isfinite (limiterPeak) ? limiterPeak : limiterStartPeak;
+    for (int i = first; i < end; ++i)
+    {
+        const float level = std::max (measured (left[i]), measured (right[i]));
+        if (level > peak)
+            peak = level;
+        else
+            peak = (float) (0.999 * (double) peak + 0.001 * (double) level);
+
+        if (peak > 1.0f)
+        {
+            const float gain = 1.0f / peak;
+            left[i] *= gain;
+            right[i] *= gain;
+        }
+    }
+    limiterPeak = peak;
+}
+
+void Grain::writeBlur (const float* left, const float* right, int first, int end) noexcept
+{
+    const int length = blurBuffer->getNumSamples();
+    const int m = std::min (end - first, length);
+    const int from = end - m;
+    const int w = wrapRingIndex (blurWritePos, length);
+    float* ringLeft = blurBuffer->getWritePointer (0);
+    float* ringRight = blurBuffer->getWritePointer (1);
+
+    if (w + m <= length)
+    {
+        VectorOps::copy (ringLeft + w, left + from, m);
+        VectorOps::copy (ringRight + w, right + from, m);
+        blurWritePos = w + m;
+        return;
+    }
+
+    const int head = length - w;
+    VectorOps::copy (ringLeft + w, left + from, head);
+    VectorOps::copy (ringRight + w, right + from, head);
+    VectorOps::copy (ringLeft, left + from + head, m - head);
+    VectorOps::copy (ringRight, right + from + head, m - head);
+    blurWritePos = (w + m) % length;
+}
+
+void Grain::applyFilter (float* left, float* right, int first, int end) noexcept
+{
+    const float b0 = filterCoefficients[0], b1 = filterCoefficients[1], b2 = filterCoefficients[2];
+    const float a1 = filterCoefficients[3], a2 = filterCoefficients[4];
+
+    float* channels[2] = { left, right };
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        auto& st = filterState[(size_t) ch];
+        float x1 = st[0], x2 = st[1], y1 = st[2], y2 = st[3];
+        float* data = channels[ch];
+        for (int i = first; i < end; ++i)
+        {
+            const float x = data[i];
+            const float y = b2 * x2 + b0 * x + b1 * x1 - a1 * y1 - a2 * y2;
+            if (std::isfinite (y))
+            {
+                x2 = x1;
+                x1 = x;
+                y2 = y1;
+                y1 = y;
+                data[i] = y;
+            }
+            else
+            {
+                // The filter starts over; a bad input sample is not kept in its history either.
+                data[i] = 0.0f;
+                x2 = 0.0f;
+                x1 = std::isfinite (x) ? x : 0.0f;
+                y1 = y2 = 0.0f;
+            }
+        }
+        st = { x1, x2, y1, y2 };
+    }
+}
+
+void Grain::applyWindow (float* left, float* right, int first, int end) noexcept
+{
+    const float* table = Shapes::cosineBuffer;
+    constexpr int lastStep = Shapes::cosineTableLength - 2;   // j + 1 stays in the table
+
+    const float shape = windowShape > 0.0001f ? windowShape : 0.0001f;
+    const float f = std::min (1.0f, 2.0f * shape);
+    const float lo = 0.5f * f;
+    const float hi = 1.0f - 0.5f * f;
+    const bool bell = shape > 0.5f;
+
+    auto w = (float) windowPhase;
+    for (int i = first; i < end; ++i)
+    {
+        float gain = 0.0f;
+        if (w >= 0.0f && w <= 1.0f)
+        {
+            if (w > lo && w < hi)
+            {
+                gain = 1.0f;
+            }
+            else
+            {
+                const float x = w <= lo ? w : 1.0f - w;
+                const float t = std::min (1.0f, std::max (0.0f, x / f)) * 8193.0f;
+                const int j = std::min ((int) t, lastStep);
+                gain = table[j] + (table[j + 1] - table[j]) * (t - (float) j);
+            }
+            if (bell)
+            {
+                const float d = w - 0.5f;
+                gain *= std::exp (-windowSteepness * (d * d));
+            }
+        }
+        left[i] *= gain;
+        right[i] *= gain;
+        w = (float) ((double) w + windowStep);
+    }
+    windowPhase = (double) w;
+}
+
+void Grain::flushDenormalState() noexcept
+{
+    for (auto& channel : filterState)
+        for (auto& v : channel)
+            flushTiny (v);
+    flushTiny (ef);
+    flushTiny (limiterPeak);
+}
+
+//==============================================================================
+void Grain::probeRead (const float* left, int first, int end, bool secondSlot) const noexcept
+{
+    auto& counter = secondSlot ? rs2NanCount : rs1NanCount;
+    if (counter.load() >= readProbeLimit)
+        return;
+
+    const int i = firstNonFinite (left, first, end);
+    if (i < 0 || counter.fetch_add (1) >= readProbeLimit)
+        return;
+
+    // The log keeps the first maxRealtimeTextLength characters of a line.
+    char line[QLLogger::maxRealtimeTextLength + 1];
+    const int written = secondSlot
+        ? std::snprintf (line, sizeof (line),
+                         "NAN_AFTER_READSYNC2: grainIdx=%d sample[%d]=%f samplePos2=%f morphFactor=%f compFactor=%f",
+                         grainIdx, i, (double) left[i], samplePos2, (double) secondMorphFactor,
+                         (double) secondCompFactor)
+        : std::snprintf (line, sizeof (line),
+                         "NAN_AFTER_READSYNC1: grainIdx=%d sample[%d]=%f samplePos=%f readRate=%f morphFactor=%f "
+                         "compFactor=%f",
+                         grainIdx, i, (double) left[i], samplePos, (double) readRate, (double) morphFactor,
+                         (double) compFactor);
+    if (written > 0)
+        QLLogger::logRealtime (line, true);
+}
+
+void Grain::probeStage (Stage stage, const float* left, int first, int end, int note) const noexcept
+{
+    auto& counter = stageCounters[(size_t) stage];
+    if (counter.load() >= stageProbeLimit)
+        return;
+
+    const int i = firstNonFinite (left, first, end);
+    if (i < 0 || counter.fetch_add (1) >= stageProbeLimit)
+        return;
+
+    char line[QLLogger::maxRealtimeTextLength + 1];
+    const int written = std::snprintf (
+        line, sizeof (line),
+        "NAN_IN_GRAIN stage=%s note=%d grainIdx=%d sample[%d]=%f blurOn=%d blurType=%d blurAmt=%f "
+        "feedbackFactor=%f leftAmp=%f ampFactor=%f compressionOn=%d filterOn=%d ef=%f targetAmp=%f ratio=%f",
+        stageName (stage), note, grainIdx, i, (double) left[i], blurOn ? 1 : 0, blurType, (double) blurAmt,
+        (double) (std::sin (feedbackAmt * blurAngle) * feedbackScale), (double) leftAmp, (double) ampFactor,
+        compressionOn ? 1 : 0, filterOn ? 1 : 0, (double) ef, (double) targetAmp, (double) ratio);
+    if (written > 0)
+        QLLogger::logRealtime (line, true);
+}
+} // namespace QuenloftCore
