@@ -473,6 +473,34 @@ TEST (Grain, NonFiniteSamplesDoNotStickInTheState)
     EXPECT_EQ (rig2.into.getMagnitude (0, 128), 0.0f);
 }
 
+TEST (Grain, SilentTailsLeaveNoDenormalState)
+{
+    // One click, then a long silence through a slow, resonant filter and a slow follower: without
+    // flush-to-zero their state would pass through the denormal range for many blocks.
+    GrainRig rig;
+    GrainRig::fill (rig.slot1, 240000, [] (int i) { return i == 10 ? 0.01f : 0.0f; });
+    auto frame = neutralFrame (120000.0f);
+    frame.position1 = 0.0f;
+    frame.filterOn = true;
+    frame.filterCutoff = 0.2f;
+    frame.filterResonance = 0.5f;
+    Grain g;
+    rig.start (g, frame, 0.0f);
+
+    auto isDenormal = [] (float v) { return std::fpclassify (v) == FP_SUBNORMAL; };
+    for (int block = 0; block < 215; ++block)
+    {
+        rig.render (g, 512);
+        for (const auto& channel : g.filterState)
+            for (float v : channel)
+                ASSERT_FALSE (isDenormal (v)) << block;
+        ASSERT_FALSE (isDenormal (g.ef)) << block;
+        ASSERT_FALSE (isDenormal (g.limiterPeak)) << block;
+    }
+    EXPECT_EQ (g.filterState[0][2], 0.0f);
+    EXPECT_EQ (g.limiterPeak, 0.0f);
+}
+
 TEST (Grain, RenderingFiftyGrainsAllocatesNothing)
 {
     if (! quenloft_test::ScopedAllocationCounter::available())
