@@ -26,7 +26,7 @@ double amplitudeOf (double level)
 }
 } // namespace
 
-TEST (GrainCompression, CurvesMapLevelsAsSpecified)
+TEST (GrainCompression, CurvesMapLevelsByTheirFormulas)
 {
     struct Case
     {
