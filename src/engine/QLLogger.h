@@ -20,7 +20,7 @@ class QLLogger
 {
 public:
     // Longest text logRealtime() keeps; longer texts are cut.
-    static constexpr int maxRealtimeTextLength = 239;
+    static constexpr int maxRealtimeTextLength = 383;
 
     static void open();
     static void log (const std::string& text);

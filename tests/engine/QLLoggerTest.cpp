@@ -210,5 +210,5 @@ TEST (QLLogger, RealtimeLinesReachTheFileWithoutAnotherWriter)
     }
     ASSERT_EQ (lines.size(), 3u);
     EXPECT_TRUE (std::regex_match (lines[1], std::regex (R"(\[\d+\] NAN_OUTFACTOR in readSinc: outFactor=nan)")));
-    EXPECT_TRUE (std::regex_match (lines[2], std::regex (R"(\[\d+\] x{239})"))) << "cut to the queue's line length";
+    EXPECT_TRUE (std::regex_match (lines[2], std::regex (R"(\[\d+\] x{383})"))) << "cut to the queue's line length";
 }
