@@ -1,15 +1,14 @@
 #include "processor/HostParameters.h"
 
 #include "fx/FXModel.h"
+#include "params/GrainCurves.h"
 #include "params/Scaling.h"
 
 #include <algorithm>
-#include <cmath>
 #include <map>
 #include <utility>
 
 using QuenloftCore::BasicScaling;
-using QuenloftCore::CustomScaling;
 using QuenloftCore::ExponentialScaling;
 using QuenloftCore::MPF;
 using QuenloftCore::PolynomialScaling;
@@ -27,90 +26,11 @@ std::unique_ptr<QuenloftCore::Scaling> unit()
 {
     return linear (0.0f, 1.0f);
 }
-
-// One scaling option before it joins its parameter: the first at construction, the others
-// through addScaling, in list order.
-struct ScalingOption
-{
-    juce::String name;
-    std::unique_ptr<QuenloftCore::Scaling> scaling;
-    TextFunction text;
-    float interval = 0.0f;
-    bool bipolar = false;
-};
-
-std::unique_ptr<MPF> makeWithOptions (const juce::String& name, float defaultValue, int knobId, int group,
-                                      std::vector<ScalingOption> options)
-{
-    jassert (! options.empty());
-    auto& first = options.front();
-    auto parameter = std::make_unique<MPF> (name, defaultValue, std::move (first.scaling), knobId, group,
-                                            std::move (first.text), first.name, first.interval, first.bipolar);
-    for (size_t i = 1; i < options.size(); ++i)
-    {
-        auto& o = options[i];
-        parameter->addScaling (std::move (o.scaling), std::move (o.text), o.name, o.interval, o.bipolar);
-    }
-    return parameter;
-}
-
-// ---- Grain curve options ------------------------------------------------------------------------
-// The options of "rate", "scan", "pitch" and "window shape" whose scalings are curves. Only the
-// first option of each and the plain options that precede every curve option are made here:
-// "rate" and "pitch" offer their first option only, "scan" its first two. The remaining options
-// ("rate" 1-5, "scan" "bpm sync", "pitch" 1-13) come with the grain curve set, in this place.
-
-// Note frequency of note 60: dividing by it plays the sample at its own pitch there.
-constexpr float ownPitchFrequency = 523.2511f;
-
-float unitPosition (float x) noexcept
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
-
-std::vector<ScalingOption> rateOptions (const ProcessorValueTexts& texts, const float* noteFrequency)
-{
-    std::vector<ScalingOption> options;
-    options.push_back ({ "key-mapped free",
-                         std::make_unique<CustomScaling> ([noteFrequency] (float x)
-                                                          { return std::exp2 (10.0f * (1.0f - unitPosition (x))) / *noteFrequency; }),
-                         texts.spacingSFVF });
-    return options;
-}
-
-std::vector<ScalingOption> scanOptions (const ProcessorValueTexts& texts, const ProcessorOptionTexts& optionTexts)
-{
-    std::vector<ScalingOption> options;
-    options.push_back ({ "narrow range", linear (-2.0f, 2.0f), texts.velocitySFVF, 0.0f, true });
-    options.push_back ({ "wide range", linear (-10.0f, 10.0f), optionTexts.wideScanSFVF, 0.0f, true });
-    return options;
-}
-
-std::vector<ScalingOption> pitchOptions (const ProcessorValueTexts& texts, const float* noteFrequency)
-{
-    std::vector<ScalingOption> options;
-    options.push_back ({ "/key-mapped/free",
-                         std::make_unique<CustomScaling> (
-                             [noteFrequency] (float x)
-                             { return std::exp2 (8.0f * unitPosition (x) - 4.0f) * *noteFrequency / ownPitchFrequency; }),
-                         texts.pitchSFVF, 0.0f, true });
-    return options;
-}
-
-std::vector<ScalingOption> windowShapeOptions (const ProcessorValueTexts& texts)
-{
-    std::vector<ScalingOption> options;
-    // The window needs some width: 0 (and a NaN) become the narrowest shape.
-    options.push_back ({ "default", std::make_unique<CustomScaling> ([] (float x) { return std::clamp (unitPosition (x), 0.0001f, 1.0f); }),
-                         texts.percentageSFVF });
-    return options;
-}
-// ---- End of the grain curve options --------------------------------------------------------------
 } // namespace
 
-HostParameters::HostParameters (const float* noteFrequency)
+HostParameters::HostParameters (const ProcessorGrainCurves& curves)
 {
-    createParameters (noteFrequency);
+    createParameters (curves);
     addFurtherScalingOptions();
     setEducationalTexts();
 }
@@ -134,10 +54,9 @@ MPF* HostParameters::holdModulatable (std::unique_ptr<MPF> parameter)
     return raw;
 }
 
-void HostParameters::createParameters (const float* noteFrequency)
+void HostParameters::createParameters (const ProcessorGrainCurves& curves)
 {
     auto& s = set;
-    const ProcessorOptionTexts optionTexts;
 
     const auto make = [this] (const juce::String& name, int knobId, int group, float defaultValue,
                               std::unique_ptr<QuenloftCore::Scaling> scaling, const TextFunction& text,
@@ -149,16 +68,14 @@ void HostParameters::createParameters (const float* noteFrequency)
     // Option "default": linear 0..1 read as a percentage.
     const auto makeStandard = [&] (const juce::String& name, int knobId, int group, float defaultValue)
     { return make (name, knobId, group, defaultValue, unit(), texts.percentageSFVF, "default"); };
-    const auto makeOptions = [this] (const juce::String& name, int knobId, int group, float defaultValue,
-                                     std::vector<ScalingOption> options)
-    { return holdModulatable (makeWithOptions (name, defaultValue, knobId, group, std::move (options))); };
-
-    // The grain parameters.
-    s.rate = makeOptions ("rate", 3, 0, 0.5f, rateOptions (texts, noteFrequency));
+    // The grain parameters. Those whose options are curves get all their options at once.
+    const auto makeOptions = [this] (const juce::String& name, int knobId, std::vector<ScalingOption> options)
+    { return holdModulatable (makeOptionParameter (name, knobId, std::move (options), 0.5f, 0)); };
+    s.rate = makeOptions ("rate", ProcessorGrainCurves::rateKnobId, curves.rateOptions (texts));
     s.sizeRatio = make ("size ratio", 4, 0, 0.25f, linear (0.0f, 25.0f), texts.sizeSFVF, "linear");
-    s.windowShape = makeOptions ("window shape", 5, 0, 0.5f, windowShapeOptions (texts));
-    s.scan = makeOptions ("scan", 7, 0, 0.5f, scanOptions (texts, optionTexts));
-    s.pitch = makeOptions ("pitch", 6, 0, 0.5f, pitchOptions (texts, noteFrequency));
+    s.windowShape = makeOptions ("window shape", ProcessorGrainCurves::windowShapeKnobId, curves.windowShapeOptions (texts));
+    s.scan = makeOptions ("scan", ProcessorGrainCurves::scanKnobId, curves.scanOptions (texts));
+    s.pitch = makeOptions ("pitch", ProcessorGrainCurves::pitchKnobId, curves.pitchOptions (texts));
     s.gain = makeStandard ("gain", 1, 0, 1.0f);
     s.pan = make ("pan", 2, 0, 0.5f, unit(), texts.panSFVF, "linear", 0.0f, true);
     s.scatter = make ("scatter", 8, 0, 0.0f, std::make_unique<PolynomialScaling> (1.0f, 0.0f, 3.0f),

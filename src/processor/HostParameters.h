@@ -11,6 +11,7 @@
 #include <vector>
 
 class FXModel;
+struct ProcessorGrainCurves;
 
 // Every host parameter of the instrument except the effects' own (the effect definitions make
 // those): the seventy modulatable parameters with their scaling options and educational texts,
@@ -25,9 +26,10 @@ class FXModel;
 class HostParameters
 {
 public:
-    // noteFrequency: where the modulation model writes the note frequency of each grain, which the
-    // key-mapped curves of "rate" and "pitch" read. Must outlive the parameters.
-    explicit HostParameters (const float* noteFrequency);
+    // curves: the grain curves of "rate", "scan", "pitch" and "window shape" and the live values
+    // they read (note frequency, tempo, sample rate, length of slot 1). Each option copies its
+    // curve, and the copies read the curves' context, which must outlive the parameters.
+    explicit HostParameters (const ProcessorGrainCurves& curves);
     ~HostParameters();
 
     // Hands over every parameter in the host's order: the ten "modamount" floats, the grain and
@@ -76,7 +78,7 @@ private:
     Parameter* hold (Args&&... args);
     QuenloftCore::MPF* holdModulatable (std::unique_ptr<QuenloftCore::MPF> parameter);
 
-    void createParameters (const float* noteFrequency);
+    void createParameters (const ProcessorGrainCurves& curves);
     void addFurtherScalingOptions();
     void setEducationalTexts();
 

@@ -503,21 +503,10 @@ TEST (GrainCurves, FramesUseTheLiveValues)
     quenloft_test::ProcessorRig rig (false);
     auto& model = rig.model();
     model.setSampleRate (48000);
-    int sample1Length = 96000;
+    rig.sample1Length = 96000;
 
-    ProcessorGrainCurves curves;
-    curves.grainCurveContext = { &rig.noteFrequency, &rig.tempo, &model.sampleRate, &sample1Length };
+    // The rig's parameters carry every option, reading the rig's live values.
     auto& s = rig.set();
-    // The rig's parameters already carry their first options; ours follow at their own indexes.
-    const auto appendOptions = [] (QuenloftCore::MPF& parameter, std::vector<ScalingOption> options)
-    {
-        for (auto i = static_cast<size_t> (parameter.getNumScalingOptions()); i < options.size(); ++i)
-            parameter.addScaling (std::move (options[i].scaling), std::move (options[i].text), options[i].name,
-                                  options[i].interval, options[i].bipolar);
-    };
-    appendOptions (*s.rate, curves.rateOptions (rig.texts));
-    appendOptions (*s.scan, curves.scanOptions (rig.texts));
-    appendOptions (*s.pitch, curves.pitchOptions (rig.texts));
     ASSERT_EQ (s.rate->getNumScalingOptions(), 6);
     ASSERT_EQ (s.scan->getNumScalingOptions(), 3);
     ASSERT_EQ (s.pitch->getNumScalingOptions(), 14);

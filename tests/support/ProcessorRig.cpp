@@ -9,6 +9,7 @@ namespace quenloft_test
 ProcessorRig::ProcessorRig (bool withEffects)
 {
     parameters = std::make_unique<Parameters> (&transporter, &noteFrequency, host.set);
+    curves.grainCurveContext = { &noteFrequency, &tempo, &parameters->sampleRate, &sample1Length };
 
     if (withEffects)
         buildEffects();

@@ -2,6 +2,7 @@
 
 #include "fx/FXModel.h"
 #include "fx/FXModelConfig.h"
+#include "params/GrainCurves.h"
 #include "params/MPF.h"
 #include "params/Parameters.h"
 #include "params/ProcessorValueTexts.h"
@@ -38,9 +39,12 @@ public:
     // included. Declared first so that everything holding the parameters goes before them.
     std::vector<std::unique_ptr<juce::AudioProcessorParameter>> ownedParameters;
 
+    // The live values the grain curves read; the sample rate is the model's.
     float noteFrequency = 50.0f;
     double tempo = 120.0;
-    HostParameters host { &noteFrequency };
+    int sample1Length = 0;
+    ProcessorGrainCurves curves;
+    HostParameters host { curves };
 
     const juce::StringArray& lfoDivisionNames = host.lfoSyncDivisionNames;
     const ProcessorValueTexts& texts = host.texts;
