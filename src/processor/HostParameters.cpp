@@ -236,25 +236,26 @@ std::vector<std::unique_ptr<juce::AudioProcessorParameter>> HostParameters::take
                                  s.filterResonance, s.filterType, s.blurFeedback, s.blurWarp, s.blurType });
     order.insert (order.end(), { sample1Repitch, sample2Repitch, s.grainTiedToAmpEnv });
 
-    std::map<juce::AudioProcessorParameter*, std::unique_ptr<juce::AudioProcessorParameter>> owned;
+    using Owned = std::map<juce::AudioProcessorParameter*, std::unique_ptr<juce::AudioProcessorParameter>>;
+    std::vector<std::unique_ptr<juce::AudioProcessorParameter>> result;
+    const auto moveTo = [&result] (Owned& from, juce::AudioProcessorParameter* parameter)
+    {
+        const auto found = from.find (parameter);
+        if (found != from.end())
+        {
+            result.push_back (std::move (found->second));
+            from.erase (found);
+        }
+    };
+
+    Owned owned;
     for (auto& parameter : held)
         if (parameter != nullptr)
             owned.emplace (parameter.get(), std::move (parameter));
     held.clear();
 
-    std::vector<std::unique_ptr<juce::AudioProcessorParameter>> result;
-    const auto take = [&owned, &result] (juce::AudioProcessorParameter* parameter)
-    {
-        const auto found = owned.find (parameter);
-        if (found != owned.end())
-        {
-            result.push_back (std::move (found->second));
-            owned.erase (found);
-        }
-    };
-
     for (auto* parameter : order)
-        take (parameter);
+        moveTo (owned, parameter);
 
     if (fxModel != nullptr)
     {
@@ -262,37 +263,29 @@ std::vector<std::unique_ptr<juce::AudioProcessorParameter>> HostParameters::take
         // toggle first; the host lists it after the effect's own parameters.
         for (const auto& instance : fxModel->instances)
         {
-            std::map<juce::AudioProcessorParameter*, std::unique_ptr<juce::AudioProcessorParameter>> released;
-            std::vector<juce::AudioProcessorParameter*> releaseOrder;
-            for (auto& parameter : instance->releaseParameters())
-            {
-                releaseOrder.push_back (parameter.get());
-                released.emplace (parameter.get(), std::move (parameter));
-            }
-
+            Owned released;
             std::vector<juce::AudioProcessorParameter*> effectOrder;
             for (auto* parameter : instance->getMPFs())
                 effectOrder.push_back (parameter);
             for (const auto& record : instance->rangedCallbacks)
                 effectOrder.push_back (record.parameter);
             effectOrder.push_back (instance->toggle);
-            // Anything else the instance held keeps its place after them rather than being lost.
-            effectOrder.insert (effectOrder.end(), releaseOrder.begin(), releaseOrder.end());
+
+            // Anything else the instance held keeps its release order after them rather than
+            // being lost.
+            for (auto& parameter : instance->releaseParameters())
+            {
+                effectOrder.push_back (parameter.get());
+                released.emplace (parameter.get(), std::move (parameter));
+            }
 
             for (auto* parameter : effectOrder)
-            {
-                const auto found = released.find (parameter);
-                if (found != released.end())
-                {
-                    result.push_back (std::move (found->second));
-                    released.erase (found);
-                }
-            }
+                moveTo (released, parameter);
         }
     }
 
-    take (limiterOnOff);
-    take (fxOnOff);
+    moveTo (owned, limiterOnOff);
+    moveTo (owned, fxOnOff);
 
     // Every parameter of this object has a place above.
     jassert (owned.empty());
