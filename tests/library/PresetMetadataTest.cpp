@@ -53,7 +53,7 @@ TEST (PresetMetadata, WritesTheOneLineFormAndReadsItBack)
     init.tags = { "Pad", "Texture" };
 
     PresetMetadata odd;
-    odd.name = "Caf\xc3\xa9 \"quoted\"";
+    odd.name = juce::String (juce::CharPointer_UTF8 ("Caf\xc3\xa9 \"quoted\""));
     odd.author = "back\\slash";
     odd.pack = "factory";
     odd.description = "two\nlines";
