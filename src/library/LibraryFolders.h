@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Where the preset library lives. The folders are worked out from the environment at each call
+// rather than once at start-up, so that a process (or a test) that points HOME or XDG_CONFIG_HOME
+// elsewhere before touching the library gets its own tree.
+namespace presetConst
+{
+inline const juce::String pluginName { "Quenloft" };
+
+// The presets root: {application data}/Orrin Audio/presets/Quenloft.
+juce::File PRESET_FOLDER();
+
+// The settings folder (thumbnails, sample library, MIDI-learn table):
+// {application data}/Orrin Audio/settings/Quenloft.
+juce::File SETTING_FOLDER();
+} // namespace presetConst
+
+namespace LibraryFolders
+{
+// The per-user application data folder: $XDG_CONFIG_HOME when it holds an absolute path, else
+// JUCE's userApplicationDataDirectory (~/.config). JUCE 7.0.5 only looks for XDG_CONFIG_HOME in
+// ~/.config/user-dirs.dirs, never in the environment, so the variable is read here.
+juce::File applicationDataFolder();
+
+// Root of the second preset model: {documents}/Ashvale Audio/Quenloft Samples.
+juce::File sharedSamplePresetsRoot();
+
+// A pack or preset name read from a file or typed by the user may only ever name a direct child
+// of its folder: empty text, "." and "..", and any name holding "/" or "\" are refused.
+bool isSafeName (const juce::String& name);
+
+// folder/name, or an empty File when the name is unsafe. The path is joined by hand because
+// File::getChildFile takes a name starting with "~" for a home folder and leaves the folder.
+juce::File childInside (const juce::File& folder, const juce::String& name);
+} // namespace LibraryFolders

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "library/LibraryFolders.h"
+#include "library/PresetMetadata.h"
+#include "library/PresetModelHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+#include <vector>
+
+// Told the name of a preset that was just loaded or saved.
+class PresetBrowserModelListener
+{
+public:
+    virtual ~PresetBrowserModelListener() = default;
+    virtual void updateName (juce::String name) = 0;
+};
+
+// The preset library in memory: the category and pack filters, the presets they let through (the
+// sibling list the browser shows and the arrows step through), the current preset and what the
+// save dialog offers again. Message thread only; every filter change rescans the disk.
+class PresetBrowserModel
+{
+public:
+    // One entry of the category list or of the pack list.
+    struct Info
+    {
+        juce::String name;
+        bool selected = false;
+        juce::String thumbnail;
+    };
+
+    // root and settings replace the presets root and the settings folder when not empty: the
+    // second model passes its own root, tests pass both.
+    PresetBrowserModel (PresetModelHost& owner,
+                        const juce::StringArray& categoryNames,
+                        const juce::File& root = {},
+                        const juce::File& settings = {});
+
+    // The categories of the preset library: "All", "Favourite", then the fifteen tags.
+    static juce::StringArray presetCategoryNames();
+    // The categories of the second model, rooted in the shared sample folder.
+    static juce::StringArray sampleCategoryNames();
+
+    // The sample library: the settings folder with "samples" appended.
+    static juce::File SAMPLES_FOLDER();
+
+    void initializeCategories (const juce::StringArray& names);
+    void initializePacks (const juce::File& root);
+    void updateSiblings();
+    void toggleCategory (const juce::String& name);
+    void togglePack (const juce::String& name);
+
+    juce::StringArray getPacksStrings() const;
+    juce::StringArray getPacksWithoutStockStrings() const;
+    juce::StringArray getCategoriesStrings() const;
+    // For each sibling: its preset name and the name of its pack folder.
+    std::vector<std::pair<juce::String, juce::String>> getPresetsWithPack() const;
+
+    juce::String getCachedAuthorName() const;
+    juce::String getGenericSampleRootSamples() const;
+
+    // Calls updateName on every listener. A listener may remove itself (or another) meanwhile:
+    // only those still registered when their turn comes are called.
+    void notifyNameChanged (const juce::String& name);
+
+    juce::StringArray protectedKeys;
+    juce::String lastPresetName;
+    juce::String lastPresetPackNName;
+    juce::String lastPresetName2;
+    juce::String lastPresetDesc;
+    juce::String selectedPack;
+    juce::String lastAuthor { "Orrin Audio" };
+    juce::StringArray lastTags { "Misc" };
+    std::function<void (juce::StringArray, std::function<void()>, std::function<void()>)> overwritePrompt;
+    std::function<void()> onPacksChanged;
+    juce::String pluginName { presetConst::pluginName };
+    juce::File presetFolder;
+    juce::File settingsFolder;
+    juce::File colorCacheFile, midiFile, globalCacheFile;
+    std::function<void (juce::File)> loadHook;
+    juce::File authorCacheFile, favouritesFile;
+    juce::var authorCacheKey { "authorCache" };
+    std::vector<Info> categories;
+    // The first entry is always the "All" filter, whatever the pack folders are called.
+    std::vector<Info> packs;
+    juce::Array<juce::File> packFolders;
+    juce::String factoryFolderName { "factory" };
+    juce::String dependenciesFolderName { "sampleDependencies" };
+    juce::String presetExtension { "orrin" };
+    juce::Array<juce::File> siblings;
+    // May point past the end of siblings after a rescan: readers check it.
+    int currentIndex = 0;
+    PresetModelHost& processor;
+    bool favouritesOnly = false;
+    std::vector<PresetBrowserModelListener*> listeners;
+    std::unique_ptr<juce::FileChooser> fileChooser;
+
+private:
+    JUCE_DECLARE_NON_COPYABLE (PresetBrowserModel)
+};

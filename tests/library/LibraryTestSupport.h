@@ -1,0 +1,103 @@
+#pragma once
+
+#include "library/PresetBrowserModel.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdlib>
+#include <optional>
+#include <ostream>
+#include <string>
+
+namespace juce
+{
+// Readable failure messages for lists of names.
+inline void PrintTo (const StringArray& names, std::ostream* os)
+{
+    *os << "[" << names.joinIntoString (" | ") << "]";
+}
+} // namespace juce
+
+namespace librarytest
+{
+// Sets (or, with nullptr, unsets) an environment variable and puts the old value back.
+class ScopedEnv
+{
+public:
+    ScopedEnv (const char* nameToSet, const char* value)
+        : name (nameToSet)
+    {
+        if (const char* old = std::getenv (name.c_str()))
+            previous = old;
+
+        if (value != nullptr)
+            ::setenv (name.c_str(), value, 1);
+        else
+            ::unsetenv (name.c_str());
+    }
+
+    ~ScopedEnv()
+    {
+        if (previous)
+            ::setenv (name.c_str(), previous->c_str(), 1);
+        else
+            ::unsetenv (name.c_str());
+    }
+
+    ScopedEnv (const ScopedEnv&) = delete;
+    ScopedEnv& operator= (const ScopedEnv&) = delete;
+
+private:
+    std::string name;
+    std::optional<std::string> previous;
+};
+
+// A throw-away home folder with HOME and XDG_CONFIG_HOME pointing into it, so that the library's
+// default folders land here.
+class TempHome
+{
+public:
+    TempHome()
+        : dir (createDir()),
+          home ("HOME", dir.getFullPathName().toRawUTF8()),
+          config ("XDG_CONFIG_HOME", dir.getChildFile ("config").getFullPathName().toRawUTF8())
+    {
+    }
+
+    ~TempHome() { dir.deleteRecursively(); }
+
+    juce::File presets() const { return dir.getChildFile ("config/Orrin Audio/presets/Quenloft"); }
+    juce::File settings() const { return dir.getChildFile ("config/Orrin Audio/settings/Quenloft"); }
+
+    const juce::File dir;
+
+private:
+    static juce::File createDir()
+    {
+        auto d = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ql-library", "");
+        d.createDirectory();
+        return d;
+    }
+
+    ScopedEnv home, config;
+};
+
+struct FakeHost : PresetModelHost
+{
+    void loadPresetFromFile (const juce::File& file) override { loaded.add (file); }
+    juce::Array<juce::File> loaded;
+};
+
+inline void writeText (const juce::File& file, const juce::String& text)
+{
+    file.getParentDirectory().createDirectory();
+    file.replaceWithText (text, false, false, "\r\n");
+}
+
+inline std::string readBytes (const juce::File& file)
+{
+    juce::MemoryBlock block;
+    file.loadFileAsData (block);
+    return std::string (static_cast<const char*> (block.getData()), block.getSize());
+}
+} // namespace librarytest
