@@ -1,9 +1,10 @@
 #pragma once
 
+#include "engine/SampleTestSupport.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
-#include <functional>
 #include <memory>
 
 namespace quenloft_test
@@ -31,15 +32,6 @@ struct TempFolder
 
     juce::File dir;
 };
-
-inline juce::AudioBuffer<float> makeAudio (int channels, int frames, const std::function<float (int, int)>& value)
-{
-    juce::AudioBuffer<float> buffer (channels, frames);
-    for (int ch = 0; ch < channels; ++ch)
-        for (int i = 0; i < frames; ++i)
-            buffer.setSample (ch, i, value (ch, i));
-    return buffer;
-}
 
 // A square wave of the given amplitude: its RMS level is the amplitude.
 inline juce::AudioBuffer<float> makeSquare (int channels, int frames, float amplitude)

@@ -41,7 +41,7 @@ float peak (const juce::AudioBuffer<float>& buffer)
     return buffer.getMagnitude (0, buffer.getNumSamples());
 }
 
-struct PlayerTest : ::testing::Test
+struct SamplePlayerTest : ::testing::Test
 {
     juce::File wav (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate = deviceRate)
     {
@@ -101,7 +101,7 @@ struct GateFormat : juce::AudioFormat
 };
 } // namespace
 
-TEST_F (PlayerTest, LoudFilesComeDownToMinus24DbAndQuietOnesStay)
+TEST_F (SamplePlayerTest, LoudFilesComeDownToMinus24DbAndQuietOnesStay)
 {
     struct Case
     {
@@ -143,7 +143,7 @@ TEST_F (PlayerTest, LoudFilesComeDownToMinus24DbAndQuietOnesStay)
     EXPECT_NEAR (player.transport.getGain(), 0.251189f, 1e-5f);
 }
 
-TEST_F (PlayerTest, PlaysOnceFromTheStartAddedToTheOutputAtItsGain)
+TEST_F (SamplePlayerTest, PlaysOnceFromTheStartAddedToTheOutputAtItsGain)
 {
     player.prepareToPlay (blockSize, deviceRate);
 
@@ -181,7 +181,7 @@ TEST_F (PlayerTest, PlaysOnceFromTheStartAddedToTheOutputAtItsGain)
     EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.0f);
 }
 
-TEST_F (PlayerTest, ASecondFileReplacesTheFirstAtOnce)
+TEST_F (SamplePlayerTest, ASecondFileReplacesTheFirstAtOnce)
 {
     player.prepareToPlay (blockSize, deviceRate);
     player.playFileExclusive (wav ("first.wav", makeSquare (2, 48000, 0.03f)));
@@ -194,7 +194,7 @@ TEST_F (PlayerTest, ASecondFileReplacesTheFirstAtOnce)
         ASSERT_EQ (added.getSample (0, i), second.getSample (0, i)) << i;  // no fade, from its first frame
 }
 
-TEST_F (PlayerTest, AFileOfAnotherRateKeepsItsPitchAndLength)
+TEST_F (SamplePlayerTest, AFileOfAnotherRateKeepsItsPitchAndLength)
 {
     player.prepareToPlay (blockSize, deviceRate);
     const double fileRate = 44100.0;
@@ -224,7 +224,7 @@ TEST_F (PlayerTest, AFileOfAnotherRateKeepsItsPitchAndLength)
     EXPECT_NEAR (crossings, 400, 1);
 }
 
-TEST_F (PlayerTest, PathsThatAreNoFileAreIgnoredAndUnreadableFilesStop)
+TEST_F (SamplePlayerTest, PathsThatAreNoFileAreIgnoredAndUnreadableFilesStop)
 {
     player.prepareToPlay (blockSize, deviceRate);
     const auto audition = wav ("long.wav", makeSquare (2, 96000, 0.02f));
@@ -250,7 +250,7 @@ TEST_F (PlayerTest, PathsThatAreNoFileAreIgnoredAndUnreadableFilesStop)
     EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.02f);
 }
 
-TEST_F (PlayerTest, StopPrepareAndRelease)
+TEST_F (SamplePlayerTest, StopPrepareAndRelease)
 {
     const auto audition = wav ("long.wav", makeSquare (2, 96000, 0.02f));
 
@@ -289,7 +289,7 @@ TEST_F (PlayerTest, StopPrepareAndRelease)
     EXPECT_NEAR (added.getRMSLevel (0, 1024, 3072), 0.02f, 1e-3f);
 }
 
-TEST_F (PlayerTest, RenderingAllocatesNothing)
+TEST_F (SamplePlayerTest, RenderingAllocatesNothing)
 {
     if (! ScopedAllocationCounter::available())
         GTEST_SKIP() << "allocation counting is off under sanitizers";
@@ -313,7 +313,7 @@ TEST_F (PlayerTest, RenderingAllocatesNothing)
     EXPECT_GT (out.getMagnitude (0, 8192), 0.0f);
 }
 
-TEST_F (PlayerTest, TheAudioThreadNeverWaitsForTheLock)
+TEST_F (SamplePlayerTest, TheAudioThreadNeverWaitsForTheLock)
 {
     player.prepareToPlay (blockSize, deviceRate);
     player.playFileExclusive (wav ("long.wav", makeSquare (2, 96000, 0.02f)));
@@ -336,7 +336,7 @@ TEST_F (PlayerTest, TheAudioThreadNeverWaitsForTheLock)
     EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.02f);
 }
 
-TEST_F (PlayerTest, ANewFileIsMeasuredWithoutHoldingTheLock)
+TEST_F (SamplePlayerTest, ANewFileIsMeasuredWithoutHoldingTheLock)
 {
     auto* gate = new GateFormat();
     player.formatManager.registerFormat (gate, false);
@@ -360,7 +360,7 @@ TEST_F (PlayerTest, ANewFileIsMeasuredWithoutHoldingTheLock)
     EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.02f);
 }
 
-TEST_F (PlayerTest, AuditionsReachTheOutputWhileTheAudioThreadRuns)
+TEST_F (SamplePlayerTest, AuditionsReachTheOutputWhileTheAudioThreadRuns)
 {
     player.prepareToPlay (blockSize, deviceRate);
     const auto first = wav ("first.wav", makeSquare (2, 96000, 0.01f));
