@@ -1,0 +1,168 @@
+#include "library/SampleBrowserModel.h"
+
+namespace
+{
+// The audio formats the build reads (WAV, AIFF, FLAC, Ogg Vorbis, MP3).
+const juce::StringArray fallbackExtensions { ".wav", ".aiff", ".aif", ".flac", ".ogg", ".mp3" };
+
+// The same limit as the pack dialog's image picker; a larger "thumb.png" is not decoded.
+constexpr juce::int64 maxThumbnailBytes = 4194304;
+
+juce::Image loadThumbnail (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.getSize() > maxThumbnailBytes)
+        return {};
+
+    return juce::ImageFileFormat::loadFrom (file);
+}
+
+// A metadata "samples" entry as an item; false when the entry names nothing usable. Packs are
+// downloaded, so the "filename" is outside input: a path that leaves the pack folder (absolute,
+// "~", or through "..") is refused like a missing file.
+bool readItem (const juce::var& entry, const juce::File& packFolder, SampleItem& item)
+{
+    if (! entry.isObject())
+        return false;
+
+    const auto relativePath = entry["filename"].toString();
+    if (relativePath.isEmpty())
+        return false;
+
+    const auto file = packFolder.getChildFile (relativePath);
+    if (! file.isAChildOf (packFolder) || ! file.existsAsFile())
+        return false;
+
+    item.file = file;
+    item.fileName = file.getFileName();
+    item.alias = entry["alias"].toString();
+    if (item.alias.isEmpty())
+        item.alias = item.fileName;
+
+    if (const auto* tagList = entry["tags"].getArray())
+        for (const auto& tag : *tagList)
+            item.tags.add (tag.toString());
+
+    return true;
+}
+
+// Fills the pack from its "metadata.json"; false when the text is no object with a "samples" array.
+bool readMetadata (SamplePack& pack)
+{
+    const auto json = juce::JSON::parse (pack.metadataFile.loadFileAsString());
+    if (! json.isObject())
+        return false;
+
+    const auto* samples = json["samples"].getArray();
+    if (samples == nullptr)
+        return false;
+
+    for (const auto& entry : *samples)
+    {
+        SampleItem item;
+        if (readItem (entry, pack.folder, item))
+            pack.items.add (std::move (item));
+    }
+
+    if (pack.items.size() > 1)
+    {
+        SampleBrowserModel::SampleItemFilenameComparator comparator;
+        pack.items.sort (comparator);
+    }
+
+    for (const auto& item : pack.items)
+        for (const auto& tag : item.tags)
+            pack.tags.addIfNotAlreadyThere (tag);
+
+    return true;
+}
+} // namespace
+
+const juce::StringArray SampleBrowserModel::tags { "Bass", "Brass", "Drums", "FX", "Field", "Foley",
+                                                   "Guitar", "Industrial", "Keys", "Noise", "Organic", "Percussion",
+                                                   "Strings", "Synth", "Tonal", "Textural", "Vox", "Wind" };
+
+int SampleBrowserModel::SampleItemFilenameComparator::compareElements (const SampleItem& first, const SampleItem& second)
+{
+    return first.fileName.compareIgnoreCase (second.fileName);
+}
+
+SampleBrowserModel::SampleBrowserModel (juce::File folder)
+    : libraryFolder (std::move (folder))
+{
+}
+
+SampleBrowserModel::~SampleBrowserModel() = default;
+
+void SampleBrowserModel::scanLibrary()
+{
+    libraryRoot = libraryFolder;
+    packs.clear();
+
+    if (libraryRoot.isDirectory())
+    {
+        for (const auto& folder : libraryRoot.findChildFiles (juce::File::findDirectories, false, "*"))
+        {
+            SamplePack pack;
+            pack.name = folder.getFileName();
+            pack.folder = folder;
+            pack.metadataFile = folder.getChildFile ("metadata.json");
+            pack.thumbnailFile = folder.getChildFile ("thumb.png");
+            pack.thumbnail = loadThumbnail (pack.thumbnailFile);
+
+            if (! pack.metadataFile.existsAsFile() || ! readMetadata (pack))
+                addAudioFilesFallback (pack);
+
+            packs.add (std::move (pack));
+        }
+
+        selectedPack = selectedPack < 0 ? 0 : juce::jmin (selectedPack, packs.size() - 1);
+    }
+
+    sendChangeMessage();
+}
+
+juce::Array<const SampleItem*> SampleBrowserModel::getVisibleSamples() const
+{
+    juce::Array<const SampleItem*> visible;
+    if (! juce::isPositiveAndBelow (selectedPack, packs.size()))
+        return visible;
+
+    for (const auto& item : packs.getReference (selectedPack).items)
+    {
+        if (selectedTag.isNotEmpty() && ! item.tags.contains (selectedTag))
+            continue;
+
+        if (searchQuery.isNotEmpty() && ! item.alias.toLowerCase().contains (searchQuery)
+            && ! item.fileName.toLowerCase().contains (searchQuery))
+            continue;
+
+        visible.add (&item);
+    }
+
+    return visible;
+}
+
+void SampleBrowserModel::setSearchQuery (const juce::String& text)
+{
+    const auto query = text.trim().toLowerCase();
+    if (query == searchQuery)
+        return;
+
+    searchQuery = query;
+    sendChangeMessage();
+}
+
+void SampleBrowserModel::addAudioFilesFallback (SamplePack& pack)
+{
+    for (const auto& file : pack.folder.findChildFiles (juce::File::findFiles, false, "*"))
+    {
+        if (! fallbackExtensions.contains (file.getFileExtension().toLowerCase()))
+            continue;
+
+        SampleItem item;
+        item.file = file;
+        item.fileName = file.getFileName();
+        item.alias = item.fileName;
+        pack.items.add (std::move (item));
+    }
+}

@@ -1,0 +1,391 @@
+#include "library/SamplePlayer.h"
+#include "library/AudioFileTestSupport.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <future>
+#include <thread>
+#include <vector>
+
+using namespace quenloft_test;
+
+namespace
+{
+constexpr double deviceRate = 48000.0;
+constexpr int blockSize = 512;
+
+// Level in dB as an amplitude: a square wave of this amplitude has that RMS level.
+float amplitudeOf (double db)
+{
+    return (float) std::pow (10.0, db / 20.0);
+}
+
+// Renders one block onto a buffer holding `base` everywhere and returns what was added.
+juce::AudioBuffer<float> renderAdded (SamplePlayer& player, int frames, float base = 0.0f)
+{
+    juce::AudioBuffer<float> out (2, frames);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (out.getWritePointer (ch), base, frames);
+    player.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, frames));
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::add (out.getWritePointer (ch), -base, frames);
+    return out;
+}
+
+float peak (const juce::AudioBuffer<float>& buffer)
+{
+    return buffer.getMagnitude (0, buffer.getNumSamples());
+}
+
+struct SamplePlayerTest : ::testing::Test
+{
+    juce::File wav (const juce::String& name, const juce::AudioBuffer<float>& audio, double rate = deviceRate)
+    {
+        const auto f = folder.file (name);
+        writeWav (f, audio, rate);
+        return f;
+    }
+
+    TempFolder folder;
+    SamplePlayer player;
+};
+
+// A format whose reader stops in its first read until the test lets it go: it holds
+// playFileExclusive inside the loudness measurement for as long as the test needs.
+struct GateFormat : juce::AudioFormat
+{
+    GateFormat() : juce::AudioFormat ("Gate", ".gate") {}
+
+    juce::Array<int> getPossibleSampleRates() override { return { 48000 }; }
+    juce::Array<int> getPossibleBitDepths() override { return { 32 }; }
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+
+    struct Reader : juce::AudioFormatReader
+    {
+        Reader (juce::InputStream* in, GateFormat& f) : juce::AudioFormatReader (in, "Gate"), format (f)
+        {
+            sampleRate = 48000.0;
+            bitsPerSample = 32;
+            numChannels = 2;
+            lengthInSamples = 48000;
+            usesFloatingPointData = true;
+        }
+
+        bool readSamples (int* const* dest, int channels, int offset, juce::int64, int count) override
+        {
+            if (! format.entered.exchange (true))
+                format.release.wait (10000);
+            for (int ch = 0; ch < channels; ++ch)
+                if (dest[ch] != nullptr)
+                    juce::FloatVectorOperations::fill (reinterpret_cast<float*> (dest[ch]) + offset, 0.02f, count);
+            return true;
+        }
+
+        GateFormat& format;
+    };
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool) override { return new Reader (in, *this); }
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int,
+                                              const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+
+    std::atomic<bool> entered { false };
+    juce::WaitableEvent release;
+};
+} // namespace
+
+TEST_F (SamplePlayerTest, LoudFilesComeDownToMinus24DbAndQuietOnesStay)
+{
+    struct Case
+    {
+        const char* what;
+        juce::AudioBuffer<float> audio;
+        float gain;
+    };
+    std::vector<Case> cases;
+    cases.push_back ({ "-30 dB", makeSquare (2, 10000, amplitudeOf (-30.0)), 1.0f });
+    cases.push_back ({ "-12 dB", makeSquare (2, 10000, amplitudeOf (-12.0)), 0.251189f });
+    cases.push_back ({ "-24 dB exactly", makeSquare (2, 10000, amplitudeOf (-24.0)), 1.0f });
+    cases.push_back ({ "full-scale square", makeSquare (2, 10000, 1.0f), 0.063096f });
+    cases.push_back ({ "mono full-scale square", makeSquare (1, 5000, 1.0f), 0.063096f });
+    cases.push_back ({ "digital silence", makeSquare (2, 10000, 0.0f), 1.0f });
+    cases.push_back ({ "no frames", juce::AudioBuffer<float> (2, 0), 1.0f });
+    // Quiet first half, full scale second half: RMS over the whole file (-3 dB), across chunks.
+    cases.push_back ({ "level over the whole file",
+                       makeAudio (2, 8192, [] (int, int i) { return i < 4096 ? 0.0f : (i % 2 == 0 ? 1.0f : -1.0f); }),
+                       0.063096f * std::sqrt (2.0f) });
+    // Only the first two channels count.
+    cases.push_back ({ "loud third channel",
+                       makeAudio (3, 6000, [] (int ch, int i) { return ch == 2 ? (i % 2 == 0 ? 1.0f : -1.0f) : 0.01f; }),
+                       1.0f });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const auto file = wav (juce::String (c.what) + ".wav", c.audio);
+        player.playFileExclusive (file);
+        EXPECT_TRUE (player.transport.isPlaying());
+        EXPECT_NEAR (player.transport.getGain(), c.gain, 2e-6f);
+    }
+
+    SCOPED_TRACE ("FLAC at -12 dB");
+    const auto flac = folder.file ("square.flac");
+    writeFlac (flac, makeSquare (2, 10000, amplitudeOf (-12.0)));
+    player.playFileExclusive (flac);
+    EXPECT_TRUE (player.transport.isPlaying());
+    EXPECT_NEAR (player.transport.getGain(), 0.251189f, 1e-5f);
+}
+
+TEST_F (SamplePlayerTest, PlaysOnceFromTheStartAddedToTheOutputAtItsGain)
+{
+    player.prepareToPlay (blockSize, deviceRate);
+
+    // A loud ramp after a quiet file: the loud file plays at its own gain from its first frame.
+    player.playFileExclusive (wav ("quiet.wav", makeSquare (2, 4000, 0.01f)));
+    renderAdded (player, blockSize);
+
+    const int frames = 1300;
+    const auto audio = makeAudio (2, frames, [] (int ch, int i) { return (ch == 0 ? 1.0f : -0.5f) * (float) (i % 97) / 96.0f; });
+    const auto file = wav ("ramp.wav", audio);
+    player.playFileExclusive (file);
+    const float gain = player.transport.getGain();
+    ASSERT_LT (gain, 0.5f);
+
+    juce::AudioBuffer<float> out (2, 3 * blockSize);
+    for (int ch = 0; ch < 2; ++ch)
+        juce::FloatVectorOperations::fill (out.getWritePointer (ch), 0.25f, out.getNumSamples());
+
+    // The first block covers only part of the buffer; the rest of it is left alone.
+    const int offset = 100;
+    player.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, offset, blockSize));
+    player.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, offset + blockSize, blockSize));
+    player.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, offset + 2 * blockSize, out.getNumSamples() - offset - 2 * blockSize));
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+        {
+            const int frame = i - offset;
+            const float expected = frame >= 0 && frame < frames ? 0.25f + audio.getSample (ch, frame) * gain : 0.25f;
+            ASSERT_FLOAT_EQ (out.getSample (ch, i), expected) << "channel " << ch << " index " << i;
+        }
+
+    // Played once: it has ended and stays silent.
+    EXPECT_FALSE (player.transport.isPlaying());
+    EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.0f);
+}
+
+TEST_F (SamplePlayerTest, ASecondFileReplacesTheFirstAtOnce)
+{
+    player.prepareToPlay (blockSize, deviceRate);
+    player.playFileExclusive (wav ("first.wav", makeSquare (2, 48000, 0.03f)));
+    EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.03f);
+
+    const auto second = makeAudio (2, 48000, [] (int, int i) { return -0.001f - 1e-6f * (float) i; });
+    player.playFileExclusive (wav ("second.wav", second));
+    const auto added = renderAdded (player, blockSize, 0.0f);
+    for (int i = 0; i < blockSize; ++i)
+        ASSERT_EQ (added.getSample (0, i), second.getSample (0, i)) << i;  // no fade, from its first frame
+}
+
+TEST_F (SamplePlayerTest, AFileOfAnotherRateKeepsItsPitchAndLength)
+{
+    player.prepareToPlay (blockSize, deviceRate);
+    const double fileRate = 44100.0;
+    const int fileFrames = 22050;  // half a second
+    player.playFileExclusive (wav ("sine.wav", makeAudio (2, fileFrames, [=] (int, int i) {
+                                       return 0.05f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * 1000.0 * i / fileRate);
+                                   }), fileRate));
+
+    std::vector<float> left;
+    for (int block = 0; block < 60; ++block)
+    {
+        const auto added = renderAdded (player, blockSize, 0.0f);
+        left.insert (left.end(), added.getReadPointer (0), added.getReadPointer (0) + blockSize);
+    }
+
+    int lastSound = 0;
+    for (int i = 0; i < (int) left.size(); ++i)
+        if (std::abs (left[(size_t) i]) > 1e-4f)
+            lastSound = i;
+    EXPECT_NEAR (lastSound, 24000, 64);  // half a second at the device rate
+
+    // Rising zero crossings over 0.4 s from 0.05 s: 1 kHz gives 400.
+    int crossings = 0;
+    for (int i = 2400; i < 2400 + 19200; ++i)
+        if (left[(size_t) i - 1] < 0.0f && left[(size_t) i] >= 0.0f)
+            ++crossings;
+    EXPECT_NEAR (crossings, 400, 1);
+}
+
+TEST_F (SamplePlayerTest, PathsThatAreNoFileAreIgnoredAndUnreadableFilesStop)
+{
+    player.prepareToPlay (blockSize, deviceRate);
+    const auto audition = wav ("long.wav", makeSquare (2, 96000, 0.02f));
+    const auto text = folder.file ("notes.wav");
+    text.replaceWithText ("this is not audio");
+
+    for (const auto& path : { juce::File(), folder.dir, folder.dir.getChildFile ("missing.wav") })
+    {
+        SCOPED_TRACE (path.getFullPathName());
+        player.playFileExclusive (audition);
+        renderAdded (player, blockSize);
+        player.playFileExclusive (path);
+        EXPECT_TRUE (player.transport.isPlaying());
+        EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.02f);
+    }
+
+    player.playFileExclusive (text);
+    EXPECT_FALSE (player.transport.isPlaying());
+    EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.0f);
+
+    // And it plays again afterwards, from the start.
+    player.playFileExclusive (audition);
+    EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.02f);
+}
+
+TEST_F (SamplePlayerTest, StopPrepareAndRelease)
+{
+    const auto audition = wav ("long.wav", makeSquare (2, 96000, 0.02f));
+
+    // Before prepareToPlay nothing is rendered.
+    player.playFileExclusive (audition);
+    EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.0f);
+
+    player.prepareToPlay (blockSize, deviceRate);
+    player.prepareToPlay (blockSize, deviceRate);
+    player.playFileExclusive (audition);
+    EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.02f);
+
+    // The browser stops the transport directly while the audio thread renders.
+    std::atomic<bool> running { true };
+    std::thread audio ([&] {
+        while (running)
+        {
+            renderAdded (player, blockSize);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+    player.transport.stop();
+    running = false;
+    audio.join();
+    EXPECT_FALSE (player.transport.isPlaying());
+    EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.0f);
+
+    player.playFileExclusive (audition);
+    player.releaseResources();
+    EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.0f);
+
+    // Prepared again, it renders again; blocks larger than announced are rendered too.
+    player.prepareToPlay (256, 44100.0);
+    player.playFileExclusive (audition);
+    const auto added = renderAdded (player, 4096);
+    EXPECT_NEAR (added.getRMSLevel (0, 1024, 3072), 0.02f, 1e-3f);
+}
+
+TEST_F (SamplePlayerTest, RenderingAllocatesNothing)
+{
+    if (! ScopedAllocationCounter::available())
+        GTEST_SKIP() << "allocation counting is off under sanitizers";
+
+    player.prepareToPlay (blockSize, deviceRate);
+    // 44.1 kHz so that the rate conversion runs too.
+    player.playFileExclusive (wav ("long.wav", makeSquare (2, 441000, 0.02f), 44100.0));
+
+    juce::AudioBuffer<float> out (2, 8192);
+    long allocations = 0;
+    {
+        ScopedAllocationCounter counter;
+        for (int block = 0; block < 100; ++block)
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, blockSize));
+        // A host that sends more than it announced.
+        for (int frames : { 1024, 777, 4096, 8192 })
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, frames));
+        allocations = counter.count();
+    }
+    EXPECT_EQ (allocations, 0);
+    EXPECT_GT (out.getMagnitude (0, 8192), 0.0f);
+}
+
+TEST_F (SamplePlayerTest, TheAudioThreadNeverWaitsForTheLock)
+{
+    player.prepareToPlay (blockSize, deviceRate);
+    player.playFileExclusive (wav ("long.wav", makeSquare (2, 96000, 0.02f)));
+
+    // While the message thread holds the lock, a block gets no audition and returns at once.
+    std::promise<void> locked, done;
+    std::thread holder ([&] {
+        const juce::ScopedLock sl (player.lock);
+        locked.set_value();
+        done.get_future().wait();
+    });
+    locked.get_future().wait();
+    auto render = std::async (std::launch::async, [&] { return peak (renderAdded (player, blockSize)); });
+    const auto status = render.wait_for (std::chrono::seconds (5));
+    done.set_value();
+    holder.join();
+    ASSERT_EQ (status, std::future_status::ready);
+    EXPECT_EQ (render.get(), 0.0f);
+
+    EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.02f);
+}
+
+TEST_F (SamplePlayerTest, ANewFileIsMeasuredWithoutHoldingTheLock)
+{
+    auto* gate = new GateFormat();
+    player.formatManager.registerFormat (gate, false);
+    const auto gated = folder.file ("held.gate");
+    gated.replaceWithText ("x");
+
+    player.prepareToPlay (blockSize, deviceRate);
+    player.playFileExclusive (wav ("long.wav", makeSquare (2, 96000, 0.03f)));
+
+    auto opening = std::async (std::launch::async, [&] { player.playFileExclusive (gated); });
+    for (int i = 0; i < 1000 && ! gate->entered; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    ASSERT_TRUE (gate->entered);
+
+    // The new file is being read: the current audition goes on meanwhile.
+    for (int block = 0; block < 4; ++block)
+        EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.03f);
+
+    gate->release.signal();
+    ASSERT_EQ (opening.wait_for (std::chrono::seconds (10)), std::future_status::ready);
+    EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.02f);
+}
+
+TEST_F (SamplePlayerTest, AuditionsReachTheOutputWhileTheAudioThreadRuns)
+{
+    player.prepareToPlay (blockSize, deviceRate);
+    const auto first = wav ("first.wav", makeSquare (2, 96000, 0.01f));
+    const auto second = wav ("second.wav", makeSquare (2, 96000, 0.02f));
+
+    std::atomic<bool> running { true };
+    std::atomic<int> blocksWithSecond { 0 };
+    std::thread audio ([&] {
+        juce::AudioBuffer<float> out (2, blockSize);
+        while (running)
+        {
+            out.clear();
+            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, blockSize));
+            if (out.getMagnitude (0, blockSize) == 0.02f)
+                ++blocksWithSecond;
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    for (int round = 0; round < 20; ++round)
+        player.playFileExclusive (round % 2 == 0 ? first : second);
+
+    for (int i = 0; i < 1000 && blocksWithSecond < 10; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    running = false;
+    audio.join();
+    EXPECT_GE (blocksWithSecond, 10);
+}
