@@ -28,6 +28,17 @@ EngineHarness::EngineHarness (double rate, bool withEffects)
 
     synth.setParameters (&model());
 
+    grainCurves.grainCurveContext = { &rig.noteFrequency, &rig.tempo, &model().sampleRate, &slot1.length };
+    const auto appendOptions = [] (QuenloftCore::MPF& parameter, std::vector<ScalingOption> options)
+    {
+        for (auto i = (size_t) parameter.getNumScalingOptions(); i < options.size(); ++i)
+            parameter.addScaling (std::move (options[i].scaling), std::move (options[i].text), options[i].name,
+                                  options[i].interval, options[i].bipolar);
+    };
+    appendOptions (*rig.set().rate, grainCurves.rateOptions (rig.texts));
+    appendOptions (*rig.set().scan, grainCurves.scanOptions (rig.texts));
+    appendOptions (*rig.set().pitch, grainCurves.pitchOptions (rig.texts));
+
     voiceBehaviorCallback = std::make_unique<ParameterCallback> (&voiceBehavior,
                                                                  [this] { synth.requestVoiceBehavior (voiceBehavior.getIndex()); });
     voiceBehavior.addListener (voiceBehaviorCallback.get());
@@ -80,6 +91,16 @@ void EngineHarness::setVoiceBehavior (int choiceIndex)
 {
     // Through the host call, which tells the listeners even when the choice does not change.
     voiceBehavior.setValueNotifyingHost (voiceBehavior.convertTo0to1 ((float) choiceIndex));
+}
+
+bool EngineHarness::selectOption (QuenloftCore::MPF& parameter, const juce::String& optionName)
+{
+    const auto& names = parameter.scalingNames;
+    const auto found = std::find (names.begin(), names.end(), optionName);
+    if (found == names.end())
+        return false;
+    parameter.setSelectedScalingOption ((int) std::distance (names.begin(), found));
+    return true;
 }
 
 juce::MidiBuffer EngineHarness::noteOn (int note, int velocity, int position)

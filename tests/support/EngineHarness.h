@@ -2,6 +2,7 @@
 
 #include "engine/Sample.h"
 #include "engine/Synth.h"
+#include "params/GrainCurves.h"
 #include "params/MPF.h"
 #include "params/ParameterCallback.h"
 #include "support/ProcessorRig.h"
@@ -53,6 +54,12 @@ public:
     // Sets the "voice behavior" parameter as the editor does ("mono" 0, "legato" 1, "poly" 2).
     void setVoiceBehavior (int choiceIndex);
 
+    // Selects the scaling option with the given name; false when the parameter has none.
+    static bool selectOption (QuenloftCore::MPF& parameter, const juce::String& optionName);
+
+    // The further options of "rate", "scan" and "pitch", reading the live note, tempo, rate and
+    // slot-1 length as the processor's do. Declared first: the parameters keep reading it.
+    ProcessorGrainCurves grainCurves;
     ProcessorRig rig;
     QuenloftCore::Sample slot1, slot2;
     std::unique_ptr<QuenloftCore::MPF> repitch1, repitch2;
