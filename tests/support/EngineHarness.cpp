@@ -2,42 +2,24 @@
 
 #include "fx/FXModel.h"
 #include "fx/FXModelConfig.h"
-#include "params/Scaling.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace quenloft_test
 {
-namespace
-{
-std::unique_ptr<QuenloftCore::MPF> makeRepitch (const juce::String& name)
-{
-    return std::make_unique<QuenloftCore::MPF> (name, 0.5f, std::make_unique<QuenloftCore::BasicScaling> (1.0f, 0.0f), 0, 0,
-                                                nullptr, "default", 0.0f, true);
-}
-} // namespace
-
 EngineHarness::EngineHarness (double rate, bool withEffects)
-    : rig (withEffects), repitch1 (makeRepitch ("sample 1 repitch")), repitch2 (makeRepitch ("sample 2 repitch"))
+    : rig (withEffects), voiceBehavior (*rig.host.voiceBehavior)
 {
-    slot1.repitchParameter = repitch1.get();
-    slot2.repitchParameter = repitch2.get();
+    slot1.repitchParameter = rig.host.sample1Repitch;
+    slot2.repitchParameter = rig.host.sample2Repitch;
     slot1.swapBeginCallback = [this] { synth.hardKillAll(); };
     slot2.swapBeginCallback = [this] { synth.hardKillAll(); };
 
     synth.setParameters (&model());
 
-    grainCurves.grainCurveContext = { &rig.noteFrequency, &rig.tempo, &model().sampleRate, &slot1.length };
-    const auto appendOptions = [] (QuenloftCore::MPF& parameter, std::vector<ScalingOption> options)
-    {
-        for (auto i = (size_t) parameter.getNumScalingOptions(); i < options.size(); ++i)
-            parameter.addScaling (std::move (options[i].scaling), std::move (options[i].text), options[i].name,
-                                  options[i].interval, options[i].bipolar);
-    };
-    appendOptions (*rig.set().rate, grainCurves.rateOptions (rig.texts));
-    appendOptions (*rig.set().scan, grainCurves.scanOptions (rig.texts));
-    appendOptions (*rig.set().pitch, grainCurves.pitchOptions (rig.texts));
+    // The curves that depend on the sample read slot 1's own length.
+    rig.curves.grainCurveContext.sample1Length = &slot1.length;
 
     voiceBehaviorCallback = std::make_unique<ParameterCallback> (&voiceBehavior,
                                                                  [this] { synth.requestVoiceBehavior (voiceBehavior.getIndex()); });

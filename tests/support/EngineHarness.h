@@ -2,7 +2,6 @@
 
 #include "engine/Sample.h"
 #include "engine/Synth.h"
-#include "params/GrainCurves.h"
 #include "params/MPF.h"
 #include "params/ParameterCallback.h"
 #include "support/ProcessorRig.h"
@@ -57,15 +56,10 @@ public:
     // Selects the scaling option with the given name; false when the parameter has none.
     static bool selectOption (QuenloftCore::MPF& parameter, const juce::String& optionName);
 
-    // The further options of "rate", "scan" and "pitch", reading the live note, tempo, rate and
-    // slot-1 length as the processor's do. Declared first: the parameters keep reading it.
-    ProcessorGrainCurves grainCurves;
     ProcessorRig rig;
     QuenloftCore::Sample slot1, slot2;
-    std::unique_ptr<QuenloftCore::MPF> repitch1, repitch2;
     QuenloftCore::Synth synth { slot1, slot2 };
-    juce::AudioParameterChoice voiceBehavior { juce::ParameterID ("voiceBehavior", 1), "voice behavior",
-                                               juce::StringArray { "mono", "legato", "poly" }, 2 };
+    juce::AudioParameterChoice& voiceBehavior;
     std::unique_ptr<ParameterCallback> voiceBehaviorCallback;
 
     double sampleRate = 44100.0;

@@ -1,0 +1,63 @@
+#include "probe/Probe.h"
+
+// The headless engine of the tests is built from test support sources, which the probe tool
+// does not compile on its own.
+#include "support/EngineHarness.cpp"
+#include "support/ProcessorRig.cpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+juce::AudioBuffer<float> sine440 (int frames)
+{
+    juce::AudioBuffer<float> audio (2, frames);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (ch, i, (float) (0.5 * std::sin (2.0 * M_PI * 440.0 * i / 44100.0)));
+    return audio;
+}
+} // namespace
+
+// engine_tone CASE NOTE: a 440 Hz sine in slot 1 played at NOTE for 2.5 s at 44.1 kHz with the
+// engine's defaults, except what CASE changes; the left channel of the last 2 s as float32.
+//   keymapped       pitch "/key-mapped/free" at 0.5
+//   fixed_octave    pitch "/fixed/octave snap" at 0.625
+//   repitch         slot 1's repitch at 1 (+12 semitones)
+QL_PROBE (engine_tone)
+{
+    if (argc < 2)
+        return 2;
+    const char* which = argv[0];
+    const int note = std::atoi (argv[1]);
+
+    quenloft_test::EngineHarness h;
+    h.loadSample (0, sine440 (44100), 44100);
+    auto& pitch = *h.rig.set().pitch;
+
+    if (std::strcmp (which, "keymapped") == 0)
+    {
+        quenloft_test::ProcessorRig::setValue (pitch, 0.5f);
+    }
+    else if (std::strcmp (which, "fixed_octave") == 0)
+    {
+        if (! quenloft_test::EngineHarness::selectOption (pitch, "/fixed/octave snap"))
+            return 3;
+        quenloft_test::ProcessorRig::setValue (pitch, 0.625f);
+    }
+    else if (std::strcmp (which, "repitch") == 0)
+    {
+        h.rig.host.sample1Repitch->setValueNotifyingHost (1.0f);
+    }
+    else
+    {
+        return 2;
+    }
+
+    constexpr int skip = 22050, keep = 88200;
+    const auto out = h.render (skip + keep, quenloft_test::EngineHarness::noteOn (note));
+    std::fwrite (out.getReadPointer (0) + skip, sizeof (float), keep, stdout);
+    return 0;
+}
