@@ -1,9 +1,7 @@
 #include "probe/Probe.h"
 
-// The headless engine of the tests is built from test support sources, which the probe tool
-// does not compile on its own.
-#include "support/EngineHarness.cpp"
-#include "support/ProcessorRig.cpp"
+#include "support/EngineHarness.h"
+#include "support/ProcessorRig.h"
 
 #include <cmath>
 #include <cstdio>
