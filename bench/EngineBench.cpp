@@ -1,6 +1,4 @@
 // The grain engine rendered offline on one thread, through the tests' headless slice loop.
-// The harness and the parameter rig are test support sources that this target does not compile
-// on its own, so they are built in here.
 #include "support/EngineHarness.h"
 #include "support/ProcessorRig.h"
 
