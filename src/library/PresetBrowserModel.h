@@ -99,6 +99,36 @@ public:
     std::vector<PresetBrowserModelListener*> listeners;
     std::unique_ptr<juce::FileChooser> fileChooser;
 
+    // Pack archives: import, export and pack edits.
+    // Shows a warning with one "OK" button; set by the browser, does nothing until then.
+    std::function<void (const juce::String& title, const juce::String& message)> showAlert;
+
+    void importPack();
+    // What the import chooser does with the chosen archives: imports those that clash with no
+    // pack folder, and asks overwritePrompt about the others.
+    void importChosenArchives (const juce::Array<juce::File>& chosen);
+    // Installs each valid archive as the pack named after its file. With overwrite, a pack of that
+    // name is replaced once the new one has been extracted and validated; without, it is kept.
+    void importArchives (const juce::Array<juce::File>& archives, bool overwrite);
+
+    void exportPack (juce::String packName);
+    // P/{pack}.zorrin written whole, or an empty File when the pack is unknown or the write failed.
+    juce::File buildPackArchive (const juce::String& packName);
+    // What the export chooser does with the chosen folder (empty when cancelled); true when the
+    // archive ended up there.
+    bool completeExport (const juce::File& archive, const juce::File& chosenFolder);
+    static void addFolderToZipBuilder (juce::ZipFile::Builder& builder, const juce::File& folder, const juce::File& baseFolder);
+
+    // False, changing nothing, when the old pack is missing, the new name is refused (not a plain
+    // folder name, or that of an existing folder) or the rename fails.
+    bool editPack (PackMetadata oldPack, PackMetadata newPack);
+
+private:
+    void replaceFileChooser (std::unique_ptr<juce::FileChooser> chooser);
+    bool installImportedPack (const juce::File& extracted, bool overwrite);
+    // The archive an export left in the presets root while its chooser is open.
+    juce::File pendingExportArchive;
+
 private:
     JUCE_DECLARE_NON_COPYABLE (PresetBrowserModel)
 };

@@ -1,0 +1,352 @@
+#include "library/PresetBrowserModel.h"
+#include "library/PackFiles.h"
+#include "library/PngCheck.h"
+
+#include <set>
+
+namespace
+{
+const juce::String archivePattern { "*.zorrin" };
+
+// An archive is somebody else's file: these bound what one may put on the disk, so that a
+// hostile or broken one cannot fill it. Real packs stay far below both.
+constexpr int maxArchiveEntries = 10000;
+constexpr juce::int64 maxArchiveBytes = juce::int64 (4) << 30;
+
+// The same limit as the pack dialog's image picker.
+constexpr juce::int64 maxThumbnailBytes = 4194304;
+
+juce::String invalidPackTitle (const juce::String& stem)
+{
+    return stem.toUpperCase() + ": Invalid Pack";
+}
+
+const juce::String invalidPackMessage { "This pack is not compatible with Quenloft." };
+
+// The file an entry name stands for inside folder, or an empty File when the name is absolute,
+// goes through "..", "." or an empty segment, or would pass through a symbolic link.
+juce::File entryTarget (const juce::File& folder, const juce::String& entryName)
+{
+    auto path = entryName.replaceCharacter ('\\', '/');
+    if (path.endsWithChar ('/'))
+        path = path.dropLastCharacters (1);
+
+    if (path.isEmpty() || path.startsWithChar ('/'))
+        return {};
+
+    auto target = folder;
+    for (const auto& segment : juce::StringArray::fromTokens (path, "/", {}))
+    {
+        if (target.isSymbolicLink())
+            return {};
+
+        target = LibraryFolders::childInside (target, segment);
+        if (target == juce::File())
+            return {};
+    }
+
+    return target.isAChildOf (folder) ? target : juce::File();
+}
+
+// Copies at most expectedSize bytes; a stream that gives more or fewer than the entry declares
+// is broken or hostile, and the entry fails.
+bool writeEntry (juce::InputStream& in, const juce::File& target, juce::int64 expectedSize)
+{
+    juce::FileOutputStream out (target);
+    if (out.failedToOpen())
+        return false;
+
+    juce::HeapBlock<char> buffer (32768);
+    juce::int64 written = 0;
+
+    for (;;)
+    {
+        const int got = in.read (buffer, 32768);
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+
+        written += got;
+        if (written > expectedSize || ! out.write (buffer, (size_t) got))
+            return false;
+    }
+
+    out.flush();
+    return written == expectedSize && out.getStatus().wasOk();
+}
+
+// Extracts every entry into folder. Unlike ZipFile::uncompressTo, symbolic-link entries are
+// refused (JUCE would create the link), only regular files are written, and sizes are bounded.
+// False on the first entry that fails; what was written before stays for the caller to discard.
+bool extractArchive (juce::ZipFile& zip, const juce::File& folder)
+{
+    if (zip.getNumEntries() > maxArchiveEntries)
+        return false;
+
+    juce::int64 declared = 0;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+        if (entry->isSymbolicLink)
+            return false;
+
+        declared += entry->uncompressedSize;
+        if (declared > maxArchiveBytes)
+            return false;
+    }
+
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+        if (entry->filename.isEmpty())
+            continue;
+
+        const auto target = entryTarget (folder, entry->filename);
+        if (target == juce::File())
+            return false;
+
+        const auto name = entry->filename.replaceCharacter ('\\', '/');
+        if (name.endsWithChar ('/'))
+        {
+            if (! target.createDirectory())
+                return false;
+            continue;
+        }
+
+        // A later entry of the same name replaces the earlier one.
+        if (target.isDirectory() || ! target.deleteFile() || ! target.getParentDirectory().createDirectory())
+            return false;
+
+        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
+        if (in == nullptr || ! writeEntry (*in, target, entry->uncompressedSize))
+            return false;
+
+        target.setLastModificationTime (entry->fileTime);
+    }
+
+    return true;
+}
+
+// The pack test: a root "metadataPack.json" holding an array with an object whose "plugin" is
+// "grain" in any case.
+bool isValidPack (const juce::File& folder)
+{
+    const auto parsed = LibraryFiles::readJson (folder.getChildFile (LibraryFiles::packMetadataFileName));
+    const auto* elements = parsed.getArray();
+    if (elements == nullptr)
+        return false;
+
+    for (const auto& element : *elements)
+        if (element.getDynamicObject() != nullptr && element.getProperty ("plugin", {}).toString().equalsIgnoreCase ("grain"))
+            return true;
+
+    return false;
+}
+
+bool isUsableThumbnail (const juce::File& file)
+{
+    if (! file.existsAsFile() || file.isSymbolicLink() || file.getSize() > maxThumbnailBytes)
+        return false;
+
+    juce::MemoryBlock bytes;
+    return file.loadFileAsData (bytes) && PngCheck::decodes (bytes);
+}
+} // namespace
+
+void PresetBrowserModel::importPack()
+{
+    auto chooser = std::make_unique<juce::FileChooser> ("Select preset pack(s) to import (.zorrin files)", juce::File(), archivePattern);
+    auto* launched = chooser.get();
+    replaceFileChooser (std::move (chooser));
+
+    launched->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles
+                               | juce::FileBrowserComponent::canSelectMultipleItems,
+                           [this] (const juce::FileChooser& done) { importChosenArchives (done.getResults()); });
+}
+
+void PresetBrowserModel::importChosenArchives (const juce::Array<juce::File>& chosen)
+{
+    if (chosen.isEmpty())
+    {
+        fileChooser.reset();
+        return;
+    }
+
+    juce::StringArray folderNames;
+    for (const auto& folder : presetFolder.findChildFiles (juce::File::findDirectories, false, "*"))
+        folderNames.add (folder.getFileName());
+
+    juce::StringArray clashingNames;
+    juce::Array<juce::File> nonClashing;
+
+    for (const auto& archive : chosen)
+    {
+        const auto stem = archive.getFileNameWithoutExtension();
+
+        if (folderNames.contains (stem))
+            clashingNames.add (stem);
+        else
+            nonClashing.add (archive);
+    }
+
+    if (clashingNames.isEmpty())
+        importArchives (chosen, false);
+    else if (overwritePrompt)
+        overwritePrompt (clashingNames,
+                         [this, chosen] { importArchives (chosen, true); },
+                         [this, nonClashing] { importArchives (nonClashing, false); });
+    else
+        importArchives (nonClashing, false);
+}
+
+void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives, bool overwrite)
+{
+    if (archives.isEmpty())
+    {
+        fileChooser.reset();
+        return;
+    }
+
+    const auto temp = presetFolder.getChildFile (PackFiles::tempFolderName);
+    temp.deleteRecursively();
+
+    if (! temp.createDirectory())
+    {
+        fileChooser.reset();
+        return;
+    }
+
+    // Folders of _temp_ in the order their archives came; a stem chosen twice is extracted into
+    // the same folder, the later archive's files replacing the earlier's.
+    juce::Array<juce::File> extracted;
+    std::set<juce::String> failed;
+
+    auto alertInvalid = [this] (const juce::String& stem)
+    {
+        if (showAlert)
+            showAlert (invalidPackTitle (stem), invalidPackMessage);
+    };
+
+    for (const auto& archive : archives)
+    {
+        if (! archive.existsAsFile())
+            continue;
+
+        const auto stem = archive.getFileNameWithoutExtension();
+        // The installed folder is named after the archive: "..zorrin" or ".zorrin" would install
+        // into the presets root itself, over every pack.
+        if (! PackFiles::isUsablePackName (stem))
+        {
+            alertInvalid (stem);
+            continue;
+        }
+
+        juce::ZipFile zip (archive);
+        if (zip.getNumEntries() == 0)
+            continue;
+
+        const auto folder = LibraryFolders::childInside (temp, stem);
+        if (! extracted.contains (folder))
+            extracted.add (folder);
+
+        // A partly extracted archive would install a broken pack: it counts as invalid.
+        if (! folder.createDirectory() || ! extractArchive (zip, folder))
+            failed.insert (stem);
+    }
+
+    for (const auto& folder : extracted)
+    {
+        const auto stem = folder.getFileName();
+
+        if (failed.count (stem) != 0 || ! isValidPack (folder))
+            alertInvalid (stem);
+        else
+            installImportedPack (folder, overwrite);
+    }
+
+    temp.deleteRecursively();
+
+    packs.clear();
+    packFolders.clear();
+    initializePacks (presetFolder);
+    updateSiblings();
+
+    fileChooser.reset();
+
+    if (onPacksChanged)
+        onPacksChanged();
+}
+
+// Puts a validated folder of _temp_ in place of the pack of its name. The old pack is moved
+// aside first and comes back when the new one cannot be moved in, so a failure never leaves the
+// library without it. Only the root file {pack}.png is the thumbnail; it never stays in the pack.
+bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool overwrite)
+{
+    const auto stem = extracted.getFileName();
+    const auto destination = LibraryFolders::childInside (presetFolder, stem);
+    if (destination == juce::File())
+        return false;
+
+    // Without overwrite a pack of that name is kept (the user chose to skip clashing packs, or
+    // the folder appeared meanwhile). A file of that name, such as "favsCache.json", is never
+    // replaced by a pack.
+    if (destination.exists() && (! overwrite || ! destination.isDirectory() || destination.isSymbolicLink()))
+        return false;
+
+    const auto temp = extracted.getParentDirectory();
+    const auto thumbnail = extracted.getChildFile (stem + ".png");
+    const auto heldThumbnail = temp.getNonexistentChildFile (stem + " thumbnail", ".png", false);
+
+    if (thumbnail.existsAsFile() && ! thumbnail.moveFileTo (heldThumbnail))
+        return false;
+
+    juce::File oldPack;
+    if (destination.exists())
+    {
+        oldPack = temp.getNonexistentChildFile (stem + " replaced", {}, false);
+        if (! destination.moveFileTo (oldPack))
+            return false;
+    }
+
+    if (! extracted.moveFileTo (destination))
+    {
+        if (oldPack != juce::File())
+            oldPack.moveFileTo (destination);
+        return false;
+    }
+
+    oldPack.deleteRecursively();
+
+    if (! isUsableThumbnail (heldThumbnail))
+        return true;
+
+    // Never over "_generic.png", nor over the thumbnail another pack folder shows.
+    const auto thumbs = settingsFolder.getChildFile (LibraryFiles::thumbsFolderName);
+    const auto thumbnailTarget = LibraryFolders::childInside (thumbs, stem + ".png");
+    if (thumbnailTarget == juce::File() || thumbnailTarget.getFileName() == LibraryFiles::genericThumbnailName)
+        return true;
+
+    if (thumbnailTarget.exists())
+    {
+        for (const auto& folder : presetFolder.findChildFiles (juce::File::findDirectories, false, "*"))
+            if (folder.getFileName() != stem && folder.getFileNameWithoutExtension() + ".png" == thumbnailTarget.getFileName())
+                return true;
+    }
+
+    if (thumbs.createDirectory() && ! thumbnailTarget.isDirectory())
+        heldThumbnail.moveFileTo (thumbnailTarget);
+
+    return true;
+}
+
+void PresetBrowserModel::replaceFileChooser (std::unique_ptr<juce::FileChooser> chooser)
+{
+    // The replaced chooser never completes, so an archive its export left in the presets root
+    // would stay there for good.
+    if (pendingExportArchive != juce::File())
+        pendingExportArchive.deleteFile();
+    pendingExportArchive = juce::File();
+
+    fileChooser = std::move (chooser);
+}

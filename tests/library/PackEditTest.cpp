@@ -1,0 +1,198 @@
+#include "library/PackTestSupport.h"
+#include "library/PresetBrowserModel.h"
+
+#include <gtest/gtest.h>
+
+using namespace packtest;
+
+namespace
+{
+PackMetadata packRecordOf (const juce::String& name, const juce::String& author)
+{
+    PackMetadata record;
+    record.name = name;
+    record.author = author;
+    return record;
+}
+
+// A preset file storing the two sample paths with their relative flags.
+void writePreset (const juce::File& file, const juce::String& path1, bool flag1, const juce::String& path2, bool flag2)
+{
+    auto state = std::make_unique<juce::DynamicObject>();
+    state->setProperty ("presetName", file.getFileNameWithoutExtension());
+    state->setProperty ("file1", path1);
+    state->setProperty ("genericSampleRoot", flag1);
+    state->setProperty ("file2", path2);
+    state->setProperty ("genericSampleRoot2", flag2);
+    writeText (file, juce::JSON::toString (juce::var (state.release())));
+}
+
+struct Samples
+{
+    juce::String file1;
+    bool flag1;
+    juce::String file2;
+    bool flag2;
+};
+
+Samples samplesOf (const juce::File& preset)
+{
+    const auto state = juce::JSON::parse (preset.loadFileAsString());
+    return { state["file1"].toString(), (bool) state["genericSampleRoot"], state["file2"].toString(), (bool) state["genericSampleRoot2"] };
+}
+} // namespace
+
+TEST (PackEdit, RenameMovesTheFolderThumbnailSamplePathsAndRecords)
+{
+    Library lib;
+    const auto drums = lib.addPack ("Drums");
+    const auto deps = drums.getChildFile ("sampleDependencies");
+    writeText (drums.getChildFile ("metadata.json"),
+               R"([{"name": "A", "author": "Ann", "pack": "Drums", "description": "", "tags": ["Lead"], "rating": 5}, {"name": "B", "tags": ["Pad"]}, 7])");
+    writePreset (drums.getChildFile ("A.orrin"), "Drums/sampleDependencies/kick.wav", false, "Drums\\sampleDependencies\\snare.wav", true);
+    writePreset (drums.getChildFile ("B.orrin"), deps.getChildFile ("hat.wav").getFullPathName(), false, "/home/u/Drums/loops/x.wav", false);
+    writePreset (drums.getChildFile ("C.orrin"), "Kit/k.wav", true, "", false);
+    writeText (drums.getChildFile ("D.orrin"), "[1, 2]");
+    writeText (drums.getChildFile ("E.orrin"), "not json");
+    const auto thumbnail = pngBytes (juce::Colours::red);
+    writeFile (lib.thumbs().getChildFile ("Drums.png"), thumbnail);
+    auto& model = lib.model();
+
+    ASSERT_TRUE (model.editPack (packRecordOf ("Drums", "Ann"), packRecordOf ("Beats", "Ann")));
+
+    const auto beats = lib.root().getChildFile ("Beats");
+    EXPECT_FALSE (drums.exists());
+    EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("Beats.png")), toString (thumbnail));
+    EXPECT_FALSE (lib.thumbs().getChildFile ("Drums.png").exists());
+    EXPECT_EQ (readBytes (beats.getChildFile ("metadataPack.json")), packRecord.toStdString());
+
+    // Rewritten paths are relative to the presets root, and flagged so.
+    const auto a = samplesOf (beats.getChildFile ("A.orrin"));
+    EXPECT_EQ (a.file1, "Beats/sampleDependencies/kick.wav");
+    EXPECT_TRUE (a.flag1);
+    EXPECT_EQ (a.file2, "Beats/sampleDependencies/snare.wav");
+    EXPECT_TRUE (a.flag2);
+
+    const auto b = samplesOf (beats.getChildFile ("B.orrin"));
+    EXPECT_EQ (b.file1, "Beats/sampleDependencies/hat.wav");
+    EXPECT_TRUE (b.flag1);
+    EXPECT_EQ (b.file2, "/home/u/Drums/loops/x.wav"); // a user's folder that shares the pack's name
+    EXPECT_FALSE (b.flag2);
+
+    const auto c = samplesOf (beats.getChildFile ("C.orrin"));
+    EXPECT_EQ (c.file1, "Kit/k.wav");
+    EXPECT_EQ (c.file2, "");
+    EXPECT_TRUE (readBytes (beats.getChildFile ("C.orrin")).find ("\r\n") != std::string::npos);
+
+    EXPECT_EQ (readBytes (beats.getChildFile ("D.orrin")), "[1, 2]");
+    EXPECT_EQ (readBytes (beats.getChildFile ("E.orrin")), "not json");
+
+    const auto metadata = readBytes (beats.getChildFile ("metadata.json"));
+    EXPECT_EQ (metadata.find ('\n'), std::string::npos);
+    const auto records = juce::JSON::parse (juce::String (metadata));
+    ASSERT_EQ (records.size(), 3);
+    EXPECT_EQ (records[0]["pack"].toString(), "Beats");
+    EXPECT_EQ ((int) records[0]["rating"], 5);
+    EXPECT_EQ (records[1]["pack"].toString(), "Beats");
+    EXPECT_EQ ((int) records[2], 7);
+
+    EXPECT_EQ (model.getPacksStrings(), juce::StringArray ("Beats"));
+    ASSERT_EQ (model.siblings.size(), 2);
+    EXPECT_EQ (model.siblings[0], beats.getChildFile ("A.orrin"));
+}
+
+TEST (PackEdit, AuthorEdits)
+{
+    struct Case
+    {
+        juce::String oldAuthor, newAuthor;
+        std::string expected; // empty: the pack record stays as it was
+    };
+
+    const std::vector<Case> cases {
+        { "Orrin Audio", "Zoe", R"([{"author": "Zoe"} ,  {"plugin":"grain"}])" },
+        { "Ann", "ann", R"([{"author": "ann"} ,  {"plugin":"grain"}])" },
+        { "Ann", "Zo\"e \\ x", R"([{"author": "Zo\"e \\ x"} ,  {"plugin":"grain"}])" },
+        { "Ann", "Ann", "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.newAuthor);
+        Library lib;
+        const auto drums = lib.addPack ("Drums");
+        writeText (drums.getChildFile ("metadataPack.json"), "kept as it is");
+        writePreset (drums.getChildFile ("Lead.orrin"), drums.getChildFile ("sampleDependencies/hat.wav").getFullPathName(), false, "", false);
+        writeFile (lib.thumbs().getChildFile ("Drums.png"), pngBytes (juce::Colours::red));
+
+        ASSERT_TRUE (lib.model().editPack (packRecordOf ("Drums", c.oldAuthor), packRecordOf ("Drums", c.newAuthor)));
+
+        const auto packText = readBytes (drums.getChildFile ("metadataPack.json"));
+        EXPECT_EQ (packText, c.expected.empty() ? "kept as it is" : c.expected);
+        if (! c.expected.empty())
+        {
+            EXPECT_EQ (juce::JSON::parse (juce::String (packText))[0]["author"].toString(), c.newAuthor);
+        }
+
+        EXPECT_TRUE (lib.thumbs().getChildFile ("Drums.png").existsAsFile());
+        EXPECT_EQ (lib.model().getPacksStrings(), juce::StringArray ("Drums"));
+
+        // Every edit brings paths into the pack's own samples to the relative form.
+        const auto lead = samplesOf (drums.getChildFile ("Lead.orrin"));
+        EXPECT_EQ (lead.file1, "Drums/sampleDependencies/hat.wav");
+        EXPECT_TRUE (lead.flag1);
+    }
+}
+
+TEST (PackEdit, ThumbnailsOnRename)
+{
+    Library lib;
+    lib.addPack ("Drums");
+    lib.addPack ("Keys");
+    writeText (lib.thumbs().getChildFile ("Drums.png"), "old image");
+    writeText (lib.thumbs().getChildFile ("Beats.png"), "image the dialog just wrote");
+
+    ASSERT_TRUE (lib.model().editPack (packRecordOf ("Drums", "A"), packRecordOf ("Beats", "A")));
+    EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("Beats.png")), "image the dialog just wrote");
+    EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("Drums.png")), "old image");
+
+    // A pack without a thumbnail gets none.
+    ASSERT_TRUE (lib.model().editPack (packRecordOf ("Keys", "A"), packRecordOf ("Piano", "A")));
+    EXPECT_FALSE (lib.thumbs().getChildFile ("Piano.png").exists());
+    EXPECT_EQ (lib.model().getPacksStrings(), juce::StringArray ("Beats", "Piano"));
+}
+
+TEST (PackEdit, RefusedEditsChangeNothing)
+{
+    const std::vector<std::pair<juce::String, juce::String>> cases {
+        { "Drums", "Beats" }, // an existing (empty) pack folder
+        { "Drums", "Keys" },
+        { "Drums", "" },
+        { "Drums", "." },
+        { "Drums", ".." },
+        { "Drums", "../Escaped" },
+        { "Drums", "a/b" },
+        { "Drums", "_temp_" },
+        { "Missing", "Other" },
+        { "../presets", "Other" },
+    };
+
+    for (const auto& [oldName, newName] : cases)
+    {
+        SCOPED_TRACE (oldName + " -> " + newName);
+        Library lib;
+        const auto drums = lib.addPack ("Drums");
+        writePreset (drums.getChildFile ("Lead.orrin"), "Drums/sampleDependencies/kick.wav", true, "", false);
+        lib.addPack ("Keys");
+        writeText (lib.thumbs().getChildFile ("Drums.png"), "drums");
+        writeText (lib.thumbs().getChildFile ("Keys.png"), "keys");
+        auto& model = lib.model();
+        // Made after the scan, which would have given it a pack record: a rename onto an empty
+        // folder would succeed.
+        lib.root().getChildFile ("Beats").createDirectory();
+        const auto before = snapshot (lib.home.dir);
+
+        EXPECT_FALSE (model.editPack (packRecordOf (oldName, "A"), packRecordOf (newName, "B")));
+        EXPECT_EQ (snapshot (lib.home.dir), before);
+    }
+}

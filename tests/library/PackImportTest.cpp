@@ -1,0 +1,337 @@
+#include "library/PackTestSupport.h"
+#include "library/PresetBrowserModel.h"
+
+#include <gtest/gtest.h>
+
+using namespace packtest;
+
+namespace
+{
+const juce::String incompatible { "This pack is not compatible with Quenloft." };
+
+using Alerts = std::vector<std::pair<juce::String, juce::String>>;
+
+juce::StringArray packNames (const PresetBrowserModel& model)
+{
+    return model.getPacksStrings();
+}
+} // namespace
+
+TEST (PackImport, InstallsAValidArchiveAndCleansUp)
+{
+    Library lib;
+    auto& model = lib.model();
+
+    // A leftover scratch folder from an interrupted run goes first.
+    writeText (lib.root().getChildFile ("_temp_/Stale/metadataPack.json"), packRecord);
+
+    auto entries = Library::packEntries ("Drums", "Kick Bass");
+    entries[0].data = R"([{"author": "Ann"}, {"plugin": "GRAIN"}])";
+    entries.push_back ({ "sampleDependencies/kick.wav", "RIFF-kick" });
+    entries.push_back ({ "notes\\read me.txt", "windows separators" });
+    entries.push_back ({ "~/tilde.txt", "stays inside the pack" });
+    entries.push_back ({ "empty/", "" });
+    const auto archive = writeZip (lib.archives().getChildFile ("Drums.zorrin"), entries);
+
+    model.importChosenArchives ({ archive });
+
+    const auto pack = lib.root().getChildFile ("Drums");
+    EXPECT_EQ (readBytes (pack.getChildFile ("metadataPack.json")), entries[0].data);
+    EXPECT_EQ (readBytes (pack.getChildFile ("Kick Bass.orrin")), "{}");
+    EXPECT_EQ (readBytes (pack.getChildFile ("sampleDependencies/kick.wav")), "RIFF-kick");
+    EXPECT_EQ (readBytes (pack.getChildFile ("notes/read me.txt")), "windows separators");
+    EXPECT_EQ (readBytes (juce::File (pack.getFullPathName() + "/~/tilde.txt")), "stays inside the pack");
+    EXPECT_FALSE (lib.home.dir.getChildFile ("tilde.txt").exists());
+
+    EXPECT_FALSE (lib.tempLeftBehind());
+    EXPECT_FALSE (lib.root().getChildFile ("Stale").exists());
+    EXPECT_TRUE (lib.alerts.empty());
+    EXPECT_EQ (lib.refreshes, 1);
+    EXPECT_EQ (packNames (model), juce::StringArray ("Drums"));
+    ASSERT_EQ (model.siblings.size(), 1);
+    EXPECT_EQ (model.siblings[0], pack.getChildFile ("Kick Bass.orrin"));
+}
+
+TEST (PackImport, InvalidPacksAreAlertedAndNotInstalled)
+{
+    struct Case
+    {
+        const char* archive;
+        std::vector<Entry> entries;
+        const char* title;
+    };
+
+    const std::vector<Case> cases {
+        { "My Pack.zorrin", { { "metadataPack.json", R"({"plugin": "grain"})" } }, "MY PACK: Invalid Pack" },
+        { "Nested.zorrin", { { "Nested/metadataPack.json", packRecord.toStdString() } }, "NESTED: Invalid Pack" },
+        { "NoRecord.zorrin", { { "metadata.json", "[]" } }, "NORECORD: Invalid Pack" },
+        { "Other.zorrin", { { "metadataPack.json", R"([{"plugin": "granular"}, ["plugin", "grain"]])" } }, "OTHER: Invalid Pack" },
+        { "NotJson.zorrin", { { "metadataPack.json", "plugin grain" } }, "NOTJSON: Invalid Pack" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.archive);
+        Library lib;
+        const auto archive = writeZip (lib.archives().getChildFile (c.archive), c.entries);
+
+        lib.model().importChosenArchives ({ archive });
+
+        EXPECT_EQ (lib.alerts, (Alerts { { c.title, incompatible } }));
+        EXPECT_FALSE (lib.root().getChildFile (archive.getFileNameWithoutExtension()).exists());
+        EXPECT_FALSE (lib.tempLeftBehind());
+        EXPECT_EQ (lib.refreshes, 1);
+    }
+}
+
+TEST (PackImport, SeveralArchivesInOneRun)
+{
+    Library lib;
+    const auto a = writeZip (lib.archives().getChildFile ("Alpha.zorrin"), Library::packEntries ("Alpha"));
+    const auto bad = writeZip (lib.archives().getChildFile ("Bad.zorrin"), { { "readme.txt", "no pack" } });
+    const auto b = writeZip (lib.archives().getChildFile ("Beta.zorrin"), Library::packEntries ("Beta"));
+    const auto notZip = lib.archives().getChildFile ("Text.zorrin");
+    writeText (notZip, "not a zip");
+    const auto missing = lib.archives().getChildFile ("Gone.zorrin");
+
+    lib.model().importChosenArchives ({ a, bad, notZip, missing, b });
+
+    EXPECT_EQ (packNames (lib.model()), juce::StringArray ("Alpha", "Beta"));
+    EXPECT_EQ (lib.alerts, (Alerts { { "BAD: Invalid Pack", incompatible } }));
+    EXPECT_EQ (lib.refreshes, 1);
+    EXPECT_FALSE (lib.tempLeftBehind());
+}
+
+TEST (PackImport, ClashingArchivesWaitForThePrompt)
+{
+    enum class Answer { none, cont, cancel };
+
+    for (const auto answer : { Answer::none, Answer::cont, Answer::cancel })
+    {
+        SCOPED_TRACE ((int) answer);
+        Library lib;
+        const auto drums = lib.addPack ("Drums", "Old");
+        writeText (drums.getChildFile ("only-old.txt"), "old");
+        const auto before = snapshot (drums);
+
+        auto& model = lib.model();
+        const auto clashing = writeZip (lib.archives().getChildFile ("Drums.zorrin"), Library::packEntries ("Drums", "New"));
+        const auto fresh = writeZip (lib.archives().getChildFile ("Keys.zorrin"), Library::packEntries ("Keys"));
+
+        juce::StringArray promptedNames;
+        std::function<void()> onContinue, onCancel;
+        if (answer != Answer::none)
+        {
+            model.overwritePrompt = [&] (juce::StringArray names, std::function<void()> cont, std::function<void()> cancel)
+            {
+                promptedNames = names;
+                onContinue = std::move (cont);
+                onCancel = std::move (cancel);
+            };
+        }
+
+        model.importChosenArchives ({ clashing, fresh });
+
+        if (answer != Answer::none)
+        {
+            // Nothing happens until the user answers.
+            EXPECT_EQ (promptedNames, juce::StringArray ("Drums"));
+            EXPECT_FALSE (lib.root().getChildFile ("Keys").exists());
+            EXPECT_EQ (lib.refreshes, 0);
+            (answer == Answer::cont ? onContinue : onCancel)();
+        }
+
+        EXPECT_TRUE (lib.root().getChildFile ("Keys/Lead.orrin").existsAsFile());
+        EXPECT_EQ (lib.refreshes, 1);
+
+        if (answer == Answer::cont)
+        {
+            EXPECT_TRUE (drums.getChildFile ("New.orrin").existsAsFile());
+            EXPECT_FALSE (drums.getChildFile ("only-old.txt").exists());
+            EXPECT_FALSE (drums.getChildFile ("Old.orrin").exists());
+        }
+        else
+        {
+            EXPECT_EQ (snapshot (drums), before);
+        }
+        EXPECT_FALSE (lib.tempLeftBehind());
+    }
+}
+
+TEST (PackImport, CancelWithOnlyClashingArchivesRefreshesNothing)
+{
+    Library lib;
+    lib.addPack ("Drums");
+    auto& model = lib.model();
+    std::function<void()> onCancel;
+    model.overwritePrompt = [&] (juce::StringArray, std::function<void()>, std::function<void()> cancel) { onCancel = std::move (cancel); };
+
+    model.importChosenArchives ({ writeZip (lib.archives().getChildFile ("Drums.zorrin"), Library::packEntries ("Drums", "New")) });
+    ASSERT_TRUE (onCancel != nullptr);
+    onCancel();
+
+    EXPECT_EQ (lib.refreshes, 0);
+    EXPECT_FALSE (lib.root().getChildFile ("Drums/New.orrin").exists());
+
+    model.importChosenArchives ({});
+    EXPECT_EQ (lib.refreshes, 0);
+}
+
+// Each archive is imported with overwrite set, the strongest case: it must leave every pack, the
+// thumbnails and everything outside the presets root exactly as they were.
+TEST (PackImport, HostileArchivesLeaveTheLibraryAlone)
+{
+    struct Case
+    {
+        const char* name;
+        const char* archive;
+        std::function<juce::MemoryBlock (const juce::File& home)> bytes;
+        const char* alert; // nullptr: skipped without a word
+    };
+
+    auto valid = [] (std::vector<Entry> extra)
+    {
+        return [extra] (const juce::File&)
+        {
+            auto entries = Library::packEntries ("Drums", "Evil");
+            entries.insert (entries.end(), extra.begin(), extra.end());
+            return zipBytes (entries);
+        };
+    };
+
+    std::vector<Entry> many = Library::packEntries ("Drums", "Evil");
+    for (int i = 0; i < 10001; ++i)
+        many.push_back ({ "spam/" + juce::String (i), "" });
+
+    const std::vector<Case> cases {
+        { "parent entry", "Drums.zorrin", valid ({ { "../evil.txt", "x" } }), "DRUMS: Invalid Pack" },
+        { "escape to home", "Drums.zorrin", valid ({ { "../../../../../../evil.txt", "x" } }), "DRUMS: Invalid Pack" },
+        { "nested escape", "Drums.zorrin", valid ({ { "sub/../../../Keys/evil.orrin", "x" } }), "DRUMS: Invalid Pack" },
+        { "backslash escape", "Drums.zorrin", valid ({ { "..\\..\\evil.txt", "x" } }), "DRUMS: Invalid Pack" },
+        { "absolute entry", "Drums.zorrin",
+          [] (const juce::File& home)
+          {
+              auto entries = Library::packEntries ("Drums", "Evil");
+              entries.push_back ({ home.getChildFile ("evil.txt").getFullPathName(), "x" });
+              return zipBytes (entries);
+          },
+          "DRUMS: Invalid Pack" },
+        { "link to a private file", "Drums.zorrin",
+          [] (const juce::File& home)
+          {
+              const auto link = home.getChildFile ("links/secret");
+              link.getParentDirectory().createDirectory();
+              juce::File::createSymbolicLink (link, home.getChildFile ("private/id_key").getFullPathName(), true);
+              auto entries = Library::packEntries ("Drums", "Evil");
+              entries.push_back ({ "sampleDependencies/secret.wav", {}, link });
+              return zipBytes (entries);
+          },
+          "DRUMS: Invalid Pack" },
+        { "link to the root", "Keys.zorrin",
+          [] (const juce::File& home)
+          {
+              const auto link = home.getChildFile ("links/root");
+              link.getParentDirectory().createDirectory();
+              juce::File::createSymbolicLink (link, "/", true);
+              auto entries = Library::packEntries ("Keys", "Evil");
+              entries.insert (entries.begin(), { "all", {}, link });
+              return zipBytes (entries);
+          },
+          "KEYS: Invalid Pack" },
+        { "dot stem", "..zorrin", valid ({}), ".: Invalid Pack" },
+        { "scratch stem", "_temp_.zorrin", valid ({}), "_TEMP_: Invalid Pack" },
+        { "backslash stem", "..\\Drums.zorrin", valid ({}), "..\\DRUMS: Invalid Pack" },
+        { "factory failing validation", "factory.zorrin",
+          [] (const juce::File&) { return zipBytes ({ { "metadataPack.json", R"([{"plugin": "other"}])" }, { "init.orrin", "{}" } }); },
+          "FACTORY: Invalid Pack" },
+        { "a library file's name", "favsCache.json.zorrin", valid ({}), nullptr },
+        { "too many entries", "Drums.zorrin", [many] (const juce::File&) { return zipBytes (many); }, "DRUMS: Invalid Pack" },
+        { "size understated", "Drums.zorrin",
+          [] (const juce::File&)
+          {
+              auto entries = Library::packEntries ("Drums", "Evil");
+              entries.push_back ({ "sampleDependencies/big.wav", std::string (100000, 'a') });
+              auto zip = zipBytes (entries);
+              understateSize (zip, "sampleDependencies/big.wav", 10);
+              return zip;
+          },
+          "DRUMS: Invalid Pack" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Library lib;
+        lib.addPack ("factory", "init");
+        lib.addPack ("Drums");
+        writeText (lib.root().getChildFile ("favsCache.json"), R"(["Drums/Lead"])");
+        writeFile (lib.thumbs().getChildFile ("Drums.png"), pngBytes (juce::Colours::red));
+        writeFile (lib.thumbs().getChildFile ("_generic.png"), pngBytes (juce::Colours::grey));
+        writeText (lib.home.dir.getChildFile ("private/id_key"), "secret key");
+
+        auto& model = lib.model();
+        const auto archive = writeFile (lib.archives().getChildFile (c.archive), c.bytes (lib.home.dir));
+        const auto before = snapshot (lib.home.dir, lib.archives());
+
+        model.importArchives ({ archive }, true);
+
+        EXPECT_EQ (snapshot (lib.home.dir, lib.archives()), before);
+        EXPECT_EQ (lib.alerts, (c.alert == nullptr ? Alerts {} : Alerts { { c.alert, incompatible } }));
+        EXPECT_EQ (packNames (model), juce::StringArray ("factory", "Drums"));
+    }
+}
+
+TEST (PackImport, OnlyThePacksOwnThumbnailReachesThumbs)
+{
+    Library lib;
+    lib.addPack ("Drums");
+    lib.addPack ("Kit.v2"); // shows thumbs/Kit.png
+    const auto red = pngBytes (juce::Colours::red);
+    const auto grey = pngBytes (juce::Colours::grey);
+    const auto blue = pngBytes (juce::Colours::blue);
+    writeFile (lib.thumbs().getChildFile ("Drums.png"), red);
+    writeFile (lib.thumbs().getChildFile ("_generic.png"), grey);
+    writeFile (lib.thumbs().getChildFile ("Kit.png"), red);
+
+    auto withFiles = [] (const juce::String& pack, std::vector<Entry> extra)
+    {
+        auto entries = Library::packEntries (pack);
+        entries.insert (entries.end(), extra.begin(), extra.end());
+        return entries;
+    };
+
+    const auto fresh = writeZip (lib.archives().getChildFile ("Fresh.zorrin"),
+                                 withFiles ("Fresh", { { "Fresh.png", toString (blue) },
+                                                       { "_generic.png", toString (blue) },
+                                                       { "Drums.png", toString (blue) },
+                                                       { "sampleDependencies/art.png", toString (blue) } }));
+    const auto atLimit = writeZip (lib.archives().getChildFile ("AtLimit.zorrin"),
+                                   withFiles ("AtLimit", { { "AtLimit.png", toString (pngBytes (juce::Colours::green, 4194304)) } }));
+    const auto oversized = writeZip (lib.archives().getChildFile ("Big.zorrin"),
+                                     withFiles ("Big", { { "Big.png", toString (pngBytes (juce::Colours::green, 4194305)) } }));
+    const auto garbage = writeZip (lib.archives().getChildFile ("Junk.zorrin"), withFiles ("Junk", { { "Junk.png", std::string ("\x89PNG\r\n\x1a\n", 8) + "not an image" } }));
+    const auto generic = writeZip (lib.archives().getChildFile ("_generic.zorrin"), withFiles ("_generic", { { "_generic.png", toString (blue) } }));
+    const auto kit = writeZip (lib.archives().getChildFile ("Kit.zorrin"), withFiles ("Kit", { { "Kit.png", toString (blue) } }));
+
+    lib.model().importArchives ({ fresh, atLimit, oversized, garbage, generic, kit }, false);
+
+    EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("Fresh.png")), toString (blue));
+    EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("AtLimit.png")).size(), 4194304u);
+    EXPECT_FALSE (lib.thumbs().getChildFile ("Big.png").exists());
+    EXPECT_FALSE (lib.thumbs().getChildFile ("Junk.png").exists());
+    EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("_generic.png")), toString (grey));
+    EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("Drums.png")), toString (red));
+    EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("Kit.png")), toString (red));
+
+    // The reserved root file never stays in a pack, taken or not; other images are pack files.
+    for (const auto* pack : { "Fresh", "AtLimit", "Big", "Junk", "_generic", "Kit" })
+        EXPECT_FALSE (lib.root().getChildFile (pack).getChildFile (juce::String (pack) + ".png").exists()) << pack;
+    EXPECT_EQ (readBytes (lib.root().getChildFile ("Fresh/_generic.png")), toString (blue));
+    EXPECT_EQ (readBytes (lib.root().getChildFile ("Fresh/Drums.png")), toString (blue));
+    EXPECT_EQ (readBytes (lib.root().getChildFile ("Fresh/sampleDependencies/art.png")), toString (blue));
+
+    // Replacing a pack replaces its own thumbnail.
+    const auto drums = writeZip (lib.archives().getChildFile ("Drums.zorrin"), withFiles ("Drums", { { "Drums.png", toString (blue) } }));
+    lib.model().importArchives ({ drums }, true);
+    EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("Drums.png")), toString (blue));
+}
