@@ -1,4 +1,5 @@
 #include "library/SampleBrowserModel.h"
+#include "library/PngCheck.h"
 
 namespace
 {
@@ -13,7 +14,12 @@ juce::Image loadThumbnail (const juce::File& file)
     if (! file.existsAsFile() || file.getSize() > maxThumbnailBytes)
         return {};
 
-    return juce::ImageFileFormat::loadFrom (file);
+    // A broken PNG would crash JUCE's decoder (see PngCheck), so it is checked whole first.
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || ! PngCheck::decodes (bytes))
+        return {};
+
+    return juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
 }
 
 // A metadata "samples" entry as an item; false when the entry names nothing usable. Packs are

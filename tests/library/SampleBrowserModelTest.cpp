@@ -242,16 +242,18 @@ TEST (SampleBrowserModel, ThumbnailsLoadWithinTheSizeLimit)
     writePadded (root.file ("AtLimit/thumb.png"), 4194304);
     writePadded (root.file ("Oversized/thumb.png"), 4194305);
     root.file ("Garbage/thumb.png").replaceWithText ("not an image");
+    // A PNG cut short after its header: JUCE's own decoder would crash on it.
+    root.file ("Broken/thumb.png").replaceWithData (png.getData(), 60);
     root.file ("Folder/thumb.png").createDirectory();
     root.file ("None/x").createDirectory();
 
     SampleBrowserModel model (root.dir);
     model.scanLibrary();
-    ASSERT_EQ (model.packs.size(), 6);
+    ASSERT_EQ (model.packs.size(), 7);
 
     for (const auto& [name, loads] : std::vector<std::pair<const char*, bool>> {
              { "Plain", true }, { "AtLimit", true }, { "Oversized", false },
-             { "Garbage", false }, { "Folder", false }, { "None", false } })
+             { "Garbage", false }, { "Broken", false }, { "Folder", false }, { "None", false } })
     {
         SCOPED_TRACE (name);
         const auto* pack = findPack (model, name);
