@@ -40,8 +40,7 @@ public:
                         const juce::File& root = {},
                         const juce::File& settings = {});
 
-    // Saving, editing and deleting presets. Each refuses names that are not plain folder entries
-    // and returns false, changing no record, when a write fails.
+    // Saving, editing and deleting presets: false for a refused name or a failed write.
     bool savePresetWithMetadata (PresetMetadata record);
     bool saveExistingPresetWithMetadata (PresetMetadata record, juce::String stateText);
     void ensureSampleFolderCorrectness (PresetMetadata record);

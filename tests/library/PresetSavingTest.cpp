@@ -258,7 +258,7 @@ TEST (PresetSaving, SamplesOfTheSameFileNameKeepDistinctCopies)
     EXPECT_EQ (dependencies.getChildFile ("kick (3).wav").loadFileAsString(), "third kick");
 }
 
-TEST (PresetSaving, SlotWithoutAPlayableFileKeepsWhatItStores)
+TEST (PresetSaving, SlotKeepsWhatItStoresWhenNothingCanBeCarried)
 {
     WriteLibrary lib;
     auto& model = lib.open();
@@ -280,6 +280,13 @@ TEST (PresetSaving, SlotWithoutAPlayableFileKeepsWhatItStores)
     lib.host.load (0, lib.file ("x/k.wav", "k"));
     ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Full", "New Pack")));
     EXPECT_TRUE (lib.presets().getChildFile ("New Pack/sampleDependencies/k.wav").existsAsFile());
+
+    // A copy that cannot be made leaves the absolute path, which still plays here.
+    lib.host.load (0, lib.file ("x/k.wav", "k"));
+    writeText (lib.presets().getChildFile ("Blocked/sampleDependencies"), "a file where the folder would go");
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Kept", "Blocked")));
+    EXPECT_EQ (lib.host.paths[0], lib.home.dir.getChildFile ("x/k.wav").getFullPathName());
+    EXPECT_FALSE (lib.host.relative[0]);
 }
 
 TEST (PresetSaving, SaveExistingWritesTheGivenTextAndLeavesTheInstrumentAlone)
