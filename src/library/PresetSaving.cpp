@@ -1,11 +1,9 @@
+#include "library/PackFiles.h"
 #include "library/PresetBrowserModel.h"
 #include "library/PresetWrites.h"
 
 namespace
 {
-// An import works in this folder of the presets root and deletes it afterwards.
-constexpr const char* importScratchFolderName = "_temp_";
-
 juce::var authorCacheRecord (const juce::var& key, const juce::String& author)
 {
     auto object = std::make_unique<juce::DynamicObject>();
@@ -169,7 +167,7 @@ void PresetBrowserModel::restoreCurrentIndex (juce::String fileName, juce::Strin
 
 bool PresetBrowserModel::createPack (const PackMetadata& record)
 {
-    if (record.name == importScratchFolderName)
+    if (! PackFiles::isUsablePackName (record.name))
         return false;
 
     const auto folder = LibraryFolders::childInside (presetFolder, record.name);
