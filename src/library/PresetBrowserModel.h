@@ -40,6 +40,21 @@ public:
                         const juce::File& root = {},
                         const juce::File& settings = {});
 
+    // Saving, editing and deleting presets: false for a refused name or a failed write.
+    bool savePresetWithMetadata (PresetMetadata record);
+    bool saveExistingPresetWithMetadata (PresetMetadata record, juce::String stateText);
+    void ensureSampleFolderCorrectness (PresetMetadata record);
+    bool handlePresetMetadata (PresetMetadata record);
+    void cacheAuthorName (juce::String author);
+    void restoreCurrentIndex (juce::String fileName, juce::String pack);
+    bool editPreset (PresetMetadata oldRecord, PresetMetadata newRecord);
+    bool deletePreset (const juce::String& name, const juce::String& pack);
+    PresetMetadata retrieveMetadata (const juce::String& name, const juce::String& pack) const;
+    // {presets root}/{pack}/{name}.orrin, or an empty File when either name is unsafe.
+    juce::File getPresetFile (const juce::String& name, const juce::String& pack) const;
+    // The new-pack dialog's file work: the folder, its records and a rescan.
+    bool createPack (const PackMetadata& record);
+
     // The categories of the preset library: "All", "Favourite", then the fifteen tags.
     static juce::StringArray presetCategoryNames();
     // The categories of the second model, rooted in the shared sample folder.

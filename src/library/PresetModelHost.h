@@ -10,4 +10,26 @@ public:
 
     // Applies a preset file as the instrument's state (protected keys left alone).
     virtual void loadPresetFromFile (const juce::File& file) = 0;
+
+    // What saving a preset reads and writes on the processor (message thread only). The bodies
+    // here stand for a processor with nothing loaded, so that a host that never saves need not
+    // implement them.
+
+    // The whole instrument state as UTF-8 JSON text, the same bytes a host session stores.
+    virtual void getStateInformation (juce::MemoryBlock& destData) { destData.reset(); }
+
+    // The file a sample slot (0 or 1) currently plays, resolved from its stored path and relative
+    // flag; an empty File when the slot has none.
+    virtual juce::File getSampleFilePath (int slot) { juce::ignoreUnused (slot); return {}; }
+
+    // Whether a sample load into the second slot has completed and the slot was not emptied since.
+    virtual bool isSecondSampleLoaded() { return false; }
+
+    // Replaces a slot's stored sample path ("file1" / "file2") and its relative flag
+    // ("genericSampleRoot" / "genericSampleRoot2") without reloading the sample.
+    virtual void setStoredSamplePath (int slot, const juce::String& path, bool relative) { juce::ignoreUnused (slot, path, relative); }
+
+    // The current preset name, saved as "presetName".
+    virtual juce::String getCurrentPresetName() { return {}; }
+    virtual void setCurrentPresetName (const juce::String& name) { juce::ignoreUnused (name); }
 };

@@ -1,0 +1,190 @@
+#include "library/PackFiles.h"
+#include "library/PresetBrowserModel.h"
+#include "library/PresetWrites.h"
+
+namespace
+{
+juce::var authorCacheRecord (const juce::var& key, const juce::String& author)
+{
+    auto object = std::make_unique<juce::DynamicObject>();
+    object->setProperty (key.toString(), author);
+    return juce::var (object.release());
+}
+
+// The new-pack dialog's form of the pack record: no blank before the comma, two after it. The
+// author is escaped, which changes nothing for the names the dialog admits.
+juce::String newPackRecordText (const juce::String& author)
+{
+    return "[{\"author\": \"" + juce::JSON::escapeString (author) + "\"},  {\"plugin\":\"grain\"}]";
+}
+} // namespace
+
+juce::File PresetBrowserModel::getPresetFile (const juce::String& name, const juce::String& pack) const
+{
+    if (! LibraryFolders::isSafeName (name))
+        return {};
+
+    const auto packFolder = LibraryFolders::childInside (presetFolder, pack);
+    if (packFolder == juce::File())
+        return {};
+
+    // The extension is appended, never substituted: "Bass.v2" must not become "Bass.orrin".
+    return LibraryFolders::childInside (packFolder, name + "." + presetExtension);
+}
+
+bool PresetBrowserModel::savePresetWithMetadata (PresetMetadata record)
+{
+    const auto presetFile = getPresetFile (record.name, record.pack);
+
+    if (presetFile == juce::File() || ! presetFile.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    ensureSampleFolderCorrectness (record);
+
+    // The state carries the preset name, so the processor holds the new one while it is taken.
+    const auto previousName = processor.getCurrentPresetName();
+    processor.setCurrentPresetName (record.name);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    if (state.isEmpty() || ! PresetWrites::replaceWholeFile (presetFile, state.getData(), state.getSize()))
+    {
+        processor.setCurrentPresetName (previousName);
+        return false;
+    }
+
+    if (! handlePresetMetadata (record))
+        return false;
+
+    notifyNameChanged (record.name);
+    updateSiblings();
+    cacheAuthorName (record.author);
+    lastPresetPackNName = record.pack + "/" + presetFile.getFileName();
+    restoreCurrentIndex (presetFile.getFileName(), record.pack);
+    return true;
+}
+
+bool PresetBrowserModel::saveExistingPresetWithMetadata (PresetMetadata record, juce::String stateText)
+{
+    const auto presetFile = getPresetFile (record.name, record.pack);
+
+    if (presetFile == juce::File() || ! presetFile.getParentDirectory().createDirectory().wasOk())
+        return false;
+
+    if (! PresetWrites::replaceWithCrLfText (presetFile, stateText) || ! handlePresetMetadata (record))
+        return false;
+
+    // The text is not the running instrument's: its samples, its name and the preset bar stay as
+    // they are, and the current index keeps following the preset that is loaded.
+    updateSiblings();
+    cacheAuthorName (record.author);
+    PresetWrites::followRememberedPreset (*this);
+    return true;
+}
+
+void PresetBrowserModel::ensureSampleFolderCorrectness (PresetMetadata record)
+{
+    const auto packFolder = LibraryFolders::childInside (presetFolder, record.pack);
+    if (packFolder == juce::File())
+        return;
+
+    const auto factoryFolder = LibraryFolders::childInside (presetFolder, factoryFolderName);
+    const juce::File libraryFolder (getGenericSampleRootSamples());
+
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        if (slot == 1 && ! processor.isSecondSampleLoaded())
+            break;
+
+        // A slot without a playable file keeps what it stores: there is nothing to carry along.
+        const auto sample = processor.getSampleFilePath (slot);
+        if (sample.getFullPathName().isEmpty() || ! sample.existsAsFile())
+            continue;
+
+        if (sample.isAChildOf (libraryFolder))
+        {
+            processor.setStoredSamplePath (slot, sample.getRelativePathFrom (libraryFolder), true);
+        }
+        else if (sample.isAChildOf (packFolder) || sample.isAChildOf (factoryFolder))
+        {
+            processor.setStoredSamplePath (slot, sample.getRelativePathFrom (presetFolder), true);
+        }
+        else
+        {
+            // Without a copy the slot keeps its absolute path, which still plays on this machine.
+            const auto copy = PresetWrites::copyDependency (sample, packFolder.getChildFile (dependenciesFolderName));
+
+            if (copy != juce::File())
+                processor.setStoredSamplePath (slot, copy.getRelativePathFrom (presetFolder), true);
+        }
+    }
+}
+
+bool PresetBrowserModel::handlePresetMetadata (PresetMetadata record)
+{
+    const auto packFolder = LibraryFolders::childInside (presetFolder, record.pack);
+
+    if (packFolder == juce::File() || ! LibraryFolders::isSafeName (record.name)
+        || ! packFolder.createDirectory().wasOk())
+        return false;
+
+    const auto metadataFile = packFolder.getChildFile (LibraryFiles::metadataFileName);
+
+    // A root that is not an array holds no records and is replaced by an array.
+    auto root = LibraryFiles::readArray (metadataFile);
+    auto& elements = *root.getArray();
+
+    for (int i = 0; i < elements.size();)
+    {
+        const auto& element = elements.getReference (i);
+
+        if (element.getDynamicObject() != nullptr && element.getProperty ("name", {}).toString() == record.name)
+            elements.remove (i);
+        else
+            ++i;
+    }
+
+    elements.add (record.toVar());
+    return PresetWrites::replaceWithSingleLineJson (metadataFile, root);
+}
+
+void PresetBrowserModel::cacheAuthorName (juce::String author)
+{
+    if (author.isEmpty())
+        return;
+
+    PresetWrites::replaceWithCrLfText (authorCacheFile, juce::JSON::toString (authorCacheRecord (authorCacheKey, author), false));
+}
+
+void PresetBrowserModel::restoreCurrentIndex (juce::String fileName, juce::String pack)
+{
+    for (int i = 0; i < siblings.size(); ++i)
+        if (siblings.getReference (i).getFileName() == fileName
+            && siblings.getReference (i).getParentDirectory().getFileName() == pack)
+            currentIndex = i;
+}
+
+bool PresetBrowserModel::createPack (const PackMetadata& record)
+{
+    if (! PackFiles::isUsablePackName (record.name))
+        return false;
+
+    const auto folder = LibraryFolders::childInside (presetFolder, record.name);
+
+    if (folder == juce::File() || ! folder.createDirectory().wasOk())
+        return false;
+
+    const auto packRecord = folder.getChildFile (LibraryFiles::packMetadataFileName);
+    const auto metadataFile = folder.getChildFile (LibraryFiles::metadataFileName);
+
+    if (! packRecord.existsAsFile() && ! PresetWrites::replaceWithCrLfText (packRecord, newPackRecordText (record.author)))
+        return false;
+
+    if (! metadataFile.existsAsFile() && ! PresetWrites::replaceWithCrLfText (metadataFile, "[]"))
+        return false;
+
+    PresetWrites::rescanPacks (*this);
+    cacheAuthorName (record.author);
+    return true;
+}

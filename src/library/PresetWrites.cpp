@@ -1,0 +1,134 @@
+#include "library/PresetWrites.h"
+
+#include <algorithm>
+
+namespace PresetWrites
+{
+bool replaceWholeFile (const juce::File& target, const void* data, size_t size)
+{
+    if (target.getFullPathName().isEmpty() || ! target.getParentDirectory().isDirectory() || target.isDirectory())
+        return false;
+
+    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+
+    {
+        juce::FileOutputStream out (temporary.getFile());
+
+        if (! out.openedOk())
+            return false;
+
+        if (size > 0 && ! out.write (data, size))
+            return false;
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return false;
+    }
+
+    // The temporary file is removed by its destructor when the rename fails.
+    return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool replaceWithCrLfText (const juce::File& target, const juce::String& text)
+{
+    juce::MemoryOutputStream bytes;
+    bytes.writeText (text, false, false, "\r\n");
+    return replaceWholeFile (target, bytes.getData(), bytes.getDataSize());
+}
+
+bool replaceWithSingleLineJson (const juce::File& target, const juce::var& value)
+{
+    return replaceWithCrLfText (target, juce::JSON::toString (value, true));
+}
+
+juce::File copyDependency (const juce::File& sample, const juce::File& dependencyFolder)
+{
+    if (! dependencyFolder.createDirectory().wasOk())
+        return {};
+
+    const auto stem = sample.getFileNameWithoutExtension();
+    const auto extension = sample.getFileExtension();
+
+    for (int number = 1;; ++number)
+    {
+        const auto name = number == 1 ? sample.getFileName() : stem + " (" + juce::String (number) + ")" + extension;
+        const auto candidate = LibraryFolders::childInside (dependencyFolder, name);
+
+        if (candidate == juce::File())
+            return {};
+
+        if (! candidate.exists())
+        {
+            if (sample.copyFileTo (candidate))
+                return candidate;
+
+            // A half-written copy would later pass for a different sample of that name.
+            candidate.deleteFile();
+            return {};
+        }
+
+        if (candidate.existsAsFile() && candidate.hasIdenticalContentTo (sample))
+            return candidate;
+    }
+}
+
+bool replaceFavourite (const juce::File& favouritesFile, const juce::String& entry, const juce::String& replacement)
+{
+    auto root = LibraryFiles::readJson (favouritesFile);
+    auto* elements = root.getArray();
+
+    if (elements == nullptr)
+        return true;
+
+    bool replacementListed = replacement.isNotEmpty()
+        && std::any_of (elements->begin(), elements->end(),
+                        [&] (const juce::var& e) { return e.isString() && e.toString() == replacement; });
+
+    bool changed = false;
+
+    for (int i = elements->size(); --i >= 0;)
+    {
+        const auto& element = elements->getReference (i);
+
+        if (! element.isString() || element.toString() != entry)
+            continue;
+
+        if (replacement.isEmpty() || replacementListed)
+        {
+            elements->remove (i);
+        }
+        else
+        {
+            elements->set (i, replacement);
+            replacementListed = true;
+        }
+
+        changed = true;
+    }
+
+    return ! changed || replaceWithSingleLineJson (favouritesFile, root);
+}
+
+void rescanPacks (PresetBrowserModel& model)
+{
+    model.packs.clear();
+    model.packFolders.clear();
+    model.initializePacks (model.presetFolder);
+    model.updateSiblings();
+}
+
+std::pair<juce::String, juce::String> splitRememberedPath (const juce::String& packAndFile)
+{
+    return { packAndFile.upToFirstOccurrenceOf ("/", false, false),
+             packAndFile.fromFirstOccurrenceOf ("/", false, false) };
+}
+
+void followRememberedPreset (PresetBrowserModel& model)
+{
+    const auto [pack, fileName] = splitRememberedPath (model.lastPresetPackNName);
+
+    if (fileName.isNotEmpty())
+        model.restoreCurrentIndex (fileName, pack);
+}
+} // namespace PresetWrites

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "library/PresetBrowserModel.h"
+
+#include <juce_core/juce_core.h>
+
+#include <utility>
+
+// File work shared by saving, editing and deleting presets.
+namespace PresetWrites
+{
+// Writes the bytes into a hidden file beside the target and renames it over the target only once
+// every byte is on disk, so a failed write leaves the old file whole (a plain stream onto an
+// existing file would append to it, and juce::File::replaceWithData ignores write errors).
+bool replaceWholeFile (const juce::File& target, const void* data, size_t size);
+
+// The text as UTF-8 without byte-order mark, every line break written as CR LF.
+bool replaceWithCrLfText (const juce::File& target, const juce::String& text);
+
+// The JSON writer's one-line form, CR LF setting: the form of "metadata.json" and the favourites.
+bool replaceWithSingleLineJson (const juce::File& target, const juce::var& value);
+
+// Brings a sample into a pack's dependency folder and returns the copy, or an empty File when the
+// folder or the copy cannot be made. A file of the same name holding the same bytes is reused;
+// one holding other bytes belongs to other presets and is kept, the copy then taking the first
+// free name "{stem} (2){ext}", "{stem} (3){ext}", ...
+juce::File copyDependency (const juce::File& sample, const juce::File& dependencyFolder);
+
+// Where "pack/name" appears as a favourite, renames it (or, with empty replacement, drops it).
+// The file is left alone when no entry changes; other elements are kept as they are.
+bool replaceFavourite (const juce::File& favouritesFile, const juce::String& entry, const juce::String& replacement);
+
+// The pack list and the folder list read again from the presets root, then the sibling list.
+void rescanPacks (PresetBrowserModel& model);
+
+// Splits the remembered "{pack}/{file name}" text at its first "/".
+std::pair<juce::String, juce::String> splitRememberedPath (const juce::String& packAndFile);
+
+// Points the current index back at the preset the remembered path names, when it is listed.
+void followRememberedPreset (PresetBrowserModel& model);
+} // namespace PresetWrites

@@ -1,0 +1,385 @@
+#include "library/PresetWriteTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace librarytest;
+
+TEST (PresetSaving, NewPresetWritesStateRecordAndAuthorCache)
+{
+    WriteLibrary lib;
+    auto& model = lib.open();
+
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Keys 1", "P1", {})));
+
+    const auto pack = lib.presets().getChildFile ("P1");
+    const auto preset = pack.getChildFile ("Keys 1.orrin");
+
+    // The state is taken after the processor holds the new name, and written byte for byte.
+    EXPECT_EQ (lib.host.presetName, "Keys 1");
+    EXPECT_EQ (readBytes (preset), lib.host.stateText().toStdString());
+    EXPECT_EQ (juce::JSON::parse (preset.loadFileAsString())["presetName"].toString(), "Keys 1");
+
+    EXPECT_EQ (readBytes (pack.getChildFile ("metadata.json")),
+               R"([{"name": "Keys 1", "author": "Ann", "pack": "P1", "description": "", "tags": []}])");
+    EXPECT_EQ (readBytes (lib.presets().getChildFile ("helpfulCache.json")), "{\r\n  \"authorCache\": \"Ann\"\r\n}");
+    EXPECT_EQ (model.getCachedAuthorName(), "Ann");
+
+    EXPECT_EQ (lib.log.names, juce::StringArray ("Keys 1"));
+    EXPECT_EQ (model.lastPresetPackNName, "P1/Keys 1.orrin");
+
+    // A tagged preset is listed and becomes the current one; an empty author keeps the cache.
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Alpha", "P1", { "Pad", "Texture" }, {}, "warm")));
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Zed", "P1", { "Bass" }, {})));
+    ASSERT_EQ (model.siblings.size(), 2);
+    EXPECT_EQ (model.siblings[model.currentIndex].getFileName(), "Zed.orrin");
+    EXPECT_EQ (model.getCachedAuthorName(), "Ann");
+
+    const auto alpha = PresetMetadata::readAll (pack.getChildFile ("metadata.json"))[1];
+    EXPECT_EQ (alpha.tags, (juce::StringArray { "Pad", "Texture" }));
+    EXPECT_EQ (alpha.description, "warm");
+    EXPECT_EQ (lib.log.names, (juce::StringArray { "Keys 1", "Alpha", "Zed" }));
+}
+
+TEST (PresetSaving, SavingAgainReplacesTheFileAndMovesTheRecordToTheEnd)
+{
+    WriteLibrary lib;
+    auto& model = lib.open();
+    const auto pack = lib.presets().getChildFile ("P1");
+
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("A", "P1")));
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("B", "P1")));
+
+    // The save dialog asks before replacing; it finds the clash through the model.
+    EXPECT_TRUE (model.getPresetFile ("A", "P1").existsAsFile());
+    EXPECT_FALSE (model.getPresetFile ("C", "P1").existsAsFile());
+
+    lib.host.paths[0] = "/elsewhere/changed.wav";
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("A", "P1", { "Lead" })));
+
+    EXPECT_EQ (recordNames (pack), (juce::StringArray { "B", "A" }));
+    EXPECT_EQ (PresetMetadata::readAll (pack.getChildFile ("metadata.json"))[1].tags, juce::StringArray ("Lead"));
+    EXPECT_EQ (readBytes (pack.getChildFile ("A.orrin")), lib.host.stateText().toStdString());
+    EXPECT_EQ (treeOf (pack), (juce::StringArray { "A.orrin", "B.orrin", "metadata.json" }));
+    EXPECT_EQ (model.siblings[model.currentIndex], pack.getChildFile ("A.orrin"));
+}
+
+TEST (PresetSaving, RecordsFileIsRepairedAroundTheNewRecord)
+{
+    struct Case
+    {
+        const char* existing;
+        const char* expected;
+    };
+
+    const Case cases[] = {
+        // A root that is not an array holds no records.
+        { R"({"name": "A"})", R"([{"name": "A", "author": "Ann", "pack": "P1", "description": "", "tags": ["Pad"]}])" },
+        { "not json", R"([{"name": "A", "author": "Ann", "pack": "P1", "description": "", "tags": ["Pad"]}])" },
+        // Every object of the name goes, elements that are no records stay in place.
+        { R"([{"name": "A"}, 3, "A", {"name": "B", "x": 1}, {"name": "A"}, ["A"]])",
+          R"([3, "A", {"name": "B", "x": 1}, ["A"], {"name": "A", "author": "Ann", "pack": "P1", "description": "", "tags": ["Pad"]}])" },
+    };
+
+    for (const auto& c : cases)
+    {
+        WriteLibrary lib;
+        const auto metadata = lib.presets().getChildFile ("P1/metadata.json");
+        writeText (metadata, c.existing);
+
+        auto& model = lib.open();
+        ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("A", "P1")));
+        EXPECT_EQ (readBytes (metadata), std::string (c.expected)) << c.existing;
+    }
+}
+
+TEST (PresetSaving, NameWithADotKeepsItsWholeName)
+{
+    WriteLibrary lib;
+    auto& model = lib.open();
+    const auto pack = lib.presets().getChildFile ("P1");
+
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Bass", "P1")));
+    const auto bass = readBytes (pack.getChildFile ("Bass.orrin"));
+
+    lib.host.paths[0] = "/other/sound.wav";
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Bass.v2", "P1")));
+
+    EXPECT_EQ (readBytes (pack.getChildFile ("Bass.orrin")), bass);
+    EXPECT_TRUE (pack.getChildFile ("Bass.v2.orrin").existsAsFile());
+    EXPECT_EQ (recordNames (pack), (juce::StringArray { "Bass", "Bass.v2" }));
+    EXPECT_EQ (model.lastPresetPackNName, "P1/Bass.v2.orrin");
+    EXPECT_EQ (model.siblings[model.currentIndex], pack.getChildFile ("Bass.v2.orrin"));
+}
+
+TEST (PresetSaving, UnsafeNamesAreRefusedWithoutAnyTrace)
+{
+    const char* unsafe[] = { "", ".", "..", "../evil", "a/b", "a\\b", "/tmp/evil" };
+
+    for (const char* text : unsafe)
+    {
+        for (const bool inName : { true, false })
+        {
+            WriteLibrary lib;
+            auto& model = lib.open();
+            lib.host.load (0, lib.file ("outside/kick.wav", "kick"));
+            const auto before = treeOf (lib.home.dir);
+
+            const auto record = inName ? makeRecord (text, "P1") : makeRecord ("Fine", text);
+            EXPECT_FALSE (model.savePresetWithMetadata (record)) << text;
+            EXPECT_FALSE (model.saveExistingPresetWithMetadata (record, "{}")) << text;
+            EXPECT_FALSE (model.handlePresetMetadata (record)) << text;
+            EXPECT_EQ (model.getPresetFile (record.name, record.pack), juce::File()) << text;
+
+            EXPECT_EQ (treeOf (lib.home.dir), before) << text;
+            EXPECT_EQ (lib.host.presetName, "before");
+            EXPECT_EQ (lib.host.pathWrites, 0);
+            EXPECT_TRUE (lib.log.names.isEmpty());
+        }
+    }
+}
+
+TEST (PresetSaving, FailedWriteKeepsTheOldPresetAndChangesNoRecord)
+{
+    // A name this long leaves no room for the hidden temporary file beside the preset, so the
+    // write fails even for root, for whom a read-only folder would not.
+    const juce::String longName = juce::String::repeatedString ("x", 249);
+
+    WriteLibrary lib;
+    const auto pack = lib.presets().getChildFile ("P1");
+    const auto preset = pack.getChildFile (longName + ".orrin");
+    writeDirect (preset, "{\"old\": true}");
+    writeText (pack.getChildFile ("metadata.json"), "[{\"name\": \"" + longName + "\", \"tags\": [\"Pad\"]}]");
+    const auto records = readBytes (pack.getChildFile ("metadata.json"));
+
+    auto& model = lib.open();
+    model.lastPresetPackNName = "P1/other.orrin";
+
+    EXPECT_FALSE (model.savePresetWithMetadata (makeRecord (longName, "P1", { "Lead" }, "Bo")));
+    EXPECT_FALSE (model.saveExistingPresetWithMetadata (makeRecord (longName, "P1", { "Lead" }, "Bo"), "{}"));
+
+    // An empty state is no preset either.
+    lib.host.emptyState = true;
+    EXPECT_FALSE (model.savePresetWithMetadata (makeRecord (longName, "P1", { "Lead" }, "Bo")));
+
+    EXPECT_EQ (readBytes (preset), "{\"old\": true}");
+    EXPECT_EQ (readBytes (pack.getChildFile ("metadata.json")), records);
+    EXPECT_EQ (treeOf (pack), (juce::StringArray { "metadata.json", "metadataPack.json", longName + ".orrin" }));
+    EXPECT_EQ (lib.host.presetName, "before");
+    EXPECT_TRUE (lib.log.names.isEmpty());
+    EXPECT_EQ (model.lastPresetPackNName, "P1/other.orrin");
+    EXPECT_FALSE (lib.presets().getChildFile ("helpfulCache.json").exists());
+}
+
+TEST (PresetSaving, SamplesAreStoredRelativeAndCopiedIntoThePackWhenOutside)
+{
+    WriteLibrary lib;
+    const auto librarySample = lib.file ("config/Orrin Audio/settings/Quenloft/samples/Kit/k.wav", "library");
+    const auto factorySample = lib.file ("config/Orrin Audio/presets/Quenloft/factory/f.wav", "factory");
+    const auto otherPackSample = lib.file ("config/Orrin Audio/presets/Quenloft/Other/sampleDependencies/o.wav", "other");
+    const auto outsideSample = lib.file ("x/k.wav", "outside");
+
+    struct Case
+    {
+        juce::File sample;
+        const char* stored;
+        bool copied;
+    };
+
+    const Case cases[] = {
+        { librarySample, "Kit/k.wav", false },
+        { factorySample, "factory/f.wav", false },
+        { otherPackSample, "P1/sampleDependencies/o.wav", true },
+        { outsideSample, "P1/sampleDependencies/k.wav", true },
+    };
+
+    auto& model = lib.open();
+
+    for (const auto& c : cases)
+    {
+        lib.host.load (0, c.sample);
+        const auto name = c.sample.getFileNameWithoutExtension();
+        ASSERT_TRUE (model.savePresetWithMetadata (makeRecord (name, "P1")));
+
+        EXPECT_EQ (lib.host.paths[0], c.stored);
+        EXPECT_TRUE (lib.host.relative[0]);
+
+        // The saved preset finds the same sound again from its stored path.
+        const auto state = juce::JSON::parse (lib.presets().getChildFile ("P1/" + name + ".orrin").loadFileAsString());
+        EXPECT_EQ (state["file1"].toString(), c.stored);
+        EXPECT_TRUE (static_cast<bool> (state["genericSampleRoot"]));
+        const auto found = lib.host.resolve (state["file1"].toString(), true);
+        EXPECT_EQ (found == c.sample, ! c.copied) << c.stored;
+        EXPECT_TRUE (found.hasIdenticalContentTo (c.sample)) << c.stored;
+    }
+
+    EXPECT_EQ (treeOf (lib.presets().getChildFile ("P1/sampleDependencies")), (juce::StringArray { "k.wav", "o.wav" }));
+
+    // The second slot takes part only while loaded; a second save finds the copies in the pack.
+    lib.host.paths[1] = "untouched";
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("again", "P1")));
+    EXPECT_EQ (lib.host.paths[0], "P1/sampleDependencies/k.wav");
+    EXPECT_EQ (lib.host.paths[1], "untouched");
+    EXPECT_FALSE (lib.host.relative[1]);
+    EXPECT_EQ (treeOf (lib.presets().getChildFile ("P1/sampleDependencies")), (juce::StringArray { "k.wav", "o.wav" }));
+}
+
+TEST (PresetSaving, SamplesOfTheSameFileNameKeepDistinctCopies)
+{
+    WriteLibrary lib;
+    const auto kickA = lib.file ("a/kick.wav", "first kick");
+    const auto kickB = lib.file ("b/kick.wav", "second kick");
+    const auto kickC = lib.file ("c/kick.wav", "third kick");
+    const auto dependencies = lib.presets().getChildFile ("P1/sampleDependencies");
+    auto& model = lib.open();
+
+    // Two slots, two different kicks: both survive.
+    lib.host.load (0, kickA);
+    lib.host.load (1, kickB);
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("one", "P1")));
+    EXPECT_EQ (lib.host.paths[0], "P1/sampleDependencies/kick.wav");
+    EXPECT_EQ (lib.host.paths[1], "P1/sampleDependencies/kick (2).wav");
+
+    // The same file twice, or a file equal to an existing copy, shares that copy.
+    lib.host.load (0, kickB);
+    lib.host.load (1, kickB);
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("two", "P1")));
+    EXPECT_EQ (lib.host.paths[0], "P1/sampleDependencies/kick (2).wav");
+    EXPECT_EQ (lib.host.paths[1], "P1/sampleDependencies/kick (2).wav");
+
+    // A later save never replaces a copy that earlier presets play.
+    lib.host.load (0, kickC);
+    lib.host.secondLoaded = false;
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("three", "P1")));
+    EXPECT_EQ (lib.host.paths[0], "P1/sampleDependencies/kick (3).wav");
+
+    EXPECT_EQ (treeOf (dependencies), (juce::StringArray { "kick (2).wav", "kick (3).wav", "kick.wav" }));
+    EXPECT_EQ (dependencies.getChildFile ("kick.wav").loadFileAsString(), "first kick");
+    EXPECT_EQ (dependencies.getChildFile ("kick (2).wav").loadFileAsString(), "second kick");
+    EXPECT_EQ (dependencies.getChildFile ("kick (3).wav").loadFileAsString(), "third kick");
+}
+
+TEST (PresetSaving, SlotKeepsWhatItStoresWhenNothingCanBeCarried)
+{
+    WriteLibrary lib;
+    auto& model = lib.open();
+
+    // Nothing ever loaded, and a sample whose file has gone.
+    lib.host.paths[1] = lib.home.dir.getChildFile ("gone/snare.wav").getFullPathName();
+    lib.host.secondLoaded = true;
+
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Empty", "New Pack")));
+    EXPECT_EQ (lib.host.paths[0], "");
+    EXPECT_FALSE (lib.host.relative[0]);
+    EXPECT_EQ (lib.host.paths[1], lib.home.dir.getChildFile ("gone/snare.wav").getFullPathName());
+    EXPECT_FALSE (lib.host.relative[1]);
+    EXPECT_EQ (lib.host.pathWrites, 0);
+
+    // A pack that was not scanned yet is the folder of its name, never the file-system root.
+    EXPECT_EQ (treeOf (lib.presets()), (juce::StringArray { "New Pack", "New Pack/Empty.orrin", "New Pack/metadata.json", "helpfulCache.json" }));
+
+    lib.host.load (0, lib.file ("x/k.wav", "k"));
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Full", "New Pack")));
+    EXPECT_TRUE (lib.presets().getChildFile ("New Pack/sampleDependencies/k.wav").existsAsFile());
+
+    // A copy that cannot be made leaves the absolute path, which still plays here.
+    lib.host.load (0, lib.file ("x/k.wav", "k"));
+    writeText (lib.presets().getChildFile ("Blocked/sampleDependencies"), "a file where the folder would go");
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Kept", "Blocked")));
+    EXPECT_EQ (lib.host.paths[0], lib.home.dir.getChildFile ("x/k.wav").getFullPathName());
+    EXPECT_FALSE (lib.host.relative[0]);
+}
+
+TEST (PresetSaving, SaveExistingWritesTheGivenTextAndLeavesTheInstrumentAlone)
+{
+    WriteLibrary lib;
+    auto& model = lib.open();
+    lib.host.load (0, lib.file ("x/k.wav", "k"));
+    model.lastPresetPackNName = "P1/Loaded.orrin";
+    ASSERT_TRUE (model.saveExistingPresetWithMetadata (makeRecord ("Loaded", "P1"), "{}"));
+
+    ASSERT_TRUE (model.saveExistingPresetWithMetadata (makeRecord ("Edited", "P1", { "Pad" }, "Cy"), "{\n\"a\": 1\n}"));
+
+    EXPECT_EQ (readBytes (lib.presets().getChildFile ("P1/Edited.orrin")), "{\r\n\"a\": 1\r\n}");
+    EXPECT_EQ (recordNames (lib.presets().getChildFile ("P1")), (juce::StringArray { "Loaded", "Edited" }));
+    EXPECT_EQ (model.getCachedAuthorName(), "Cy");
+
+    // Empty text makes an empty preset file.
+    ASSERT_TRUE (model.saveExistingPresetWithMetadata (makeRecord ("Blank", "P1"), {}));
+    EXPECT_EQ (lib.presets().getChildFile ("P1/Blank.orrin").getSize(), 0);
+
+    EXPECT_EQ (lib.host.presetName, "before");
+    EXPECT_EQ (lib.host.pathWrites, 0);
+    EXPECT_FALSE (lib.presets().getChildFile ("P1/sampleDependencies").exists());
+    EXPECT_TRUE (lib.log.names.isEmpty());
+    EXPECT_EQ (model.lastPresetPackNName, "P1/Loaded.orrin");
+    EXPECT_EQ (model.siblings[model.currentIndex].getFileName(), "Loaded.orrin");
+}
+
+TEST (PresetSaving, RestoreCurrentIndexMatchesFileNameAndPackExactly)
+{
+    WriteLibrary lib;
+    auto& model = lib.open();
+    model.siblings = { juce::File ("/p/A/x.orrin"), juce::File ("/p/B/x.orrin"), juce::File ("/p/A/y.orrin"),
+                       juce::File ("/p/A/x.orrin") };
+
+    struct Case
+    {
+        const char* fileName;
+        const char* pack;
+        int expected;
+    };
+
+    const Case cases[] = {
+        { "x.orrin", "A", 3 }, // the last match wins
+        { "x.orrin", "B", 1 },  { "y.orrin", "A", 2 },
+        { "x", "A", 7 },        // without the extension: no match, index kept
+        { "x.orrin", "a", 7 },  { "y.orrin", "B", 7 },
+    };
+
+    for (const auto& c : cases)
+    {
+        model.currentIndex = 7;
+        model.restoreCurrentIndex (c.fileName, c.pack);
+        EXPECT_EQ (model.currentIndex, c.expected) << c.fileName << " in " << c.pack;
+    }
+}
+
+TEST (PresetSaving, NewPackGetsItsRecordsAndIsListed)
+{
+    WriteLibrary lib;
+    auto& model = lib.open();
+
+    PackMetadata pack;
+    pack.name = "My Pack";
+    pack.author = "Zoe";
+    ASSERT_TRUE (model.createPack (pack));
+
+    const auto folder = lib.presets().getChildFile ("My Pack");
+    EXPECT_EQ (readBytes (folder.getChildFile ("metadataPack.json")), R"([{"author": "Zoe"},  {"plugin":"grain"}])");
+    EXPECT_EQ (readBytes (folder.getChildFile ("metadata.json")), "[]");
+    EXPECT_EQ (model.getPacksStrings(), juce::StringArray ("My Pack"));
+    EXPECT_EQ (model.getCachedAuthorName(), "Zoe");
+
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("First", "My Pack")));
+    EXPECT_EQ (recordNames (folder), juce::StringArray ("First"));
+
+    // An author that is no plain name still leaves a readable record.
+    PackMetadata odd;
+    odd.name = "Odd";
+    odd.author = "A \"quoted\" \\ name";
+    ASSERT_TRUE (model.createPack (odd));
+    const auto parsed = LibraryFiles::readJson (lib.presets().getChildFile ("Odd/metadataPack.json"));
+    EXPECT_EQ (parsed[0]["author"].toString(), odd.author);
+    EXPECT_EQ (parsed[1]["plugin"].toString(), "grain");
+
+    // Names that are no plain folder entry, and the import's scratch folder, are refused.
+    for (const char* name : { "", "..", "../up", "a/b", "_temp_" })
+    {
+        PackMetadata bad;
+        bad.name = name;
+        bad.author = "Zoe";
+        EXPECT_FALSE (model.createPack (bad)) << name;
+    }
+    EXPECT_FALSE (lib.presets().getChildFile ("_temp_").exists());
+    EXPECT_FALSE (lib.presets().getSiblingFile ("up").exists());
+}
