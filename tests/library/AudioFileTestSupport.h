@@ -13,7 +13,7 @@ namespace quenloft_test
 struct TempFolder
 {
     TempFolder()
-        : dir (juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ql-library", ""))
+        : dir (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ql-library-" + juce::Uuid().toString()))
     {
         dir.createDirectory();
     }

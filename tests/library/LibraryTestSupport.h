@@ -74,7 +74,7 @@ public:
 private:
     static juce::File createDir()
     {
-        auto d = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ql-library", "");
+        auto d = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ql-library-" + juce::Uuid().toString());
         d.createDirectory();
         return d;
     }
