@@ -111,6 +111,7 @@ void DravikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     swapFade.setCurrentAndTargetValue (1.0f);
     swapFadeGain.store (1.0f);
 
+    samplePlayer.prepareToPlay (samplesPerBlock, sampleRate);
     prepareLimiter();
     fxPrepared = true;
 }
@@ -137,6 +138,7 @@ void DravikAudioProcessor::prepareLimiter()
 
 void DravikAudioProcessor::releaseResources()
 {
+    samplePlayer.releaseResources();
     for (auto* voice : synth.voices)
         if (voice->isAlive)
             voice->release();

@@ -5,6 +5,7 @@
 #include "fx/FXModel.h"
 #include "fx/FXModelConfig.h"
 #include "fx/dsp/PlaybackInfo.h"
+#include "library/SamplePlayer.h"
 #include "params/GrainCurves.h"
 #include "params/ParameterCallback.h"
 #include "params/Parameters.h"
@@ -138,6 +139,8 @@ public:
     std::unique_ptr<FXModel> fxModel;
     juce::String presetName { "init" };
     std::function<void()> onStateRestored;
+    // The sample browser's audition, mixed in after the effects.
+    SamplePlayer samplePlayer;
     float uiScale = 1.0f;
     int uiMode = 1;
     QuenloftCore::Sample sample1, sample2;

@@ -105,7 +105,8 @@ void DravikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     runEffects (buffer);
 
-    // The sample browser's audition adds in here once the browser exists.
+    // It takes its lock only if free: a file being swapped in costs the audition one block.
+    samplePlayer.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, total));
 
     applyFadesAndVolume (buffer);
 

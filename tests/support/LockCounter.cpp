@@ -41,26 +41,18 @@ bool quenloft_test::ScopedLockCounter::available() noexcept
 }
 
 #if QL_COUNTS_LOCKS
-// The program's definitions come first for every caller in the binary and in the shared
-// libraries; they count and forward to glibc's own.
+// The program's definition comes first for every caller in the binary and in the shared
+// libraries; it counts and forwards to glibc's own.
 extern "C"
 {
 // glibc exports its own entry points under these versioned aliases only.
 int glibcMutexLock (pthread_mutex_t*);
-int glibcMutexTrylock (pthread_mutex_t*);
 __asm__ (".symver glibcMutexLock, __pthread_mutex_lock@GLIBC_2.2.5");
-__asm__ (".symver glibcMutexTrylock, __pthread_mutex_trylock@GLIBC_2.2.5");
 
 int pthread_mutex_lock (pthread_mutex_t* mutex) noexcept
 {
     quenloft_test::noteLock();
     return glibcMutexLock (mutex);
-}
-
-int pthread_mutex_trylock (pthread_mutex_t* mutex) noexcept
-{
-    quenloft_test::noteLock();
-    return glibcMutexTrylock (mutex);
 }
 }
 #endif

@@ -1,8 +1,9 @@
 #pragma once
 
-// Counts the mutex locks (pthread_mutex_lock and pthread_mutex_trylock, so std::mutex and
-// juce::CriticalSection) the current thread takes while a counter is alive. Under the sanitizers
-// available() is false and nothing counts.
+// Counts the blocking mutex locks (pthread_mutex_lock, so std::mutex and juce::CriticalSection)
+// the current thread takes while a counter is alive. A try-lock never waits and is not counted.
+// Where the hook cannot be installed (sanitizers, other platforms) available() is false and
+// nothing counts.
 namespace quenloft_test
 {
 class ScopedLockCounter
