@@ -1,7 +1,7 @@
 #include "processor/ProcessorTestSupport.h"
 
 #include "support/AllocationCounter.h"
-#include "support/LockCounter.h"
+#include "processor/LockCounter.h"
 
 #include <gtest/gtest.h>
 

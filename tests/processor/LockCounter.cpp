@@ -1,4 +1,4 @@
-#include "support/LockCounter.h"
+#include "processor/LockCounter.h"
 
 #include <pthread.h>
 
