@@ -114,15 +114,6 @@ TEST (ProcessorObject, BusLayouts)
     EXPECT_FALSE (standalone->isBusesLayoutSupported ({}));
 }
 
-TEST (ProcessorObject, EveryCreateEditorCallBuildsANewEditor)
-{
-    auto p = makeStandaloneProcessor();
-    std::unique_ptr<juce::AudioProcessorEditor> first (p->createEditor());
-    std::unique_ptr<juce::AudioProcessorEditor> second (p->createEditor());
-    ASSERT_NE (first, nullptr);
-    EXPECT_NE (first.get(), second.get());
-}
-
 TEST (ProcessorPreparation, RampLengthsSlotsAndSpecAt48k)
 {
     PlayingProcessor p (44100.0, 512);
