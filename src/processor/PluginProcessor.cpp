@@ -1,28 +1,221 @@
 #include "processor/PluginProcessor.h"
 
+#include <cmath>
+#include <limits>
+
 DravikAudioProcessor::DravikAudioProcessor()
-    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
+    : AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
+      grainTiedToAmpEnv (host.set.grainTiedToAmpEnv),
+      limiterOnOff (host.limiterOnOff),
+      fxOnOff (host.fxOnOff),
+      fxModel (makeFXModel()),
+      parameters (&transporter, &noteFrequency, host.set)
 {
+    grainCurveContext = { &noteFrequency, &bpm, &parameters.sampleRate, &sample1.length };
+
+    // The voice mode reaches the voices through the pool's request, which the audio thread takes
+    // at its next slice: the callback may run on any thread.
+    voiceBehaviorCallback = std::make_unique<ParameterCallback> (
+        host.voiceBehavior, [this] { synth.requestVoiceBehavior (host.voiceBehavior->getIndex()); });
+    host.voiceBehavior->addListener (voiceBehaviorCallback.get());
+
+    // An effect parameter whose knob id is taken already stays out of the map.
+    for (const auto& instance : fxModel->instances)
+        for (auto* parameter : instance->getMPFs())
+            parameters.knobs.emplace (parameter->knobId, parameter);
+    parameters.fxModel = fxModel.get();
+
+    synth.setParameters (&parameters);
+    for (auto& files : sampleSlotFiles)
+        files.loaded = false;
+
+    for (auto& parameter : host.takeInRegistrationOrder (fxModel.get()))
+        addParameter (parameter.release());
+
+    sample1.repitchParameter = host.sample1Repitch;
+    sample2.repitchParameter = host.sample2Repitch;
+    // Every swap of a slot's audio starts from silence.
+    sample1.swapBeginCallback = [this] { synth.hardKillAll(); };
+    sample2.swapBeginCallback = [this] { synth.hardKillAll(); };
+    sample2.emptiedCallback = [this]
+    {
+        if (secondSampleRemovedCallback)
+            secondSampleRemovedCallback();
+    };
+
+    settingsTree.addListener (this);
+    formatManager.registerBasicFormats();
+    synth.addGrainListener (&grainReceiver);
+
+    // Room for the events of a normal block, so that slicing never allocates.
+    sliceMidi.ensureSize (2048);
 }
 
-void DravikAudioProcessor::prepareToPlay (double, int) {}
+DravikAudioProcessor::~DravikAudioProcessor()
+{
+    for (auto& flag : aliveFlags)
+        flag->store (false);
+    aliveFlags.clear();
+
+    settingsTree.removeListener (this);
+
+    // The model and the voices read the chain's records; neither runs any more.
+    parameters.fxModel = nullptr;
+    fxConfig.fxModel = nullptr;
+    fxModel.reset();
+}
+
+std::unique_ptr<FXModel> DravikAudioProcessor::makeFXModel()
+{
+    auto model = std::make_unique<FXModel> (fxOnOff);
+    fxConfig.fxModel = model.get();
+    fxConfig.getFXModel();
+    return model;
+}
+
+//==============================================================================
+void DravikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock)
+{
+    synth.hardKillAll();
+    parameters.setSampleRate ((int) sampleRate);
+
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        auto& sample = slot == 0 ? sample1 : sample2;
+        sample.engineSampleRate = (int) sampleRate;
+
+        // The reload keeps the slot's pitch correction instead of detecting it again. A slot
+        // with nothing to reload must not keep the flag for the next file the user chooses.
+        const auto file = getSampleFilePath (slot);
+        sample.skipRepitchOnce = file != juce::File();
+        giveFile (file, slot);
+        sample.skipRepitchOnce = false;
+    }
+
+    for (auto* voice : synth.voices)
+        voice->release();
+    synth.setSampleRate (sampleRate);
+
+    fxSpec = { sampleRate, (juce::uint32) juce::jmax (samplesPerBlock, 0),
+               (juce::uint32) juce::jmax (getMainBusNumOutputChannels(), 0) };
+    prepareEffects();
+    fxModel->restoreParametersToCurrentValues();
+    fxResetRequested.store (false);
+    fxReprepareAfterPreset.store (false);
+
+    onOffRamp.reset ((int) std::floor (sampleRate * onOffSeconds));
+    instrumentOffApplied = instrumentOff.load();
+    onOffRamp.setCurrentAndTargetValue (instrumentOffApplied ? 0.0f : 1.0f);
+
+    swapFade.reset ((int) std::floor (sampleRate * swapFadeSeconds));
+    swapFade.setCurrentAndTargetValue (1.0f);
+    swapFadeGain.store (1.0f);
+
+    samplePlayer.prepareToPlay (samplesPerBlock, sampleRate);
+    prepareLimiter();
+    fxPrepared = true;
+}
+
+void DravikAudioProcessor::prepareEffects()
+{
+    fxModel->prepare (fxSpec);
+    fxConfig.resetLastValues();
+}
+
+void DravikAudioProcessor::prepareLimiter()
+{
+    // The limiter needs at least one channel and a rate to be prepared at all.
+    auto spec = fxSpec;
+    spec.numChannels = juce::jmax (spec.numChannels, (juce::uint32) 2);
+    if (! (spec.sampleRate > 0.0))
+        spec.sampleRate = 44100.0;
+
+    limiter.prepare (spec);
+    limiter.setThreshold (limiterThresholdDb);
+    limiter.setRelease (limiterReleaseMs);
+    limiterChannels = (int) spec.numChannels;
+}
+
+void DravikAudioProcessor::releaseResources()
+{
+    samplePlayer.releaseResources();
+    for (auto* voice : synth.voices)
+        if (voice->isAlive)
+            voice->release();
+    synth.heldNotes.clear();
+}
 
 bool DravikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    return layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
-}
+    const int out = layouts.getMainOutputChannels();
+    const int in = layouts.getMainInputChannels();
 
-void DravikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
+    // The standalone holder may hand in a device input, which the block clears; the processor's
+    // own layout has none.
+    if (wrapperType == wrapperType_Standalone)
+        return out == 2 && in >= 0 && in <= 2;
+    return out == 2 && in == 0;
 }
 
 juce::AudioProcessorEditor* DravikAudioProcessor::createEditor()
 {
+    // The caller owns what this returns, so every call builds a new editor.
     return new juce::GenericAudioProcessorEditor (*this);
 }
 
+//==============================================================================
+void DravikAudioProcessor::giveFile (const juce::File& file, int slot)
+{
+    if (slot < 0 || slot > 1)
+        return;
+    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+        return;
+
+    auto& record = sampleSlotFiles[(size_t) slot];
+    record.file = file;
+    record.genericSampleRoot = false;
+
+    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    if (reader == nullptr)
+        return;
+
+    // Anything beyond ten minutes at the file's own rate, or beyond what a buffer can index, is
+    // not kept.
+    const auto length = reader->lengthInSamples;
+    if (length <= 0 || (double) length > reader->sampleRate * 60.0 * 10.0 || length > std::numeric_limits<int>::max())
+        return;
+
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) length);
+    if (! reader->read (&audio, 0, (int) length, 0, true, true))
+        return;
+    if (! file.existsAsFile())
+        return;
+
+    auto& sample = slot == 0 ? sample1 : sample2;
+    const int fileRate = (int) reader->sampleRate;
+
+    suspendProcessing (true);
+    sample.requestSetAudio (std::move (audio), fileRate, [this, slot]
+    {
+        sampleSlotFiles[(size_t) slot].loaded = true;
+        // A new sample in slot 2 outranks an emptying that has not run yet.
+        if (slot == 1)
+            removeSecondSampleRequested.store (false);
+        swapFadeInRequested.store (true);
+    });
+    suspendProcessing (false);
+}
+
+juce::File DravikAudioProcessor::getSampleFilePath (int slot) const
+{
+    if (slot < 0 || slot > 1)
+        return {};
+    const auto& record = sampleSlotFiles[(size_t) slot];
+    // Paths relative to a library root come with the preset library.
+    return record.genericSampleRoot ? juce::File() : record.file;
+}
+
+//==============================================================================
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
     return new DravikAudioProcessor();

@@ -1,38 +1,204 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include "engine/Sample.h"
+#include "engine/Synth.h"
+#include "fx/FXModel.h"
+#include "fx/FXModelConfig.h"
+#include "fx/dsp/PlaybackInfo.h"
+#include "library/SamplePlayer.h"
+#include "params/GrainCurves.h"
+#include "params/ParameterCallback.h"
+#include "params/Parameters.h"
+#include "params/Transporter.h"
+#include "processor/GrainReceiver.h"
+#include "processor/HostParameters.h"
+#include "processor/OutputStages.h"
+#include "processor/SettingsTree.h"
 
-// The instrument's audio processor. For now it only provides the stereo output bus and renders
-// silence, so the standalone application already opens and runs its audio callback.
-class DravikAudioProcessor : public juce::AudioProcessor
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
+
+// What the processor remembers of the file in one sample slot.
+struct SampleSlotFiles
+{
+    bool loaded = false;
+    juce::File file;
+    // file holds a path relative to a library root instead of a full path.
+    bool genericSampleRoot = false;
+    int siblingIndex = 0;
+    juce::Array<juce::File> siblings;
+    juce::File folder;
+};
+
+// The instrument: MIDI in, stereo audio out. It owns the host parameters (through the framework's
+// parameter list), the modulation model, the two sample slots, the ten voices, the effects chain
+// and the output stages, and runs them block by block on the audio thread.
+//
+// Threads: built and destroyed on the message thread while no audio callback can reach it.
+// prepareToPlay and releaseResources run on the thread that starts and stops the device, never
+// during processBlock. processBlock runs on the audio thread; it allocates nothing and takes no
+// lock. Whatever the message thread hands to the audio thread goes through an atomic: the voice
+// mode (recorded by the voice pool), the instrument switch, the slot-2 emptying, the fade-in
+// request and the effect preparations asked for by a preset load or a panic.
+class DravikAudioProcessor : public juce::AudioProcessor,
+                             public juce::AudioProcessorValueTreeState::Listener,
+                             public juce::AudioProcessorParameter::Listener,
+                             public juce::AsyncUpdater,
+                             public ProcessorGrainCurves
 {
 public:
     DravikAudioProcessor();
-    ~DravikAudioProcessor() override = default;
+    ~DravikAudioProcessor() override;
 
-    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override {}
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
-
+    //==============================================================================
     const juce::String getName() const override { return "Quenloft"; }
+    void prepareToPlay (double sampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;
+    double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
-    double getTailLengthSeconds() const override { return 0.0; }
-
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
-
     void getStateInformation (juce::MemoryBlock&) override {}
     void setStateInformation (const void*, int) override {}
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // The settings switches are read where they are used.
+    void parameterChanged (const juce::String&, float) override {}
+    void parameterValueChanged (int, float) override {}
+    void parameterGestureChanged (int, bool) override {}
+    void handleAsyncUpdate() override {}
+
+    //==============================================================================
+    // Reads the audio file on the calling thread and hands it to slot 0 or 1 with processing
+    // suspended. A missing, unreadable or over-long file changes no audio. Message thread, or the
+    // thread that prepares the processor.
+    void giveFile (const juce::File& file, int slot);
+    // The file that slot 0 or 1 holds; empty when none.
+    juce::File getSampleFilePath (int slot) const;
+
+    // Any thread: the effects are prepared again, their type setters forgotten and every effect
+    // parameter applied again, by the audio thread at its next block (or by the next
+    // prepareToPlay).
+    void requestEffectsReset() noexcept { fxResetRequested.store (true); }
+
+    // The voices never render more than this at once.
+    static constexpr int maxSliceLength = 512;
+
+    // Ramp lengths in seconds.
+    static constexpr double onOffSeconds = 0.2;
+    static constexpr double swapFadeSeconds = 0.08;
+    static constexpr float limiterThresholdDb = -0.3f;
+    static constexpr float limiterReleaseMs = 100.0f;
+
+    //==============================================================================
+    // Linear ramps whose targets change only on the audio thread.
+    using Ramp = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    Ramp swapFade;
+    std::atomic<bool> swapFadeInRequested { false };
+    // The swap fade's last gain, for waiting on a fade from other threads.
+    std::atomic<float> swapFadeGain { 1.0f };
+    std::atomic<bool> removeSecondSampleRequested { false };
+    // Run on the audio thread at the end of the emptying that removeSecondSampleRequested asks
+    // for. Store it before raising the flag, and leave it alone while a request is pending.
+    std::function<void()> secondSampleRemovedCallback;
+    int versionID = 3;
+    // The tempo of the last block in bpm; the synced grain curves read it on the audio thread.
+    double bpm = 120.0;
+    // The current grain's note in Hz, written by the modulation model, read by the key-mapped
+    // curves.
+    float noteFrequency = 50.0f;
+
+    // Every host parameter but the effects' own, until the constructor hands them all to the
+    // framework's list; also the value texts, the unit range and the tempo-division names.
+    HostParameters host { *this };
+    std::unique_ptr<ParameterCallback> voiceBehaviorCallback;
+    bool sample1Locked = false;
+    bool sample2Locked = false;
+    LevelControl levelControl;
+    Transporter transporter;
+    GrainReceiver grainReceiver;
+    juce::AudioParameterBool* const grainTiedToAmpEnv;
+    juce::AudioParameterBool* const limiterOnOff;
+    juce::AudioParameterBool* const fxOnOff;
+    FXModelConfig fxConfig;
+    std::unique_ptr<FXModel> fxModel;
+    juce::String presetName { "init" };
+    std::function<void()> onStateRestored;
+    // The sample browser's audition, mixed in after the effects.
+    SamplePlayer samplePlayer;
+    float uiScale = 1.0f;
+    int uiMode = 1;
+    QuenloftCore::Sample sample1, sample2;
+    QuenloftCore::Synth synth { sample1, sample2 };
+    DCOffsetRemoval dcOffsetRemoval;
+    juce::FileChooser sampleFileChooser { "Choose an audio file ...", juce::File(),
+                                          "*.wav, *.mp3, *.aif, *.aiff, *.ogg, *.flac", true };
+    juce::AudioFormatManager formatManager;
+    Parameters parameters;
+    std::array<SampleSlotFiles, 2> sampleSlotFiles;
+    bool wasPlaying = false;
+    orrin::PlaybackInfo playbackInfo;
+    int browserPositionPending = 1;
+    juce::PluginHostType hostType;
+    float limiterSwitch = 1.0f;
+    juce::dsp::Limiter<float> limiter;
+    bool fxPrepared = false;
+    std::atomic<bool> fxReprepareAfterPreset { false };
+    juce::dsp::ProcessSpec fxSpec { 44100.0, (juce::uint32) maxSliceLength, 2 };
+    std::array<juce::String, 4> macroTexts { "MACRO 1", "MACRO 2", "MACRO 3", "MACRO 4" };
+    // Set by the interface: true switches the instrument off (faded).
+    std::atomic<bool> instrumentOff { false };
+    bool instrumentOffApplied = false;
+    Ramp onOffRamp;
+    // The four interface switches, on their own do-nothing processor.
+    SettingsTree settingsTree;
+    juce::AudioProcessorValueTreeState& settings = settingsTree.settings;
+    juce::MidiBuffer sliceMidi;
+    // One per callback posted to the message thread that must find the processor alive; the
+    // destructor sets them all to false.
+    std::vector<std::shared_ptr<std::atomic<bool>>> aliveFlags;
 
 private:
+    std::unique_ptr<FXModel> makeFXModel();
+
+    // The chain again for fxSpec: its ramps, every effect's prepare and the type setters
+    // forgotten.
+    void prepareEffects();
+    void prepareLimiter();
+    void updateTransport();
+
+    // One slice of at most maxSliceLength samples: the note events, the display voice, the
+    // voices, the rest state and the modulators' clock.
+    void renderSlice (juce::AudioBuffer<float>& view, int n);
+    void handleMidiEvent (const juce::uint8* data, int numBytes, juce::AudioBuffer<float>& view, int n);
+    void noteOnPoly (int note, int velocity, juce::AudioBuffer<float>& view, int n);
+    void noteOnMono (int note, int velocity);
+    void noteOff (int note);
+    void chooseDisplayVoice() noexcept;
+    void startVoice (int index, int note, int velocity) noexcept;
+
+    void runEffects (juce::AudioBuffer<float>& buffer);
+    void applyFadesAndVolume (juce::AudioBuffer<float>& buffer);
+    void applyLimiter (juce::AudioBuffer<float>& buffer);
+
+    std::atomic<bool> fxResetRequested { false };
+    // The channels the limiter was prepared for; it must never see more.
+    int limiterChannels = 0;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravikAudioProcessor)
 };
