@@ -1,0 +1,81 @@
+#include "app/MainWindow.h"
+
+juce::PopupMenu ORStandaloneFilterWindow::createOptionsMenu()
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, TRANS ("Audio/MIDI Settings..."));
+    menu.addSeparator();
+    return menu;
+}
+
+void ORStandaloneFilterWindow::buttonClicked (juce::Button*)
+{
+    auto menu = createOptionsMenu();
+    menu.setLookAndFeel (&standaloneLookAndFeel);
+
+    juce::Component::SafePointer<ORStandaloneFilterWindow> safeWindow (this);
+    menu.showMenuAsync (juce::PopupMenu::Options(),
+                        [safeWindow] (int result) { menuCallback (result, safeWindow.getComponent()); });
+}
+
+void ORStandaloneFilterWindow::menuCallback (int result, ORStandaloneFilterWindow* window)
+{
+    if (result == 0 || window == nullptr)
+        return;
+
+    if (result == 1)
+        window->openAudioSettingsDialog();
+}
+
+std::unique_ptr<juce::AudioDeviceSelectorComponent> ORStandaloneFilterWindow::createDeviceSelector (juce::AudioDeviceManager& deviceManager)
+{
+    auto selector = std::make_unique<juce::AudioDeviceSelectorComponent> (deviceManager,
+                                                                          0, 2,   // audio inputs
+                                                                          2, 2,   // audio outputs: one stereo pair
+                                                                          true,   // MIDI inputs to enable
+                                                                          false,  // no MIDI output
+                                                                          true,   // channels as stereo pairs
+                                                                          false); // no "advanced" button
+    hideBluetoothMidiButton (*selector);
+    selector->setSize (520, 320);
+    return selector;
+}
+
+void ORStandaloneFilterWindow::openAudioSettingsDialog()
+{
+    auto selector = createDeviceSelector (pluginHolder->deviceManager);
+    selector->setLookAndFeel (&standaloneLookAndFeel);
+
+    juce::DialogWindow::LaunchOptions options;
+    options.dialogTitle = TRANS ("Audio/MIDI Settings...");
+    options.dialogBackgroundColour = juce::Colours::black;
+    options.content.setOwned (selector.release());
+    options.componentToCentreAround = this;
+    options.escapeKeyTriggersCloseButton = true;
+    options.useNativeTitleBar = false;
+    options.resizable = true;
+    options.useBottomRightCornerResizer = false;
+
+    if (auto* dialog = options.launchAsync())
+        dialog->setLookAndFeel (&standaloneLookAndFeel);
+}
+
+void ORStandaloneFilterWindow::hideBluetoothMidiButton (juce::Component& component)
+{
+    for (int i = 0; i < component.getNumChildComponents(); ++i)
+    {
+        auto* child = component.getChildComponent (i);
+
+        if (auto* button = dynamic_cast<juce::TextButton*> (child))
+        {
+            if (button->getButtonText().containsIgnoreCase ("bluetooth"))
+            {
+                button->setVisible (false);
+                button->setEnabled (false);
+                button->setInterceptsMouseClicks (false, false);
+            }
+        }
+
+        hideBluetoothMidiButton (*child);
+    }
+}
