@@ -27,13 +27,16 @@ juce::PropertiesFile::Options StandaloneFilterApp::settingsOptions()
 
 std::unique_ptr<juce::StandalonePluginHolder> StandaloneFilterApp::createPluginHolder()
 {
-    auto* settings = appProperties.getUserSettings();
+    return createPluginHolder (*appProperties.getUserSettings());
+}
 
+std::unique_ptr<juce::StandalonePluginHolder> StandaloneFilterApp::createPluginHolder (juce::PropertiesFile& settings)
+{
     // A fresh account may have no configuration folder yet, and the properties file does not make
     // one: every save would then fail without a word.
-    settings->getFile().getParentDirectory().createDirectory();
+    settings.getFile().getParentDirectory().createDirectory();
 
-    return std::make_unique<juce::StandalonePluginHolder> (settings,
+    return std::make_unique<juce::StandalonePluginHolder> (&settings,
                                                            false,
                                                            juce::String(),
                                                            nullptr,

@@ -30,6 +30,7 @@ public:
     // A holder on the user's settings file (which stays owned by appProperties), no preferred
     // device, channel counts from the processor's buses, no MIDI input opened on its own.
     std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder();
+    static std::unique_ptr<juce::StandalonePluginHolder> createPluginHolder (juce::PropertiesFile& settings);
 
     // The settings file's options. On Linux the file is {XDG_CONFIG_HOME or ~/.config}/Quenloft.settings:
     // JUCE places files at ~/<folderName>, and an absolute folder name stands for itself.

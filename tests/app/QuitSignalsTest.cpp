@@ -1,0 +1,67 @@
+#include "app/QuitSignals.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace
+{
+extern "C" void placeholderHandler (int) {}
+
+void (*currentHandler (int sig)) (int)
+{
+    struct sigaction now {};
+    sigaction (sig, nullptr, &now);
+    return now.sa_handler;
+}
+
+void pump (int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+} // namespace
+
+TEST (QuitSignalWatcher, TermAndIntBecomeOneQuitRequestEachOnTheMessageThread)
+{
+    struct sigaction placeholder {};
+    placeholder.sa_handler = placeholderHandler;
+    sigemptyset (&placeholder.sa_mask);
+    struct sigaction oldTerm {}, oldInt {};
+    sigaction (SIGTERM, &placeholder, &oldTerm);
+    sigaction (SIGINT, &placeholder, &oldInt);
+
+    {
+        int requests = 0;
+        bool onMessageThread = true;
+        QuitSignalWatcher watcher ([&]
+        {
+            ++requests;
+            onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
+        });
+
+        pump (120);
+        EXPECT_EQ (requests, 0);
+
+        // The process survives the signals: they only raise the request.
+        std::raise (SIGTERM);
+        EXPECT_EQ (requests, 0);
+        pump (200);
+        EXPECT_EQ (requests, 1);
+
+        std::raise (SIGINT);
+        std::raise (SIGINT);
+        pump (200);
+        EXPECT_EQ (requests, 2);
+
+        pump (120);
+        EXPECT_EQ (requests, 2);
+        EXPECT_TRUE (onMessageThread);
+    }
+
+    // The handlers that were there before come back.
+    EXPECT_EQ (currentHandler (SIGTERM), &placeholderHandler);
+    EXPECT_EQ (currentHandler (SIGINT), &placeholderHandler);
+
+    sigaction (SIGTERM, &oldTerm, nullptr);
+    sigaction (SIGINT, &oldInt, nullptr);
+}
