@@ -120,6 +120,13 @@ ORStandaloneFilterWindow::ORStandaloneFilterWindow (std::unique_ptr<juce::Standa
     decoratorConstrainer.mainContent = content;
     setContentOwned (content, true);
 
+    // A resizable border is thicker than a fixed one, and changing it resizes the window around its
+    // content. Done after placing, a centred window would end up off centre and a clamped one would
+    // reach past the edge of the screen.
+    if (auto* processor = getAudioProcessor())
+        if (auto* editor = processor->getActiveEditor())
+            setResizable (editor->isResizable(), false);
+
     juce::Point<int> stored { unsetPosition, unsetPosition };
 
     if (auto* props = pluginHolder->settings.get())
@@ -128,10 +135,6 @@ ORStandaloneFilterWindow::ORStandaloneFilterWindow (std::unique_ptr<juce::Standa
     const auto position = chooseWindowPosition (stored, getWidth(), getHeight(),
                                                 juce::Desktop::getInstance().getDisplays().displays);
     setBoundsConstrained ({ position.x, position.y, getWidth(), getHeight() });
-
-    if (auto* processor = getAudioProcessor())
-        if (auto* editor = processor->getActiveEditor())
-            setResizable (editor->isResizable(), false);
 }
 
 ORStandaloneFilterWindow::~ORStandaloneFilterWindow()

@@ -1,0 +1,226 @@
+#include "app/MainWindow.h"
+#include "app/StandaloneApp.h"
+
+#include "library/LibraryTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// These tests put real windows on an X display. They run only where QUENLOFT_TEST_DISPLAY is set
+// (the build runs them under a virtual X server), so that a plain test run never opens windows.
+namespace
+{
+// JUCE installs its X error handlers (which log and carry on, as the application does) only in a
+// standalone application, otherwise Xlib's default handler ends the process on the first harmless
+// error of a bare X server. Declaring this process a standalone one has to happen before the
+// desktop connects to X, so it is done before any test runs.
+class StandaloneDisplayEnvironment : public ::testing::Environment
+{
+public:
+    void SetUp() override
+    {
+        if (std::getenv ("QUENLOFT_TEST_DISPLAY") != nullptr)
+            juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+    }
+};
+
+[[maybe_unused]] auto* const standaloneDisplayEnvironment = ::testing::AddGlobalTestEnvironment (new StandaloneDisplayEnvironment);
+
+class StandaloneWindowTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (std::getenv ("QUENLOFT_TEST_DISPLAY") == nullptr)
+            GTEST_SKIP() << "needs an X display; set QUENLOFT_TEST_DISPLAY to run";
+
+        ASSERT_FALSE (juce::Desktop::getInstance().getDisplays().displays.isEmpty()) << "no X display";
+        settings = std::make_unique<juce::PropertiesFile> (home.dir.getChildFile ("config/Quenloft.settings"),
+                                                           StandaloneFilterApp::settingsOptions());
+    }
+
+    std::unique_ptr<ORStandaloneFilterWindow> makeWindow()
+    {
+        auto window = std::make_unique<ORStandaloneFilterWindow> (StandaloneFilterApp::createPluginHolder (*settings));
+        window->setVisible (true);
+        pump (50);
+        return window;
+    }
+
+    static void pump (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); }
+
+    static juce::Rectangle<int> primaryUserArea()
+    {
+        return juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea;
+    }
+
+    template <typename T>
+    static T* findOnDesktop (const juce::String& name)
+    {
+        auto& desktop = juce::Desktop::getInstance();
+
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (auto* c = dynamic_cast<T*> (desktop.getComponent (i)); c != nullptr && c->getName() == name)
+                return c;
+
+        return nullptr;
+    }
+
+    librarytest::TempHome home;
+    std::unique_ptr<juce::PropertiesFile> settings;
+};
+} // namespace
+
+TEST_F (StandaloneWindowTest, FirstStartIsCentredWithItsOwnTitleBarAndNoTitle)
+{
+    auto window = makeWindow();
+
+    EXPECT_TRUE (window->getName().isEmpty());
+    EXPECT_FALSE (window->isUsingNativeTitleBar());
+    EXPECT_EQ (window->getTitleBarHeight(), 26);
+    EXPECT_EQ (window->getBackgroundColour(), juce::Colours::black);
+
+    EXPECT_NE (window->getCloseButton(), nullptr);
+    EXPECT_EQ (window->getMinimiseButton(), nullptr);
+    EXPECT_EQ (window->getMaximiseButton(), nullptr);
+    EXPECT_GT (window->getCloseButton()->getX(), window->getWidth() / 2);
+
+    auto& options = window->getOptionsButton();
+    EXPECT_EQ (options.getButtonText(), "Options");
+    EXPECT_EQ (options.getBounds(), juce::Rectangle<int> (8, 6, 60, 18));
+    EXPECT_EQ (options.getParentComponent(), window.get());
+    EXPECT_EQ (options.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+
+    EXPECT_EQ (&juce::LookAndFeel::getDefaultLookAndFeel(), &window->getStandaloneLookAndFeel());
+    EXPECT_EQ (&window->getLookAndFeel(), &window->getStandaloneLookAndFeel());
+
+    const auto area = primaryUserArea();
+    EXPECT_EQ (window->getX(), area.getX() + area.getWidth() / 2 - window->getWidth() / 2);
+    EXPECT_EQ (window->getY(), area.getY() + area.getHeight() / 2 - window->getHeight() / 2);
+
+    const auto position = window->getPosition();
+    window = nullptr;
+
+    EXPECT_NE (&juce::LookAndFeel::getDefaultLookAndFeel(), nullptr);
+    EXPECT_EQ (dynamic_cast<Standalone_LNF*> (&juce::LookAndFeel::getDefaultLookAndFeel()), nullptr);
+
+    // The window stores its position; the holder its device setup and mute switch. The processor
+    // state is written only by a close or a quit request.
+    EXPECT_EQ (settings->getIntValue ("windowX", -1), position.x);
+    EXPECT_EQ (settings->getIntValue ("windowY", -1), position.y);
+    EXPECT_TRUE (settings->containsKey ("audioSetup"));
+    EXPECT_TRUE (settings->containsKey ("shouldMuteInput"));
+    EXPECT_FALSE (settings->containsKey ("filterState"));
+}
+
+TEST_F (StandaloneWindowTest, StoredPositionIsRestoredAndKeptOnScreen)
+{
+    const auto area = primaryUserArea();
+
+    settings->setValue ("windowX", area.getX() + 40);
+    settings->setValue ("windowY", area.getY() + 30);
+    {
+        auto window = makeWindow();
+        EXPECT_EQ (window->getPosition(), area.getTopLeft() + juce::Point<int> (40, 30));
+    }
+
+    settings->setValue ("windowX", area.getRight() + 5000);
+    settings->setValue ("windowY", area.getY() + 30);
+    {
+        auto window = makeWindow();
+        EXPECT_EQ (window->getRight(), area.getRight());
+        EXPECT_EQ (window->getY(), area.getY() + 30);
+    }
+
+    settings->setValue ("windowX", ORStandaloneFilterWindow::unsetPosition);
+    settings->setValue ("windowY", area.getY() + 30);
+    {
+        auto window = makeWindow();
+        EXPECT_EQ (window->getX(), area.getX() + area.getWidth() / 2 - window->getWidth() / 2);
+        EXPECT_EQ (window->getY(), area.getY() + area.getHeight() / 2 - window->getHeight() / 2);
+    }
+}
+
+TEST_F (StandaloneWindowTest, WindowAndEditorFollowEachOther)
+{
+    auto window = makeWindow();
+    auto* editor = window->getAudioProcessor()->getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+    auto* content = window->getContentComponent();
+    ASSERT_NE (content, nullptr);
+
+    EXPECT_EQ (editor->getParentComponent(), content);
+    EXPECT_EQ (window->isResizable(), editor->isResizable());
+
+    auto* constrainer = dynamic_cast<BorderedComponentBoundsConstrainer*> (window->getConstrainer());
+    ASSERT_NE (constrainer, nullptr);
+    EXPECT_EQ (constrainer->getWrappedConstrainer(), editor->getConstrainer());
+
+    // No window manager: no frame, so the border is the title bar and what the window draws.
+    const auto border = window->getContentComponentBorder();
+    EXPECT_EQ (constrainer->getAdditionalBorder(), border);
+    EXPECT_EQ (border.getTop(), 26 + border.getBottom());
+
+    // The editor resizes itself: content and window follow.
+    editor->setSize (500, 300);
+    pump (20);
+    EXPECT_EQ (content->getBounds().getWidth(), 500);
+    EXPECT_EQ (content->getBounds().getHeight(), 300);
+    EXPECT_EQ (window->getWidth(), 500 + border.getLeftAndRight());
+    EXPECT_EQ (window->getHeight(), 300 + border.getTopAndBottom());
+
+    // The window is resized: the editor follows.
+    window->setSize (window->getWidth() + 40, window->getHeight() + 20);
+    pump (20);
+    EXPECT_EQ (editor->getWidth(), 540);
+    EXPECT_EQ (editor->getHeight(), 320);
+    EXPECT_EQ (editor->getPosition(), juce::Point<int>());
+
+    window = nullptr;
+    EXPECT_EQ (findOnDesktop<juce::Component> ({}), nullptr);
+}
+
+TEST_F (StandaloneWindowTest, OptionsButtonOpensTheMenuAndItsItemTheSettingsDialog)
+{
+    auto window = makeWindow();
+    auto& modal = *juce::ModalComponentManager::getInstance();
+
+    window->getOptionsButton().triggerClick();
+    pump (100);
+    EXPECT_EQ (modal.getNumModalComponents(), 1);
+    EXPECT_NE (findOnDesktop<juce::Component> ("menu"), nullptr);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    pump (100);
+    EXPECT_EQ (modal.getNumModalComponents(), 0);
+    EXPECT_EQ (findOnDesktop<juce::DialogWindow> ("Audio/MIDI Settings..."), nullptr);
+
+    ORStandaloneFilterWindow::menuCallback (1, window.get());
+    pump (50);
+
+    auto* dialog = findOnDesktop<juce::DialogWindow> ("Audio/MIDI Settings...");
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (modal.getNumModalComponents(), 1);
+    EXPECT_TRUE (dialog->isCurrentlyModal());
+    EXPECT_EQ (&dialog->getLookAndFeel(), &window->getStandaloneLookAndFeel());
+    EXPECT_FALSE (dialog->isUsingNativeTitleBar());
+    EXPECT_TRUE (dialog->isResizable());
+    EXPECT_EQ (dialog->getBackgroundColour(), juce::Colours::black);
+    EXPECT_NE (dialog->getCloseButton(), nullptr);
+    EXPECT_EQ (dialog->getMinimiseButton(), nullptr);
+
+    auto* selector = dynamic_cast<juce::AudioDeviceSelectorComponent*> (dialog->getContentComponent());
+    ASSERT_NE (selector, nullptr);
+    EXPECT_EQ (selector->getWidth(), 520);
+    EXPECT_EQ (&selector->getLookAndFeel(), &window->getStandaloneLookAndFeel());
+    // JUCE centres the dialog before giving it its resizable border, which moves it by 3 px.
+    EXPECT_NEAR (dialog->getBounds().getCentre().x, window->getBounds().getCentre().x, 3);
+    EXPECT_NEAR (dialog->getBounds().getCentre().y, window->getBounds().getCentre().y, 3);
+
+    // A quit request dismisses it; it is gone once the message loop has run.
+    EXPECT_TRUE (modal.cancelAllModalComponents());
+    pump (100);
+    EXPECT_EQ (findOnDesktop<juce::DialogWindow> ("Audio/MIDI Settings..."), nullptr);
+    EXPECT_EQ (modal.getNumModalComponents(), 0);
+}
