@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <unistd.h>
 
 // These tests put real windows on an X display. They run only where QUENLOFT_TEST_DISPLAY is set
 // (the build runs them under a virtual X server), so that a plain test run never opens windows.
@@ -67,7 +68,27 @@ protected:
         return nullptr;
     }
 
-    librarytest::TempHome home;
+    // Not librarytest::TempHome: this suite runs in its own process beside the main test run, and
+    // the two must never pick the same folder.
+    struct Home
+    {
+        Home()
+            : dir (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                       .getChildFile ("ql-window-" + juce::String ((int) ::getpid()))
+                       .getNonexistentChildFile ("home", "")),
+              home ("HOME", dir.getFullPathName().toRawUTF8()),
+              config ("XDG_CONFIG_HOME", dir.getChildFile ("config").getFullPathName().toRawUTF8())
+        {
+            dir.createDirectory();
+        }
+
+        ~Home() { dir.getParentDirectory().deleteRecursively(); }
+
+        const juce::File dir;
+        librarytest::ScopedEnv home, config;
+    };
+
+    Home home;
     std::unique_ptr<juce::PropertiesFile> settings;
 };
 } // namespace

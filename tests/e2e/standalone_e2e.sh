@@ -1,0 +1,286 @@
+#!/usr/bin/env bash
+# End-to-end run of the standalone application, as a user's desktop would run it: a JACK server on
+# its dummy driver as the audio device (so the audio callback really runs) and a virtual X server.
+#
+#   run 1: first start on JACK; the window is drawn; Options opens the menu and the menu the
+#          audio/MIDI settings dialog; SIGTERM with the dialog open still saves and quits
+#   run 2: the stored position and processor state come back; the close button saves and quits
+#   run 3: no display: no window, the devices and state still work; SIGINT saves and quits
+#
+# Usage: standalone_e2e.sh <path to the Quenloft application>
+# Builds and installs nothing (scripts/install-deps.sh brings jackd2, xvfb, xdotool and
+# imagemagick). Everything runs in a temporary HOME; every process started here is stopped on exit.
+# QUENLOFT_E2E_KEEP=1 keeps the temporary folder (logs, screenshots, settings) for a look.
+set -euo pipefail
+
+app=${1:?usage: standalone_e2e.sh <path to the Quenloft application>}
+here=$(cd "$(dirname "$0")" && pwd)
+check=(/usr/bin/python3 "$here/e2e_check.py")
+
+for tool in jackd jack_lsp Xvfb xdotool xwininfo /usr/bin/import /usr/bin/convert /usr/bin/python3; do
+    if ! command -v "$tool" >/dev/null; then
+        echo "e2e: $tool is missing (scripts/install-deps.sh installs it)" >&2
+        exit 1
+    fi
+done
+[ -x "$app" ] || { echo "e2e: no application at $app" >&2; exit 1; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/quenloft-e2e.XXXXXX")
+export HOME="$work/home"
+export XDG_CONFIG_HOME="$HOME/config"
+mkdir -p "$XDG_CONFIG_HOME" "$HOME/Documents"
+settings="$XDG_CONFIG_HOME/Quenloft.settings"
+
+jack_pid="" xvfb_pid="" app_pid=""
+started=$SECONDS
+
+stop_process() {
+    local pid=$1
+    [ -n "$pid" ] || return 0
+    kill -0 "$pid" 2>/dev/null || { wait "$pid" 2>/dev/null || true; return 0; }
+    kill -TERM "$pid" 2>/dev/null || true
+    for _ in $(seq 1 50); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+}
+
+cleanup() {
+    local status=$?
+    stop_process "$app_pid"
+    stop_process "$xvfb_pid"
+    stop_process "$jack_pid"
+    if [ "$status" -ne 0 ]; then
+        for f in "$work"/*.log; do
+            [ -f "$f" ] && { echo "---- $(basename "$f")"; tail -n 40 "$f"; }
+        done
+        [ -f "$settings" ] && { echo "---- settings"; cat "$settings"; echo; }
+    fi
+    if [ "${QUENLOFT_E2E_KEEP:-0}" = "1" ]; then
+        echo "e2e: kept $work"
+    else
+        rm -rf "$work"
+    fi
+    exit "$status"
+}
+trap cleanup EXIT
+trap 'echo "e2e: line $LINENO: \"$BASH_COMMAND\" failed" >&2' ERR
+trap 'exit 130' INT TERM
+
+log() { echo "e2e [$((SECONDS - started))s]: $*"; }
+fail() { echo "e2e FAILED: $*" >&2; exit 1; }
+
+# Waits up to $1 tenths of a second for the command to succeed.
+wait_for() {
+    local tries=$1; shift
+    for _ in $(seq 1 "$tries"); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+#------------------------------------------------------------------------------------------------
+# The JACK server: a name of its own, so that nothing else on the machine talks to it.
+export JACK_NO_AUDIO_RESERVATION=1
+export JACK_NO_START_SERVER=1
+export JACK_DEFAULT_SERVER="quenloft-e2e-$$"
+jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
+jack_pid=$!
+wait_for 100 jack_lsp || fail "the JACK server did not start"
+log "JACK server $JACK_DEFAULT_SERVER running (dummy driver, 48 kHz, 256 frames)"
+
+# The X server picks a free display number itself and reports it once it is ready.
+Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
+xvfb_pid=$!
+wait_for 100 test -s "$work/display" || fail "the X server did not start"
+x_display=":$(head -n 1 "$work/display")"
+log "X server on $x_display"
+
+# A settings file that names JACK as the audio device: what the settings dialog stores.
+cat >"$settings" <<'XML'
+<?xml version="1.0" encoding="UTF-8"?>
+<PROPERTIES>
+  <VALUE name="audioSetup">
+    <DEVICESETUP deviceType="JACK" audioOutputDeviceName="system" audioInputDeviceName=""/>
+  </VALUE>
+</PROPERTIES>
+XML
+
+start_app() {
+    local name=$1
+    if [ -n "${2:-}" ]; then
+        DISPLAY="$2" "$app" >"$work/$name.log" 2>&1 &
+    else
+        env -u DISPLAY "$app" >"$work/$name.log" 2>&1 &
+    fi
+    app_pid=$!
+}
+
+# Waits for the application to end by itself, then checks that it ended cleanly.
+expect_exit() {
+    local what=$1 status=0
+    wait_for 150 app_gone || fail "$what: still running 15 s later"
+    wait "$app_pid" || status=$?
+    app_pid=""
+    [ "$status" -eq 0 ] || fail "$what: exit status $status"
+}
+
+main_window() {
+    local ids id
+    ids=$(DISPLAY=$x_display xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null) || true
+    for id in $ids; do
+        [ -z "$(DISPLAY=$x_display xdotool getwindowname "$id" 2>/dev/null)" ] && { echo "$id"; return 0; }
+    done
+    return 0
+}
+
+window_named() {
+    local ids
+    ids=$(DISPLAY=$x_display xdotool search --all --onlyvisible --pid "$app_pid" --name "$1" 2>/dev/null) || true
+    echo "${ids%%$'\n'*}"
+}
+
+app_gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+has_main_window() { [ -n "$(main_window)" ]; }
+has_window_named() { [ -n "$(window_named "$1")" ]; }
+
+# Sets geo_x, geo_y, geo_w, geo_h from the window's place on the screen.
+geometry() {
+    local info
+    info=$(DISPLAY=$x_display xwininfo -id "$1")
+    geo_x=$(awk '/Absolute upper-left X/ {print $4}' <<<"$info")
+    geo_y=$(awk '/Absolute upper-left Y/ {print $4}' <<<"$info")
+    geo_w=$(awk '/Width:/ {print $2}' <<<"$info")
+    geo_h=$(awk '/Height:/ {print $2}' <<<"$info")
+}
+
+# Screenshot of a screen area as a binary PPM: screenshot NAME X Y W H
+screenshot() {
+    DISPLAY=$x_display /usr/bin/import -window root "$work/$1.png"
+    /usr/bin/convert "$work/$1.png" -crop "$4x$5+$2+$3" +repage "ppm:$work/$1.ppm"
+}
+
+# A click at X Y: move, settle, press, hold for the given seconds, release. JUCE's menus read the
+# button state by polling: an item is chosen by a release seen over it, and a release seen outside
+# a menu more than 250 ms after it opened closes it again. So the press that opens a menu is
+# released at once, and the press on an item is held long enough to be seen.
+click_at() {
+    DISPLAY=$x_display xdotool mousemove "$1" "$2"
+    sleep 0.3
+    DISPLAY=$x_display xdotool mousedown 1
+    sleep "${3:-0.15}"
+    DISPLAY=$x_display xdotool mouseup 1
+}
+
+jack_connected() {
+    jack_lsp -c | awk '/^Quenloft:out_1$/ {f=1; next} /^[^ \t]/ {f=0} f && /system:playback_1/ {ok=1} END {exit !ok}'
+}
+
+#------------------------------------------------------------------------------------------------
+log "run 1: first start"
+start_app run1 "$x_display"
+wait_for 200 has_main_window || true
+win=$(main_window)
+[ -n "$win" ] || fail "run 1: no window appeared"
+geometry "$win"
+log "window $win at $geo_x,$geo_y, ${geo_w}x$geo_h"
+
+wait_for 100 jack_connected || fail "run 1: the application's outputs are not connected to JACK's playback ports"
+log "audio: Quenloft:out_1/out_2 run on JACK's playback ports"
+
+# The first paint may still be on its way on a busy machine.
+drawn() { screenshot run1 "$geo_x" "$geo_y" "$geo_w" "$geo_h" && "${check[@]}" image-drawn "$work/run1.ppm"; }
+wait_for 10 drawn || { sleep 1; drawn; } || fail "run 1: the window looks blank"
+screenshot run1-title "$((geo_x + geo_w - 60))" "$geo_y" 60 30
+"${check[@]}" white-centre "$work/run1-title.ppm" >/dev/null || fail "run 1: no close cross in the title bar"
+screenshot run1-options "$((geo_x + 8))" "$((geo_y + 6))" 60 18
+"${check[@]}" white-centre "$work/run1-options.ppm" >/dev/null || fail "run 1: no Options button at (8, 6)"
+
+# The Options button acts on the press; the menu's only item opens the dialog.
+click_at "$((geo_x + 30))" "$((geo_y + 14))" 0
+wait_for 100 has_window_named '^menu$' || true
+menu=$(window_named '^menu$')
+[ -n "$menu" ] || fail "run 1: the Options button opened no menu"
+geometry "$menu"
+log "Options menu open: ${geo_w}x$geo_h"
+click_at "$((geo_x + geo_w / 2))" "$((geo_y + 12))" 0.4
+wait_for 100 has_window_named '^Audio/MIDI Settings\.\.\.$' || true
+dialog=$(window_named '^Audio/MIDI Settings\.\.\.$')
+[ -n "$dialog" ] || fail "run 1: the menu item opened no settings dialog"
+geometry "$dialog"
+screenshot run1-dialog "$geo_x" "$geo_y" "$geo_w" "$geo_h"
+"${check[@]}" image-drawn "$work/run1-dialog.ppm" >/dev/null || fail "run 1: the settings dialog looks blank"
+log "settings dialog open: ${geo_w}x$geo_h"
+
+geometry "$win"
+win_x=$geo_x win_y=$geo_y
+sleep 3
+kill -0 "$app_pid" 2>/dev/null || fail "run 1: the application died"
+
+# A quit request with the dialog open: the dialog is dismissed, the state saved, then it quits.
+kill -TERM "$app_pid"
+expect_exit "run 1 (SIGTERM with the settings dialog open)"
+log "run 1 ended on SIGTERM"
+
+"${check[@]}" settings "$settings" audioSetup filterState shouldMuteInput windowX windowY \
+    || fail "run 1: the settings file does not hold exactly the five keys"
+audio_setup=$("${check[@]}" value "$settings" audioSetup)
+[[ "$audio_setup" == *'deviceType="JACK"'* ]] || fail "run 1: audioSetup does not name JACK"
+[ "$("${check[@]}" value "$settings" windowX)" = "$win_x" ] || fail "run 1: windowX is not the window's left edge"
+[ "$("${check[@]}" value "$settings" windowY)" = "$win_y" ] || fail "run 1: windowY is not the window's top edge"
+state1=$("${check[@]}" state "$settings") || fail "run 1: filterState does not decode"
+log "filterState: $state1 (bytes, preset name)"
+
+#------------------------------------------------------------------------------------------------
+log "run 2: position and state come back"
+"${check[@]}" set "$settings" windowX 100
+"${check[@]}" set "$settings" windowY 120
+expected_state=$state1
+if [ "${state1%% *}" != "0" ]; then
+    "${check[@]}" mark-state "$settings" "e2e restore check"
+    expected_state=$("${check[@]}" state "$settings")
+fi
+stored=$("${check[@]}" value "$settings" filterState)
+
+start_app run2 "$x_display"
+wait_for 200 has_main_window || true
+win=$(main_window)
+[ -n "$win" ] || fail "run 2: no window appeared"
+geometry "$win"
+[ "$geo_x,$geo_y" = "100,120" ] || fail "run 2: window at $geo_x,$geo_y instead of the stored 100,120"
+wait_for 100 jack_connected || fail "run 2: not connected to JACK"
+sleep 2
+
+screenshot run2-title "$((geo_x + geo_w - 60))" "$geo_y" 60 30
+read -r cx cy < <("${check[@]}" white-centre "$work/run2-title.ppm") || fail "run 2: no close cross"
+click_at "$((geo_x + geo_w - 60 + cx))" "$((geo_y + cy))"
+expect_exit "run 2 (close button)"
+log "run 2 ended on the close button"
+
+[ "$("${check[@]}" state "$settings")" = "$expected_state" ] || fail "run 2: the restored state was not saved back"
+if [ "${state1%% *}" = "0" ]; then
+    [ "$("${check[@]}" value "$settings" filterState)" = "$stored" ] || fail "run 2: filterState changed"
+    log "the processor keeps no state yet: filterState came back unchanged"
+else
+    log "the state restored at start was saved back: $expected_state"
+fi
+[ "$("${check[@]}" value "$settings" windowX),$("${check[@]}" value "$settings" windowY)" = "100,120" ] \
+    || fail "run 2: the position was not stored"
+
+#------------------------------------------------------------------------------------------------
+log "run 3: no display"
+"${check[@]}" set "$settings" filterState "garbage"
+start_app run3 ""
+sleep 3
+kill -0 "$app_pid" 2>/dev/null || fail "run 3: the application did not keep running without a display"
+wait_for 100 jack_connected || fail "run 3: not connected to JACK"
+kill -INT "$app_pid"
+expect_exit "run 3 (SIGINT)"
+"${check[@]}" state "$settings" >/dev/null || fail "run 3: SIGINT did not save a valid filterState"
+[ "$("${check[@]}" value "$settings" windowX)" = "100" ] || fail "run 3: the window position changed without a window"
+log "run 3 ended on SIGINT with the state saved"
+
+log "passed"
