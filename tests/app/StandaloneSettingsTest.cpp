@@ -4,8 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 namespace
 {
+// MemoryBlock's own == hands a null pointer to memcmp for empty blocks.
+bool sameBytes (const juce::MemoryBlock& a, const juce::MemoryBlock& b)
+{
+    return a.getSize() == b.getSize() && (a.getSize() == 0 || std::memcmp (a.getData(), b.getData(), a.getSize()) == 0);
+}
+
 juce::StringArray keysOf (juce::PropertiesFile& file)
 {
     auto keys = file.getAllProperties().getAllKeys();
@@ -23,7 +31,7 @@ void expectBlockText (const juce::String& text, const juce::MemoryBlock& expecte
 
     juce::MemoryBlock decoded;
     ASSERT_TRUE (decoded.fromBase64Encoding (text));
-    EXPECT_EQ (decoded, expected);
+    EXPECT_TRUE (sameBytes (decoded, expected));
 }
 } // namespace
 
@@ -129,6 +137,6 @@ TEST (StandaloneSettings, StateThatDecodesToNothingLeavesTheProcessorAlone)
 
         juce::MemoryBlock state;
         holder->processor->getStateInformation (state);
-        EXPECT_EQ (state, initial) << stored;
+        EXPECT_TRUE (sameBytes (state, initial)) << stored;
     }
 }

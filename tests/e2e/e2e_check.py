@@ -8,6 +8,7 @@ Usage:
   e2e_check.py state FILE                        "<bytes> <presetName or ->" of the decoded filterState
   e2e_check.py mark-state FILE NAME              rewrites filterState with presetName = NAME
   e2e_check.py set FILE KEY VALUE                sets a plain key
+  e2e_check.py unset FILE KEY                     removes a key
 """
 import json
 import sys
@@ -116,6 +117,14 @@ def main(argv):
                 return 1
             name = state["presetName"]
         print(len(data), name)
+        return 0
+
+    if cmd == "unset":
+        tree = ET.parse(argv[2])
+        root = tree.getroot()
+        for v in [v for v in root if v.get("name") == argv[3]]:
+            root.remove(v)
+        tree.write(argv[2], encoding="UTF-8", xml_declaration=True)
         return 0
 
     if cmd in ("mark-state", "set"):

@@ -92,11 +92,23 @@ jack_pid=$!
 wait_for 100 jack_lsp || fail "the JACK server did not start"
 log "JACK server $JACK_DEFAULT_SERVER running (dummy driver, 48 kHz, 256 frames)"
 
-# The X server picks a free display number itself and reports it once it is ready.
-Xvfb -displayfd 9 -screen 0 1280x800x24 -nolisten tcp 9>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 100 test -s "$work/display" || fail "the X server did not start"
-x_display=":$(head -n 1 "$work/display")"
+# A display number of our own, well away from :0 (where JUCE 7 goes when DISPLAY is unset) and
+# from xvfb-run's :99 and up. The lock file tells whether a number is taken; Xvfb refuses a taken
+# one, so a race with another server only costs a retry.
+display_free() { [ ! -e "/tmp/.X$1-lock" ] && [ ! -e "/tmp/.X11-unix/X$1" ]; }
+x_number=$((200 + $$ % 300))
+for _ in $(seq 1 20); do
+    while ! display_free "$x_number"; do x_number=$((x_number + 1)); done
+    Xvfb ":$x_number" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    wait_for 50 test -e "/tmp/.X11-unix/X$x_number" && kill -0 "$xvfb_pid" 2>/dev/null && break
+    stop_process "$xvfb_pid"
+    xvfb_pid=""
+    x_number=$((x_number + 1))
+done
+[ -n "$xvfb_pid" ] || fail "the X server did not start"
+x_display=":$x_number"
+wait_for 50 xwininfo -display "$x_display" -root || fail "the X server does not answer"
 log "X server on $x_display"
 
 # A settings file that names JACK as the audio device: what the settings dialog stores.
@@ -110,12 +122,7 @@ cat >"$settings" <<'XML'
 XML
 
 start_app() {
-    local name=$1
-    if [ -n "${2:-}" ]; then
-        DISPLAY="$2" "$app" >"$work/$name.log" 2>&1 &
-    else
-        env -u DISPLAY "$app" >"$work/$name.log" 2>&1 &
-    fi
+    DISPLAY="$2" "$app" >"$work/$1.log" 2>&1 &
     app_pid=$!
 }
 
@@ -272,15 +279,22 @@ fi
 
 #------------------------------------------------------------------------------------------------
 log "run 3: no display"
+# JUCE 7 opens :0 when DISPLAY is unset, which may be somebody's desktop: name a display that has
+# no server instead, which is what an unset DISPLAY means on a machine without X.
+dead=$((x_number + 1))
+while ! display_free "$dead"; do dead=$((dead + 1)); done
 "${check[@]}" set "$settings" filterState "garbage"
-start_app run3 ""
+"${check[@]}" unset "$settings" windowX
+"${check[@]}" unset "$settings" windowY
+start_app run3 ":$dead"
 sleep 3
 kill -0 "$app_pid" 2>/dev/null || fail "run 3: the application did not keep running without a display"
 wait_for 100 jack_connected || fail "run 3: not connected to JACK"
 kill -INT "$app_pid"
 expect_exit "run 3 (SIGINT)"
 "${check[@]}" state "$settings" >/dev/null || fail "run 3: SIGINT did not save a valid filterState"
-[ "$("${check[@]}" value "$settings" windowX)" = "100" ] || fail "run 3: the window position changed without a window"
-log "run 3 ended on SIGINT with the state saved"
+"${check[@]}" settings "$settings" audioSetup filterState shouldMuteInput \
+    || fail "run 3: without a window the settings must hold no window position"
+log "run 3 ended on SIGINT with the state saved and no window"
 
 log "passed"
