@@ -14,7 +14,9 @@ juce::PropertiesFile::Options StandaloneFilterApp::settingsOptions()
     juce::PropertiesFile::Options options;
     options.applicationName = "Quenloft";
     options.filenameSuffix = ".settings";
+   #if JUCE_LINUX || JUCE_BSD
     options.folderName = LibraryFolders::applicationDataFolder().getFullPathName();
+   #endif
     options.osxLibrarySubFolder = "Application Support";
     options.commonToAllUsers = false;
     options.ignoreCaseOfKeyNames = false;

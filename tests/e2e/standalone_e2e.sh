@@ -121,6 +121,11 @@ cat >"$settings" <<'XML'
 </PROPERTIES>
 XML
 
+# The interface's OpenGL switch off, as for any run on a machine without a GPU; the processor
+# reads it from the presets root once it keeps its interface switches.
+mkdir -p "$XDG_CONFIG_HOME/Orrin Audio/presets/Quenloft"
+echo '{"opengl": false}' >"$XDG_CONFIG_HOME/Orrin Audio/presets/Quenloft/globalCache.json"
+
 start_app() {
     DISPLAY="$2" "$app" >"$work/$1.log" 2>&1 &
     app_pid=$!
