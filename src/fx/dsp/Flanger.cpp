@@ -54,26 +54,7 @@ void Flanger::prepare (const juce::dsp::ProcessSpec& spec)
     maximumDelay = static_cast<float> (static_cast<double> (maximumDelaySeconds) * sampleRate);
     range = maximumDelay - minimumDelay;
 
-    delayLine.prepare (spec);
-    delayLine.setMaximumDelayInSamples (static_cast<int> (maximumDelay) + 1);
-
-    toneFilter.prepare (spec);
-    for (auto& f : toneFilter.filters)
-        f.setFilterType (FilterType::highPass);
-    toneFilter.setCutoff (150.0f);
-    toneFilter.setResonance (0.71f);
-
-    feedbackRamp.setCurrentAndTargetValue (0.0f);
-    depthRamp.setCurrentAndTargetValue (0.5f);
-
-    delayLine.reset();
-    for (auto& f : toneFilter.filters)
-        f.prepare (sampleRate);
-
-    const auto steps = modulationRampSteps (sampleRate, 0.015);
-    feedbackRamp.reset (steps);
-    depthRamp.reset (steps);
-    wetRamp.reset (modulationRampSteps (sampleRate, 0.008));
+    prepareModulatedDelay (spec, maximumDelay, delayLine, toneFilter, feedbackRamp, depthRamp, wetRamp);
 }
 
 void Flanger::process (juce::AudioBuffer<float>& buffer) noexcept

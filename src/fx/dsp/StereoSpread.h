@@ -1,5 +1,7 @@
 #pragma once
 
+#include "fx/dsp/Filters.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -66,5 +68,35 @@ inline void applySpread (StereoSpread& spread, juce::AudioBuffer<float>& buffer,
     float* left = buffer.getWritePointer (0);
     float* right = channels > 1 ? buffer.getWritePointer (1) : left;
     spread.process (left, right, buffer.getNumSamples(), width);
+}
+
+// The modulated delay line of the chorus and the flanger, with its 150 Hz feedback high-pass and
+// its feedback, depth and wet ramps, set up for a spec: the line holds the longest delay, the
+// line and filters start empty and the ramps start at feedback 0 and depth 0.5.
+inline void prepareModulatedDelay (const juce::dsp::ProcessSpec& spec, float maximumDelay,
+                                   juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>& delayLine,
+                                   MultiChannelFilter& toneFilter, juce::SmoothedValue<float>& feedbackRamp,
+                                   juce::SmoothedValue<float>& depthRamp, juce::SmoothedValue<float>& wetRamp)
+{
+    delayLine.prepare (spec);
+    delayLine.setMaximumDelayInSamples (static_cast<int> (maximumDelay) + 1);
+
+    toneFilter.prepare (spec);
+    for (auto& f : toneFilter.filters)
+        f.setFilterType (FilterType::highPass);
+    toneFilter.setCutoff (150.0f);
+    toneFilter.setResonance (0.71f);
+
+    feedbackRamp.setCurrentAndTargetValue (0.0f);
+    depthRamp.setCurrentAndTargetValue (0.5f);
+
+    delayLine.reset();
+    for (auto& f : toneFilter.filters)
+        f.prepare (spec.sampleRate);
+
+    const auto steps = modulationRampSteps (spec.sampleRate, 0.015);
+    feedbackRamp.reset (steps);
+    depthRamp.reset (steps);
+    wetRamp.reset (modulationRampSteps (spec.sampleRate, 0.008));
 }
 } // namespace orrin
