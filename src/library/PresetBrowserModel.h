@@ -40,6 +40,16 @@ public:
                         const juce::File& root = {},
                         const juce::File& settings = {});
 
+    // Choosing presets (PresetChoosing.cpp): init loads factory/init.orrin without moving the
+    // current preset; choosePreset loads a listed preset by name and pack folder.
+    void init();
+    void choosePreset (const juce::String& name, const juce::String& pack);
+    // The listed preset's description and author from its pack's records.
+    std::pair<juce::String, juce::String> getPresetDecriptionFromMetadata (const juce::String& name, const juce::String& pack) const;
+    // A stored sample path as an existing file, also for presets made on another machine; an
+    // empty File when none is found.
+    juce::File resolveSamplePath (juce::String path) const;
+
     // Saving, editing and deleting presets: false for a refused name or a failed write.
     bool savePresetWithMetadata (PresetMetadata record);
     bool saveExistingPresetWithMetadata (PresetMetadata record, juce::String stateText);

@@ -5,6 +5,9 @@
 #include "fx/FXModel.h"
 #include "fx/FXModelConfig.h"
 #include "fx/dsp/PlaybackInfo.h"
+#include "library/PresetBrowserModel.h"
+#include "library/PresetModelHost.h"
+#include "library/SampleBrowserModel.h"
 #include "library/SamplePlayer.h"
 #include "params/GrainCurves.h"
 #include "params/ParameterCallback.h"
@@ -13,6 +16,7 @@
 #include "processor/GrainReceiver.h"
 #include "processor/HostParameters.h"
 #include "processor/OutputStages.h"
+#include "processor/PresetsFadeProcessor.h"
 #include "processor/SettingsTree.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -22,6 +26,8 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <vector>
 
 // What the processor remembers of the file in one sample slot.
 struct SampleSlotFiles
@@ -49,7 +55,8 @@ class DravikAudioProcessor : public juce::AudioProcessor,
                              public juce::AudioProcessorValueTreeState::Listener,
                              public juce::AudioProcessorParameter::Listener,
                              public juce::AsyncUpdater,
-                             public ProcessorGrainCurves
+                             public ProcessorGrainCurves,
+                             public PresetModelHost
 {
 public:
     DravikAudioProcessor();
@@ -72,15 +79,19 @@ public:
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    // The whole state as JSON text (StateFormat.cpp).
+    void getStateInformation (juce::MemoryBlock&) override;
+    // Applies a state text, migrating older versions (StateRestore.cpp). Message thread.
+    void setStateInformation (const void* data, int sizeInBytes) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // The settings switches are read where they are used.
     void parameterChanged (const juce::String&, float) override {}
     void parameterValueChanged (int, float) override {}
-    void parameterGestureChanged (int, bool) override {}
-    void handleAsyncUpdate() override {}
+    // MIDI learn (MidiLearn.cpp): a starting gesture arms its parameter; the updater writes the
+    // controller table to "midi.json".
+    void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
+    void handleAsyncUpdate() override;
 
     //==============================================================================
     // Reads the audio file on the calling thread and hands it to slot 0 or 1 with processing
@@ -88,7 +99,29 @@ public:
     // thread that prepares the processor.
     void giveFile (const juce::File& file, int slot);
     // The file that slot 0 or 1 holds; empty when none.
-    juce::File getSampleFilePath (int slot) const;
+    juce::File getSampleFilePath (int slot) override;
+    bool isSecondSampleLoaded() override;
+    void setStoredSamplePath (int slot, const juce::String& path, bool relative) override;
+    // Asks the audio thread to empty slot 1 at its next block.
+    void removeSecondSample();
+    void killVisualGrains();
+    void updateSampleManagementToggles();
+    // Opens the file chooser and loads the chosen file into the slot.
+    void loadFile (int slot);
+
+    // Processing stays suspended until every caller that suspended it has resumed, so that a
+    // sample load inside a preset load cannot end the preset load's suspension.
+    void suspendProcessingCounted (bool shouldBeSuspended);
+
+    // Faded actions and panic (FadedActions.cpp).
+    void performWithSwapFade (std::function<void()> action);
+    void panic();
+
+    // Presets (PresetLoading.cpp).
+    void loadPresetFromFile (const juce::File& file) override;
+    void loadTemplate (juce::String name);
+    juce::String getCurrentPresetName() override { return presetName; }
+    void setCurrentPresetName (const juce::String& name) override { presetName = name; }
 
     // Any thread: the effects are prepared again, their type setters forgotten and every effect
     // parameter applied again, by the audio thread at its next block (or by the next
@@ -139,7 +172,8 @@ public:
     std::unique_ptr<FXModel> fxModel;
     juce::String presetName { "init" };
     std::function<void()> onStateRestored;
-    // The sample browser's audition, mixed in after the effects.
+    // The sample library and its audition, mixed in after the effects.
+    SampleBrowserModel sampleBrowserModel { PresetBrowserModel::SAMPLES_FOLDER() };
     SamplePlayer samplePlayer;
     float uiScale = 1.0f;
     int uiMode = 1;
@@ -153,7 +187,6 @@ public:
     std::array<SampleSlotFiles, 2> sampleSlotFiles;
     bool wasPlaying = false;
     orrin::PlaybackInfo playbackInfo;
-    int browserPositionPending = 1;
     juce::PluginHostType hostType;
     float limiterSwitch = 1.0f;
     juce::dsp::Limiter<float> limiter;
@@ -173,8 +206,30 @@ public:
     // destructor sets them all to false.
     std::vector<std::shared_ptr<std::atomic<bool>>> aliveFlags;
 
+    // The preset library, and the same kind of model over the user's shared sample packs.
+    PresetBrowserModel presetBrowserModel { *this, PresetBrowserModel::presetCategoryNames() };
+    PresetBrowserModel samplePackModel { *this, PresetBrowserModel::sampleCategoryNames(),
+                                         LibraryFolders::sharedSamplePresetsRoot() };
+    PresetsFadeProcessor presetsFadeProcessor { *this, presetBrowserModel };
+    int browserPositionPending = 1;
+
+    // MIDI learn, standalone only (MidiLearn.cpp).
+    juce::Array<juce::RangedAudioParameter*> learnableParameters;
+    std::vector<std::atomic<int>> ccForParam;
+    int ccTableSize = 0;
+    std::atomic<int> learnSlot { -1 };
+    std::atomic<bool> ccLearned { false };
+
 private:
     std::unique_ptr<FXModel> makeFXModel();
+
+    // Constructor steps: the library models' set-up and the logs (LibrarySetUp.cpp), the MIDI
+    // learn table (MidiLearn.cpp) and the global defaults (GlobalDefaults.cpp).
+    void setUpLibrary();
+    void setUpMidiLearn();
+    void applyGlobalDefaults();
+    // Block step 1: learning and the learned controllers, on the block's MIDI.
+    void learnAndMapControllers (const juce::MidiBuffer& midi);
 
     // The chain again for fxSpec: its ramps, every effect's prepare and the type setters
     // forgotten.
@@ -197,6 +252,8 @@ private:
     void applyLimiter (juce::AudioBuffer<float>& buffer);
 
     std::atomic<bool> fxResetRequested { false };
+    std::mutex suspensionLock;
+    int suspensionCount = 0;
     // The channels the limiter was prepared for; it must never see more.
     int limiterChannels = 0;
 

@@ -37,7 +37,7 @@ void DravikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return;
     }
 
-    // Learned controllers come with MIDI learn.
+    learnAndMapControllers (midi);
 
     const auto channels = (juce::uint32) buffer.getNumChannels();
     if (! fxPrepared || fxSpec.numChannels != channels)

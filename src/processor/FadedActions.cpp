@@ -1,0 +1,4 @@
+#include "processor/PluginProcessor.h"
+
+void DravikAudioProcessor::performWithSwapFade (std::function<void()>) {}
+void DravikAudioProcessor::panic() {}

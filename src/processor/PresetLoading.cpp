@@ -1,0 +1,4 @@
+#include "processor/PluginProcessor.h"
+
+void DravikAudioProcessor::loadPresetFromFile (const juce::File&) {}
+void DravikAudioProcessor::loadTemplate (juce::String) {}

@@ -1,0 +1,3 @@
+#include "processor/PluginProcessor.h"
+
+void DravikAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
