@@ -117,6 +117,7 @@ void DravikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     swapFade.setCurrentAndTargetValue (1.0f);
     swapFadeGain.store (1.0f);
 
+    presetsFadeProcessor.prepare (sampleRate);
     samplePlayer.prepareToPlay (samplesPerBlock, sampleRate);
     prepareLimiter();
     fxPrepared = true;

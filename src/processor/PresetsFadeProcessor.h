@@ -15,6 +15,16 @@ public:
     {
     }
 
+    // Message thread: fade out towards the preset (name without extension, pack folder name);
+    // a request during a fade redirects it.
+    void requestFade (const juce::String& name, const juce::String& pack) { juce::ignoreUnused (name, pack); }
+
+    // Audio thread, once per block after the output has been cleaned.
+    void processFade (juce::AudioBuffer<float>& buffer) noexcept { juce::ignoreUnused (buffer); }
+
+    // Preparation to play: no fade running, gain 1. A pending load stays pending.
+    void prepare (double sampleRate) noexcept { juce::ignoreUnused (sampleRate); }
+
     void handleAsyncUpdate() override {}
 
 private:

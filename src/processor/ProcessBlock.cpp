@@ -115,7 +115,7 @@ void DravikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     removeNonFiniteAndDenormals (buffer);
 
-    // The preset fade multiplies in here once preset loading exists.
+    presetsFadeProcessor.processFade (buffer);
 }
 
 //==============================================================================
