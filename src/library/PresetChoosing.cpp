@@ -1,14 +1,143 @@
 #include "library/PresetBrowserModel.h"
 
-void PresetBrowserModel::init() {}
-void PresetBrowserModel::choosePreset (const juce::String&, const juce::String&) {}
-
-std::pair<juce::String, juce::String> PresetBrowserModel::getPresetDecriptionFromMetadata (const juce::String&, const juce::String&) const
+namespace
 {
+// The first listed preset of that name in that pack folder, or -1. Only files that still lie in a
+// pack folder directly inside the presets root count: a crafted name never reaches further.
+int findListed (const PresetBrowserModel& model, const juce::String& name, const juce::String& pack)
+{
+    if (! LibraryFolders::isSafeName (name) || ! LibraryFolders::isSafeName (pack))
+        return -1;
+
+    for (int i = 0; i < model.siblings.size(); ++i)
+    {
+        const auto& file = model.siblings.getReference (i);
+        const auto folder = file.getParentDirectory();
+
+        if (file.getFileNameWithoutExtension() == name && folder.getFileName() == pack
+            && folder.getParentDirectory() == model.presetFolder)
+            return i;
+    }
+
+    return -1;
+}
+
+void loadChosenFile (PresetBrowserModel& model, const juce::File& file)
+{
+    if (model.loadHook)
+        model.loadHook (file);
+    else
+        model.processor.loadPresetFromFile (file);
+}
+
+juce::String withoutSurroundingQuotes (juce::String text)
+{
+    text = text.trim();
+
+    if (text.startsWithChar ('"') || text.startsWithChar ('\''))
+        text = text.substring (1);
+
+    if (text.endsWithChar ('"') || text.endsWithChar ('\''))
+        text = text.dropLastCharacters (1);
+
+    return text;
+}
+
+juce::File existingFullPath (const juce::String& text)
+{
+    // Anything else would be resolved against the working directory.
+    if (! juce::File::isAbsolutePath (text))
+        return {};
+
+    const juce::File file (text);
+    return file.existsAsFile() ? file : juce::File();
+}
+
+// folder/relative for a slash-separated path that stays inside folder, else an empty File. The
+// path is joined by hand: File::getChildFile only folds ".." at the start and takes a path
+// beginning with "/" or "~" as a path of its own.
+juce::File descendantOf (const juce::File& folder, const juce::String& relative)
+{
+    auto path = folder.getFullPathName();
+    bool any = false;
+
+    for (const auto& part : juce::StringArray::fromTokens (relative, "/", {}))
+    {
+        if (part.isEmpty() || part == ".")
+            continue;
+
+        if (part == "..")
+            return {};
+
+        path << juce::File::getSeparatorString() << part;
+        any = true;
+    }
+
+    return any && folder.getFullPathName().isNotEmpty() ? juce::File (path) : juce::File();
+}
+} // namespace
+
+void PresetBrowserModel::init()
+{
+    const auto file = LibraryFolders::childInside (LibraryFolders::childInside (presetFolder, factoryFolderName),
+                                                   "init." + presetExtension);
+    if (file == juce::File())
+        return;
+
+    // After a pack deletion this runs while audio plays; the preset fade is not around it.
+    const ScopedProcessingSuspension suspension (processor);
+    loadChosenFile (*this, file);
+}
+
+void PresetBrowserModel::choosePreset (const juce::String& name, const juce::String& pack)
+{
+    const int index = findListed (*this, name, pack);
+    if (index < 0)
+        return;
+
+    const auto file = siblings[index];
+    currentIndex = index;
+    lastPresetPackNName = file.getParentDirectory().getFileName() + "/" + file.getFileName();
+    loadChosenFile (*this, file);
+}
+
+std::pair<juce::String, juce::String> PresetBrowserModel::getPresetDecriptionFromMetadata (const juce::String& name,
+                                                                                           const juce::String& pack) const
+{
+    const int index = findListed (*this, name, pack);
+    if (index < 0)
+        return {};
+
+    const auto root = LibraryFiles::readJson (siblings.getReference (index).getSiblingFile (LibraryFiles::metadataFileName));
+
+    if (const auto* elements = root.getArray())
+        for (const auto& element : *elements)
+            if (element.getDynamicObject() != nullptr && element.getProperty ("name", {}).toString() == name)
+                return { element.getProperty ("description", {}).toString(), element.getProperty ("author", {}).toString() };
+
     return {};
 }
 
-juce::File PresetBrowserModel::resolveSamplePath (juce::String) const
+juce::File PresetBrowserModel::resolveSamplePath (juce::String path) const
 {
-    return {};
+    path = withoutSurroundingQuotes (path);
+
+    if (const auto file = existingFullPath (path); file != juce::File())
+        return file;
+
+    const auto slashed = path.replaceCharacter ('\\', '/');
+
+    if (const auto file = existingFullPath (slashed); file != juce::File())
+        return file;
+
+    // A preset made on another machine still finds its sample when it came from the sample
+    // library there: the part after "/samples/" is looked up in ours, and nowhere else.
+    const juce::String marker ("/samples/");
+    const int at = slashed.indexOfIgnoreCase (marker);
+
+    if (at < 0)
+        return {};
+
+    const auto inLibrary = descendantOf (juce::File (getGenericSampleRootSamples()), slashed.substring (at + marker.length()));
+    return inLibrary.existsAsFile() ? inLibrary : juce::File();
 }

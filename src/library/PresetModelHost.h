@@ -32,4 +32,27 @@ public:
     // The current preset name, saved as "presetName".
     virtual juce::String getCurrentPresetName() { return {}; }
     virtual void setCurrentPresetName (const juce::String& name) { juce::ignoreUnused (name); }
+
+    // Holds audio processing off; calls nest, and processing resumes with the outermost resume.
+    // A load that runs outside the preset fade's own suspended stretch wraps itself in this.
+    virtual void suspendProcessingCounted (bool shouldBeSuspended) { juce::ignoreUnused (shouldBeSuspended); }
+};
+
+// Processing held off for the lifetime of the object.
+class ScopedProcessingSuspension
+{
+public:
+    explicit ScopedProcessingSuspension (PresetModelHost& hostToSuspend)
+        : host (hostToSuspend)
+    {
+        host.suspendProcessingCounted (true);
+    }
+
+    ~ScopedProcessingSuspension() { host.suspendProcessingCounted (false); }
+
+    ScopedProcessingSuspension (const ScopedProcessingSuspension&) = delete;
+    ScopedProcessingSuspension& operator= (const ScopedProcessingSuspension&) = delete;
+
+private:
+    PresetModelHost& host;
 };

@@ -1,0 +1,226 @@
+#include "library/LibraryTestSupport.h"
+#include "processor/ProcessorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace librarytest;
+
+namespace
+{
+// Keeps what each state restore was given and the circumstances it ran in.
+struct RecordingProcessor : DravikAudioProcessor
+{
+    struct Restore
+    {
+        juce::var state;
+        bool suspended;
+        bool lock1, lock2;
+    };
+
+    void setStateInformation (const void* data, int sizeInBytes) override
+    {
+        restores.push_back ({ juce::JSON::parse (juce::String::fromUTF8 (static_cast<const char*> (data), sizeInBytes)),
+                              isSuspended(), sample1Locked, sample2Locked });
+        DravikAudioProcessor::setStateInformation (data, sizeInBytes);
+    }
+
+    std::vector<Restore> restores;
+};
+
+struct NameListener : PresetBrowserModelListener
+{
+    void updateName (juce::String name) override { names.add (name); }
+    juce::StringArray names;
+};
+
+// A temporary home whose presets root holds a factory pack and a user pack, and a standalone
+// processor built on it.
+struct Rig
+{
+    Rig()
+    {
+        addPreset ("factory", "init", "{\"presetName\": \"init\"}");
+        addPreset ("factory", "Template Chaos", "{\"presetName\": \"Template Chaos\"}");
+        addPreset ("mine", "Mine", "{\"presetName\": \"Mine\"}", "Bass");
+
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+        processor = std::make_unique<RecordingProcessor>();
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+        processor->presetBrowserModel.listeners.push_back (&listener);
+    }
+
+    ~Rig() { processor->presetBrowserModel.listeners.clear(); }
+
+    void addPreset (const juce::String& pack, const juce::String& name, const juce::String& text, const juce::String& tag = "Pad")
+    {
+        const auto folder = home.presets().getChildFile (pack);
+        writeText (folder.getChildFile (name + ".orrin"), text);
+
+        auto elements = LibraryFiles::readArray (folder.getChildFile ("metadata.json"));
+        PresetMetadata record;
+        record.name = name;
+        record.pack = pack;
+        record.tags = { tag };
+        elements.append (record.toVar());
+        LibraryFiles::writeSingleLine (folder.getChildFile ("metadata.json"), elements);
+    }
+
+    TempHome home;
+    std::unique_ptr<RecordingProcessor> processor;
+    NameListener listener;
+};
+
+juce::StringArray selectedNames (const std::vector<PresetBrowserModel::Info>& entries)
+{
+    juce::StringArray result;
+    for (const auto& e : entries)
+        if (e.selected)
+            result.add (e.name);
+    return result;
+}
+} // namespace
+
+TEST (PresetLoading, ProtectedKeysAreDroppedAndTheFileNameBecomesThePresetName)
+{
+    Rig rig;
+    auto& p = *rig.processor;
+
+    const juce::StringArray protectedKeys { "OpenGLOnOff", "tooltipsOnOff", "palettePicker", "Safety Limiter", "uimode", "uiscale",
+                                            "lastPresetName", "lastPresetPackNName", "lastPresetName2", "lastPresetDesc",
+                                            "lastTags", "midiCCOnOff" };
+    auto object = std::make_unique<juce::DynamicObject>();
+    for (const auto& key : protectedKeys)
+        object->setProperty (key, 1);
+    object->setProperty ("presetName", "X");
+    object->setProperty ("midiLearnOnOff", 1);
+    object->setProperty ("Grain Size", 0.25);
+    const auto file = rig.home.dir.getChildFile ("Y.orrin");
+    writeText (file, juce::JSON::toString (juce::var (object.release())));
+
+    p.loadPresetFromFile (file);
+
+    ASSERT_EQ (p.restores.size(), 1u);
+    const auto& applied = p.restores[0].state;
+    for (const auto& key : protectedKeys)
+        EXPECT_FALSE (applied.hasProperty (key)) << key;
+    EXPECT_EQ (applied["presetName"].toString(), "X");
+    EXPECT_TRUE (applied.hasProperty ("midiLearnOnOff"));
+    EXPECT_EQ ((double) applied["Grain Size"], 0.25);
+
+    EXPECT_EQ (rig.listener.names, juce::StringArray ("Y"));
+    EXPECT_EQ (p.presetName, "Y");
+}
+
+TEST (PresetLoading, FilesThatHoldNoStateObjectChangeNothing)
+{
+    Rig rig;
+    auto& p = *rig.processor;
+    p.presetName = "Before";
+
+    const auto folder = rig.home.dir.getChildFile ("folder.orrin");
+    folder.createDirectory();
+
+    struct Case
+    {
+        const char* what;
+        juce::File file;
+        const char* text; // written when not null
+    };
+
+    const Case cases[] = {
+        { "no path", juce::File(), nullptr },
+        { "missing", rig.home.dir.getChildFile ("missing.orrin"), nullptr },
+        { "folder", folder, nullptr },
+        { "array", rig.home.dir.getChildFile ("array.orrin"), "[{\"presetName\": \"A\"}]" },
+        { "plain text", rig.home.dir.getChildFile ("text.orrin"), "just words" },
+        { "string", rig.home.dir.getChildFile ("string.orrin"), "\"{}\"" },
+        { "empty", rig.home.dir.getChildFile ("empty.orrin"), "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        if (c.text != nullptr)
+            writeText (c.file, c.text);
+
+        p.loadPresetFromFile (c.file);
+        EXPECT_TRUE (p.restores.empty()) << c.what;
+        EXPECT_TRUE (rig.listener.names.isEmpty()) << c.what;
+        EXPECT_EQ (p.presetName, "Before") << c.what;
+    }
+}
+
+TEST (PresetLoading, TemplateLoadsAtOnceWithSamplesLockedAndProcessingSuspended)
+{
+    Rig rig;
+    auto& p = *rig.processor;
+    auto& model = p.presetBrowserModel;
+    const auto presets = rig.home.presets();
+
+    struct Case
+    {
+        const char* name;
+        const char* loaded; // empty: nothing is found
+        bool lock1, lock2;
+    };
+
+    const Case cases[] = {
+        { "Template Init", "factory/init.orrin", false, false },
+        { "Template Chaos", "factory/Template Chaos.orrin", true, false },
+        { "init", "factory/init.orrin", false, true },
+        { "template init", "", true, true },
+        { "Template Grain", "", false, true },
+        { "Mine", "", true, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        // The browser shows a single user pack and one category: the template is found all the same.
+        model.togglePack ("mine");
+        model.toggleCategory ("Bass");
+        p.restores.clear();
+        p.sample1Locked = c.lock1;
+        p.sample2Locked = c.lock2;
+        model.lastPresetPackNName.clear();
+
+        p.loadTemplate (c.name);
+
+        EXPECT_EQ (selectedNames (model.packs), juce::StringArray ("All")) << c.name;
+        EXPECT_EQ (selectedNames (model.categories), juce::StringArray ("All")) << c.name;
+        EXPECT_EQ (p.sample1Locked, c.lock1) << c.name;
+        EXPECT_EQ (p.sample2Locked, c.lock2) << c.name;
+        EXPECT_FALSE (p.isSuspended()) << c.name;
+
+        if (juce::String (c.loaded).isEmpty())
+        {
+            EXPECT_TRUE (p.restores.empty()) << c.name;
+            EXPECT_TRUE (model.lastPresetPackNName.isEmpty()) << c.name;
+            continue;
+        }
+
+        ASSERT_EQ (p.restores.size(), 1u) << c.name;
+        EXPECT_TRUE (p.restores[0].suspended) << c.name;
+        EXPECT_TRUE (p.restores[0].lock1 && p.restores[0].lock2) << c.name;
+        EXPECT_EQ (model.lastPresetPackNName, c.loaded);
+        EXPECT_EQ (model.siblings[model.currentIndex], presets.getChildFile (c.loaded));
+        EXPECT_EQ (p.presetName, presets.getChildFile (c.loaded).getFileNameWithoutExtension());
+    }
+}
+
+TEST (PresetLoading, InitLoadOutsideTheFadeRunsWithProcessingSuspended)
+{
+    Rig rig;
+    auto& p = *rig.processor;
+
+    // As after a pack deletion, with the device running.
+    p.prepareToPlay (44100.0, 256);
+    p.presetBrowserModel.init();
+
+    ASSERT_EQ (p.restores.size(), 1u);
+    EXPECT_TRUE (p.restores[0].suspended);
+    EXPECT_FALSE (p.isSuspended());
+    EXPECT_EQ (rig.listener.names, juce::StringArray ("init"));
+    EXPECT_EQ (p.presetBrowserModel.lastPresetPackNName, "");
+}
