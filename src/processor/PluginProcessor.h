@@ -219,6 +219,10 @@ public:
     int ccTableSize = 0;
     std::atomic<int> learnSlot { -1 };
     std::atomic<bool> ccLearned { false };
+    // The values of "midiLearnOnOff" and "midiCCOnOff", so that the block reads them without a
+    // lookup by id.
+    std::atomic<float>* midiLearnValue = nullptr;
+    std::atomic<float>* midiCCValue = nullptr;
 
 private:
     std::unique_ptr<FXModel> makeFXModel();
