@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 // What the processor remembers of the file in one sample slot.
@@ -226,6 +227,11 @@ public:
 
 private:
     std::unique_ptr<FXModel> makeFXModel();
+
+    // The saved state's curves under their keys, and the parameters whose scaling choice it keeps
+    // (under the display name followed by "scaling"), both in written order (StateFormat.cpp).
+    std::array<std::pair<const char*, Formula*>, 11> curvesByStateKey();
+    std::array<QuenloftCore::MPF*, 13> scalingChoiceParameters();
 
     // Constructor steps: the library models' set-up and the logs (LibrarySetUp.cpp), the MIDI
     // learn table (MidiLearn.cpp) and the global defaults (GlobalDefaults.cpp).

@@ -1,3 +1,395 @@
 #include "processor/PluginProcessor.h"
 
-void DravikAudioProcessor::setStateInformation (const void*, int) {}
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <system_error>
+
+// A state text comes from the settings file or from a preset, which may have been downloaded or
+// hand-edited: every value in it is checked before it reaches a structure the audio thread reads.
+
+namespace
+{
+// The whole restore runs with audio suspended, whatever the sample loads inside it do with their
+// own suspensions.
+class ScopedCountedSuspension
+{
+public:
+    explicit ScopedCountedSuspension (DravikAudioProcessor& p) : processor (p) { processor.suspendProcessingCounted (true); }
+    ~ScopedCountedSuspension() { processor.suspendProcessingCounted (false); }
+
+private:
+    DravikAudioProcessor& processor;
+    JUCE_DECLARE_NON_COPYABLE (ScopedCountedSuspension)
+};
+
+// A state is four levels deep; the JSON reader descends on the call stack once per level, so a
+// text nesting thousands of brackets would overflow the stack before the reader could refuse it.
+constexpr int maxNesting = 64;
+
+bool nestsTooDeeply (const juce::String& text)
+{
+    int depth = 0;
+    bool inString = false;
+    bool escaped = false;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+            inString = true;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxNesting)
+                return true;
+        }
+        else if (c == ']' || c == '}')
+            depth = std::max (0, depth - 1);
+    }
+    return false;
+}
+
+juce::String textOf (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes == 0)
+        return {};
+    if (sizeInBytes < 0)
+        return juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (data)));
+
+    // A copy with a terminating zero: the UTF-8 decoder looks past a sequence cut off at the end.
+    juce::MemoryBlock copy (data, (size_t) sizeInBytes);
+    copy.append ("", 1);
+    return juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (copy.getData())));
+}
+
+// The library's conversion, except that values beyond int's range (undefined to convert) are
+// limited to it and non-finite ones read 0.
+int intOf (const juce::var& v)
+{
+    if (v.isInt() || v.isBool())
+        return (int) v;
+    const auto d = (double) v;
+    if (! std::isfinite (d))
+        return 0;
+    return (int) std::clamp (d, (double) std::numeric_limits<int>::min(), (double) std::numeric_limits<int>::max());
+}
+
+float unitOf (double v)
+{
+    return (float) std::clamp (v, 0.0, 1.0);
+}
+
+bool isRegularFile (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    if (path.isEmpty())
+        return false;
+    // Not existsAsFile: a FIFO or a device counts as a file there, and reading one can block.
+    std::error_code error;
+    return std::filesystem::is_regular_file (std::filesystem::path (path.toStdString()), error);
+}
+
+// An absolute stored path as its file; a relative one has nothing to be relative to here.
+juce::File absoluteFile (const juce::String& stored)
+{
+    return juce::File::isAbsolutePath (stored) ? juce::File (stored) : juce::File();
+}
+
+// A stored path marked relative: tried under the presets root, then under the sample library, each
+// as it stands and then through the model's resolver. Only a regular file counts, and a relative
+// path must end up inside one of the two roots however it is spelt ("..", backslashes). A path
+// that is absolute after all names its own file.
+juce::File resolveLibraryPath (const PresetBrowserModel& model, const juce::String& stored)
+{
+    const auto presets = model.presetFolder;
+    const auto library = absoluteFile (model.getGenericSampleRootSamples());
+    const bool absolute = juce::File::isAbsolutePath (stored);
+
+    const auto acceptable = [&] (const juce::File& f)
+    {
+        return isRegularFile (f) && (absolute || f.isAChildOf (presets) || f.isAChildOf (library));
+    };
+
+    for (const auto& root : { presets, library })
+    {
+        if (! absolute && root == juce::File())
+            continue;
+
+        const auto candidate = absolute ? juce::File (stored) : root.getChildFile (stored);
+        if (acceptable (candidate))
+            return candidate;
+
+        const auto resolved = model.resolveSamplePath (candidate.getFullPathName());
+        if (acceptable (resolved))
+            return resolved;
+    }
+    return {};
+}
+} // namespace
+
+void DravikAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto text = textOf (data, sizeInBytes);
+    if (nestsTooDeeply (text))
+        return;
+
+    const auto parsed = juce::JSON::parse (text);
+    auto* state = parsed.getDynamicObject();
+    if (state == nullptr)
+        return;
+
+    const ScopedCountedSuspension suspension (*this);
+
+    const auto has = [state] (const juce::Identifier& key) { return state->hasProperty (key); };
+    const auto get = [state] (const juce::Identifier& key) { return state->getProperty (key); };
+
+    // Routings. restoreModification refuses unknown or refused ends, pairs routed already and
+    // records beyond the matrix's capacity, and renumbers ids that are not positive or taken.
+    {
+        auto& matrix = parameters.modMatrix;
+        std::vector<int> ids;
+        for (const auto& mod : matrix.modifications)
+            ids.push_back (mod.id);
+        for (const int id : ids)
+            matrix.removeModification (id);
+
+        if (const auto* records = get ("modifications").getArray())
+        {
+            for (const auto& element : *records)
+            {
+                if ((int) matrix.modifications.size() >= matrix.maxModifications)
+                    break;
+
+                const auto* record = element.getDynamicObject();
+                if (record == nullptr)
+                    continue;
+
+                // Limited before it narrows to float, where a large value would become infinite.
+                const auto amount = (double) record->getProperty ("amount");
+                if (! std::isfinite (amount))
+                    continue;
+
+                parameters.restoreModification (intOf (record->getProperty ("index")),
+                                                intOf (record->getProperty ("source")),
+                                                intOf (record->getProperty ("destination")),
+                                                (float) std::clamp (amount, -1.0, 1.0),
+                                                (bool) record->getProperty ("bipolar"),
+                                                (bool) record->getProperty ("activeState"));
+            }
+        }
+    }
+
+    // The file is handed over only when it is a regular file, so that giveFile never opens a FIFO
+    // or a device; the kept "sample N repitch" value stands instead of a new detection.
+    const auto loadKeepingPitch = [this] (const juce::File& file, int slot)
+    {
+        if (! isRegularFile (file))
+            return false;
+        auto& sample = slot == 0 ? sample1 : sample2;
+        sample.skipRepitchOnce = true;
+        giveFile (file, slot);
+        // A file that did not load must not pass the flag on to the next one.
+        sample.skipRepitchOnce = false;
+        return true;
+    };
+
+    // Slot 1; its lock also keeps slot 2's switches.
+    if (! sample1Locked)
+    {
+        if (has ("sample1DoesRepitching"))
+        {
+            sample1.doesRepitching = (bool) get ("sample1DoesRepitching");
+            sample2.doesRepitching = (bool) get ("sample2DoesRepitching");
+            sample1.doesNormalization = (bool) get ("sample1DoesNormalization");
+            sample2.doesNormalization = (bool) get ("sample2DoesNormalization");
+        }
+        updateSampleManagementToggles();
+
+        const auto stored = get ("file1").toString();
+        if ((bool) get ("genericSampleRoot"))
+            loadKeepingPitch (resolveLibraryPath (presetBrowserModel, stored), 0);
+        else if (stored.isNotEmpty())
+            loadKeepingPitch (absoluteFile (stored), 0);
+    }
+
+    if (! sample2Locked)
+    {
+        const auto stored = get ("file2").toString();
+        bool emptySlot = false;
+
+        if (stored.isEmpty())
+            emptySlot = true;
+        else if ((bool) get ("genericSampleRoot2"))
+            emptySlot = ! loadKeepingPitch (resolveLibraryPath (presetBrowserModel, stored), 1);
+        else
+            // A missing file leaves slot 2 as it is.
+            loadKeepingPitch (absoluteFile (stored), 1);
+
+        // A template brings no second sample of its own: it plays over the one loaded.
+        if (emptySlot && ! (has ("presetName") && get ("presetName").toString().contains ("Template ")))
+            removeSecondSample();
+    }
+
+    // Scaling choices. The parameters clamp an index beyond their options.
+    {
+        const auto choosable = scalingChoiceParameters();
+        const auto setChoice = [&] (QuenloftCore::MPF* parameter)
+        {
+            parameter->setSelectedScalingOption (intOf (get (parameter->name + "scaling")));
+            parameter->notifyScalingOptionListeners();
+        };
+
+        // Written order: rate, pitch, size ratio, scan, pan, scatter, the six LFO choices, morph.
+        // "pan" has a single option and is never read.
+        if (has ("ratescaling"))
+            for (const size_t i : std::array<size_t, 5> { 0, 1, 2, 3, 5 })
+                setChoice (choosable[i]);
+        if (has ("lfo1Phasescaling"))
+            for (size_t i = 6; i < 12; ++i)
+                setChoice (choosable[i]);
+        setChoice (choosable[12]);
+    }
+
+    // Parameters; the theme comes from "palettePicker" below.
+    for (auto* parameter : getParameters())
+    {
+        if (parameter == nullptr)
+            continue;
+        const auto name = parameter->getName (std::numeric_limits<int>::max());
+        if (name.isEmpty() || name == "palette picker" || ! has (name))
+            continue;
+
+        const auto value = (double) get (name);
+        if (std::isfinite (value))
+            parameter->setValueNotifyingHost (unitOf (value));
+    }
+
+    const int version = has ("versionID") ? intOf (get ("versionID")) : 0;
+
+    // The editor only knows how to draw these scales and views.
+    if (has ("uiscale"))
+    {
+        const auto scale = (double) get ("uiscale");
+        if (scale >= 0.79 && scale <= 1.3)
+            uiScale = (float) scale;
+    }
+    if (has ("uimode"))
+    {
+        const auto mode = intOf (get ("uimode"));
+        if (mode >= 0 && mode <= 2)
+            uiMode = mode;
+    }
+
+    // Older states: the grain stages had other neutral settings before version 1, and before
+    // version 3 the morph modes "follow 1", "4-bit" and "8-bit" ran the other way.
+    const auto& set = host.set;
+    if (version < 1)
+    {
+        set.filterCutoff->setValueNotifyingHost (1.0f);
+        set.filterResonance->setValueNotifyingHost (0.2f);
+        set.compressorHorizontal->setValueNotifyingHost (0.0f);
+        set.compressorVertical->setValueNotifyingHost (0.7f);
+        set.blurFeedback->setValueNotifyingHost (0.5f);
+        set.blurWarp->setValueNotifyingHost (0.0f);
+    }
+    if (version < 3)
+    {
+        const int morphMode = set.morph->getSelectedScalingOption();
+        if (morphMode == 1 || morphMode == 3 || morphMode == 4)
+            set.morph->setValueNotifyingHost (unitOf (1.0 - (double) static_cast<juce::AudioProcessorParameter&> (*set.morph).getValue()));
+    }
+
+    // A missing curve passes no object, which leaves the curve alone.
+    for (const auto& [key, curve] : curvesByStateKey())
+        if (curve != nullptr)
+            curve->setToJSON (get (key));
+
+    if (has ("presetName"))
+        presetName = get ("presetName").toString();
+
+    auto& model = presetBrowserModel;
+    if (has ("lastPresetName"))
+        model.lastPresetName = get ("lastPresetName").toString();
+
+    // Only the first state after start moves the browser: the one the application saved.
+    if (has ("lastPresetPackNName") && browserPositionPending != 0)
+    {
+        const auto current = get ("lastPresetPackNName").toString();
+        model.lastPresetPackNName = current;
+        const bool hasPack = current.containsChar ('/');
+        model.restoreCurrentIndex (hasPack ? current.fromFirstOccurrenceOf ("/", false, false) : current,
+                                   hasPack ? current.upToFirstOccurrenceOf ("/", false, false) : juce::String());
+        browserPositionPending = 0;
+    }
+    if (has ("lastPresetName2"))
+        model.lastPresetName2 = get ("lastPresetName2").toString();
+    if (has ("lastPresetDesc"))
+        model.lastPresetDesc = get ("lastPresetDesc").toString();
+    if (const auto* tags = get ("lastTags").getArray())
+    {
+        juce::StringArray restored;
+        for (const auto& tag : *tags)
+            restored.add (tag.toString());
+        model.lastTags = restored;
+    }
+
+    // An order that is not a permutation of the effects would run one twice or read past them.
+    {
+        std::vector<int> order;
+        if (const auto* entries = get ("fxOrder").getArray())
+            if (entries->size() == (int) fxModel->instances.size())
+                for (const auto& entry : *entries)
+                    order.push_back (intOf (entry));
+
+        if (! fxModel->isValidOrder (order))
+        {
+            order.resize (fxModel->instances.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                order[i] = (int) i;
+        }
+        fxModel->setOrder (order);
+    }
+
+    for (size_t i = 0; i < macroTexts.size(); ++i)
+    {
+        const auto key = "macro" + juce::String ((int) i + 1) + "Text";
+        macroTexts[i] = has ("macro1Text") ? get (key).toString() : "MACRO " + juce::String ((int) i + 1);
+    }
+
+    // The interface switches change quietly: nothing listens for a restore.
+    juce::StringArray switches { SettingsTree::openGLId, SettingsTree::tooltipsId };
+    if (wrapperType == wrapperType_Standalone)
+        switches.add (SettingsTree::midiCCId);
+    for (const auto& id : switches)
+    {
+        const auto value = (double) get (id);
+        if (has (id) && std::isfinite (value))
+            static_cast<juce::AudioProcessorParameter&> (*settingsTree.getSwitch (id)).setValue (unitOf (value));
+    }
+
+    if (has ("palettePicker"))
+    {
+        const auto theme = (double) get ("palettePicker");
+        if (std::isfinite (theme))
+            host.palettePicker->setValueNotifyingHost (unitOf (theme));
+    }
+
+    if (onStateRestored)
+        onStateRestored();
+
+    parameters.setPitchWheel (0.0f, 0);
+    parameters.setModWheel (0.0f, 0);
+    parameters.rest();
+    synth.grainCache.markNoGrain();
+    killVisualGrains();
+}
