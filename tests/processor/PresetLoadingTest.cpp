@@ -224,3 +224,52 @@ TEST (PresetLoading, InitLoadOutsideTheFadeRunsWithProcessingSuspended)
     EXPECT_EQ (rig.listener.names, juce::StringArray ("init"));
     EXPECT_EQ (p.presetBrowserModel.lastPresetPackNName, "");
 }
+
+TEST (PresetLoading, ALoadedPresetLeavesTheUsersSettingsAlone)
+{
+    Rig rig;
+    auto& p = *rig.processor;
+    auto& model = p.presetBrowserModel;
+
+    p.uiScale = 1.25f;
+    p.uiMode = 2;
+    p.host.palettePicker->setValueNotifyingHost (1.0f);
+    p.limiterOnOff->setValueNotifyingHost (0.0f);
+    for (const char* id : { SettingsTree::openGLId, SettingsTree::tooltipsId, SettingsTree::midiCCId })
+        p.settings.getParameter (id)->setValueNotifyingHost (0.0f);
+    model.lastPresetPackNName = "mine/Mine.orrin";
+    model.lastPresetDesc = "kept";
+    quenloft_test::setParameter (*p.host.set.gain, 1.0f);
+
+    // A full state with every protected value different from the ones above.
+    p.presetName = "Saved";
+    juce::MemoryBlock block;
+    p.getStateInformation (block);
+    auto state = juce::JSON::parse (block.toString());
+    auto* object = state.getDynamicObject();
+    ASSERT_NE (object, nullptr);
+    object->setProperty ("uiscale", 0.75);
+    object->setProperty ("uimode", 0);
+    object->setProperty ("palettePicker", 0);
+    object->setProperty ("Safety Limiter", 1.0);
+    for (const char* id : { SettingsTree::openGLId, SettingsTree::tooltipsId, SettingsTree::midiCCId })
+        object->setProperty (id, 1.0);
+    object->setProperty ("lastPresetPackNName", "factory/init.orrin");
+    object->setProperty ("lastPresetDesc", "replaced");
+    object->setProperty ("gain", 0.25);
+    const auto file = rig.home.dir.getChildFile ("Other.orrin");
+    writeText (file, juce::JSON::toString (state));
+
+    p.loadPresetFromFile (file);
+
+    EXPECT_FLOAT_EQ (p.host.set.gain->get(), 0.25f);
+    EXPECT_EQ (p.presetName, "Other");
+    EXPECT_FLOAT_EQ (p.uiScale, 1.25f);
+    EXPECT_EQ (p.uiMode, 2);
+    EXPECT_EQ (p.host.palettePicker->getIndex(), 1);
+    EXPECT_FALSE (p.limiterOnOff->get());
+    for (const char* id : { SettingsTree::openGLId, SettingsTree::tooltipsId, SettingsTree::midiCCId })
+        EXPECT_EQ (p.settings.getParameter (id)->getValue(), 0.0f) << id;
+    EXPECT_EQ (model.lastPresetPackNName, "mine/Mine.orrin");
+    EXPECT_EQ (model.lastPresetDesc, "kept");
+}
