@@ -127,6 +127,8 @@ public:
     // parameter applied again, by the audio thread at its next block (or by the next
     // prepareToPlay).
     void requestEffectsReset() noexcept { fxResetRequested.store (true); }
+    // Raised by a panic: every voice dies away from the audio thread's next block on.
+    std::atomic<bool> voiceFastReleaseRequested { false };
 
     // The voices never render more than this at once.
     static constexpr int maxSliceLength = 512;
@@ -143,6 +145,8 @@ public:
 
     Ramp swapFade;
     std::atomic<bool> swapFadeInRequested { false };
+    // A faded action's fade-out; the block sets the ramp's target.
+    std::atomic<bool> swapFadeOutRequested { false };
     // The swap fade's last gain, for waiting on a fade from other threads.
     std::atomic<float> swapFadeGain { 1.0f };
     std::atomic<bool> removeSecondSampleRequested { false };
@@ -256,6 +260,19 @@ private:
     int suspensionCount = 0;
     // The channels the limiter was prepared for; it must never see more.
     int limiterChannels = 0;
+
+    // The faded actions' waiting threads read the swap gain and the fade-out request. Declared
+    // last, so destroyed first: its destructor stops them before anything they read goes away.
+    struct FadedActionWorkers
+    {
+        FadedActionWorkers() = default;
+        ~FadedActionWorkers();
+        // Also checked by each posted action and delayed step on the message thread.
+        std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+        std::atomic<int> running { 0 };
+        JUCE_DECLARE_NON_COPYABLE (FadedActionWorkers)
+    };
+    FadedActionWorkers fadedActionWorkers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravikAudioProcessor)
 };
