@@ -49,8 +49,9 @@ struct SampleSlotFiles
 // prepareToPlay and releaseResources run on the thread that starts and stops the device, never
 // during processBlock. processBlock runs on the audio thread; it allocates nothing and takes no
 // lock. Whatever the message thread hands to the audio thread goes through an atomic: the voice
-// mode (recorded by the voice pool), the instrument switch, the slot-2 emptying, the fade-in
-// request and the effect preparations asked for by a preset load or a panic.
+// mode (recorded by the voice pool), the instrument switch, the slot-2 emptying, the swap fade's
+// fade-out and fade-in requests, the preset fade's requests, and the effect preparations and the
+// voices' fast release asked for by a preset load or a panic.
 class DravikAudioProcessor : public juce::AudioProcessor,
                              public juce::AudioProcessorValueTreeState::Listener,
                              public juce::AudioProcessorParameter::Listener,

@@ -281,7 +281,7 @@ TEST (FadedAction, EachOfTwoActionsRunsOnceSilent)
 
     renderFrames (p, swapFadeFrames);
     ASSERT_TRUE (pumpUntil ([&] { return gains.size() == 2; }));
-    pump (50);
+    pump (400);   // also lets both delayed steps run
     EXPECT_EQ (gains, (std::vector<float> { 0.0f, 0.0f }));
 }
 

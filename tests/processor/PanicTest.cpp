@@ -32,6 +32,16 @@ bool waitForPanic (DravikAudioProcessor& p)
         juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
     return p.voiceFastReleaseRequested.load();
 }
+
+// After the panic the delayed step asks for the fade-in, and the output comes back.
+bool outputComesBack (DravikAudioProcessor& p)
+{
+    const auto end = juce::Time::getMillisecondCounter() + 2000;
+    while (! p.swapFadeInRequested.load() && juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    render (p, swapFadeFrames, {}, swapFadeFrames);
+    return p.swapFadeGain.load() == 1.0f;
+}
 } // namespace
 
 TEST (Panic, TheNextBlockPreparesTheChainAndSnapsEveryEffectToItsSwitch)
@@ -71,6 +81,7 @@ TEST (Panic, TheNextBlockPreparesTheChainAndSnapsEveryEffectToItsSwitch)
         EXPECT_EQ (ramp.getTargetValue(), expected) << i;
         EXPECT_EQ (framesTo (ramp, 0.5f), 4410) << i;
     }
+    EXPECT_TRUE (outputComesBack (*p));
 }
 
 TEST (Panic, HeldVoicesDieAwayWithinTheBlockAndNewNotesStartNormally)
@@ -114,5 +125,6 @@ TEST (Panic, HeldVoicesDieAwayWithinTheBlockAndNewNotesStartNormally)
     ASSERT_GE (fresh, 0);
     EXPECT_TRUE (p->synth.voice (fresh).isAlive);
     EXPECT_FALSE (p->synth.voice (fresh).isFadingOut);
+    EXPECT_TRUE (outputComesBack (*p));
 }
 } // namespace quenloft_test
