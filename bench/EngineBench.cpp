@@ -1,6 +1,6 @@
-// The grain engine rendered offline on one thread, through the tests' headless slice loop.
-#include "support/EngineHarness.h"
-#include "support/ProcessorRig.h"
+// The grain engine rendered offline on one thread, through the processor with only the voices
+// heard: the effects chain and the limiter off.
+#include "support/ProcessorHarness.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,23 +27,23 @@ juce::AudioBuffer<float> sineAndNoise (int frames, double hz, unsigned seed)
 // realtime_factor: seconds of audio per second of CPU time.
 // grain_samples_per_second: sounding grains times samples, per second of CPU time.
 // grains: sounding grains on average over the voices' blocks.
-void renderEngine (benchmark::State& state, quenloft_test::EngineHarness& h, const juce::MidiBuffer& notes)
+void renderEngine (benchmark::State& state, quenloft_test::ProcessorHarness& h, juce::MidiBuffer notes)
 {
     juce::AudioBuffer<float> block (2, blockSize);
-    const juce::MidiBuffer none;
+    juce::MidiBuffer none;
 
-    h.processBlock (block, notes);
+    h->processBlock (block, notes);
     for (int i = 0; i < (int) engineRate / blockSize; ++i)
-        h.processBlock (block, none);
+        h->processBlock (block, none);
 
     double grainSamples = 0.0;
     for (auto _ : state)
     {
-        h.processBlock (block, none);
+        h->processBlock (block, none);
         benchmark::DoNotOptimize (block.getReadPointer (0));
 
         int sounding = 0;
-        for (auto* v : h.synth.voices)
+        for (auto* v : h->synth.voices)
             sounding += v->getNumActiveGrains();
         grainSamples += (double) sounding * blockSize;
     }
@@ -54,12 +54,19 @@ void renderEngine (benchmark::State& state, quenloft_test::EngineHarness& h, con
     state.counters["grains"] = blocks > 0.0 ? grainSamples / (blocks * blockSize) : 0.0;
 }
 
+// Only the voices heard, slot 1 loaded.
+void voicesWithOneSample (quenloft_test::ProcessorHarness& h)
+{
+    h.voicesOnly();
+    h.loadAudio (0, sineAndNoise (96000, 220.0, 1u), (int) engineRate);
+}
+
 // (a) One held note, every parameter at its default, slot 1 loaded.
 void engineOneVoiceDefaults (benchmark::State& state)
 {
-    quenloft_test::EngineHarness h (engineRate);
-    h.loadSample (0, sineAndNoise (96000, 220.0, 1u), (int) engineRate);
-    renderEngine (state, h, quenloft_test::EngineHarness::noteOn (60));
+    quenloft_test::ProcessorHarness h (engineRate, blockSize);
+    voicesWithOneSample (h);
+    renderEngine (state, h, quenloft_test::midiOf ({ quenloft_test::on (60) }));
 }
 
 // (b) Ten held notes at the densest grain rate, both slots loaded, and the compressor, filter and
@@ -67,23 +74,23 @@ void engineOneVoiceDefaults (benchmark::State& state)
 // per voice); 1: at its maximum (about 25 overlap, the heaviest load the rate allows).
 void engineTenVoicesDensestAllEffects (benchmark::State& state)
 {
-    quenloft_test::EngineHarness h (engineRate);
-    h.loadSample (0, sineAndNoise (96000, 220.0, 1u), (int) engineRate);
-    h.loadSample (1, sineAndNoise (144000, 330.0, 2u), (int) engineRate);
+    quenloft_test::ProcessorHarness h (engineRate, blockSize);
+    voicesWithOneSample (h);
+    h.loadAudio (1, sineAndNoise (144000, 330.0, 2u), (int) engineRate);
 
-    using quenloft_test::ProcessorRig;
-    auto& s = h.rig.set();
-    ProcessorRig::setValue (*s.rate, 1.0f);
+    using quenloft_test::setParameter;
+    auto& s = h->host.set;
+    setParameter (*s.rate, 1.0f);
     if (state.range (0) != 0)
-        ProcessorRig::setValue (*s.sizeRatio, 1.0f);
-    ProcessorRig::setValue (*s.compressorOnOff, 1.0f);
-    ProcessorRig::setValue (*s.compressorHorizontal, 0.5f);
-    ProcessorRig::setValue (*s.filterOnOff, 1.0f);
-    ProcessorRig::setValue (*s.filterCutoff, 0.6f);
-    ProcessorRig::setValue (*s.blurOnOff, 1.0f);
-    ProcessorRig::setValue (*s.blurFeedback, 0.6f);
-    ProcessorRig::setValue (*s.blurWarp, 0.3f);
-    ProcessorRig::setValue (*s.morph, 0.5f);
+        setParameter (*s.sizeRatio, 1.0f);
+    setParameter (*s.compressorOnOff, 1.0f);
+    setParameter (*s.compressorHorizontal, 0.5f);
+    setParameter (*s.filterOnOff, 1.0f);
+    setParameter (*s.filterCutoff, 0.6f);
+    setParameter (*s.blurOnOff, 1.0f);
+    setParameter (*s.blurFeedback, 0.6f);
+    setParameter (*s.blurWarp, 0.3f);
+    setParameter (*s.morph, 0.5f);
 
     juce::MidiBuffer notes;
     for (int note : { 60, 62, 64, 65, 67, 69, 71, 72, 74, 76 })

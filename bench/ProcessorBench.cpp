@@ -1,11 +1,10 @@
 // The whole instrument rendering MIDI offline on one thread: notes, voices, DC removal, the
 // effects chain, the output stages and the limiter, as the audio device drives it.
-#include "processor/PluginProcessor.h"
+#include "support/ProcessorHarness.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <memory>
 #include <random>
 
 namespace
@@ -24,15 +23,6 @@ juce::AudioBuffer<float> sineAndNoise (int frames, double hz, unsigned seed)
     return audio;
 }
 
-std::unique_ptr<DravikAudioProcessor> makeProcessor()
-{
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
-    auto p = std::make_unique<DravikAudioProcessor>();
-    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
-    p->prepareToPlay (deviceRate, blockSize);
-    p->sample1.requestSetAudio (sineAndNoise (96000, 220.0, 1u), (int) deviceRate, {});
-    return p;
-}
 
 // Renders blocks of 256 samples for as long as the benchmark runs, after a second of warm-up.
 // realtime_factor: seconds of audio per second of CPU time.
@@ -62,7 +52,8 @@ void renderProcessor (benchmark::State& state, DravikAudioProcessor& p, juce::Mi
 // (a) One held note, every parameter at its default.
 void processorOneVoiceDefaults (benchmark::State& state)
 {
-    auto p = makeProcessor();
+    quenloft_test::ProcessorHarness p (deviceRate, blockSize);
+    p.loadAudio (0, sineAndNoise (96000, 220.0, 1u), (int) deviceRate);
     juce::MidiBuffer notes;
     notes.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     renderProcessor (state, *p, notes);
@@ -72,8 +63,9 @@ void processorOneVoiceDefaults (benchmark::State& state)
 // chain on.
 void processorTenVoicesDensestAllEffects (benchmark::State& state)
 {
-    auto p = makeProcessor();
-    p->sample2.requestSetAudio (sineAndNoise (144000, 330.0, 2u), (int) deviceRate, {});
+    quenloft_test::ProcessorHarness p (deviceRate, blockSize);
+    p.loadAudio (0, sineAndNoise (96000, 220.0, 1u), (int) deviceRate);
+    p.loadAudio (1, sineAndNoise (144000, 330.0, 2u), (int) deviceRate);
     p->host.set.rate->setValueNotifyingHost (1.0f);
     p->host.set.morph->setValueNotifyingHost (0.5f);
     for (const auto& instance : p->fxModel->instances)

@@ -107,6 +107,7 @@ void DravikAudioProcessor::prepareToPlay (double sampleRate, int samplesPerBlock
     prepareEffects();
     fxModel->restoreParametersToCurrentValues();
     fxResetRequested.store (false);
+    voiceFastReleaseRequested.store (false);
     fxReprepareAfterPreset.store (false);
 
     onOffRamp.reset ((int) std::floor (sampleRate * onOffSeconds));

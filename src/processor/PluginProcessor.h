@@ -50,8 +50,9 @@ struct SampleSlotFiles
 // prepareToPlay and releaseResources run on the thread that starts and stops the device, never
 // during processBlock. processBlock runs on the audio thread; it allocates nothing and takes no
 // lock. Whatever the message thread hands to the audio thread goes through an atomic: the voice
-// mode (recorded by the voice pool), the instrument switch, the slot-2 emptying, the fade-in
-// request and the effect preparations asked for by a preset load or a panic.
+// mode (recorded by the voice pool), the instrument switch, the slot-2 emptying, the swap fade's
+// fade-out and fade-in requests, the preset fade's requests, and the effect preparations and the
+// voices' fast release asked for by a preset load or a panic.
 class DravikAudioProcessor : public juce::AudioProcessor,
                              public juce::AudioProcessorValueTreeState::Listener,
                              public juce::AudioProcessorParameter::Listener,
@@ -128,6 +129,8 @@ public:
     // parameter applied again, by the audio thread at its next block (or by the next
     // prepareToPlay).
     void requestEffectsReset() noexcept { fxResetRequested.store (true); }
+    // Raised by a panic: every voice dies away from the audio thread's next block on.
+    std::atomic<bool> voiceFastReleaseRequested { false };
 
     // The voices never render more than this at once.
     static constexpr int maxSliceLength = 512;
@@ -144,6 +147,8 @@ public:
 
     Ramp swapFade;
     std::atomic<bool> swapFadeInRequested { false };
+    // A faded action's fade-out; the block sets the ramp's target.
+    std::atomic<bool> swapFadeOutRequested { false };
     // The swap fade's last gain, for waiting on a fade from other threads.
     std::atomic<float> swapFadeGain { 1.0f };
     std::atomic<bool> removeSecondSampleRequested { false };
@@ -266,6 +271,19 @@ private:
     int suspensionCount = 0;
     // The channels the limiter was prepared for; it must never see more.
     int limiterChannels = 0;
+
+    // The faded actions' waiting threads read the swap gain and the fade-out request. Declared
+    // last, so destroyed first: its destructor stops them before anything they read goes away.
+    struct FadedActionWorkers
+    {
+        FadedActionWorkers() = default;
+        ~FadedActionWorkers();
+        // Also checked by each posted action and delayed step on the message thread.
+        std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+        std::atomic<int> running { 0 };
+        JUCE_DECLARE_NON_COPYABLE (FadedActionWorkers)
+    };
+    FadedActionWorkers fadedActionWorkers;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DravikAudioProcessor)
 };

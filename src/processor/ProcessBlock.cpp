@@ -60,6 +60,11 @@ void DravikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         fxModel->restoreParametersToCurrentValues();
     }
 
+    // Before this block's notes, which start as usual.
+    if (voiceFastReleaseRequested.exchange (false))
+        for (auto* voice : synth.voices)
+            voice->startFadeOut();
+
     if (removeSecondSampleRequested.exchange (false))
     {
         sample2.requestEmpty();
@@ -228,8 +233,11 @@ void DravikAudioProcessor::applyFadesAndVolume (juce::AudioBuffer<float>& buffer
             published->store (g);
     };
 
+    // A fade-out asked for together with a fade-in wins: its action waits for it.
     if (swapFadeInRequested.exchange (false))
         QuenloftCore::setTargetIfChanged (swapFade, 1.0f);
+    if (swapFadeOutRequested.exchange (false))
+        QuenloftCore::setTargetIfChanged (swapFade, 0.0f);
     applyRamp (swapFade, &swapFadeGain);
 
     if (const bool off = instrumentOff.load(); off != instrumentOffApplied)

@@ -2,7 +2,7 @@
 #include "params/Scaling.h"
 #include "platform/RandomSource.h"
 #include "support/AllocationCounter.h"
-#include "support/EngineHarness.h"
+#include "support/ProcessorHarness.h"
 #include "support/RecordingGrainListener.h"
 
 #include <gtest/gtest.h>
@@ -15,11 +15,11 @@ namespace quenloft_test
 {
 namespace
 {
-void loadSines (EngineHarness& h, bool secondSlot)
+void loadSines (ProcessorHarness& h, bool secondSlot)
 {
-    h.loadSample (0, makeSine (2, 44100, 44100.0, 440.0), 44100);
+    h.loadAudio (0, makeSine (2, 44100, 44100.0, 440.0), 44100);
     if (secondSlot)
-        h.loadSample (1, makeNoise (2, 30000, 7u, 0.5f), 44100);
+        h.loadAudio (1, makeNoise (2, 30000, 7u, 0.5f), 44100);
 }
 
 juce::MidiBuffer chord (std::initializer_list<int> notes, int position = 0)
@@ -31,18 +31,18 @@ juce::MidiBuffer chord (std::initializer_list<int> notes, int position = 0)
 }
 
 // Every per-grain stage switched on, at the densest grain rate.
-void everyEffectOn (EngineHarness& h)
+void everyEffectOn (ProcessorHarness& h)
 {
-    auto& s = h.rig.set();
-    ProcessorRig::setValue (*s.compressorOnOff, 1.0f);
-    ProcessorRig::setValue (*s.filterOnOff, 1.0f);
-    ProcessorRig::setValue (*s.blurOnOff, 1.0f);
-    ProcessorRig::setValue (*s.blurFeedback, 0.7f);
-    ProcessorRig::setValue (*s.blurWarp, 0.3f);
-    ProcessorRig::setValue (*s.filterCutoff, 0.6f);
-    ProcessorRig::setValue (*s.compressorHorizontal, 0.5f);
-    ProcessorRig::setValue (*s.scatter, 0.3f);
-    ProcessorRig::setValue (*s.rate, 1.0f);
+    auto& s = h->host.set;
+    setParameter (*s.compressorOnOff, 1.0f);
+    setParameter (*s.filterOnOff, 1.0f);
+    setParameter (*s.blurOnOff, 1.0f);
+    setParameter (*s.blurFeedback, 0.7f);
+    setParameter (*s.blurWarp, 0.3f);
+    setParameter (*s.filterCutoff, 0.6f);
+    setParameter (*s.compressorHorizontal, 0.5f);
+    setParameter (*s.scatter, 0.3f);
+    setParameter (*s.rate, 1.0f);
 }
 } // namespace
 
@@ -57,12 +57,12 @@ TEST (EngineEndToEnd, GrainsPerSecondFollowTheRate)
     for (const auto& c : { Case { 1.0f, 999, 1001 }, Case { 0.5f, 15, 16 } })
     {
         SCOPED_TRACE (c.x);
-        EngineHarness h;
+        ProcessorHarness h (44100.0, 512);
         loadSines (h, false);
         RecordingGrainListener listener;
-        h.synth.addGrainListener (&listener);
-        ASSERT_TRUE (EngineHarness::selectOption (*h.rig.set().rate, "milliseconds"));
-        ProcessorRig::setValue (*h.rig.set().rate, c.x);
+        h->synth.addGrainListener (&listener);
+        ASSERT_TRUE (ProcessorHarness::selectOption (*h->host.set.rate, "milliseconds"));
+        setParameter (*h->host.set.rate, c.x);
 
         h.render (44100, chord ({ 60 }));
         EXPECT_GE (listener.total.load(), c.low);
@@ -83,12 +83,12 @@ TEST (EngineEndToEnd, TheSameNoteWithTheSameDrawsIsBitIdentical)
             return (int) (state >> 1);
         });
 
-        EngineHarness h;
+        ProcessorHarness h (44100.0, 512);
         loadSines (h, true);
         everyEffectOn (h);
-        ProcessorRig::setValue (*h.rig.set().rate, 0.7f);
-        EXPECT_TRUE (EngineHarness::selectOption (*h.rig.set().morph, "random"));
-        ProcessorRig::setValue (*h.rig.set().morph, 0.5f);
+        setParameter (*h->host.set.rate, 0.7f);
+        EXPECT_TRUE (ProcessorHarness::selectOption (*h->host.set.morph, "random"));
+        setParameter (*h->host.set.morph, 0.5f);
         juce::MidiBuffer midi = chord ({ 60 });
         midi.addEvent (juce::MidiMessage::noteOff (1, 60), 30000);
         return h.render (44100, midi);
@@ -109,9 +109,9 @@ TEST (EngineEndToEnd, TheSameNoteWithTheSameDrawsIsBitIdentical)
 // A rate curve that gives no usable spacing must not hold the audio thread.
 TEST (EngineEndToEnd, ANaNSpacingFromTheModelDoesNotHang)
 {
-    EngineHarness h;
+    ProcessorHarness h (44100.0, 512);
     loadSines (h, false);
-    auto& rate = *h.rig.set().rate;
+    auto& rate = *h->host.set.rate;
     rate.addScaling (std::make_unique<QuenloftCore::CustomScaling> ([] (float) { return std::numeric_limits<float>::quiet_NaN(); }),
                      nullptr, "broken", 0.0f, false);
     rate.setSelectedScalingOption (rate.getNumScalingOptions() - 1);
@@ -121,18 +121,18 @@ TEST (EngineEndToEnd, ANaNSpacingFromTheModelDoesNotHang)
     EXPECT_LT (std::chrono::steady_clock::now() - began, std::chrono::seconds (10));
 }
 
-// Ten voices with every per-grain stage on: note handling, stealing, the mode switch, rendering
-// and the slots' handshake allocate nothing.
+// Ten voices with every per-grain stage on, through the processor's whole block: note handling,
+// stealing, the mode switch, rendering and the slots' handshake allocate nothing.
 TEST (EngineEndToEnd, RenderingAllocatesNothing)
 {
     if (! ScopedAllocationCounter::available())
         GTEST_SKIP() << "the sanitizer owns malloc";
 
-    EngineHarness h;
+    ProcessorHarness h (44100.0, 512);
     loadSines (h, true);
     everyEffectOn (h);
     RecordingGrainListener listener;
-    h.synth.addGrainListener (&listener);
+    h->synth.addGrainListener (&listener);
 
     juce::AudioBuffer<float> block (2, 512);
     juce::MidiBuffer first = chord ({ 60, 62, 64, 65, 67, 69, 71, 72, 74, 76 });
@@ -145,10 +145,10 @@ TEST (EngineEndToEnd, RenderingAllocatesNothing)
     juce::MidiBuffer monoNotes = chord ({ 48, 50 });
 
     long allocations = 0;
-    auto counted = [&] (const juce::MidiBuffer& midi)
+    auto counted = [&] (juce::MidiBuffer& midi)
     {
         ScopedAllocationCounter counter;
-        h.processBlock (block, midi);
+        h->processBlock (block, midi);
         allocations += counter.count();
     };
 

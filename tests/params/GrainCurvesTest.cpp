@@ -1,7 +1,7 @@
 #include "params/GrainCurves.h"
 #include "params/ProcessorValueTexts.h"
 #include "support/AllocationCounter.h"
-#include "support/ProcessorRig.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -500,13 +500,13 @@ TEST (GrainCurves, OptionListsInRegistrationOrder)
 // sample rate reach the frame.
 TEST (GrainCurves, FramesUseTheLiveValues)
 {
-    quenloft_test::ProcessorRig rig (false);
-    auto& model = rig.model();
+    quenloft_test::ProcessorHarness processor;
+    auto& model = processor->parameters;
     model.setSampleRate (48000);
-    rig.sample1Length = 96000;
+    processor->sample1.length = 96000;
 
-    // The rig's parameters carry every option, reading the rig's live values.
-    auto& s = rig.set();
+    // The processor's parameters carry every option, reading its live values.
+    auto& s = processor->host.set;
     ASSERT_EQ (s.rate->getNumScalingOptions(), 6);
     ASSERT_EQ (s.scan->getNumScalingOptions(), 3);
     ASSERT_EQ (s.pitch->getNumScalingOptions(), 14);
@@ -522,26 +522,26 @@ TEST (GrainCurves, FramesUseTheLiveValues)
     };
 
     s.rate->setSelectedScalingOption (2);   // key-mapped octave
-    quenloft_test::ProcessorRig::setValue (*s.rate, 1.0f);
+    quenloft_test::setParameter (*s.rate, 1.0f);
     EXPECT_FLOAT_EQ (frameFor (69).spacing, 48000.0f / 880.0f);
     EXPECT_FLOAT_EQ (frameFor (57).spacing, 48000.0f / 440.0f);
 
     s.rate->setSelectedScalingOption (5);   // bpm sync
-    quenloft_test::ProcessorRig::setValue (*s.rate, 0.5f);
-    rig.tempo = 120.0;
+    quenloft_test::setParameter (*s.rate, 0.5f);
+    processor->bpm = 120.0;
     EXPECT_EQ (frameFor (60).spacing, 12000.0f);
-    rig.tempo = 60.0;
+    processor->bpm = 60.0;
     EXPECT_EQ (frameFor (60).spacing, 24000.0f);
-    rig.tempo = 0.0;   // a host reporting 0 bpm counts as no tempo
+    processor->bpm = 0.0;   // a host reporting 0 bpm counts as no tempo
     EXPECT_EQ (frameFor (60).spacing, 12000.0f);
-    rig.tempo = 120.0;
+    processor->bpm = 120.0;
 
     s.scan->setSelectedScalingOption (2);   // bpm sync, one beat per pass
-    quenloft_test::ProcessorRig::setValue (*s.scan, 6.0f / 11.0f);
+    quenloft_test::setParameter (*s.scan, 6.0f / 11.0f);
     EXPECT_FLOAT_EQ (frameFor (60).scan, 4.0f);
 
     s.pitch->setSelectedScalingOption (3);   // key-mapped octaves and fifths
-    quenloft_test::ProcessorRig::setValue (*s.pitch, 9.0f / 16.0f);
+    quenloft_test::setParameter (*s.pitch, 9.0f / 16.0f);
     EXPECT_NEAR (frameFor (69).pitch, std::pow (2.0, 16.0 / 12.0), 1e-6);
     EXPECT_NEAR (frameFor (60).pitch, std::pow (2.0, 7.0 / 12.0), 1e-6);
 }

@@ -2,7 +2,7 @@
 #include "platform/RandomSource.h"
 #include "StubModifier.h"
 #include "support/AllocationCounter.h"
-#include "support/ProcessorRig.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 using namespace QuenloftCore;
-using quenloft_test::ProcessorRig;
+using quenloft_test::setParameter;
 
 namespace
 {
@@ -38,8 +38,8 @@ struct FrameTest : ::testing::Test
         voice.glideTime = 0.0f;
     }
 
-    ProcessorRig rig;
-    Parameters& model = rig.model();
+    quenloft_test::ProcessorHarness processor;
+    Parameters& model = processor->parameters;
     ModifiersState voice;
 };
 
@@ -84,7 +84,7 @@ TEST_F (FrameTest, PitchSlideOffPlaysTheNoteAndLeavesTheGlideAlone)
 
 TEST_F (FrameTest, PitchSlideGlidesAtConstantSpeedAndStopsExactlyOnTheNote)
 {
-    ProcessorRig::setValue (*rig.set().pitchSlideAmount, 1.0f);   // D = 5 s = 220500 samples
+    setParameter (*processor->host.set.pitchSlideAmount, 1.0f);   // D = 5 s = 220500 samples
 
     struct Case
     {
@@ -131,7 +131,7 @@ TEST_F (FrameTest, GlidesTooShortToRepresentArriveInsteadOfTurningNaN)
     {
         SCOPED_TRACE (rate);
         model.setSampleRate (rate);
-        ProcessorRig::setValue (*rig.set().pitchSlideAmount, rate == 0 ? 0.5f : 1.0e-15f);
+        setParameter (*processor->host.set.pitchSlideAmount, rate == 0 ? 0.5f : 1.0e-15f);
         startNote (60.0f);
 
         frameAt (0.0f, 72, 60);
@@ -155,11 +155,11 @@ TEST_F (FrameTest, NoteFrequencyFollowsTheGlidedNoteBeforeAnyParameterIsEvaluate
         model.setPitch (1.0f);
         frameAt (0.0f, c.note, c.note);
         EXPECT_EQ (model.noteFrequency, c.hz);
-        EXPECT_EQ (rig.noteFrequency, c.hz);
+        EXPECT_EQ (processor->noteFrequency, c.hz);
     }
 
     // "rate" at 1 is one period of the note: the curve saw note 69's frequency, not a stale one.
-    ProcessorRig::setValue (*rig.set().rate, 1.0f);
+    setParameter (*processor->host.set.rate, 1.0f);
     model.setPitch (50.0f);
     const auto& f = frameAt (0.0f, 69, 69);
     EXPECT_FLOAT_EQ (f.spacing, 44100.0f / 880.0f);
@@ -167,16 +167,16 @@ TEST_F (FrameTest, NoteFrequencyFollowsTheGlidedNoteBeforeAnyParameterIsEvaluate
     EXPECT_FLOAT_EQ (f.grainSize, 0.25f * 25.0f * f.spacing);
 
     model.setPitch (123.0f);
-    EXPECT_EQ (rig.noteFrequency, 123.0f);
+    EXPECT_EQ (processor->noteFrequency, 123.0f);
 }
 
 TEST_F (FrameTest, ScatterMovesBothPositionsByOneDrawnOffset)
 {
-    auto& s = rig.set();
+    auto& s = processor->host.set;
     s.scatter->setSelectedScalingOption (1);   // linear: the knob value is the scatter
-    ProcessorRig::setValue (*s.scatter, 0.5f);
-    ProcessorRig::setValue (*s.position1, 0.9f);
-    ProcessorRig::setValue (*s.position2, 0.3f);
+    setParameter (*s.scatter, 0.5f);
+    setParameter (*s.position1, 0.9f);
+    setParameter (*s.position2, 0.3f);
 
     struct Case
     {
@@ -208,7 +208,7 @@ TEST_F (FrameTest, ScatterMovesBothPositionsByOneDrawnOffset)
     }
 
     // No scatter: the evaluated positions exactly.
-    ProcessorRig::setValue (*s.scatter, 0.0f);
+    setParameter (*s.scatter, 0.0f);
     const auto& f = frameAt (0.0f);
     EXPECT_EQ (f.position1, s.position1->get());
     EXPECT_EQ (f.position2, s.position2->get());
@@ -216,7 +216,7 @@ TEST_F (FrameTest, ScatterMovesBothPositionsByOneDrawnOffset)
 
 TEST_F (FrameTest, AmplitudeTieShapesTheGainOfTiedVoices)
 {
-    ProcessorRig::setValue (*rig.set().gain, 0.8f);
+    setParameter (*processor->host.set.gain, 0.8f);
     StubModifier envelope { 4 };
     model.ampTieSource = &envelope;
 
@@ -250,14 +250,14 @@ TEST_F (FrameTest, AmplitudeTieShapesTheGainOfTiedVoices)
 
 TEST_F (FrameTest, FrameCarriesTheParametersAndKeepsItsConstantSlots)
 {
-    auto& s = rig.set();
-    ProcessorRig::setValue (*s.compressorType, 1.0f);
-    ProcessorRig::setValue (*s.filterType, 2.0f / 3.0f);
-    ProcessorRig::setValue (*s.blurType, 1.0f);
-    ProcessorRig::setValue (*s.blurOnOff, 1.0f);
-    ProcessorRig::setValue (*s.filterOnOff, 0.0f);
-    ProcessorRig::setValue (*s.blurWarp, 0.7f);
-    ProcessorRig::setValue (*s.pan, 0.25f);
+    auto& s = processor->host.set;
+    setParameter (*s.compressorType, 1.0f);
+    setParameter (*s.filterType, 2.0f / 3.0f);
+    setParameter (*s.blurType, 1.0f);
+    setParameter (*s.blurOnOff, 1.0f);
+    setParameter (*s.filterOnOff, 0.0f);
+    setParameter (*s.blurWarp, 0.7f);
+    setParameter (*s.pan, 0.25f);
     s.morph->setSelectedScalingOption (3);
 
     GrainFrame* first = model.getFrame (0.0f, voice);
@@ -358,7 +358,7 @@ TEST_F (FrameTest, TransportAndDeviceInputsReachTheModulators)
 
 TEST_F (FrameTest, InitialAndCurrentSamplePositions)
 {
-    ProcessorRig::setValue (*rig.set().position1, 0.25f);
+    setParameter (*processor->host.set.position1, 0.25f);
     model.setSampleLength (88200.0f);
     EXPECT_EQ (model.getInitialPosition(), 22050.0f);
 
@@ -377,7 +377,7 @@ TEST_F (FrameTest, InitialAndCurrentSamplePositions)
 
 TEST_F (FrameTest, FinalEnvelopeValueLeavesTheVoiceWhereItWas)
 {
-    ProcessorRig::setValue (*rig.set().envelopeAttack[0], 0.3f);
+    setParameter (*processor->host.set.envelopeAttack[0], 0.3f);
     voice.isDisplayVoice = true;
     for (float t = 0.0f; t <= 4000.0f; t += 500.0f)
         model.getSingleEnvValue (t, voice);
@@ -440,7 +440,7 @@ TEST_F (FrameTest, EffectSettersGetTheDisplayVoicesModulationOrTheLastShownValue
 
 TEST_F (FrameTest, RestReturnsEveryDisplayToThePlainValues)
 {
-    auto& s = rig.set();
+    auto& s = processor->host.set;
     EnvelopeFormula panel;
     ASSERT_TRUE (model.envelope2.addFormula (&panel));
 
@@ -491,7 +491,7 @@ TEST_F (FrameTest, SamplePitchReachesTheHostOnlyWhenItDiffers)
         void parameterGestureChanged (int, bool) override {}
         int changes = 0;
     } listener;
-    auto& pitch = *rig.set().pitch;
+    auto& pitch = *processor->host.set.pitch;
     pitch.addListener (&listener);
 
     model.setSamplePitch (0.5f);                 // the default: no change

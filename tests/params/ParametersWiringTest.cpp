@@ -1,15 +1,16 @@
 #include "params/Parameters.h"
-#include "support/ProcessorRig.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <map>
 #include <set>
 #include <vector>
 
 using namespace QuenloftCore;
-using quenloft_test::ProcessorRig;
+using quenloft_test::setParameter;
 
 namespace
 {
@@ -34,15 +35,15 @@ struct WiringTest : ::testing::Test
         ASSERT_EQ (routingCount(), n);
     }
 
-    ProcessorRig rig;
-    Parameters& model = rig.model();
+    quenloft_test::ProcessorHarness processor;
+    Parameters& model = processor->parameters;
 };
 } // namespace
 
 TEST_F (WiringTest, ModulatorsTransporterAndDestinations)
 {
-    EXPECT_TRUE (rig.set().isComplete());
-    Parameters::ParameterSet partial = rig.set();
+    EXPECT_TRUE (processor->host.set.isComplete());
+    Parameters::ParameterSet partial = processor->host.set;
     partial.envelopeDecay[2] = nullptr;
     EXPECT_FALSE (partial.isComplete());
 
@@ -61,7 +62,7 @@ TEST_F (WiringTest, ModulatorsTransporterAndDestinations)
     EXPECT_EQ (model.ampTieSource, &model.envelope1);
     EXPECT_EQ (model.ampTieTarget, &model.frame.gain);
 
-    const auto& t = rig.transporter;
+    const auto& t = processor->transporter;
     const std::vector<Formula*> curves { t.random1Curve, t.random2Curve, t.cachedRandomCurve, t.envelopeFollowerCurve,
                                          t.noteNumberCurve, t.velocityCurve, t.modWheelCurve, t.pitchWheelCurve };
     const std::vector<Formula*> owned { &model.random1.curve, &model.random2.curve, &model.cachedRandom.curve,
@@ -70,8 +71,14 @@ TEST_F (WiringTest, ModulatorsTransporterAndDestinations)
     EXPECT_EQ (curves, owned);
 
     // The grain and modulator destinations; the effect parameters come on top.
-    ProcessorRig bare (false);
-    const auto& knobs = bare.model().knobs;
+    std::set<const MPF*> effectParameters;
+    for (const auto& instance : processor->fxModel->instances)
+        for (const auto* parameter : instance->getMPFs())
+            effectParameters.insert (parameter);
+    std::map<int, const MPF*> knobs;
+    for (const auto& [knobId, parameter] : model.knobs)
+        if (effectParameters.count (parameter) == 0)
+            knobs.emplace (knobId, parameter);
     EXPECT_EQ (knobs.size(), 51u);
     for (const auto& [knobId, parameter] : knobs)
         EXPECT_EQ (parameter->knobId, knobId);
@@ -110,7 +117,7 @@ TEST_F (WiringTest, NewRoutingsStartAtAQuarterSwitchedOn)
 
     // The newest routing of a knob is its selected one, and its parameter carries them all.
     EXPECT_EQ (model.modMatrix.selectedModForKnob[6], 4);
-    EXPECT_EQ (rig.set().pitch->getModulations().size(), 2u);
+    EXPECT_EQ (processor->host.set.pitch->getModulations().size(), 2u);
 }
 
 TEST_F (WiringTest, RefusedRoutingsChangeNothing)

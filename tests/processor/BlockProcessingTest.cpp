@@ -146,6 +146,7 @@ TEST (BlockProcessing, TempoAndTransportSnapshot)
         head.info.setPpqPosition (-3.0);
         render (*p, 64);
         EXPECT_EQ (p->bpm, 120.0) << bad;
+        EXPECT_EQ (p->parameters.bpm, 120.0f) << bad;
         EXPECT_EQ (info.tempo, 90.0) << bad;
         EXPECT_EQ (info.numerator, 3) << bad;
         EXPECT_EQ (info.position, 0.0) << bad;

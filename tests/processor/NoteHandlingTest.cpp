@@ -1,6 +1,8 @@
 #include "processor/ProcessorTestSupport.h"
 
+#include "engine/SampleTestSupport.h"
 #include "platform/RandomSource.h"
+#include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
@@ -53,6 +55,7 @@ TEST (NoteHandling, PolyTakesFreeVoicesThenStealsTheOldestAndRestartsTheSameNote
         ASSERT_EQ (voiceHolding (*p, 50 + i), i);
     send (*p, { on (60) });
     EXPECT_EQ (voiceHolding (*p, 60), 0);
+    EXPECT_EQ (p->synth.voice (0).noteOnStamp, 64.0);
     EXPECT_EQ (voiceHolding (*p, 50), -1);
     EXPECT_EQ (heldNotes (*p), (std::vector<int> { 60, 59, 58, 57, 56, 55, 54, 53, 52, 51 }));
     EXPECT_EQ (p->synth.previousNote, 60);
@@ -118,7 +121,7 @@ TEST (NoteHandling, AStolenVoiceFadesOutAtTheEndOfItsSlice)
 
         // The stolen voice's sound falls away at the end of the slice. The slice then still gets
         // the young voices' first grains, the new note's, the DC remover and the always-running
-        // distortion, so the exact ramp is left to the slice loop's own test; what shows here is
+        // distortion, so the exact ramp is left to the next test; what shows here is
         // that the steal changes nothing before the last ten samples and most of the sound at
         // the last one.
         const int m = std::min (n, 10);
@@ -128,6 +131,55 @@ TEST (NoteHandling, AStolenVoiceFadesOutAtTheEndOfItsSlice)
             for (int i = 0; i < n - m; ++i)
                 ASSERT_NEAR (stolen.getSample (ch, i), plain.getSample (ch, i), 2e-3f * peak) << i;
             EXPECT_LT (std::abs (stolen.getSample (ch, n - 1)), 0.3f * std::abs (plain.getSample (ch, n - 1))) << ch;
+        }
+    }
+}
+
+// With a Gaussian window and the same draws for every grain, the nine young voices are still
+// silent and the new note's first samples are pre-roll: the slice holds the stolen voice's sound
+// alone, and its last min (n, 10) samples fall linearly to 0. Only the voices are heard, so the
+// output is that slice after the DC remover, whose running mean also loses a window's share of
+// every sample the fade takes away. A tone at a quarter of the rate keeps the mean of the sound
+// itself near 0.
+TEST (NoteHandling, AStolenVoicesLastSamplesFallLinearlyToZero)
+{
+    QuenloftCore::ScopedRand31Override source ([] { return 12345; });
+
+    for (const int n : { 512, 1 })
+    {
+        SCOPED_TRACE (n);
+        auto run = [n] (bool steal)
+        {
+            ProcessorHarness h (44100.0, 512);
+            h.voicesOnly();
+            h.loadAudio (0, makeSine (2, 44100, 44100.0, 11025.0), 44100);
+            setParameter (*h->host.set.windowShape, 1.0f);
+            setParameter (*h->host.set.compressorOnOff, 0.0f);
+            // Grains of note 60 peak every 2697 samples from 8427 on; the steal lands near one.
+            h.render (18944, midiOf ({ on (60) }));
+            h.render (512, midiOf ({ on (61), on (62), on (63), on (64), on (65), on (66), on (67), on (68), on (69) }));
+            return h.render (n, steal ? midiOf ({ on (70) }) : juce::MidiBuffer(), n);
+        };
+        const auto stolen = run (true);
+        const auto plain = run (false);
+
+        const float peak = plain.getMagnitude (0, 0, n);
+        ASSERT_GT (peak, 0.01f);
+        const int m = std::min (n, 10);
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            for (int i = 0; i < n - m; ++i)
+                ASSERT_EQ (stolen.getSample (ch, i), plain.getSample (ch, i)) << i;
+
+            double removed = 0.0;
+            for (int k = 0; k < m; ++k)
+            {
+                const int i = n - m + k;
+                const double kept = 1.0 - (double) (k + 1) / (double) m;
+                removed += (1.0 - kept) * plain.getSample (ch, i);
+                const double expected = kept * plain.getSample (ch, i) + removed / DCOffsetRemoval::windowLength;
+                EXPECT_NEAR (stolen.getSample (ch, i), expected, 1e-3 * peak) << i;
+            }
         }
     }
 }
@@ -160,7 +212,22 @@ TEST (NoteHandling, MonoRotatesThroughTheVoicesAndRetriggersTheHeldNoteAtVelocit
     send (*p, { off (60) });
     EXPECT_EQ (voiceHolding (*p, 60), -1);
     EXPECT_TRUE (p->synth.voice (3).isAlive);   // releasing
+    EXPECT_TRUE (p->synth.voice (3).modifiersState.released);
     EXPECT_EQ (p->synth.monoVoiceIndex, 3);
+
+    // Round and round the ten voices. From the second note on, the voice left behind was held,
+    // and its fade ends it within the slice (0.94^112 < 0.001).
+    for (int i = 0; i < 12; ++i)
+    {
+        send (*p, { on (70 + i) }, 512);
+        const int expected = (4 + i) % 10;
+        EXPECT_EQ (p->synth.monoVoiceIndex, expected) << i;
+        EXPECT_EQ (voiceHolding (*p, 70 + i), expected) << i;
+        if (i > 0)
+        {
+            EXPECT_FALSE (p->synth.voice ((expected + 9) % 10).isAlive) << i;
+        }
+    }
 }
 
 TEST (NoteHandling, LegatoGlidesOneVoiceThereAndBack)
@@ -257,6 +324,18 @@ TEST (NoteHandling, SilenceRestsTheModelOnceAndMarksTheGrainCache)
     send (*p, { on (60) }, 2048);
     EXPECT_FALSE (p->synth.resting);
     EXPECT_FALSE (p->synth.grainCache.read().noGrain);
+
+    // The release ends within two seconds; the model rests then, and only then: a flag that only
+    // a rest raises stays down through more silence.
+    send (*p, { off (60) }, 88200);
+    ASSERT_FALSE (p->synth.voice (0).isAlive);
+    EXPECT_TRUE (p->synth.resting);
+    EXPECT_TRUE (p->parameters.resting);
+    EXPECT_TRUE (p->synth.grainCache.read().noGrain);
+    EXPECT_EQ (p->synth.grainCache.read().gain, 0.0f);
+    p->parameters.resting = false;
+    send (*p, {}, 2048);
+    EXPECT_FALSE (p->parameters.resting);
 
     p->synth.hardKillAll();
     p->synth.resting = false;

@@ -186,6 +186,13 @@ TEST (ProcessorVoiceBehavior, AChangeFromTheInterfaceTakesEffectAtTheNextSlice)
     EXPECT_EQ (p->synth.monoVoiceIndex, 0);
     for (int i = 0; i < 10; ++i)
         EXPECT_FALSE (p->synth.voice (i).isActive) << i;
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE (p->synth.voice (i).modifiersState.released) << i;
+
+    // The next note plays mono.
+    render (*p, 64, midiOf ({ on (72) }));
+    EXPECT_EQ (p->synth.monoVoiceIndex, 1);
+    EXPECT_EQ (voiceHolding (*p, 72), 1);
 
     // Moved from another thread while blocks run: every request lands whole.
     std::atomic<bool> done { false };
@@ -209,6 +216,32 @@ TEST (ProcessorVoiceBehavior, AChangeFromTheInterfaceTakesEffectAtTheNextSlice)
     setParameter (*p->host.voiceBehavior, p->host.voiceBehavior->convertTo0to1 (2.0f));
     render (*p, 1);
     EXPECT_FALSE (p->synth.mono);
+    EXPECT_TRUE (p->synth.heldNotes.empty());
+    for (int i = 0; i < 10; ++i)
+        EXPECT_FALSE (p->synth.voice (i).isActive) << i;
+}
+
+TEST (ProcessorVoiceBehavior, PolyAfterLegatoKeepsTheLegatoFlagAndTheSameChoiceStillReleases)
+{
+    PlayingProcessor p;
+    const auto choose = [&p] (int choice)
+    {
+        setParameter (*p->host.voiceBehavior, p->host.voiceBehavior->convertTo0to1 ((float) choice));
+        render (*p, 64);
+    };
+
+    choose (1);
+    EXPECT_TRUE (p->synth.mono);
+    EXPECT_TRUE (p->synth.legato);
+
+    choose (2);
+    EXPECT_FALSE (p->synth.mono);
+    EXPECT_TRUE (p->synth.legato);
+
+    render (*p, 512, midiOf ({ on (60), on (64) }));
+    choose (2);
+    EXPECT_FALSE (p->synth.voice (0).isActive);
+    EXPECT_FALSE (p->synth.voice (1).isActive);
     EXPECT_TRUE (p->synth.heldNotes.empty());
 }
 } // namespace quenloft_test
