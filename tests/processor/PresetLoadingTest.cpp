@@ -273,3 +273,38 @@ TEST (PresetLoading, ALoadedPresetLeavesTheUsersSettingsAlone)
     EXPECT_EQ (model.lastPresetPackNName, "mine/Mine.orrin");
     EXPECT_EQ (model.lastPresetDesc, "kept");
 }
+
+TEST (PresetLoading, TemplateLoadsAgainAfterTheFadeWithTheUsersLocks)
+{
+    Rig rig;
+    auto& p = *rig.processor;
+    p.prepareToPlay (44100.0, 256);
+
+    // Blocks and message-loop turns until the fade has come back to full gain.
+    const auto driveFade = [&p]
+    {
+        for (int i = 0; i < 400 && (i < 4 || p.presetsFadeProcessor.fading.load() || p.presetsFadeProcessor.loadPending.load() != 0); ++i)
+        {
+            quenloft_test::render (p, 256);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+    };
+
+    p.sample1Locked = true;
+    p.sample2Locked = false;
+    p.loadTemplate ("Template Chaos");
+    ASSERT_EQ (p.restores.size(), 1u);
+    driveFade();
+
+    ASSERT_EQ (p.restores.size(), 2u);
+    EXPECT_TRUE (p.restores[1].suspended);
+    EXPECT_TRUE (p.restores[1].lock1);
+    EXPECT_FALSE (p.restores[1].lock2);
+    EXPECT_EQ (p.presetName, "Template Chaos");
+
+    // A template that is not there: the output dips and returns, nothing is loaded.
+    p.loadTemplate ("Template Grain");
+    driveFade();
+    EXPECT_EQ (p.restores.size(), 2u);
+    EXPECT_FALSE (p.presetsFadeProcessor.fading.load());
+}
