@@ -73,6 +73,23 @@ struct Rig
     NameListener listener;
 };
 
+bool fadeUnderWay (DravikAudioProcessor& p)
+{
+    return p.presetsFadeProcessor.fading.load() || p.presetsFadeProcessor.loadPending.load() != 0;
+}
+
+// Blocks and message-loop turns until done() holds (after a few blocks at least), for at most
+// about two seconds of audio.
+template <typename Predicate>
+void runUntil (DravikAudioProcessor& p, Predicate done)
+{
+    for (int i = 0; i < 400 && (i < 4 || ! done()); ++i)
+    {
+        quenloft_test::render (p, 256);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+}
+
 juce::StringArray selectedNames (const std::vector<PresetBrowserModel::Info>& entries)
 {
     juce::StringArray result;
@@ -279,16 +296,7 @@ TEST (PresetLoading, TemplateLoadsAgainAfterTheFadeWithTheUsersLocks)
     Rig rig;
     auto& p = *rig.processor;
     p.prepareToPlay (44100.0, 256);
-
-    // Blocks and message-loop turns until the fade has come back to full gain.
-    const auto driveFade = [&p]
-    {
-        for (int i = 0; i < 400 && (i < 4 || p.presetsFadeProcessor.fading.load() || p.presetsFadeProcessor.loadPending.load() != 0); ++i)
-        {
-            quenloft_test::render (p, 256);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
-        }
-    };
+    const auto driveFade = [&p] { runUntil (p, [&p] { return ! fadeUnderWay (p); }); };
 
     p.sample1Locked = true;
     p.sample2Locked = false;
@@ -307,4 +315,33 @@ TEST (PresetLoading, TemplateLoadsAgainAfterTheFadeWithTheUsersLocks)
     driveFade();
     EXPECT_EQ (p.restores.size(), 2u);
     EXPECT_FALSE (p.presetsFadeProcessor.fading.load());
+}
+
+TEST (PresetLoading, TemplateKeepsBothSamplesUntilTheFadeLoadsItWithTheUsersLocks)
+{
+    quenloft_test::TemporaryWav first (44100.0, 4410, 220.0), second (44100.0, 4410, 330.0), templateSample (44100.0, 4410, 440.0);
+    Rig rig;
+    // A template that brings a first sample of its own and no second one.
+    rig.addPreset ("factory", "Template Tonal",
+                   "{\"presetName\": \"Template Tonal\", \"genericSampleRoot\": false, \"file1\": \""
+                       + templateSample.file.getFullPathName() + "\", \"genericSampleRoot2\": false, \"file2\": \"\"}");
+    auto& p = *rig.processor;
+    p.prepareToPlay (44100.0, 256);
+
+    const auto slotsHold = [&p] (const juce::File& one, const juce::File& two)
+    { return p.getSampleFilePath (0) == one && p.getSampleFilePath (1) == two; };
+
+    p.giveFile (first.file, 0);
+    p.giveFile (second.file, 1);
+    runUntil (p, [&] { return slotsHold (first.file, second.file); });
+    ASSERT_TRUE (slotsHold (first.file, second.file));
+
+    p.loadTemplate ("Template Tonal");
+    EXPECT_TRUE (slotsHold (first.file, second.file));
+
+    // The second load has the first slot unlocked: the template's sample comes in; the second
+    // slot keeps its sample, as a template brings none.
+    runUntil (p, [&] { return ! fadeUnderWay (p) && slotsHold (templateSample.file, second.file); });
+    EXPECT_EQ (p.getSampleFilePath (0), templateSample.file);
+    EXPECT_EQ (p.getSampleFilePath (1), second.file);
 }
