@@ -231,6 +231,18 @@ public:
     std::atomic<float>* midiCCValue = nullptr;
 
 private:
+    // The audio thread only raises ccLearned: posting a message from there would take the
+    // message queue's lock. This polls it on the message thread.
+    struct LearnedControllerPoll : juce::Timer
+    {
+        std::function<void()> onTick;
+        void timerCallback() override { onTick(); }
+    };
+    LearnedControllerPoll learnedControllerPoll;
+
+public:
+
+private:
     std::unique_ptr<FXModel> makeFXModel();
 
     // The saved state's curves under their keys, and the parameters whose scaling choice it keeps
