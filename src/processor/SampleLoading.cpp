@@ -74,9 +74,10 @@ int positionIn (const juce::Array<juce::File>& files, const juce::File& file)
 // allocated: ten minutes at most, a rate a slot takes, a channel count that makes sense.
 bool isWorthReading (const juce::AudioFormatReader& reader)
 {
+    // Written so that a rate that is not a number fails too.
     const double rate = reader.sampleRate;
     const juce::int64 length = reader.lengthInSamples;
-    return QuenloftCore::Sample::isUsableSampleRate ((int) rate)
+    return rate >= (double) QuenloftCore::Sample::minSampleRate && rate < (double) QuenloftCore::Sample::maxSampleRate + 1.0
            && length > 0 && (double) length <= rate * longestSampleSeconds
            && length <= (juce::int64) std::numeric_limits<int>::max()
            && reader.numChannels >= 1 && reader.numChannels <= mostFileChannels;

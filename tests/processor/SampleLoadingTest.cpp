@@ -14,19 +14,9 @@
 #include <cmath>
 #include <cstdint>
 #include <fstream>
-#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
-
-namespace juce
-{
-// Readable failure messages for files.
-[[maybe_unused]] static void PrintTo (const File& file, std::ostream* os)
-{
-    *os << file.getFullPathName();
-}
-} // namespace juce
 
 namespace quenloft_test
 {
@@ -263,11 +253,17 @@ TEST (SampleLoading, EachReadableFormatLoadsIntoEitherSlot)
     Loading l;
     auto& editor = l.openEditor();
     const auto audio = sine (2, 11025, 44100.0);
+    // Four channels, the last two silent: the slot plays the first two.
+    juce::AudioBuffer<float> quad (4, 11025);
+    quad.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        quad.copyFrom (ch, 0, audio, ch, 0, 11025);
     juce::WavAudioFormat wav;
     juce::AiffAudioFormat aiff;
     juce::FlacAudioFormat flac;
     juce::OggVorbisAudioFormat ogg;
-    const juce::File files[] = { write (wav, l.audio.getChildFile ("a.wav"), audio, 44100.0),
+    const juce::File files[] = { write (wav, l.audio.getChildFile ("quad.wav"), quad, 44100.0),
+                                 write (wav, l.audio.getChildFile ("a.wav"), audio, 44100.0),
                                  write (aiff, l.audio.getChildFile ("a.aiff"), audio, 44100.0, 24),
                                  write (flac, l.audio.getChildFile ("a.flac"), audio, 44100.0, 24),
                                  write (ogg, l.audio.getChildFile ("a.ogg"), audio, 44100.0, 16, 5) };
@@ -284,10 +280,13 @@ TEST (SampleLoading, EachReadableFormatLoadsIntoEitherSlot)
     }
 
     pump();
-    ASSERT_EQ (editor.waveforms.size(), 4u);
-    EXPECT_EQ (editor.waveforms[3].slot, 2);
-    EXPECT_EQ (editor.waveforms[3].fileName, files[3].getFullPathName());
-    EXPECT_EQ (editor.waveforms[3].levelCount, QuenloftCore::WaveformData::standardLevelCount);
+    ASSERT_EQ (editor.waveforms.size(), std::size (files));
+    for (size_t i = 0; i < editor.waveforms.size(); ++i)
+    {
+        EXPECT_EQ (editor.waveforms[i].slot, (int) i % 2 + 1);
+        EXPECT_EQ (editor.waveforms[i].fileName, files[i].getFullPathName());
+        EXPECT_EQ (editor.waveforms[i].levelCount, QuenloftCore::WaveformData::standardLevelCount);
+    }
 }
 
 TEST (SampleLoading, Mp3LoadsThroughTheBuildsOwnDecoder)
@@ -325,6 +324,16 @@ TEST (SampleLoading, BrokenFilesLeaveTheLastGoodSampleInPlace)
     const auto hugeFlac = l.audio.getChildFile ("huge.flac");
     hugeFlac.replaceWithData (flacBytes.getData(), flacBytes.getSize());
 
+    // A header claiming 100 channels.
+    juce::MemoryBlock wavBytes;
+    good.loadFileAsData (wavBytes);
+    const std::string wavText (static_cast<const char*> (wavBytes.getData()), wavBytes.getSize());
+    const auto fmt = wavText.find ("fmt ");
+    ASSERT_NE (fmt, std::string::npos);
+    wavBytes[fmt + 10] = 100;
+    const auto wide = l.audio.getChildFile ("wide.wav");
+    wide.replaceWithData (wavBytes.getData(), wavBytes.getSize());
+
     const auto garbage = l.audio.getChildFile ("garbage.wav");
     garbage.replaceWithText ("RIFF....WAVEfmt this is no audio at all");
     const auto empty = l.audio.getChildFile ("empty.wav");
@@ -333,7 +342,7 @@ TEST (SampleLoading, BrokenFilesLeaveTheLastGoodSampleInPlace)
     const juce::File broken[] = { garbage, empty,
                                   keepFirstBytes (good, l.audio.getChildFile ("cut.wav"), good.getSize() / 2),
                                   keepFirstBytes (wholeAiff, l.audio.getChildFile ("cut.aif"), wholeAiff.getSize() - 8),
-                                  hugeFlac };
+                                  hugeFlac, wide };
 
     for (int slot = 0; slot < 2; ++slot)
     {
@@ -364,7 +373,7 @@ TEST (SampleLoading, StoredPathsResolveOnlyInsideTheirRoots)
     writeWav (library.getChildFile ("shared/y.wav"), 100);
     const auto inLibrary = writeWav (library.getChildFile ("one-shots/hit.wav"), 100);
     const auto outside = writeWav (presets.getParentDirectory().getChildFile ("escape.wav"), 100);
-    const auto atHome = writeWav (l.home.dir.getChildFile ("home.wav"), 100);
+    writeWav (l.home.dir.getChildFile ("home.wav"), 100);   // what "~/home.wav" would name
 
     struct Case
     {
@@ -393,7 +402,6 @@ TEST (SampleLoading, StoredPathsResolveOnlyInsideTheirRoots)
         EXPECT_EQ (l.p.sampleSlotFiles[1].file.getFullPathName(), c.stored);
         EXPECT_EQ (l.p.getSampleFilePath (1), c.expected) << c.stored << " relative " << c.relative;
     }
-    juce::ignoreUnused (atHome);
 }
 
 TEST (SampleLoading, SuspensionLogLinesAndAnOuterSuspension)
