@@ -9,7 +9,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libasound2-dev libjack-jackd2-dev libgl-dev libglu1-mesa-dev
     libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
-    python3-numpy python3-scipy sox
+    python3-numpy python3-scipy sox lame
     xvfb xauth x11-utils imagemagick fonts-dejavu-core jackd2 xdotool
 )
 

@@ -19,6 +19,10 @@ public:
 
     int getGrainsReceived() const noexcept { return grainsReceived.load (std::memory_order_relaxed); }
 
+    // Drops the grains kept for the visualisers (message thread). None are kept yet; the count
+    // stays, as it counts what the voices reported.
+    void clear() noexcept {}
+
 private:
     std::atomic<int> grainsReceived { 0 };
 };

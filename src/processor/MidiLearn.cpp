@@ -5,6 +5,9 @@
 
 namespace
 {
+// How soon a learned binding reaches "midi.json".
+constexpr int learnedPollMilliseconds = 50;
+
 // True while this thread drives learned parameters. Their gestures come back through
 // parameterGestureChanged like a touch of the editor; arming from them would bind every
 // controller-driven parameter to whatever controller comes next.
@@ -71,6 +74,13 @@ void DravikAudioProcessor::setUpMidiLearn()
 
     for (auto* parameter : getParameters())
         parameter->addListener (this);
+
+    learnedControllerPoll.onTick = [this]
+    {
+        if (ccLearned.exchange (false))
+            handleAsyncUpdate();
+    };
+    learnedControllerPoll.startTimer (learnedPollMilliseconds);
 }
 
 void DravikAudioProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
@@ -136,9 +146,8 @@ void DravikAudioProcessor::learnAndMapControllers (const juce::MidiBuffer& midi)
         }
     }
 
-    // Bindings made in the blocks before the message thread gets to it are saved by one write.
-    if (ccLearned.exchange (false))
-        triggerAsyncUpdate();
+    // Bindings made in the blocks before the message thread polls ccLearned are saved by one
+    // write.
 }
 
 void DravikAudioProcessor::handleAsyncUpdate()

@@ -51,6 +51,7 @@ DravikAudioProcessor::DravikAudioProcessor()
     sliceMidi.ensureSize (2048);
 
     setUpLibrary();
+    setUpSampleLoading();
     setUpMidiLearn();
     presetBrowserModel.init();
     sampleBrowserModel.scanLibrary();

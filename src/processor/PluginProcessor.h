@@ -153,7 +153,7 @@ public:
     std::atomic<float> swapFadeGain { 1.0f };
     std::atomic<bool> removeSecondSampleRequested { false };
     // Run on the audio thread at the end of the emptying that removeSecondSampleRequested asks
-    // for. Store it before raising the flag, and leave it alone while a request is pending.
+    // for. Installed once by the constructor, so it never changes while the block may call it.
     std::function<void()> secondSampleRemovedCallback;
     int versionID = 3;
     // The tempo of the last block in bpm; the synced grain curves read it on the audio thread.
@@ -211,6 +211,13 @@ public:
     // One per callback posted to the message thread that must find the processor alive; the
     // destructor sets them all to false.
     std::vector<std::shared_ptr<std::atomic<bool>>> aliveFlags;
+    // A new token in aliveFlags, and its removal once its callback has run. Any thread: a load
+    // completion may run on the thread that prepares the processor.
+    std::shared_ptr<std::atomic<bool>> makeAliveFlag();
+    void releaseAliveFlag (const std::shared_ptr<std::atomic<bool>>& flag);
+    // Raised by the audio thread when it has emptied slot 1; the message thread passes it on to
+    // the editor (SampleLoading.cpp), so the audio thread never posts anything itself.
+    std::atomic<bool> secondSampleRemoved { false };
 
     // The preset library, and the same kind of model over the user's shared sample packs.
     PresetBrowserModel presetBrowserModel { *this, PresetBrowserModel::presetCategoryNames() };
@@ -229,6 +236,18 @@ public:
     // lookup by id.
     std::atomic<float>* midiLearnValue = nullptr;
     std::atomic<float>* midiCCValue = nullptr;
+
+private:
+    // The audio thread only raises ccLearned: posting a message from there would take the
+    // message queue's lock. This polls it on the message thread.
+    struct LearnedControllerPoll : juce::Timer
+    {
+        std::function<void()> onTick;
+        void timerCallback() override { onTick(); }
+    };
+    LearnedControllerPoll learnedControllerPoll;
+
+public:
 
 private:
     std::unique_ptr<FXModel> makeFXModel();
@@ -267,6 +286,19 @@ private:
     void applyLimiter (juce::AudioBuffer<float>& buffer);
 
     std::atomic<bool> fxResetRequested { false };
+
+    // Sample loading (SampleLoading.cpp): the hooks the constructor installs, and the message
+    // thread's watch for the end of a slot-1 emptying while one is awaited.
+    void setUpSampleLoading();
+    void watchSecondSampleRemoval();
+    struct RemovalWatch : juce::Timer
+    {
+        std::function<void()> tick;
+        void timerCallback() override { tick(); }
+    };
+    RemovalWatch removalWatch;
+    bool sampleChooserOpen = false;
+    std::mutex aliveFlagsLock;
     std::mutex suspensionLock;
     int suspensionCount = 0;
     // The channels the limiter was prepared for; it must never see more.

@@ -65,11 +65,10 @@ void DravikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         for (auto* voice : synth.voices)
             voice->startFadeOut();
 
-    if (removeSecondSampleRequested.exchange (false))
-    {
-        sample2.requestEmpty();
+    // Refused only while another thread is swapping new audio into the slot: that load outranks
+    // the emptying and withdraws the request itself.
+    if (removeSecondSampleRequested.exchange (false) && sample2.requestEmpty())
         sample2.isEmpty = true;
-    }
 
     limiterSwitch = limiterOnOff->get() ? 1.0f : 0.0f;
 

@@ -1,59 +1,275 @@
 #include "processor/PluginProcessor.h"
 
+#include "engine/QLLogger.h"
+#include "processor/MyLogger.h"
+#include "processor/SampleDisplay.h"
+
+#include <algorithm>
+#include <filesystem>
 #include <limits>
+#include <new>
+#include <string>
+#include <system_error>
+
+namespace
+{
+// The extensions of the sibling list that a slot header's previous and next buttons walk.
+constexpr const char* audioFileExtensions = ".wav;.mp3;.aiff;.aif;.ogg;.flac";
+
+// A slot keeps at most ten minutes at the file's own rate.
+constexpr double longestSampleSeconds = 600.0;
+
+// The engine plays two channels: a file with more loads its first two. A header claiming more
+// than this is taken as broken; readers that walk whole frames through a fixed buffer would not
+// even advance through frames that wide.
+constexpr unsigned int mostFileChannels = 64;
+
+// How often the message thread looks for the end of a slot-1 emptying while one is awaited.
+constexpr int removalWatchMs = 20;
+
+// Only a regular file is read: opening a FIFO or a device can block the calling thread for good.
+bool isRegularFile (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    if (path.isEmpty())
+        return false;
+    std::error_code error;
+    return std::filesystem::is_regular_file (std::filesystem::path (path.toStdString()), error);
+}
+
+bool samePathIgnoringCase (const juce::File& a, const juce::File& b)
+{
+    return a.getFullPathName().equalsIgnoreCase (b.getFullPathName());
+}
+
+// The audio files directly in the folder (hidden ones too), sorted by full path ignoring case.
+juce::Array<juce::File> audioFilesIn (const juce::File& folder)
+{
+    juce::Array<juce::File> files;
+    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
+        if (entry.getFile().hasFileExtension (audioFileExtensions) && isRegularFile (entry.getFile()))
+            files.add (entry.getFile());
+
+    // Names equal but for case keep a fixed order among themselves.
+    std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)
+    {
+        const int order = a.getFullPathName().compareIgnoreCase (b.getFullPathName());
+        return order != 0 ? order < 0 : a.getFullPathName() < b.getFullPathName();
+    });
+    return files;
+}
+
+int positionIn (const juce::Array<juce::File>& files, const juce::File& file)
+{
+    const int exact = files.indexOf (file);
+    if (exact >= 0)
+        return exact;
+    for (int i = 0; i < files.size(); ++i)
+        if (samePathIgnoringCase (files[i], file))
+            return i;
+    return -1;
+}
+
+// What the reader says about the file is checked before anything the size of the audio is
+// allocated: ten minutes at most, a rate a slot takes, a channel count that makes sense.
+bool isWorthReading (const juce::AudioFormatReader& reader)
+{
+    // Written so that a rate that is not a number fails too.
+    const double rate = reader.sampleRate;
+    const juce::int64 length = reader.lengthInSamples;
+    return rate >= (double) QuenloftCore::Sample::minSampleRate && rate < (double) QuenloftCore::Sample::maxSampleRate + 1.0
+           && length > 0 && (double) length <= rate * longestSampleSeconds
+           && length <= (juce::int64) std::numeric_limits<int>::max()
+           && reader.numChannels >= 1 && reader.numChannels <= mostFileChannels;
+}
+
+// A WAV or AIFF header states how much audio follows, and the readers fill whatever the file
+// lacks with silence; a file cut short is refused instead. Formats without a fixed frame size
+// are left to their decoders.
+bool holdsAllItsAudio (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader, const juce::File& file)
+{
+    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
+    {
+        auto* format = formats.getKnownFormat (i);
+        if (format->getFormatName() != reader.getFormatName())
+            continue;
+
+        std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format->createMemoryMappedReader (file));
+        if (mapped == nullptr)
+            return true;
+        // Mapping only reserves addresses for what the file holds; nothing is read.
+        return mapped->mapEntireFile() && mapped->getMappedSection().getEnd() >= mapped->lengthInSamples;
+    }
+    return true;
+}
+
+SampleDisplay* sampleDisplayOf (juce::AudioProcessor& processor)
+{
+    return dynamic_cast<SampleDisplay*> (processor.getActiveEditor());
+}
+
+// Posts the action to the message thread with a liveness token: once the processor is gone the
+// action is dropped without touching it.
+template <typename Action>
+void postWhileAlive (DravikAudioProcessor& processor, Action action)
+{
+    auto token = processor.makeAliveFlag();
+    const bool posted = juce::MessageManager::callAsync ([&processor, token, action = std::move (action)]() mutable
+    {
+        if (! token->load())
+            return;
+        action();
+        processor.releaseAliveFlag (token);
+    });
+
+    if (! posted)
+        processor.releaseAliveFlag (token);
+}
+
+class ScopedSuspension
+{
+public:
+    explicit ScopedSuspension (DravikAudioProcessor& p) : processor (p) { processor.suspendProcessingCounted (true); }
+    ~ScopedSuspension() { processor.suspendProcessingCounted (false); }
+
+    ScopedSuspension (const ScopedSuspension&) = delete;
+    ScopedSuspension& operator= (const ScopedSuspension&) = delete;
+
+private:
+    DravikAudioProcessor& processor;
+};
+} // namespace
+
+//==============================================================================
+void DravikAudioProcessor::setUpSampleLoading()
+{
+    // Runs on the audio thread inside the emptying swap: a store, nothing that allocates or
+    // locks. Installed once, so the block never copies it while it changes.
+    secondSampleRemovedCallback = [this] { secondSampleRemoved.store (true); };
+    removalWatch.tick = [this] { watchSecondSampleRemoval(); };
+    samplePackModel.loadHook = [this] (juce::File file) { giveFile (file, 0); };
+}
+
+std::shared_ptr<std::atomic<bool>> DravikAudioProcessor::makeAliveFlag()
+{
+    auto flag = std::make_shared<std::atomic<bool>> (true);
+    const std::lock_guard<std::mutex> lock (aliveFlagsLock);
+    aliveFlags.push_back (flag);
+    return flag;
+}
+
+void DravikAudioProcessor::releaseAliveFlag (const std::shared_ptr<std::atomic<bool>>& flag)
+{
+    const std::lock_guard<std::mutex> lock (aliveFlagsLock);
+    aliveFlags.erase (std::remove (aliveFlags.begin(), aliveFlags.end(), flag), aliveFlags.end());
+}
 
 //==============================================================================
 void DravikAudioProcessor::giveFile (const juce::File& file, int slot)
 {
-    if (slot < 0 || slot > 1)
-        return;
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (slot < 0 || slot > 1 || ! isRegularFile (file))
         return;
 
     auto& record = sampleSlotFiles[(size_t) slot];
-    record.file = file;
-    record.genericSampleRoot = false;
+    const auto folder = file.getParentDirectory();
+    if (! samePathIgnoringCase (folder, record.folder))
+    {
+        record.folder = folder;
+        record.siblings = audioFilesIn (folder);
+    }
+    // Only the position moves before the load: the slot's file changes when the audio does, so
+    // a file that fails to load is never saved as the slot's sample. Previous and next still
+    // step past it.
+    record.siblingIndex = positionIn (record.siblings, file);
 
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    if (reader == nullptr)
+    if (reader == nullptr || ! isWorthReading (*reader) || ! holdsAllItsAudio (formatManager, *reader, file))
         return;
 
-    // Anything beyond ten minutes at the file's own rate, or beyond what a buffer can index, is
-    // not kept.
-    const auto length = reader->lengthInSamples;
-    if (length <= 0 || (double) length > reader->sampleRate * 60.0 * 10.0 || length > std::numeric_limits<int>::max())
-        return;
+    const int frames = (int) reader->lengthInSamples;
+    const int fileRate = (int) reader->sampleRate;
+    juce::AudioBuffer<float> audio;
+    bool readOk = false;
+    try
+    {
+        audio.setSize ((int) std::min (reader->numChannels, 2u), frames);
+        readOk = reader->read (&audio, 0, frames, 0, true, true);
+    }
+    catch (const std::bad_alloc&)
+    {
+        readOk = false;
+    }
+    reader.reset();
 
-    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) length);
-    if (! reader->read (&audio, 0, (int) length, 0, true, true))
+    if (! readOk)
+    {
+        MyLogger::messageQueue1.add ("ERROR: problem reading file into buffer");
         return;
-    if (! file.existsAsFile())
+    }
+    if (! isRegularFile (file))
         return;
 
     auto& sample = slot == 0 ? sample1 : sample2;
-    const int fileRate = (int) reader->sampleRate;
-
-    suspendProcessingCounted (true);
-    sample.requestSetAudio (std::move (audio), fileRate, [this, slot]
+    auto completion = [this, slot, file]
     {
-        sampleSlotFiles[(size_t) slot].loaded = true;
-        // A new sample in slot 2 outranks an emptying that has not run yet.
+        auto& slotFiles = sampleSlotFiles[(size_t) slot];
+        slotFiles.loaded = true;
+        slotFiles.file = file;
+        slotFiles.genericSampleRoot = false;
+        // A new sample in slot 1 outranks an emptying that has not run yet.
         if (slot == 1)
             removeSecondSampleRequested.store (false);
+
+        auto waveform = (slot == 0 ? sample1 : sample2).visualize();
+        waveform.fileName = file.getFullPathName();
+        postWhileAlive (*this, [this, slot, waveform = std::move (waveform)]() mutable
+        {
+            if (auto* display = sampleDisplayOf (*this))
+                display->giveWaveformData (std::move (waveform), slot + 1);
+        });
+
         swapFadeInRequested.store (true);
-    });
-    suspendProcessingCounted (false);
+    };
+
+    QLLogger::log ("GIVEFILE: calling suspendProcessing(true) for sampleNum=" + std::to_string (slot));
+    {
+        const ScopedSuspension suspension (*this);
+        QLLogger::log ("GIVEFILE: processing suspended, calling requestSetAudio");
+        sample.requestSetAudio (std::move (audio), fileRate, std::move (completion));
+        QLLogger::log ("GIVEFILE: requestSetAudio done, calling suspendProcessing(false)");
+    }
+    QLLogger::log ("GIVEFILE: processing resumed");
 }
 
 juce::File DravikAudioProcessor::getSampleFilePath (int slot)
 {
     if (slot < 0 || slot > 1)
         return {};
-    const auto& record = sampleSlotFiles[(size_t) slot];
-    // Paths relative to a library root come with the preset library.
-    return record.genericSampleRoot ? juce::File() : record.file;
-}
 
+    const auto& record = sampleSlotFiles[(size_t) slot];
+    const auto stored = record.file.getFullPathName();
+    if (stored.isEmpty())
+        return {};
+
+    // A path that is not relative must name its file in full; anything else would be looked up
+    // from wherever the process happens to run.
+    if (! record.genericSampleRoot)
+        return juce::File::isAbsolutePath (stored) ? juce::File (stored) : juce::File();
+
+    // A relative path comes from a preset and stays inside the presets root or the sample
+    // library: "..", "~" or a full path that leads elsewhere finds nothing.
+    const juce::File roots[] = { presetBrowserModel.presetFolder,
+                                 juce::File (presetBrowserModel.getGenericSampleRootSamples()) };
+    for (const auto& root : roots)
+    {
+        if (root.getFullPathName().isEmpty())
+            continue;
+        const auto candidate = root.getChildFile (stored);
+        if (candidate.isAChildOf (root) && isRegularFile (candidate))
+            return candidate;
+    }
+    return {};
+}
 
 bool DravikAudioProcessor::isSecondSampleLoaded()
 {
@@ -64,11 +280,89 @@ void DravikAudioProcessor::setStoredSamplePath (int slot, const juce::String& pa
 {
     if (slot < 0 || slot > 1)
         return;
-    sampleSlotFiles[(size_t) slot].file = juce::File (path);
-    sampleSlotFiles[(size_t) slot].genericSampleRoot = relative;
+
+    // The text is kept as written: a relative path must not be resolved against the working
+    // folder, and getSampleFilePath decides what it names.
+    auto& record = sampleSlotFiles[(size_t) slot];
+    record.file = relative || ! juce::File::isAbsolutePath (path) ? juce::File::createFileWithoutCheckingPath (path)
+                                                                  : juce::File (path);
+    record.genericSampleRoot = relative;
 }
 
-void DravikAudioProcessor::removeSecondSample() {}
-void DravikAudioProcessor::killVisualGrains() {}
-void DravikAudioProcessor::updateSampleManagementToggles() {}
-void DravikAudioProcessor::loadFile (int) {}
+//==============================================================================
+void DravikAudioProcessor::removeSecondSample()
+{
+    auto& record = sampleSlotFiles[1];
+    record.file = juce::File();
+    record.loaded = false;
+
+    // A completion that nobody awaited belongs to an earlier emptying.
+    secondSampleRemoved.store (false);
+    removeSecondSampleRequested.store (true);
+    removalWatch.startTimer (removalWatchMs);
+}
+
+void DravikAudioProcessor::watchSecondSampleRemoval()
+{
+    if (secondSampleRemoved.exchange (false))
+    {
+        removalWatch.stopTimer();
+        // A load into slot 1 that completed meanwhile has set the display itself.
+        if (! sampleSlotFiles[1].loaded)
+            if (auto* display = sampleDisplayOf (*this))
+                display->removeSecondSample();
+        return;
+    }
+
+    // A completed load into slot 1 withdrew the request, or replaced the silence before the
+    // emptying could finish: nothing is left to report.
+    if (sampleSlotFiles[1].loaded)
+        removalWatch.stopTimer();
+}
+
+void DravikAudioProcessor::killVisualGrains()
+{
+    postWhileAlive (*this, [this]
+    {
+        if (sampleDisplayOf (*this) != nullptr)
+            grainReceiver.clear();
+    });
+}
+
+void DravikAudioProcessor::updateSampleManagementToggles()
+{
+    const bool normalise1 = sample1.doesNormalization;
+    const bool normalise2 = sample2.doesNormalization;
+    const bool autoPitch1 = sample1.doesRepitching;
+    const bool autoPitch2 = sample2.doesRepitching;
+
+    auto update = [this, normalise1, normalise2, autoPitch1, autoPitch2]
+    {
+        if (auto* display = sampleDisplayOf (*this))
+        {
+            display->setSampleToggles (1, normalise1, autoPitch1);
+            display->setSampleToggles (2, normalise2, autoPitch2);
+        }
+    };
+
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        update();
+    else
+        postWhileAlive (*this, update);
+}
+
+void DravikAudioProcessor::loadFile (int slot)
+{
+    // The chooser is shared and takes one launch at a time.
+    if (sampleChooserOpen)
+        return;
+
+    sampleChooserOpen = true;
+    // The callback belongs to the chooser, which goes with the processor.
+    sampleFileChooser.launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                   [this, slot] (const juce::FileChooser& chooser)
+                                   {
+                                       sampleChooserOpen = false;
+                                       giveFile (chooser.getResult(), slot);
+                                   });
+}

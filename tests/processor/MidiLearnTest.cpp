@@ -58,7 +58,7 @@ juce::MidiMessage cc (int controller, int value, int channel = 1)
 
 void pumpMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
 }
 
 // A standalone processor in its own home folder, prepared to play.

@@ -1,0 +1,544 @@
+#include "processor/ProcessorTestSupport.h"
+
+#include "engine/QLLogger.h"
+#include "library/LibraryTestSupport.h"
+#include "processor/LockCounter.h"
+#include "processor/MyLogger.h"
+#include "processor/SampleDisplay.h"
+#include "support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace quenloft_test
+{
+namespace
+{
+// An editor that records what the sample services hand it, without a window.
+struct RecordingEditor : juce::AudioProcessorEditor, SampleDisplay
+{
+    explicit RecordingEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (10, 10); }
+
+    struct Waveform
+    {
+        int slot;
+        juce::String fileName;
+        int levelCount;
+    };
+    struct Toggles
+    {
+        int slot;
+        bool normalise, autoPitch;
+        bool operator== (const Toggles&) const = default;
+    };
+
+    void giveWaveformData (QuenloftCore::WaveformData data, int editorSlot) override
+    {
+        waveforms.push_back ({ editorSlot, data.fileName, data.levelCount });
+    }
+    void removeSecondSample() override { ++removals; }
+    void setSampleToggles (int editorSlot, bool normalise, bool autoPitch) override
+    {
+        toggles.push_back ({ editorSlot, normalise, autoPitch });
+    }
+
+    std::vector<Waveform> waveforms;
+    int removals = 0;
+    std::vector<Toggles> toggles;
+};
+
+struct ProcessorWithDisplay : DravikAudioProcessor
+{
+    juce::AudioProcessorEditor* createEditor() override { return new RecordingEditor (*this); }
+};
+
+// A processor in a home of its own, with a folder for audio files.
+struct Loading
+{
+    librarytest::TempHome home;
+    juce::File audio = home.dir.getChildFile ("audio");
+    std::unique_ptr<ProcessorWithDisplay> processor = std::make_unique<ProcessorWithDisplay>();
+    DravikAudioProcessor& p = *processor;
+
+    // Opens the recording editor; closed again when the fixture goes.
+    RecordingEditor& openEditor()
+    {
+        editor.reset (dynamic_cast<RecordingEditor*> (processor->createEditorIfNeeded()));
+        return *editor;
+    }
+
+    ~Loading()
+    {
+        if (editor != nullptr)
+        {
+            processor->editorBeingDeleted (editor.get());
+            editor.reset();
+        }
+    }
+
+    std::unique_ptr<RecordingEditor> editor;
+};
+
+void pump (int ms = 100)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+juce::AudioBuffer<float> sine (int channels, int frames, double rate)
+{
+    juce::AudioBuffer<float> audio (channels, frames);
+    for (int ch = 0; ch < channels; ++ch)
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (ch, i, 0.5f * (float) std::sin (2.0 * M_PI * 440.0 * i / rate));
+    return audio;
+}
+
+juce::File write (juce::AudioFormat& format, const juce::File& file, const juce::AudioBuffer<float>& audio, double rate,
+                  int bits = 16, int quality = 0)
+{
+    file.getParentDirectory().createDirectory();
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (stream.get(), rate, (unsigned int) audio.getNumChannels(), bits, {}, quality));
+    if (writer != nullptr)
+    {
+        stream.release();
+        writer->writeFromAudioSampleBuffer (audio, 0, audio.getNumSamples());
+    }
+    return file;
+}
+
+juce::File writeWav (const juce::File& file, int frames, double rate = 44100.0, int channels = 2)
+{
+    juce::WavAudioFormat wav;
+    return write (wav, file, sine (channels, frames, rate), rate);
+}
+
+void putBigEndian (std::vector<std::uint8_t>& bytes, std::uint64_t value, int count)
+{
+    for (int i = count - 1; i >= 0; --i)
+        bytes.push_back ((std::uint8_t) (value >> (8 * i)));
+}
+
+// A mono 16-bit AIFF whose header holds a rate with a fraction, which JUCE's writer cannot make.
+juce::File writeAiffAtRate (const juce::File& file, double rate, int frames)
+{
+    std::vector<std::uint8_t> comm, bytes;
+    putBigEndian (comm, 1, 2);
+    putBigEndian (comm, (std::uint64_t) frames, 4);
+    putBigEndian (comm, 16, 2);
+    const int exponent = (int) std::floor (std::log2 (rate));
+    putBigEndian (comm, (std::uint64_t) (16383 + exponent), 2);
+    putBigEndian (comm, (std::uint64_t) std::ldexp (rate, 63 - exponent), 8);
+
+    const std::uint64_t soundBytes = 8 + 2 * (std::uint64_t) frames;
+    bytes.insert (bytes.end(), { 'F', 'O', 'R', 'M' });
+    putBigEndian (bytes, 4 + 8 + comm.size() + 8 + soundBytes, 4);
+    bytes.insert (bytes.end(), { 'A', 'I', 'F', 'F', 'C', 'O', 'M', 'M' });
+    putBigEndian (bytes, comm.size(), 4);
+    bytes.insert (bytes.end(), comm.begin(), comm.end());
+    bytes.insert (bytes.end(), { 'S', 'S', 'N', 'D' });
+    putBigEndian (bytes, soundBytes, 4);
+    putBigEndian (bytes, 0, 8);
+    for (int i = 0; i < frames; ++i)
+        putBigEndian (bytes, (std::uint64_t) (std::uint16_t) (std::int16_t) (8000.0 * std::sin (i * 0.1)), 2);
+
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (bytes.data(), bytes.size());
+    return file;
+}
+
+juce::File keepFirstBytes (const juce::File& source, const juce::File& target, juce::int64 count)
+{
+    juce::MemoryBlock data;
+    source.loadFileAsData (data);
+    target.replaceWithData (data.getData(), (size_t) juce::jmin ((juce::int64) data.getSize(), count));
+    return target;
+}
+
+float peakOf (const QuenloftCore::Sample& sample)
+{
+    float peak = 0.0f;
+    for (int i = 0; i < sample.paddedLength; ++i)
+        peak = std::max ({ peak, std::abs (sample.leftChannel[i]), std::abs (sample.rightChannel[i]) });
+    return peak;
+}
+
+juce::StringArray namesOf (const juce::Array<juce::File>& files)
+{
+    juce::StringArray names;
+    for (const auto& f : files)
+        names.add (f.getFileName());
+    return names;
+}
+} // namespace
+
+//==============================================================================
+TEST (SampleLoading, SiblingsAreTheFoldersAudioFilesInPathOrderIgnoringCase)
+{
+    Loading l;
+    const auto drums = l.audio.getChildFile ("Drums");
+    const auto kick = writeWav (drums.getChildFile ("Kick.WAV"), 4410);
+    librarytest::writeText (drums.getChildFile ("b.wav"), "not audio");
+    librarytest::writeText (drums.getChildFile ("A.aif"), "not audio either");
+    librarytest::writeText (drums.getChildFile ("notes.txt"), "text");
+    drums.getChildFile ("c.wav").createDirectory();
+    const auto pipe = drums.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    l.p.giveFile (kick, 0);
+    const auto& record = l.p.sampleSlotFiles[0];
+    EXPECT_EQ (namesOf (record.siblings), juce::StringArray ({ "A.aif", "b.wav", "Kick.WAV" }));
+    EXPECT_EQ (record.siblingIndex, 2);
+
+    // The walk moves onto a file that does not load; the slot still names what it plays.
+    l.p.giveFile (drums.getChildFile ("b.wav"), 0);
+    EXPECT_EQ (record.siblingIndex, 1);
+    EXPECT_EQ (l.p.getSampleFilePath (0), kick);
+
+    // A FIFO is never opened: reading it would block here for good.
+    l.p.giveFile (pipe, 0);
+    EXPECT_EQ (record.siblingIndex, 1);
+    EXPECT_EQ (l.p.getSampleFilePath (0), kick);
+
+    // The same folder spelled in other letters keeps the list.
+    juce::AiffAudioFormat aiff;
+    const auto other = write (aiff, l.audio.getChildFile ("DRUMS/a.aif"), sine (2, 4410, 44100.0), 44100.0);
+    l.p.giveFile (other, 0);
+    EXPECT_EQ (namesOf (record.siblings), juce::StringArray ({ "A.aif", "b.wav", "Kick.WAV" }));
+    EXPECT_EQ (record.siblingIndex, 0);
+    EXPECT_EQ (l.p.getSampleFilePath (0), other);
+}
+
+TEST (SampleLoading, TenMinutesAtTheFilesOwnRateIsTheLongestSample)
+{
+    struct Case
+    {
+        int frames;
+        bool loads;
+    };
+    for (const Case c : { Case { 600000, true }, Case { 600001, false } })
+    {
+        Loading l;
+        l.p.sample1.engineSampleRate = 1000;   // keeps the slot from resampling ten minutes
+        const auto file = writeWav (l.audio.getChildFile ("long.wav"), c.frames, 1000.0, 1);
+
+        l.p.giveFile (file, 0);
+        EXPECT_EQ (l.p.sampleSlotFiles[0].loaded, c.loads) << c.frames;
+        EXPECT_EQ (l.p.sample1.length, c.loads ? c.frames : 0) << c.frames;
+        EXPECT_EQ (l.p.getSampleFilePath (0), c.loads ? file : juce::File()) << c.frames;
+    }
+}
+
+TEST (SampleLoading, AFractionalRateIsHandedOverTruncated)
+{
+    Loading l;
+    // At 22050 the slot doubles the frames for its 44100; at 22051 it would keep 2 fewer.
+    l.p.giveFile (writeAiffAtRate (l.audio.getChildFile ("odd.aif"), 22050.7, 22050), 0);
+    ASSERT_TRUE (l.p.sampleSlotFiles[0].loaded);
+    EXPECT_EQ (l.p.sample1.length, 44100);
+}
+
+TEST (SampleLoading, EachReadableFormatLoadsIntoEitherSlot)
+{
+    Loading l;
+    auto& editor = l.openEditor();
+    const auto audio = sine (2, 11025, 44100.0);
+    // Four channels, the last two silent: the slot plays the first two.
+    juce::AudioBuffer<float> quad (4, 11025);
+    quad.clear();
+    for (int ch = 0; ch < 2; ++ch)
+        quad.copyFrom (ch, 0, audio, ch, 0, 11025);
+    juce::WavAudioFormat wav;
+    juce::AiffAudioFormat aiff;
+    juce::FlacAudioFormat flac;
+    juce::OggVorbisAudioFormat ogg;
+    const juce::File files[] = { write (wav, l.audio.getChildFile ("quad.wav"), quad, 44100.0),
+                                 write (wav, l.audio.getChildFile ("a.wav"), audio, 44100.0),
+                                 write (aiff, l.audio.getChildFile ("a.aiff"), audio, 44100.0, 24),
+                                 write (flac, l.audio.getChildFile ("a.flac"), audio, 44100.0, 24),
+                                 write (ogg, l.audio.getChildFile ("a.ogg"), audio, 44100.0, 16, 5) };
+
+    int slot = 0;
+    for (const auto& file : files)
+    {
+        const auto& sample = slot == 0 ? l.p.sample1 : l.p.sample2;
+        l.p.giveFile (file, slot);
+        EXPECT_EQ (l.p.getSampleFilePath (slot), file);
+        EXPECT_NEAR (sample.length, 11025, 2) << file.getFileName();
+        EXPECT_GT (peakOf (sample), 0.4f) << file.getFileName();
+        slot = 1 - slot;
+    }
+
+    pump();
+    ASSERT_EQ (editor.waveforms.size(), std::size (files));
+    for (size_t i = 0; i < editor.waveforms.size(); ++i)
+    {
+        EXPECT_EQ (editor.waveforms[i].slot, (int) i % 2 + 1);
+        EXPECT_EQ (editor.waveforms[i].fileName, files[i].getFullPathName());
+        EXPECT_EQ (editor.waveforms[i].levelCount, QuenloftCore::WaveformData::standardLevelCount);
+    }
+}
+
+TEST (SampleLoading, Mp3LoadsThroughTheBuildsOwnDecoder)
+{
+    Loading l;
+    const auto source = writeWav (l.audio.getChildFile ("tone.wav"), 22050);
+    const auto mp3 = l.audio.getChildFile ("tone.mp3");
+    juce::ChildProcess lame;
+    if (! lame.start (juce::StringArray { "lame", "--quiet", source.getFullPathName(), mp3.getFullPathName() })
+        || ! lame.waitForProcessToFinish (30000) || lame.getExitCode() != 0 || ! mp3.existsAsFile())
+        GTEST_SKIP() << "the lame encoder is not installed";
+
+    l.p.giveFile (mp3, 1);
+    EXPECT_EQ (l.p.getSampleFilePath (1), mp3);
+    EXPECT_GE (l.p.sample2.length, 22050);   // the encoder adds its delay and padding
+    EXPECT_GT (peakOf (l.p.sample2), 0.3f);
+}
+
+TEST (SampleLoading, BrokenFilesLeaveTheLastGoodSampleInPlace)
+{
+    Loading l;
+    const auto good = writeWav (l.audio.getChildFile ("good.wav"), 4410);
+    juce::AiffAudioFormat aiff;
+    const auto wholeAiff = write (aiff, l.audio.getChildFile ("whole.aif"), sine (2, 4410, 44100.0), 44100.0);
+    juce::FlacAudioFormat flac;
+    const auto wholeFlac = write (flac, l.audio.getChildFile ("whole.flac"), sine (2, 4410, 44100.0), 44100.0, 24);
+
+    // A FLAC header claiming 2^36 - 1 frames: nothing of that size may be allocated.
+    juce::MemoryBlock flacBytes;
+    wholeFlac.loadFileAsData (flacBytes);
+    auto* streamInfo = static_cast<std::uint8_t*> (flacBytes.getData());
+    streamInfo[21] |= 0x0f;
+    for (int i = 22; i < 26; ++i)
+        streamInfo[i] = 0xff;
+    const auto hugeFlac = l.audio.getChildFile ("huge.flac");
+    hugeFlac.replaceWithData (flacBytes.getData(), flacBytes.getSize());
+
+    // A header claiming 100 channels.
+    juce::MemoryBlock wavBytes;
+    good.loadFileAsData (wavBytes);
+    const std::string wavText (static_cast<const char*> (wavBytes.getData()), wavBytes.getSize());
+    const auto fmt = wavText.find ("fmt ");
+    ASSERT_NE (fmt, std::string::npos);
+    wavBytes[fmt + 10] = 100;
+    const auto wide = l.audio.getChildFile ("wide.wav");
+    wide.replaceWithData (wavBytes.getData(), wavBytes.getSize());
+
+    const auto garbage = l.audio.getChildFile ("garbage.wav");
+    garbage.replaceWithText ("RIFF....WAVEfmt this is no audio at all");
+    const auto empty = l.audio.getChildFile ("empty.wav");
+    empty.create();
+
+    const juce::File broken[] = { garbage, empty,
+                                  keepFirstBytes (good, l.audio.getChildFile ("cut.wav"), good.getSize() / 2),
+                                  keepFirstBytes (wholeAiff, l.audio.getChildFile ("cut.aif"), wholeAiff.getSize() - 8),
+                                  hugeFlac, wide };
+
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        const auto& sample = slot == 0 ? l.p.sample1 : l.p.sample2;
+        l.p.giveFile (good, slot);
+        const int length = sample.length;
+        for (const auto& file : broken)
+        {
+            l.p.giveFile (file, slot);
+            EXPECT_EQ (l.p.getSampleFilePath (slot), good) << file.getFileName();
+            EXPECT_FALSE (l.p.sampleSlotFiles[(size_t) slot].genericSampleRoot);
+            EXPECT_EQ (sample.length, length) << file.getFileName();
+            EXPECT_EQ (l.p.sampleSlotFiles[(size_t) slot].siblings[l.p.sampleSlotFiles[(size_t) slot].siblingIndex], file);
+        }
+    }
+    EXPECT_TRUE (l.p.isSecondSampleLoaded());
+}
+
+TEST (SampleLoading, StoredPathsResolveOnlyInsideTheirRoots)
+{
+    Loading l;
+    const auto presets = l.home.presets();
+    const auto library = l.home.settings().getChildFile ("samples");
+    ASSERT_EQ (l.p.presetBrowserModel.presetFolder, presets);
+
+    const auto inPresets = writeWav (presets.getChildFile ("factory/sampleDependencies/x.wav"), 100);
+    const auto inBoth = writeWav (presets.getChildFile ("shared/y.wav"), 100);
+    writeWav (library.getChildFile ("shared/y.wav"), 100);
+    const auto inLibrary = writeWav (library.getChildFile ("one-shots/hit.wav"), 100);
+    const auto outside = writeWav (presets.getParentDirectory().getChildFile ("escape.wav"), 100);
+    writeWav (l.home.dir.getChildFile ("home.wav"), 100);   // what "~/home.wav" would name
+
+    struct Case
+    {
+        juce::String stored;
+        bool relative;
+        juce::File expected;
+    };
+    const Case cases[] = {
+        { "factory/sampleDependencies/x.wav", true, inPresets },
+        { "shared/y.wav", true, inBoth },
+        { "one-shots/hit.wav", true, inLibrary },
+        { "missing.wav", true, {} },
+        { "factory", true, {} },
+        { "../escape.wav", true, {} },
+        { "factory/../../escape.wav", true, {} },
+        { "~/home.wav", true, {} },
+        { outside.getFullPathName(), true, {} },
+        { "", true, {} },
+        { outside.getFullPathName(), false, outside },
+        { "escape.wav", false, {} },
+        { "", false, {} },
+    };
+    for (const auto& c : cases)
+    {
+        l.p.setStoredSamplePath (1, c.stored, c.relative);
+        EXPECT_EQ (l.p.sampleSlotFiles[1].file.getFullPathName(), c.stored);
+        EXPECT_EQ (l.p.getSampleFilePath (1), c.expected) << c.stored << " relative " << c.relative;
+    }
+}
+
+TEST (SampleLoading, SuspensionLogLinesAndAnOuterSuspension)
+{
+    Loading l;
+    l.home.dir.getChildFile ("Documents").createDirectory();
+    QLLogger::open();
+    const auto file = writeWav (l.audio.getChildFile ("a.wav"), 4410);
+
+    // A load inside a longer suspension (a preset load) must not end it.
+    l.p.suspendProcessingCounted (true);
+    l.p.giveFile (file, 1);
+    EXPECT_TRUE (l.p.isSuspended());
+    l.p.suspendProcessingCounted (false);
+    EXPECT_FALSE (l.p.isSuspended());
+
+    QLLogger::flush();
+    std::vector<std::string> lines;
+    std::ifstream in (QLLogger::filePath());
+    for (std::string line; std::getline (in, line);)
+        if (const auto at = line.find ("GIVEFILE: "); at != std::string::npos)
+            lines.push_back (line.substr (at));
+    EXPECT_EQ (lines, (std::vector<std::string> { "GIVEFILE: calling suspendProcessing(true) for sampleNum=1",
+                                                  "GIVEFILE: processing suspended, calling requestSetAudio",
+                                                  "GIVEFILE: requestSetAudio done, calling suspendProcessing(false)",
+                                                  "GIVEFILE: processing resumed" }));
+}
+
+TEST (SampleLoading, EmptyingSlotTwoReachesTheEditorUnlessALoadCameFirst)
+{
+    Loading l;
+    auto& editor = l.openEditor();
+    const auto first = writeWav (l.audio.getChildFile ("first.wav"), 4410);
+    const auto second = writeWav (l.audio.getChildFile ("second.wav"), 2205);
+    l.p.prepareToPlay (44100.0, 256);
+    l.p.samplePlayer.releaseResources();   // the audition's transport takes its own lock each block
+    l.p.giveFile (first, 1);
+    render (l.p, 512);
+
+    // Emptied by the block with the installed completion: no allocation, no lock.
+    l.p.removeSecondSample();
+    EXPECT_EQ (l.p.getSampleFilePath (1), juce::File());
+    EXPECT_FALSE (l.p.isSecondSampleLoaded());
+    juce::AudioBuffer<float> block (2, 256);
+    juce::MidiBuffer none;
+    {
+        ScopedAllocationCounter allocations;
+        ScopedLockCounter locks;
+        l.p.processBlock (block, none);
+        if (ScopedAllocationCounter::available())
+        {
+            EXPECT_EQ (allocations.count(), 0);
+        }
+        if (ScopedLockCounter::available())
+        {
+            EXPECT_EQ (locks.count(), 0);
+        }
+    }
+    EXPECT_TRUE (l.p.sample2.isEmpty.load());
+    pump();
+    EXPECT_EQ (editor.removals, 1);
+
+    // Emptied, then loaded before the message thread hears of the emptying.
+    l.p.giveFile (first, 1);
+    l.p.removeSecondSample();
+    render (l.p, 256);
+    l.p.giveFile (second, 1);
+    pump();
+    EXPECT_EQ (editor.removals, 1);
+    EXPECT_EQ (editor.waveforms.back().fileName, second.getFullPathName());
+
+    // A load while the request is still pending cancels the emptying.
+    l.p.removeSecondSample();
+    l.p.giveFile (first, 1);
+    EXPECT_FALSE (l.p.removeSecondSampleRequested.load());
+    render (l.p, 512);
+    pump();
+    EXPECT_FALSE (l.p.sample2.isEmpty.load());
+    EXPECT_EQ (l.p.getSampleFilePath (1), first);
+    EXPECT_TRUE (l.p.isSecondSampleLoaded());
+    EXPECT_EQ (editor.removals, 1);
+}
+
+TEST (SampleLoading, TogglesFollowTheSlotFlagsFromAnyThread)
+{
+    Loading l;
+    auto& editor = l.openEditor();
+    l.p.sample1.doesNormalization = true;
+    l.p.sample2.doesRepitching = true;
+    const std::vector<RecordingEditor::Toggles> expected { { 1, true, false }, { 2, false, true } };
+
+    l.p.updateSampleManagementToggles();
+    EXPECT_EQ (editor.toggles, expected);
+
+    editor.toggles.clear();
+    std::thread other ([&] { l.p.updateSampleManagementToggles(); });
+    other.join();
+    EXPECT_TRUE (editor.toggles.empty());
+    pump();
+    EXPECT_EQ (editor.toggles, expected);
+}
+
+TEST (SampleLoading, PostedCallbacksReleaseTheirTokensAndOutliveNoProcessor)
+{
+    Loading l;
+    const auto file = writeWav (l.audio.getChildFile ("a.wav"), 4410);
+    auto postEverything = [&]
+    {
+        l.p.giveFile (file, 0);
+        l.p.giveFile (file, 1);
+        l.p.killVisualGrains();
+        std::thread other ([&] { l.p.updateSampleManagementToggles(); });
+        other.join();
+        l.p.removeSecondSample();
+    };
+
+    postEverything();
+    EXPECT_EQ (l.p.aliveFlags.size(), 4u);
+    pump();
+    EXPECT_TRUE (l.p.aliveFlags.empty());
+
+    postEverything();
+    l.processor.reset();
+    pump();   // under the sanitizers a callback that touched the processor would be reported here
+}
+
+TEST (SampleLoading, TheSamplePackModelsLoadHookLoadsSlotOneAndStopsTheVoices)
+{
+    librarytest::TempHome home;
+    PlayingProcessor p;
+    const auto file = writeWav (p.tone.folder.getFile().getChildFile ("pack.wav"), 4410);
+    render (*p, 512, midiOf ({ on (60) }));
+    ASSERT_NE (voiceHolding (*p, 60), -1);
+
+    ASSERT_TRUE (p->samplePackModel.loadHook);
+    p->samplePackModel.loadHook (file);
+    EXPECT_EQ (p->getSampleFilePath (0), file);
+    EXPECT_EQ (voiceHolding (*p, 60), -1);
+}
+} // namespace quenloft_test
