@@ -1,5 +1,6 @@
 #include "app/StandaloneApp.h"
 
+#include "library/FactoryContent.h"
 #include "library/LibraryFolders.h"
 
 StandaloneFilterApp::StandaloneFilterApp()
@@ -49,6 +50,8 @@ std::unique_ptr<juce::StandalonePluginHolder> StandaloneFilterApp::createPluginH
 void StandaloneFilterApp::initialise (const juce::String&)
 {
     quitSignals = std::make_unique<QuitSignalWatcher> ([this] { systemRequestedQuit(); });
+    // Before the processor exists: its preset model scans the presets root as it is built.
+    FactoryContent::installIfMissing();
 
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
