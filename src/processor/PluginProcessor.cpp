@@ -60,6 +60,8 @@ DravikAudioProcessor::DravikAudioProcessor()
 
 DravikAudioProcessor::~DravikAudioProcessor()
 {
+    releaseMessageLog();
+
     for (auto& flag : aliveFlags)
         flag->store (false);
     aliveFlags.clear();
