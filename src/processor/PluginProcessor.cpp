@@ -52,9 +52,9 @@ DravikAudioProcessor::DravikAudioProcessor()
 
     setUpLibrary();
     setUpSampleLoading();
-    setUpMidiLearn();
     presetBrowserModel.init();
     sampleBrowserModel.scanLibrary();
+    setUpMidiLearn();
     applyGlobalDefaults();
 }
 
@@ -67,6 +67,8 @@ DravikAudioProcessor::~DravikAudioProcessor()
     aliveFlags.clear();
 
     settingsTree.removeListener (this);
+    for (auto* parameter : getParameters())
+        parameter->removeListener (this);
 
     // The model and the voices read the chain's records; neither runs any more.
     parameters.fxModel = nullptr;
