@@ -1,5 +1,6 @@
 #include "library/PackFiles.h"
 #include "library/PresetBrowserModel.h"
+#include "library/PresetWrites.h"
 
 namespace
 {
@@ -51,7 +52,7 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack)
     }
 
     if (newPack.author != oldPack.author)
-        newFolder.getChildFile (LibraryFiles::packMetadataFileName).replaceWithText (packRecordText (newPack.author), false, false, "\r\n");
+        PresetWrites::replaceWithCrLfText (newFolder.getChildFile (LibraryFiles::packMetadataFileName), packRecordText (newPack.author));
 
     for (const auto& preset : newFolder.findChildFiles (juce::File::findFiles, false, "*." + presetExtension))
     {
@@ -84,7 +85,7 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack)
             object->setProperty (key.relativeFlag, true);
         }
 
-        preset.replaceWithText (juce::JSON::toString (state, false, 15), false, false, "\r\n");
+        PresetWrites::replaceWithCrLfText (preset, juce::JSON::toString (state, false, 15));
     }
 
     const auto metadataFile = newFolder.getChildFile (LibraryFiles::metadataFileName);
@@ -98,7 +99,7 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack)
                 if (auto* record = element.getDynamicObject())
                     record->setProperty ("pack", newPack.name);
 
-            LibraryFiles::writeSingleLine (metadataFile, records);
+            PresetWrites::replaceWithSingleLineJson (metadataFile, records);
         }
     }
 

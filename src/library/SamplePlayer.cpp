@@ -1,17 +1,128 @@
 #include "library/SamplePlayer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
 {
-// Frames made ready for each block beyond the expected block size, so that a host which sends a
-// larger block than announced still renders without allocating.
-int reservedFrames (int samplesPerBlockExpected)
+// How often the background reader looks at the ring of an audition that is not read whole yet.
+constexpr int refillIntervalMs = 10;
+
+// Cubic Lagrange through four frames spaced one apart (at -1, 0, 1 and 2), at t between 0 and 1.
+float lagrange (const float (&y)[4], float t) noexcept
 {
-    return juce::jmax (2 * samplesPerBlockExpected, 8192);
+    const float tp1 = t + 1.0f, tm1 = t - 1.0f, tm2 = t - 2.0f;
+    return -y[0] * t * tm1 * tm2 / 6.0f + y[1] * tp1 * tm1 * tm2 / 2.0f
+         - y[2] * tp1 * t * tm2 / 2.0f + y[3] * tp1 * t * tm1 / 6.0f;
+}
+
+// Raises a counter that only ever grows, whichever thread gets there first.
+void raiseTo (std::atomic<std::uint64_t>& counter, std::uint64_t value) noexcept
+{
+    auto seen = counter.load();
+    while (seen < value && ! counter.compare_exchange_weak (seen, value))
+    {
+    }
 }
 } // namespace
 
+//==============================================================================
+// One opened file and the frames read from it that the audio thread has not taken yet. The ring
+// has one writer at a time (the message thread before the audition is handed over, then the
+// background reader under the player's lock) and one reader, the audio thread.
+struct SamplePlayer::Audition
+{
+    Audition (std::unique_ptr<juce::AudioFormatReader> fileReader, float fileGain)
+        : reader (std::move (fileReader)), gain (fileGain), fileRate (reader->sampleRate)
+    {
+    }
+
+    // Reads as much of the file as the ring has room for; false once nothing is left to read.
+    bool fill()
+    {
+        if (allRead.load())
+            return false;
+
+        const auto remaining = reader->lengthInSamples - nextFrame;
+        const int count = (int) juce::jlimit ((juce::int64) 0, (juce::int64) fifo.getFreeSpace(), remaining);
+
+        int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+        fifo.prepareToWrite (count, start1, size1, start2, size2);
+
+        // A failed read ends the audition where the file stopped giving audio.
+        const bool ok = reader->read (&ring, start1, size1, nextFrame, true, true)
+                     && reader->read (&ring, start2, size2, nextFrame + size1, true, true);
+        if (ok)
+        {
+            nextFrame += size1 + size2;
+            fifo.finishedWrite (size1 + size2);
+        }
+
+        if (! ok || nextFrame >= reader->lengthInSamples)
+        {
+            // Published after the last frames, so that the audio thread sees them first.
+            allRead.store (true);
+            return false;
+        }
+
+        return true;
+    }
+
+    const std::unique_ptr<juce::AudioFormatReader> reader;
+    // Given when the audition is handed over, before the audio thread can see it.
+    std::uint64_t serial = 0;
+    const float gain;
+    const double fileRate;
+
+    juce::AudioBuffer<float> ring { 2, ringFrames };
+    juce::AbstractFifo fifo { ringFrames };
+    juce::int64 nextFrame = 0;
+    std::atomic<bool> allRead { false };
+};
+
+//==============================================================================
+// Tops up the ring of the current audition while it plays, so that a long file is never held in
+// memory whole.
+class SamplePlayer::BackgroundReader : public juce::Thread
+{
+public:
+    explicit BackgroundReader (SamplePlayer& p) : juce::Thread ("Audition reader"), player (p) {}
+
+    ~BackgroundReader() override { stopThread (4000); }
+
+    void run() override
+    {
+        while (! threadShouldExit())
+        {
+            bool more = false;
+            {
+                const juce::ScopedLock sl (player.lock);
+                if (auto* audition = player.latest.load())
+                    more = audition->serial > player.transport.stopped.load() && audition->fill();
+            }
+
+            // With nothing left to read, sleep until the next audition starts.
+            wait (more ? refillIntervalMs : -1);
+        }
+    }
+
+private:
+    SamplePlayer& player;
+};
+
+//==============================================================================
+void SamplePlayer::Transport::stop() noexcept
+{
+    raiseTo (stopped, current.load());
+}
+
+bool SamplePlayer::Transport::isPlaying() const noexcept
+{
+    const auto serial = current.load();
+    return serial != 0 && serial > stopped.load() && serial > ended.load();
+}
+
+//==============================================================================
 SamplePlayer::SamplePlayer()
 {
     formatManager.registerBasicFormats();
@@ -19,14 +130,12 @@ SamplePlayer::SamplePlayer()
 
 SamplePlayer::~SamplePlayer()
 {
-    std::unique_ptr<juce::AudioFormatReaderSource> oldSource;
-    {
-        const juce::ScopedLock sl (lock);
-        // setSource stops playback at once; transport.stop() would wait for an audio callback that
-        // may never come again.
-        transport.setSource (nullptr);
-        oldSource = std::move (readerSource);
-    }
+    // The thread takes the lock, so it is stopped before the auditions go.
+    backgroundReader.reset();
+
+    const juce::ScopedLock sl (lock);
+    latest.store (nullptr);
+    auditions.clear();
 }
 
 float SamplePlayer::measureGain (juce::AudioFormatReader& reader)
@@ -81,89 +190,184 @@ void SamplePlayer::playFileExclusive (const juce::File& file)
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
         return;
 
-    // Opening and measuring read the whole file: done before the lock, so the audio thread keeps
-    // rendering the current audition meanwhile.
+    // Opening, measuring and reading the beginning happen before the audition is handed over, so
+    // the audio thread keeps playing the current one meanwhile.
     std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
 
-    std::unique_ptr<juce::AudioFormatReaderSource> newSource;
-    float gain = 1.0f;
-    double fileRate = 0.0;
-
+    std::unique_ptr<Audition> audition;
+    bool moreToRead = false;
     if (reader != nullptr)
     {
-        gain = measureGain (*reader);
-        fileRate = reader->sampleRate;
-        newSource = std::make_unique<juce::AudioFormatReaderSource> (reader.release(), true);
-        newSource->setLooping (false);
+        const float gain = measureGain (*reader);
+        audition = std::make_unique<Audition> (std::move (reader), gain);
+        moreToRead = audition->fill();
     }
 
-    std::unique_ptr<juce::AudioFormatReaderSource> oldSource;
     {
         const juce::ScopedLock sl (lock);
 
-        // Stops the current audition at once, without the fade or the wait of transport.stop():
-        // the audio thread cannot reach the transport while the lock is held.
-        transport.setSource (nullptr);
-        oldSource = std::move (readerSource);
-        // The resampler reads a few frames ahead; those belong to the old file.
-        resampler.flushBuffers();
+        // Stops the current audition at once: the audio thread drops it at its next block.
+        transport.stop();
 
-        if (newSource != nullptr)
+        if (audition != nullptr)
         {
-            transport.setGain (gain);
-            // The transport ramps each block from the gain of its previous block. One empty render
-            // while it has no source makes the new gain its starting gain, so a loud file does not
-            // begin at the previous file's gain.
-            juce::AudioBuffer<float> none;
-            transport.getNextAudioBlock (juce::AudioSourceChannelInfo (&none, 0, 0));
-
-            readerSource = std::move (newSource);
-            transport.setSource (readerSource.get(), 0, nullptr, fileRate);
-            transport.setPosition (0.0);
-            transport.start();
+            audition->serial = ++lastSerial;
+            transport.gain.store (audition->gain);
+            latest.store (audition.get());
+            transport.current.store (audition->serial);
+            auditions.push_back (std::move (audition));
         }
+        else
+        {
+            latest.store (nullptr);
+            transport.current.store (0);
+        }
+
+        freeUnusedAuditions();
     }
-    // The old source and its file are closed here, outside the lock.
+
+    if (moreToRead)
+    {
+        if (backgroundReader == nullptr)
+            backgroundReader = std::make_unique<BackgroundReader> (*this);
+
+        if (! backgroundReader->isThreadRunning())
+            backgroundReader->startThread();
+
+        backgroundReader->notify();
+    }
 }
 
-void SamplePlayer::prepareToPlay (int samplesPerBlockExpected, double sampleRate)
+void SamplePlayer::freeUnusedAuditions()
+{
+    auto* current = latest.load();
+    auto* held = inUse.load();
+
+    // The audio thread checks, after announcing the audition it is about to read, that it is still
+    // the latest: one it announces after this look is not read, so it may go too.
+    auditions.erase (std::remove_if (auditions.begin(), auditions.end(),
+                                     [&] (const auto& a) { return a.get() != current && a.get() != held; }),
+                     auditions.end());
+}
+
+void SamplePlayer::prepareToPlay (int, double sampleRate)
 {
     const juce::ScopedLock sl (lock);
-
-    const int frames = reservedFrames (samplesPerBlockExpected);
-    transport.prepareToPlay (frames, sampleRate);
-    resampler.prepareToPlay (frames, sampleRate);
-    workBuffer.setSize (2, frames, false, false, true);
-    prepared = true;
+    deviceRate.store (sampleRate);
+    prepared.store (sampleRate > 0.0);
 }
 
 void SamplePlayer::releaseResources()
 {
     const juce::ScopedLock sl (lock);
-
-    transport.releaseResources();
-    resampler.releaseResources();
-    prepared = false;
+    prepared.store (false);
 }
 
 void SamplePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 {
-    if (info.buffer == nullptr || info.numSamples < 1)
+    if (info.buffer == nullptr || info.numSamples < 1 || ! prepared.load())
         return;
 
-    const juce::ScopedTryLock sl (lock);
-    // Busy (a file is being swapped in) or not prepared: this block gets no audition.
-    if (! sl.isLocked() || ! prepared)
+    // Announce the audition before reading it, and make sure it was still the latest afterwards:
+    // the message thread frees only auditions that are neither.
+    auto* audition = latest.load();
+    for (;;)
+    {
+        inUse.store (audition);
+        auto* again = latest.load();
+        if (again == audition)
+            break;
+        audition = again;
+    }
+
+    if (audition != nullptr)
+        renderAudition (*audition, info);
+
+    inUse.store (nullptr);
+}
+
+void SamplePlayer::renderAudition (Audition& audition, const juce::AudioSourceChannelInfo& info) noexcept
+{
+    const auto serial = audition.serial;
+    if (serial <= transport.stopped.load() || serial <= transport.ended.load())
         return;
 
-    const int frames = info.numSamples;
-    if (workBuffer.getNumSamples() < frames)
-        workBuffer.setSize (workBuffer.getNumChannels(), frames, false, false, true);
-    workBuffer.clear (0, frames);
+    if (serial != resampledSerial)
+    {
+        resampledSerial = serial;
+        resamplePosition = 1.0;
+        for (auto& channel : history)
+            std::fill (std::begin (channel), std::end (channel), 0.0f);
+    }
 
-    resampler.getNextAudioBlock (juce::AudioSourceChannelInfo (&workBuffer, 0, frames));
+    // Read before the frames are counted: once it is set, every frame is in the ring.
+    const bool allRead = audition.allRead.load();
 
-    const int channels = juce::jmin (workBuffer.getNumChannels(), info.buffer->getNumChannels());
-    for (int ch = 0; ch < channels; ++ch)
-        info.buffer->addFrom (ch, info.startSample, workBuffer, ch, 0, frames);
+    int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
+    audition.fifo.prepareToRead (audition.fifo.getNumReady(), start1, size1, start2, size2);
+    const int available = size1 + size2;
+
+    const auto& ring = audition.ring;
+    auto& out = *info.buffer;
+    const int channels = juce::jmin (2, out.getNumChannels());
+    const float gain = audition.gain;
+    const double rate = deviceRate.load();
+    const double ratio = audition.fileRate > 0.0 && rate > 0.0 ? audition.fileRate / rate : 1.0;
+
+    int used = 0;
+
+    if (ratio == 1.0)
+    {
+        // The file's own frames, untouched but for the gain.
+        const int frames = juce::jmin (available, info.numSamples);
+        const int first = juce::jmin (frames, size1);
+
+        for (int ch = 0; ch < channels; ++ch)
+        {
+            auto* dest = out.getWritePointer (ch, info.startSample);
+            juce::FloatVectorOperations::addWithMultiply (dest, ring.getReadPointer (ch, start1), gain, first);
+            if (frames > first)
+                juce::FloatVectorOperations::addWithMultiply (dest + first, ring.getReadPointer (ch, start2), gain, frames - first);
+        }
+
+        used = frames;
+    }
+    else
+    {
+        const auto ringIndex = [=] (int k) { return k < size1 ? start1 + k : start2 + (k - size1); };
+        auto position = resamplePosition;
+
+        for (int i = 0; i < info.numSamples; ++i)
+        {
+            while (position >= 1.0 && used < available)
+            {
+                const int index = ringIndex (used++);
+                for (int ch = 0; ch < 2; ++ch)
+                {
+                    auto& h = history[ch];
+                    h[0] = h[1];
+                    h[1] = h[2];
+                    h[2] = h[3];
+                    h[3] = ring.getSample (ch, index);
+                }
+                position -= 1.0;
+            }
+
+            // Not read yet (or past the end): the rest of the block stays as it is.
+            if (position >= 1.0)
+                break;
+
+            for (int ch = 0; ch < channels; ++ch)
+                out.addSample (ch, info.startSample + i, gain * lagrange (history[ch], (float) position));
+
+            position += ratio;
+        }
+
+        resamplePosition = position;
+    }
+
+    audition.fifo.finishedRead (used);
+
+    if (allRead && used == available)
+        raiseTo (transport.ended, serial);
 }

@@ -1,23 +1,23 @@
 #pragma once
 
 #include <juce_audio_basics/juce_audio_basics.h>
-#include <juce_audio_devices/juce_audio_devices.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 // Auditions one file of the sample library at a time: played once from its start, loud files
 // brought down to an RMS level of -24 dB, quiet ones left alone. The processor adds its output to
 // the instrument's output after the effects chain.
 //
 // Threads: playFileExclusive, prepareToPlay, releaseResources and the destructor run on the
-// message thread and take the lock. A new file is opened and measured before the lock is taken,
-// so the lock is only held for the short swap of sources. getNextAudioBlock (audio thread) only
-// tries the lock and adds nothing to the output while the message thread holds it; it allocates
-// nothing unless the host's block outgrows the generous size reserved by prepareToPlay.
-//
-// The browser may stop an audition with transport.stop() and read transport.isPlaying() without
-// the lock; every other access to the transport goes through the lock.
+// message thread. The message thread opens and measures a file and reads its beginning into a ring
+// of its own; a background thread reads the rest as the ring empties. The audio thread only takes
+// what is in the ring: getNextAudioBlock takes no lock, allocates nothing, never touches the file
+// and never frees anything. An audition it may still be reading is freed on the message thread
+// once the audio thread has let go of it.
 class SamplePlayer : public juce::AudioSource
 {
 public:
@@ -42,23 +42,69 @@ public:
     static constexpr float silenceLevelDb = -200.0f;
     static constexpr float zeroGainAttenuationDb = -100.0f;
 
+    // Frames of a file held ahead of the audio thread: the first ones are read before the
+    // audition starts, the rest as they are played.
+    static constexpr int ringFrames = 65536;
+
     // The gain of the loudness rule for a file's audio; reads the reader from its first frame to
     // its last, one chunk at a time.
     static float measureGain (juce::AudioFormatReader& reader);
 
+    // Serialises the message thread's operations with the background reader. The audio thread
+    // never takes it.
     juce::CriticalSection lock;
 
-private:
-    juce::AudioBuffer<float> workBuffer;
-
-public:
     juce::AudioFormatManager formatManager;  // the framework's basic formats
-    juce::AudioTransportSource transport;
+
+    // The current audition's state, for the browser: stop() ends it at once, isPlaying() turns
+    // false once it has been stopped or has played to its end. Any thread, no lock.
+    class Transport
+    {
+    public:
+        void stop() noexcept;
+        bool isPlaying() const noexcept;
+        // The loudness rule's gain of the file that plays last.
+        float getGain() const noexcept { return gain.load(); }
+
+    private:
+        friend class SamplePlayer;
+
+        // Auditions are numbered from 1 in the order they start.
+        std::atomic<std::uint64_t> current { 0 };  // 0: none
+        std::atomic<std::uint64_t> stopped { 0 };  // every audition up to this one was stopped
+        std::atomic<std::uint64_t> ended { 0 };    // the audio thread played this one to its end
+        std::atomic<float> gain { 1.0f };
+    };
+
+    Transport transport;
 
 private:
-    juce::ResamplingAudioSource resampler { &transport, false, 2 };  // ratio stays 1
-    std::unique_ptr<juce::AudioFormatReaderSource> readerSource;
-    bool prepared = false;
+    struct Audition;
+    class BackgroundReader;
+
+    void renderAudition (Audition& audition, const juce::AudioSourceChannelInfo& info) noexcept;
+    // Frees every audition that is neither the current one nor held by the audio thread. Message
+    // thread, under the lock.
+    void freeUnusedAuditions();
+
+    // Handed to the audio thread: the newest audition, and the one the audio thread is reading
+    // (set before it reads the audition, cleared after).
+    std::atomic<Audition*> latest { nullptr };
+    std::atomic<Audition*> inUse { nullptr };
+    // Every audition not yet freed; message thread, under the lock.
+    std::vector<std::unique_ptr<Audition>> auditions;
+    std::uint64_t lastSerial = 0;
+
+    std::atomic<double> deviceRate { 0.0 };
+    std::atomic<bool> prepared { false };
+
+    // The audio thread's own: which audition the resampler's history belongs to, its position
+    // between input frames and its last four input frames per channel.
+    std::uint64_t resampledSerial = 0;
+    double resamplePosition = 1.0;
+    float history[2][4] {};
+
+    std::unique_ptr<BackgroundReader> backgroundReader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SamplePlayer)
 };

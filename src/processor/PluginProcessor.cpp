@@ -52,19 +52,23 @@ DravikAudioProcessor::DravikAudioProcessor()
 
     setUpLibrary();
     setUpSampleLoading();
-    setUpMidiLearn();
     presetBrowserModel.init();
     sampleBrowserModel.scanLibrary();
+    setUpMidiLearn();
     applyGlobalDefaults();
 }
 
 DravikAudioProcessor::~DravikAudioProcessor()
 {
+    releaseMessageLog();
+
     for (auto& flag : aliveFlags)
         flag->store (false);
     aliveFlags.clear();
 
     settingsTree.removeListener (this);
+    for (auto* parameter : getParameters())
+        parameter->removeListener (this);
 
     // The model and the voices read the chain's records; neither runs any more.
     parameters.fxModel = nullptr;

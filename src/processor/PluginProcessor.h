@@ -260,6 +260,8 @@ private:
     // Constructor steps: the library models' set-up and the logs (LibrarySetUp.cpp), the MIDI
     // learn table (MidiLearn.cpp) and the global defaults (GlobalDefaults.cpp).
     void setUpLibrary();
+    // Closes the message log when this processor opened the one that is open (LibrarySetUp.cpp).
+    void releaseMessageLog();
     void setUpMidiLearn();
     void applyGlobalDefaults();
     // Block step 1: learning and the learned controllers, on the block's MIDI.

@@ -109,7 +109,7 @@ void DravikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
 
     runEffects (buffer);
 
-    // It takes its lock only if free: a file being swapped in costs the audition one block.
+    // The audition: frames read ahead by the player, no lock.
     samplePlayer.getNextAudioBlock (juce::AudioSourceChannelInfo (&buffer, 0, total));
 
     applyFadesAndVolume (buffer);

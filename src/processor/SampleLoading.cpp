@@ -147,7 +147,6 @@ void DravikAudioProcessor::setUpSampleLoading()
     // locks. Installed once, so the block never copies it while it changes.
     secondSampleRemovedCallback = [this] { secondSampleRemoved.store (true); };
     removalWatch.tick = [this] { watchSecondSampleRemoval(); };
-    samplePackModel.loadHook = [this] (juce::File file) { giveFile (file, 0); };
 }
 
 std::shared_ptr<std::atomic<bool>> DravikAudioProcessor::makeAliveFlag()

@@ -142,6 +142,12 @@ TEST (SampleBrowserModel, ScanReadsMetadataPacksAndFallsBackToTheFolder)
     const auto keyNames = fileNames (keys->items);
     EXPECT_EQ (std::set<std::string> (keyNames.begin(), keyNames.end()),
                (std::set<std::string> { "piano.wav", "organ.aif", "strings.aiff", "loop.flac", "pad.ogg", "lead.mp3", "LOUD.WAV" }));
+    // Unsorted: as the folder listing returns them.
+    std::vector<std::string> listed;
+    for (const auto& file : keys->folder.findChildFiles (juce::File::findFiles, false, "*"))
+        if (file.getFileName() != "readme.txt")
+            listed.push_back (file.getFileName().toStdString());
+    EXPECT_EQ (keyNames, listed);
     for (const auto& item : keys->items)
     {
         EXPECT_EQ (item.alias, item.fileName);
@@ -197,6 +203,8 @@ TEST (SampleBrowserModel, MetadataCannotReachFilesOutsideItsPack)
     touchWav (root.file ("Other/secret.wav"));
     touchWav (root.file ("Pack/sub/inside.wav"));
     touchWav (root.file ("Pack/ok.wav"));
+    const auto absoluteInside = root.file ("Pack/sub/absolute.wav");
+    touchWav (absoluteInside);
     const auto stray = outside.file ("stray.wav");
     touchWav (stray);
     touchWav (root.file ("top.wav"));
@@ -204,7 +212,8 @@ TEST (SampleBrowserModel, MetadataCannotReachFilesOutsideItsPack)
     juce::Array<juce::var> samples;
     for (auto path : { juce::String ("../Other/secret.wav"), juce::String ("sub/../../Other/secret.wav"),
                        juce::String ("../top.wav"), stray.getFullPathName(), juce::String ("~/stray.wav"),
-                       juce::String (".."), juce::String ("sub/../ok.wav"), juce::String ("./sub/inside.wav") })
+                       juce::String (".."), juce::String ("sub/../ok.wav"), juce::String ("./sub/inside.wav"),
+                       absoluteInside.getFullPathName() })
     {
         auto entry = std::make_unique<juce::DynamicObject>();
         entry->setProperty ("filename", path);
@@ -218,7 +227,8 @@ TEST (SampleBrowserModel, MetadataCannotReachFilesOutsideItsPack)
     model.scanLibrary();
     const auto* pack = findPack (model, "Pack");
     ASSERT_NE (pack, nullptr);
-    EXPECT_EQ (fileNames (pack->items), (std::vector<std::string> { "inside.wav", "ok.wav" }));
+    // Where the file lies counts, not how its path is written.
+    EXPECT_EQ (fileNames (pack->items), (std::vector<std::string> { "absolute.wav", "inside.wav", "ok.wav" }));
     for (const auto& item : pack->items)
         EXPECT_TRUE (item.file.isAChildOf (pack->folder));
 }

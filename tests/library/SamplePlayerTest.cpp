@@ -318,7 +318,7 @@ TEST_F (SamplePlayerTest, TheAudioThreadNeverWaitsForTheLock)
     player.prepareToPlay (blockSize, deviceRate);
     player.playFileExclusive (wav ("long.wav", makeSquare (2, 96000, 0.02f)));
 
-    // While the message thread holds the lock, a block gets no audition and returns at once.
+    // While the message thread holds the lock, blocks go on with the audition.
     std::promise<void> locked, done;
     std::thread holder ([&] {
         const juce::ScopedLock sl (player.lock);
@@ -331,7 +331,7 @@ TEST_F (SamplePlayerTest, TheAudioThreadNeverWaitsForTheLock)
     done.set_value();
     holder.join();
     ASSERT_EQ (status, std::future_status::ready);
-    EXPECT_EQ (render.get(), 0.0f);
+    EXPECT_EQ (render.get(), 0.02f);
 
     EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.02f);
 }
@@ -388,4 +388,34 @@ TEST_F (SamplePlayerTest, AuditionsReachTheOutputWhileTheAudioThreadRuns)
     running = false;
     audio.join();
     EXPECT_GE (blocksWithSecond, 10);
+}
+
+TEST_F (SamplePlayerTest, AFileLongerThanItsReadAheadPlaysWholeAndInOrder)
+{
+    player.prepareToPlay (blockSize, deviceRate);
+    // Never zero, different in every frame and channel: a block the reader has not caught up with
+    // shows as zeros, and a frame out of place shows at once.
+    const int frames = 3 * SamplePlayer::ringFrames + 1234;
+    const auto audio = makeAudio (2, frames, [] (int ch, int i) { return (ch == 0 ? 1.0f : -1.0f) * (0.001f + 1e-7f * (float) i); });
+    player.playFileExclusive (wav ("long.wav", audio));
+    ASSERT_EQ (player.transport.getGain(), 1.0f);
+
+    std::vector<float> heard[2];
+    for (int block = 0; block < 10000 && player.transport.isPlaying(); ++block)
+    {
+        const auto added = renderAdded (player, blockSize);
+        for (int i = 0; i < blockSize; ++i)
+            if (added.getSample (0, i) != 0.0f)
+                for (int ch = 0; ch < 2; ++ch)
+                    heard[ch].push_back (added.getSample (ch, i));
+        std::this_thread::sleep_for (std::chrono::microseconds (300));
+    }
+
+    EXPECT_FALSE (player.transport.isPlaying());
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        ASSERT_EQ ((int) heard[ch].size(), frames) << ch;
+        for (int i = 0; i < frames; ++i)
+            ASSERT_EQ (heard[ch][(size_t) i], audio.getSample (ch, i)) << "channel " << ch << " frame " << i;
+    }
 }

@@ -57,6 +57,8 @@ TEST (ProcessorRobustness, EveryRateAndBlockSizeWithParametersMovingEachBlock)
     PlayingProcessor p;
     TemporaryWav second (22050.0, 11025, 97.0, 0.9f);
     p->giveFile (second.file, 1);
+    // Long enough to play through every setting's first blocks, at a rate the device rarely has.
+    TemporaryWav audition (44100.0, 441000, 330.0, 0.1f);
 
     const bool countAllocations = ScopedAllocationCounter::available();
     const bool countLocks = ScopedLockCounter::available();
@@ -71,10 +73,8 @@ TEST (ProcessorRobustness, EveryRateAndBlockSizeWithParametersMovingEachBlock)
         {
             SCOPED_TRACE (testing::Message() << rate << " Hz, blocks of " << blockSize);
             p->prepareToPlay (rate, blockSize);
-            // The audition hands its blocks to the framework's transport source, which locks its
-            // own mutex every block: the one lock the audio road allows. Unprepared, the
-            // audition returns before it, and what is counted is the rest of the road.
-            p->samplePlayer.releaseResources();
+            p->samplePlayer.playFileExclusive (audition.file);
+            ASSERT_TRUE (p->samplePlayer.transport.isPlaying());
 
             const int blocks = std::min (maxBlocksPerSetting, std::max (4, (int) (rate * secondsPerSetting) / blockSize));
             juce::AudioBuffer<float> block (2, blockSize);
@@ -132,7 +132,8 @@ TEST (ProcessorRobustness, SteadyPlayingAllocatesNothingAndTakesNoLock)
         GTEST_SKIP() << "the sanitizer owns malloc";
 
     PlayingProcessor p (48000.0, 256);
-    p->samplePlayer.releaseResources();   // as above
+    TemporaryWav audition (48000.0, 480000, 330.0, 0.1f);
+    p->samplePlayer.playFileExclusive (audition.file);
     // Every effect on, and a change of voice mode on the way.
     for (const auto& instance : p->fxModel->instances)
         setParameter (*instance->toggle, 1.0f);
@@ -157,5 +158,6 @@ TEST (ProcessorRobustness, SteadyPlayingAllocatesNothingAndTakesNoLock)
     {
         EXPECT_EQ (locks, 0);
     }
+    EXPECT_TRUE (p->samplePlayer.transport.isPlaying());
 }
 } // namespace quenloft_test
