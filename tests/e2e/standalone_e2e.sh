@@ -245,6 +245,8 @@ audio_setup=$("${check[@]}" value "$settings" audioSetup)
 [ "$("${check[@]}" value "$settings" windowY)" = "$win_y" ] || fail "run 1: windowY is not the window's top edge"
 state1=$("${check[@]}" state "$settings") || fail "run 1: filterState does not decode"
 log "filterState: $state1 (bytes, preset name)"
+[ -f "$XDG_CONFIG_HOME/Orrin Audio/presets/Quenloft/factory/init.orrin" ] || fail "run 1: the factory pack was not installed"
+[ "${state1#* }" = "init" ] || fail "run 1: the instrument did not start on the init preset"
 
 #------------------------------------------------------------------------------------------------
 log "run 2: position and state come back"
