@@ -67,6 +67,12 @@ public:
 
     // Chain ramp length floor(0.05 * rate) at 1; every effect's prepare function; every effect's
     // ramp snapped to its toggle; the copy buffers sized for the block.
+    //
+    // A panic or a preset load runs this again on the audio thread. For the rate and channel
+    // count already prepared and a block no longer than before, the chain and every effect keep
+    // the memory they hold (also what longer blocks made grow) and clear it in place: the result
+    // is that of a preparation on new memory, with no allocation and no lock. Another rate, more
+    // channels or a longer block may allocate; that belongs in prepareToPlay.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     // Every effect's playback function, in instance order.

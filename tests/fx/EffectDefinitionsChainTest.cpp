@@ -1,10 +1,12 @@
 #include "fx/EffectHarness.h"
+#include "processor/LockCounter.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <set>
+#include <utility>
 #include <vector>
 
 namespace
@@ -242,6 +244,138 @@ TEST (EffectDefinitions, ProcessSettersAndPlaybackAllocateNothing)
         chain.model.process (block);
     }
     EXPECT_EQ (counter.count(), 0);
+}
+
+// A panic or a preset load prepares the chain again on the audio thread with the spec it already
+// has. That preparation must keep every buffer, also those that blocks longer than the prepared
+// maximum made grow, and still leave the chain as a preparation on new memory does. The second
+// chain passes through a larger spec first, so its lines are allocated anew. The rate is low so
+// that the history wraps every line (the delay's is 10 s long): what a line still held would be
+// heard after the preparation.
+TEST (EffectDefinitions, PreparingAgainForTheSameSpecAllocatesNothingAndResetsLikeNewMemory)
+{
+    struct Setting
+    {
+        const char* label;
+        std::vector<std::pair<const char*, float>> values;
+        int channels;
+    };
+    const Setting settings[] {
+        { "bands, COMP, soft clip, forward delay, chorus, reverb",
+          { { "eq type", 0.0f }, { "compressor type", 0.0f }, { "distortion type", 0.0f }, { "delay type", 0.0f },
+            { "delay mode", 0.0f }, { "chorus type", 0.0f }, { "reverb type", 0.0f } }, 2 },
+        { "one stage, OTT, transformer, reversed ping-pong delay, phaser, shimmer",
+          { { "eq type", 0.5f }, { "eq filter type", 0.34f }, { "compressor type", 1.0f }, { "distortion type", 0.8f },
+            { "delay type", 1.0f }, { "delay mode", 0.5f }, { "chorus type", 0.5f }, { "reverb type", 1.0f } }, 2 },
+        { "two stages, COMP, fuzz, glitched synced delay, flanger, reverb",
+          { { "eq type", 1.0f }, { "eq filter type", 1.0f }, { "compressor type", 0.0f }, { "distortion type", 1.0f },
+            { "delay type", 0.0f }, { "delay mode", 1.0f }, { "delay sync on/off", 1.0f }, { "chorus type", 1.0f },
+            { "reverb type", 0.0f } }, 2 },
+        { "mono: one stage, OTT, hard clip, reversed delay, phaser, shimmer",
+          { { "eq type", 0.5f }, { "compressor type", 1.0f }, { "distortion type", 0.2f }, { "delay type", 1.0f },
+            { "delay mode", 0.0f }, { "chorus type", 0.5f }, { "reverb type", 1.0f } }, 1 },
+    };
+
+    constexpr double rate = 8000.0;
+    constexpr int preparedBlock = 256;
+    const int blockLengths[] { preparedBlock, 2 * preparedBlock, 100 };
+
+    for (const auto& setting : settings)
+    {
+        SCOPED_TRACE (setting.label);
+        const int channels = setting.channels;
+        Chain reused, renewed;
+        for (auto* chain : { &reused, &renewed })
+        {
+            for (const auto& [name, value] : setting.values)
+                chain->parameter (name).setValueNotifyingHost (value);
+            for (const auto& [name, value] : { std::pair { "delay feedback", 0.9f }, { "delay rate free", 0.05f },
+                                               { "distortion drive", 1.0f }, { "compressor threshold", 1.0f },
+                                               { "chorus feedback", 0.8f }, { "reverb mix", 1.0f } })
+                chain->parameter (name).setValueNotifyingHost (value);
+            chain->prepare (rate, preparedBlock, channels);
+            chain->allOn (true);
+        }
+
+        juce::Random random (setting.channels * 7 + static_cast<int> (setting.values.size()));
+        long allocations = 0;
+        // The same noise through both chains; counts what the first chain allocates.
+        const auto runBoth = [&] (int length)
+        {
+            juce::AudioBuffer<float> a (channels, length);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < length; ++i)
+                    a.setSample (c, i, 2.0f * random.nextFloat() - 1.0f);
+            juce::AudioBuffer<float> b (a);
+            {
+                quenloft_test::ScopedAllocationCounter counter;
+                reused.model.process (a);
+                allocations += counter.count();
+            }
+            renewed.model.process (b);
+            return std::pair { std::move (a), std::move (b) };
+        };
+
+        // Full lines and ringing filters, some blocks longer than prepared, and a type switch, an
+        // effect's fade and the chain's fade all under way when the preparation comes.
+        const int historyBlocks = 300;
+        for (int b = 0; b < historyBlocks; ++b)
+        {
+            if (b == historyBlocks - 6)
+                for (auto* chain : { &reused, &renewed })
+                {
+                    for (const auto* name : { "eq type", "compressor type", "delay type", "chorus type", "reverb type" })
+                    {
+                        auto& type = chain->parameter (name);
+                        type.setValueNotifyingHost (type.get() < 0.5f ? 1.0f : 0.0f);
+                    }
+                    chain->model.restoreParametersToCurrentValues();
+                    chain->named ("compressor").toggle->setValueNotifyingHost (0.0f);
+                    chain->fxOnOff.setValueNotifyingHost (0.0f);
+                }
+            if (b == historyBlocks - 3)
+                for (auto* chain : { &reused, &renewed })
+                {
+                    chain->named ("compressor").toggle->setValueNotifyingHost (1.0f);
+                    chain->fxOnOff.setValueNotifyingHost (1.0f);
+                }
+            runBoth (blockLengths[b % 3]);
+        }
+
+        renewed.prepare (2.0 * rate, 4 * preparedBlock, channels);
+        // The glitch draws carry on from one preparation to the next; line them up.
+        renewed.config.delay.core.randomState = reused.config.delay.core.randomState;
+        renewed.prepare (rate, preparedBlock, channels);
+        {
+            quenloft_test::ScopedAllocationCounter preparation;
+            quenloft_test::ScopedLockCounter locks;
+            reused.prepare (rate, preparedBlock, channels);
+            if (quenloft_test::ScopedAllocationCounter::available())
+            {
+                EXPECT_EQ (preparation.count(), 0);
+            }
+            if (quenloft_test::ScopedLockCounter::available())
+            {
+                EXPECT_EQ (locks.count(), 0);
+            }
+        }
+
+        allocations = 0;
+        for (int b = 0; b < 12; ++b)
+        {
+            const auto [a, r] = runBoth (blockLengths[b % 3]);
+            for (int c = 0; c < channels; ++c)
+                for (int i = 0; i < a.getNumSamples(); ++i)
+                    ASSERT_EQ (a.getSample (c, i), r.getSample (c, i)) << "block " << b << " channel " << c << " sample " << i;
+        }
+        if (quenloft_test::ScopedAllocationCounter::available())
+        {
+            EXPECT_EQ (allocations, 0) << "the grown buffers were kept";
+            quenloft_test::ScopedAllocationCounter shorterBlock;
+            reused.prepare (rate, preparedBlock / 2, channels);
+            EXPECT_EQ (shorterBlock.count(), 0);
+        }
+    }
 }
 
 // The initial chain: six effects in a fixed order, each with its own toggle and knob-id group.

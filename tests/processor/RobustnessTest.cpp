@@ -85,18 +85,18 @@ TEST (ProcessorRobustness, EveryRateAndBlockSizeWithParametersMovingEachBlock)
                 for (auto* parameter : parameters)
                     parameter->setValueNotifyingHost (unit (gen));
                 setParameter (*p->limiterOnOff, 1.0f);
-                // A panic's preparation of the effects may allocate; no other block may.
-                const bool panic = b % 50 == 7;
-                if (panic)
+                // A panic and a preset load prepare the effects again within the block.
+                if (b % 50 == 7)
                     p->requestEffectsReset();
+                if (b % 50 == 23)
+                    p->fxReprepareAfterPreset = true;
 
                 auto midi = randomMidi (gen, blockSize, held);
                 {
                     ScopedAllocationCounter allocationCounter;
                     ScopedLockCounter lockCounter;
                     p->processBlock (block, midi);
-                    if (! panic)
-                        allocations += allocationCounter.count();
+                    allocations += allocationCounter.count();
                     locks += lockCounter.count();
                 }
 

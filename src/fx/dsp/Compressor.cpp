@@ -89,9 +89,11 @@ void Compressor::prepare (const juce::dsp::ProcessSpec& spec)
     releaseCoefficient = coefficientFor (releaseTime);
     thresholdRamp.reset (floorSamples (sr, 0.05));
     sideChainChannels = static_cast<std::int32_t> (spec.numChannels);
+    // A longer block may have made the buffers grow; they keep that memory, so that preparing
+    // again on the audio thread allocates nothing.
     const auto maxBlock = static_cast<int> (spec.maximumBlockSize);
-    gainBuffer.setSize (2, maxBlock);
-    sideChain.setSize (2, maxBlock);
+    gainBuffer.setSize (2, maxBlock, false, false, true);
+    sideChain.setSize (2, maxBlock, false, false, true);
     sideChainLowPass.prepare (spec);
     sideChainHighPass.prepare (spec);
     for (auto& f : sideChainHighPass.filters)

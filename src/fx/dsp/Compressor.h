@@ -17,7 +17,8 @@ namespace orrin::calder
 // and a tanh saturator before the dry/wet mix.
 //
 // Everything runs on the audio thread. process() allocates only when a block arrives that is
-// longer than the maximum block size given to prepare(); the work buffers then stay grown.
+// longer than the maximum block size given to prepare(); the work buffers then stay grown, also
+// through later preparations.
 class Compressor
 {
 public:

@@ -17,7 +17,8 @@ namespace orrin
 // 15 ms to change type or mode at its bottom. Serves at most two channels; a one-channel buffer
 // is treated as both sides without ever touching channel 1.
 //
-// prepare() allocates everything (10 s of line and reverse buffer per channel); process(),
+// prepare() sizes everything (10 s of line and reverse buffer per channel) and clears it; it
+// allocates only when the rate or the channel count asks for more than the memory held. process(),
 // resetSmoothers() and the setters allocate nothing and take no lock.
 class Delay
 {

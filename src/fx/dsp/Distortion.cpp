@@ -26,6 +26,10 @@ int rampSteps (double sampleRate, double seconds) noexcept
 {
     return static_cast<int> (std::floor (sampleRate * seconds));
 }
+
+// Built at load time: prepare and the tone setter run on the audio thread, which must never meet
+// a first-use guard.
+const juce::NormalisableRange<float> toneRange { 20.0f, 20000.0f, 0.0f, 0.25f };
 } // namespace
 
 //==============================================================================
@@ -204,10 +208,9 @@ void Distortion::shape (float* const* channels, int channelCount, int numSamples
 //==============================================================================
 std::pair<float, float> TDistortion::getToneCutoffs (float tone) noexcept
 {
-    static const juce::NormalisableRange<float> range { 20.0f, 20000.0f, 0.0f, 0.25f };
     if (tone > 0.5f)
-        return { range.convertFrom0to1 (1.0f), range.convertFrom0to1 (2.0f * tone - 1.0f) };
-    return { range.convertFrom0to1 (2.0f * tone), range.convertFrom0to1 (0.0f) };
+        return { toneRange.convertFrom0to1 (1.0f), toneRange.convertFrom0to1 (2.0f * tone - 1.0f) };
+    return { toneRange.convertFrom0to1 (2.0f * tone), toneRange.convertFrom0to1 (0.0f) };
 }
 
 void TDistortion::prepare (const juce::dsp::ProcessSpec& spec)

@@ -17,7 +17,8 @@ class PitchVoice
 public:
     PitchVoice() = default;
 
-    // Allocates the buffer; limits the window and derives its length in samples.
+    // Sizes and silences the buffer (allocating only when it grows); limits the window and
+    // derives its length in samples.
     void prepare (double newSampleRate);
 
     // Silences the buffer and puts the heads back to their starting phases.
@@ -88,7 +89,7 @@ public:
 
     StereoPitch2Voices() = default;
 
-    // Allocates the voices' buffers, restarts the LFO and gives voice 1 and voice 2 the bank's
+    // Prepares the voices' buffers, restarts the LFO and gives voice 1 and voice 2 the bank's
     // semitones.
     void prepare (double newSampleRate);
 

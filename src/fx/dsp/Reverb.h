@@ -84,7 +84,7 @@ namespace orrin
 // on, the signal entering the reverb is replaced by three pitch-shifted copies (octave, fifth,
 // two octaves), so the tail climbs.
 //
-// Everything here runs on the audio thread except prepare, which allocates.
+// Everything here runs on the audio thread; prepare may allocate, as its comment says.
 class DigitalReverb : public reverb::Reverb
 {
 public:

@@ -61,9 +61,10 @@ public:
 
     Diffuser() = default;
 
-    // Allocates: every line of every stage gets floor(capacity * sample rate + 1) zeros. The
-    // stage delays are derived again from the current delay so they always fit the new lines;
-    // the owner normally sets its own delay right after.
+    // Every line of every stage gets floor(capacity * sample rate + 1) zeros, allocating only
+    // when the lines grow past the memory they hold. The stage delays are derived again from the
+    // current delay so they always fit the new lines; the owner normally sets its own delay right
+    // after.
     void prepare (double newSampleRate, double capacitySeconds);
 
     // Changes only the delays; the lines keep their contents, so the change is immediate.

@@ -15,7 +15,8 @@ class SimpleDelay
 public:
     SimpleDelay() = default;
 
-    // Allocates: call from preparation only. The line holds `length` zeros afterwards.
+    // The line holds `length` zeros afterwards. Allocates only when it grows past the memory it
+    // holds, so from preparation only.
     void prepare (int length)
     {
         buffer.assign (static_cast<size_t> (juce::jmax (0, length)), 0.0);
