@@ -182,10 +182,10 @@ void DravikAudioProcessor::updateTransport()
 
 void DravikAudioProcessor::runEffects (juce::AudioBuffer<float>& buffer)
 {
-    // The chain's copy buffers hold the prepared block; a longer block runs in pieces of that
-    // size instead of growing them here.
+    // The chain's buffers hold the prepared block; a longer block runs in pieces of that size
+    // instead of growing them here.
     const int total = buffer.getNumSamples();
-    const int piece = std::max ((int) fxSpec.maximumBlockSize, maxSliceLength);
+    const int piece = fxSpec.maximumBlockSize > 0 ? (int) fxSpec.maximumBlockSize : maxSliceLength;
     if (total <= piece)
     {
         fxModel->process (buffer);

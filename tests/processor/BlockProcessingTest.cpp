@@ -349,4 +349,27 @@ TEST (BlockProcessing, BuffersWithFewerThanTwoChannelsAreSilencedAndLongBlocksDo
     }
     EXPECT_GT (longer.getMagnitude (0, 2000), 0.0f);
 }
+
+// A host may hand blocks longer than it promised: the chain then runs in pieces of its prepared
+// size rather than growing its buffers on the audio thread.
+TEST (BlockProcessing, BlocksLongerThanPreparedAllocateNothing)
+{
+    if (! ScopedAllocationCounter::available())
+        GTEST_SKIP() << "allocations cannot be counted here";
+
+    PlayingProcessor p (48000.0, 64);
+    for (auto& instance : p->fxModel->instances)
+        instance->toggle->setValueNotifyingHost (1.0f);
+    render (*p, 64, midiOf ({ on (60) }));
+
+    juce::AudioBuffer<float> block (2, 1024);
+    juce::MidiBuffer none;
+    for (int i = 0; i < 3; ++i)
+    {
+        ScopedAllocationCounter allocations;
+        p->processBlock (block, none);
+        EXPECT_EQ (allocations.count(), 0) << "block " << i;
+    }
+}
+
 } // namespace quenloft_test
