@@ -1,6 +1,8 @@
 #include "library/LibraryFolders.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace presetConst
 {
@@ -48,5 +50,13 @@ juce::File childInside (const juce::File& folder, const juce::String& name)
 
     const juce::File child (folder.getFullPathName() + juce::File::getSeparatorString() + name);
     return child.getParentDirectory() == folder ? child : juce::File();
+}
+bool isRegularFile (const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    if (path.isEmpty())
+        return false;
+    std::error_code error;
+    return std::filesystem::is_regular_file (std::filesystem::path (path.toStdString()), error);
 }
 } // namespace LibraryFolders

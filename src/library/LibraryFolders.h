@@ -31,6 +31,10 @@ juce::File sharedSamplePresetsRoot();
 // of its folder: empty text, "." and "..", and any name holding "/" or "\" are refused.
 bool isSafeName (const juce::String& name);
 
+// Only a regular file is read: JUCE's existsAsFile also accepts a FIFO or a device, and opening
+// one can block the calling thread for good.
+bool isRegularFile (const juce::File& file);
+
 // folder/name, or an empty File when the name is unsafe. The path is joined by hand because
 // File::getChildFile takes a name starting with "~" for a home folder and leaves the folder.
 juce::File childInside (const juce::File& folder, const juce::String& name);

@@ -5,11 +5,9 @@
 #include "processor/SampleDisplay.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 #include <new>
 #include <string>
-#include <system_error>
 
 namespace
 {
@@ -27,15 +25,7 @@ constexpr unsigned int mostFileChannels = 64;
 // How often the message thread looks for the end of a slot-1 emptying while one is awaited.
 constexpr int removalWatchMs = 20;
 
-// Only a regular file is read: opening a FIFO or a device can block the calling thread for good.
-bool isRegularFile (const juce::File& file)
-{
-    const auto path = file.getFullPathName();
-    if (path.isEmpty())
-        return false;
-    std::error_code error;
-    return std::filesystem::is_regular_file (std::filesystem::path (path.toStdString()), error);
-}
+using LibraryFolders::isRegularFile;
 
 bool samePathIgnoringCase (const juce::File& a, const juce::File& b)
 {

@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <limits>
-#include <system_error>
 
 // A state text comes from the settings file or from a preset, which may have been downloaded or
 // hand-edited: every value in it is checked before it reaches a structure the audio thread reads.
@@ -89,15 +87,7 @@ float unitOf (double v)
     return (float) std::clamp (v, 0.0, 1.0);
 }
 
-bool isRegularFile (const juce::File& file)
-{
-    const auto path = file.getFullPathName();
-    if (path.isEmpty())
-        return false;
-    // Not existsAsFile: a FIFO or a device counts as a file there, and reading one can block.
-    std::error_code error;
-    return std::filesystem::is_regular_file (std::filesystem::path (path.toStdString()), error);
-}
+using LibraryFolders::isRegularFile;
 
 // An absolute stored path as its file; a relative one has nothing to be relative to here.
 juce::File absoluteFile (const juce::String& stored)
