@@ -242,14 +242,15 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& output, int n) noexc
     clearedLength = n;
     voiceTime += n;
 
-    if (isEnding)
-    {
-        if (! activeGrains.empty())
-            return;
-        isAlive = false;
-    }
+    // A finished fade frees the voice even while grains of an ending note still play: they are
+    // silent under the fade, and the next note clears them.
     if (isFadingOut && fadeGain < silenceLevel)
+    {
         isActive = isAlive = false;
+        return;
+    }
+    if (isEnding && activeGrains.empty())
+        isAlive = false;
 }
 
 void SynthVoice::startGrains (int n) noexcept

@@ -59,4 +59,24 @@ TEST (SynthPool, HardKillAllSilencesEverythingAndLeavesTenFreeVoices)
         EXPECT_EQ (h.voice (i).note, 50 + i);
     EXPECT_EQ (h->synth.heldNotes.size(), 10);
 }
+
+// A voice retired with the fade is free once the fade is below 0.001, even when it was already
+// letting its last grains play out after a release: otherwise it keeps a voice for nothing.
+TEST (SynthPool, AFadedVoiceIsFreeAfterItsFadeEvenWhileItsLastGrainsPlay)
+{
+    ProcessorHarness h (44100.0, 512);
+    h.voicesOnly();
+    h.loadAudio (0, makeSine (2, 44100, 44100.0, 440.0), 44100);
+    h.render (2048, midiOf ({ on (60) }));
+    auto& voice = h.voice (0);
+    ASSERT_TRUE (voice.isAlive);
+    ASSERT_GT (voice.getNumFreeGrains(), 0);
+    ASSERT_LT (voice.getNumFreeGrains(), QuenloftCore::SynthVoice::numGrains);
+
+    voice.isEnding = true;
+    voice.startFadeOut();
+    h.render (256);
+    EXPECT_FALSE (voice.isAlive);
+    EXPECT_FALSE (voice.isActive);
+}
 } // namespace quenloft_test
