@@ -86,7 +86,7 @@ public:
                        FXModelInstance::PlaybackFunction playback);
 
     // The shared first steps of an effect's prepare function: just prepared, every switch of the
-    // effect at rest with its fade length, the scratch buffer sized for the spec.
+    // effect at rest with its fade length, the scratch buffer sized for the block size.
     template <std::size_t N>
     void prepareShared (const juce::dsp::ProcessSpec& spec, bool& justPrepared,
                         const std::array<TypeSwitch*, N>& switches, double switchSeconds) noexcept

@@ -246,10 +246,10 @@ TEST (EffectDefinitions, ProcessSettersAndPlaybackAllocateNothing)
     EXPECT_EQ (counter.count(), 0);
 }
 
-// A panic or a preset load prepares the chain again on the audio thread with the spec it already
+// A panic or a preset load prepares the chain again on the audio thread with the set-up it already
 // has. That preparation must keep every buffer, also those that blocks longer than the prepared
 // maximum made grow, and still leave the chain as a preparation on new memory does. The second
-// chain passes through a larger spec first, so its lines are allocated anew. The rate is low so
+// chain passes through a larger set-up first, so its lines are allocated anew. The rate is low so
 // that the history wraps every line (the delay's is 10 s long): what a line still held would be
 // heard after the preparation.
 TEST (EffectDefinitions, PreparingAgainForTheSameSpecAllocatesNothingAndResetsLikeNewMemory)

@@ -20,8 +20,9 @@ public:
     // touches valid storage.
     Chorus();
 
-    // Allocates the delay line and the filters for the spec (keeping their storage when it
-    // suffices), clears them, snaps feedback to 0 and depth to 0.5. The LFO phase continues.
+    // Allocates the delay line and the filters for the processing set-up (keeping their
+    // storage when it suffices), clears them, snaps feedback to 0 and depth to 0.5. The LFO
+    // phase continues.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     // The modulated delay and the wet blend, in place, on the prepared channels the buffer has.

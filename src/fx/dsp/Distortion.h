@@ -119,7 +119,7 @@ public:
     // the low-pass closes, above it the high-pass rises, and at 0.5 both are open.
     static std::pair<float, float> getToneCutoffs (float tone) noexcept;
 
-    // Sizes everything processing needs (allocating only where the spec asks for more memory than
+    // Sizes everything processing needs (allocating only where the set-up asks for more memory than
     // is held), clears every state, and leaves tone 0, drive 10 dB, mix 1 and the soft clip in
     // force until the parameter setters run.
     void prepare (const juce::dsp::ProcessSpec& spec);

@@ -28,8 +28,9 @@ public:
     // Builds the four shape splines (allocates) and starts out prepared for 48 kHz stereo.
     Flanger();
 
-    // Allocates the delay line and the filters for the spec (keeping their storage when it
-    // suffices), clears them, snaps feedback to 0 and depth to 0.5. The LFO phase continues.
+    // Allocates the delay line and the filters for the processing set-up (keeping their
+    // storage when it suffices), clears them, snaps feedback to 0 and depth to 0.5. The LFO
+    // phase continues.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
     void process (juce::AudioBuffer<float>& buffer) noexcept;

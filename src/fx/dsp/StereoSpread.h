@@ -71,8 +71,8 @@ inline void applySpread (StereoSpread& spread, juce::AudioBuffer<float>& buffer,
 }
 
 // The modulated delay line of the chorus and the flanger, with its 150 Hz feedback high-pass and
-// its feedback, depth and wet ramps, set up for a spec: the line holds the longest delay, the
-// line and filters start empty and the ramps start at feedback 0 and depth 0.5.
+// its feedback, depth and wet ramps, set up for a rate and block size: the line holds the longest
+// delay, the line and filters start empty and the ramps start at feedback 0 and depth 0.5.
 inline void prepareModulatedDelay (const juce::dsp::ProcessSpec& spec, float maximumDelay,
                                    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>& delayLine,
                                    MultiChannelFilter& toneFilter, juce::SmoothedValue<float>& feedbackRamp,
