@@ -4,10 +4,6 @@
 
 namespace
 {
-// The editor's resize limits; a stored scale outside them would build a degenerate editor.
-constexpr float smallestUiScale = 0.79f;
-constexpr float largestUiScale = 1.3f;
-
 void applySwitch (juce::AudioParameterBool* parameter, const juce::var& value)
 {
     if (parameter == nullptr)
@@ -58,9 +54,8 @@ void DravikAudioProcessor::applyGlobalDefaults()
     apply ("uiScale",
            [this] (const juce::var& v)
            {
-               // Bounded first: a double beyond float's range has no float to convert to.
-               const auto scale = (float) juce::jlimit (-10.0, 10.0, (double) v);
-               if (scale >= smallestUiScale && scale <= largestUiScale)
-                   uiScale = scale;
+               const auto scale = (double) v;
+               if (isUsableUiScale (scale))
+                   uiScale = (float) scale;
            });
 }

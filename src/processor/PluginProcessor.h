@@ -182,6 +182,9 @@ public:
     SampleBrowserModel sampleBrowserModel { PresetBrowserModel::SAMPLES_FOLDER() };
     SamplePlayer samplePlayer;
     float uiScale = 1.0f;
+    // The editor's resize limits: a stored scale outside them (or not a number) would build a
+    // degenerate editor and is not taken.
+    static bool isUsableUiScale (double scale) noexcept { return scale >= 0.79 && scale <= 1.3; }
     int uiMode = 1;
     QuenloftCore::Sample sample1, sample2;
     QuenloftCore::Synth synth { sample1, sample2 };

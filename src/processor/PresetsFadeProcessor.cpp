@@ -128,18 +128,18 @@ void PresetsFadeProcessor::handleAsyncUpdate()
     const auto name = pendingPresetName;
     const auto pack = pendingPackName;
 
-    processor.suspendProcessingCounted (true);
-    processor.fxReprepareAfterPreset.store (true);
+    {
+        const ScopedProcessingSuspension suspension (processor);
+        processor.fxReprepareAfterPreset.store (true);
 
-    presetModel.choosePreset (name, pack);
+        presetModel.choosePreset (name, pack);
 
-    presetModel.lastPresetName2 = {};
-    const auto record = presetModel.retrieveMetadata (name, pack);
-    presetModel.lastTags = record.tags;
-    presetModel.lastPresetDesc = record.description;
-    presetModel.lastAuthor = record.author;
-
-    processor.suspendProcessingCounted (false);
+        presetModel.lastPresetName2 = {};
+        const auto record = presetModel.retrieveMetadata (name, pack);
+        presetModel.lastTags = record.tags;
+        presetModel.lastPresetDesc = record.description;
+        presetModel.lastAuthor = record.author;
+    }
 
     // Also after a preset that failed to load: the output always comes back. A preset asked for
     // during the load keeps the output silent until it has loaded in turn.

@@ -115,19 +115,6 @@ void postWhileAlive (DravikAudioProcessor& processor, Action action)
     if (! posted)
         processor.releaseAliveFlag (token);
 }
-
-class ScopedSuspension
-{
-public:
-    explicit ScopedSuspension (DravikAudioProcessor& p) : processor (p) { processor.suspendProcessingCounted (true); }
-    ~ScopedSuspension() { processor.suspendProcessingCounted (false); }
-
-    ScopedSuspension (const ScopedSuspension&) = delete;
-    ScopedSuspension& operator= (const ScopedSuspension&) = delete;
-
-private:
-    DravikAudioProcessor& processor;
-};
 } // namespace
 
 //==============================================================================
@@ -222,7 +209,7 @@ void DravikAudioProcessor::giveFile (const juce::File& file, int slot)
 
     QLLogger::log ("GIVEFILE: calling suspendProcessing(true) for sampleNum=" + std::to_string (slot));
     {
-        const ScopedSuspension suspension (*this);
+        const ScopedProcessingSuspension suspension (*this);
         QLLogger::log ("GIVEFILE: processing suspended, calling requestSetAudio");
         sample.requestSetAudio (std::move (audio), fileRate, std::move (completion));
         QLLogger::log ("GIVEFILE: requestSetAudio done, calling suspendProcessing(false)");

@@ -9,19 +9,6 @@
 
 namespace
 {
-// The whole restore runs with audio suspended, whatever the sample loads inside it do with their
-// own suspensions.
-class ScopedCountedSuspension
-{
-public:
-    explicit ScopedCountedSuspension (DravikAudioProcessor& p) : processor (p) { processor.suspendProcessingCounted (true); }
-    ~ScopedCountedSuspension() { processor.suspendProcessingCounted (false); }
-
-private:
-    DravikAudioProcessor& processor;
-    JUCE_DECLARE_NON_COPYABLE (ScopedCountedSuspension)
-};
-
 // A state is four levels deep; the JSON reader descends on the call stack once per level, so a
 // text nesting thousands of brackets would overflow the stack before the reader could refuse it.
 constexpr int maxNesting = 64;
@@ -138,7 +125,9 @@ void DravikAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (state == nullptr)
         return;
 
-    const ScopedCountedSuspension suspension (*this);
+    // The whole restore runs with audio suspended, whatever the sample loads inside it do with
+    // their own suspensions.
+    const ScopedProcessingSuspension suspension (*this);
 
     const auto has = [state] (const juce::Identifier& key) { return state->hasProperty (key); };
     const auto get = [state] (const juce::Identifier& key) { return state->getProperty (key); };
@@ -270,7 +259,7 @@ void DravikAudioProcessor::setStateInformation (const void* data, int sizeInByte
     if (has ("uiscale"))
     {
         const auto scale = (double) get ("uiscale");
-        if (scale >= 0.79 && scale <= 1.3)
+        if (isUsableUiScale (scale))
             uiScale = (float) scale;
     }
     if (has ("uimode"))
