@@ -2,7 +2,7 @@
 
 void DravikAudioProcessor::loadPresetFromFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (! LibraryFolders::isRegularFile (file))
         return;
 
     auto state = juce::JSON::parse (file.loadFileAsString());
