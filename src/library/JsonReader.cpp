@@ -4,7 +4,6 @@
 #include "library/Utf8Text.h"
 
 #include <array>
-#include <cstring>
 #include <string_view>
 
 namespace
@@ -137,7 +136,6 @@ bool isSafeToParse (const char* p, const char* end) noexcept
 
     return true;
 }
-
 } // namespace
 
 namespace JsonReader
@@ -160,12 +158,6 @@ juce::var parse (const void* bytes, std::size_t size)
         return {};
 
     return juce::JSON::parse (*converted);
-}
-
-juce::var parse (const juce::String& text)
-{
-    const auto* raw = text.toRawUTF8();
-    return parse (raw, std::strlen (raw));
 }
 
 juce::var readFile (const juce::File& file)

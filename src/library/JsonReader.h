@@ -32,9 +32,6 @@ inline constexpr int maxExponentDigits = 4;
 // zero byte, as it does for the parser.
 juce::var parse (const void* bytes, std::size_t size);
 
-// The same for text already in memory.
-juce::var parse (const juce::String& text);
-
 // The parsed content of a regular file, or a void var when it is missing, not a regular file,
 // unreadable, larger than maxBytes or refused as above.
 juce::var readFile (const juce::File& file);
