@@ -8,10 +8,12 @@
 // records and the samples they play) and the thumbnail of packs without one of their own.
 namespace FactoryContent
 {
-// Writes each shipped file that is missing: the pack's files into {presetsRoot}/factory, the
-// thumbnail into {settingsFolder}/thumbs. A file that exists, whatever it holds, is the user's and
-// stays as it is. Returns false when a missing file could not be written. Message thread, before
-// a preset model scans the presets root.
+// Installs the pack into {presetsRoot}/factory when that folder is missing (the first start, or
+// after the user removed the pack), never file by file into a pack that is there: what the user
+// deleted from it stays deleted. The thumbnail goes into {settingsFolder}/thumbs when it is
+// missing. A file that exists, whatever it holds, stays as it is. Returns false when something
+// could not be written; a pack written in part is removed again. Message thread, before a preset
+// model scans the presets root.
 bool installIfMissing (const juce::File& presetsRoot = presetConst::PRESET_FOLDER(),
                        const juce::File& settingsFolder = presetConst::SETTING_FOLDER());
 } // namespace FactoryContent

@@ -1,5 +1,7 @@
 #include "library/LibraryFolders.h"
 
+#include "library/Utf8Text.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
@@ -23,11 +25,9 @@ juce::File applicationDataFolder()
 {
     if (const char* configHome = std::getenv ("XDG_CONFIG_HOME"))
     {
-        const juce::String path = juce::CharPointer_UTF8 (configHome);
-
-        // The XDG rules say a relative value is to be ignored.
-        if (path.startsWithChar ('/'))
-            return juce::File (path);
+        // The XDG rules say a relative value is to be ignored; one that is not UTF-8 is too.
+        if (const auto path = Utf8Text::from (configHome); path && path->startsWithChar ('/'))
+            return juce::File (*path);
     }
 
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory);
@@ -58,5 +58,44 @@ bool isRegularFile (const juce::File& file)
         return false;
     std::error_code error;
     return std::filesystem::is_regular_file (std::filesystem::path (path.toStdString()), error);
+}
+
+juce::Array<juce::File> childrenOf (const juce::File& folder, juce::File::TypesOfFileToFind what)
+{
+    juce::Array<juce::File> children;
+    const auto path = folder.getFullPathName();
+    if (path.isEmpty())
+        return children;
+
+    const bool wantFiles = (what & juce::File::findFiles) != 0;
+    const bool wantFolders = (what & juce::File::findDirectories) != 0;
+
+    std::error_code error;
+    for (std::filesystem::directory_iterator entry (std::filesystem::path (path.toStdString()), error), end;
+         ! error && entry != end; entry.increment (error))
+    {
+        const auto name = entry->path().filename().string();
+        const auto text = Utf8Text::from (name);
+        if (! text)
+            continue;
+
+        std::error_code typeError;
+        const bool isFolder = entry->is_directory (typeError);
+        if (isFolder ? wantFolders : wantFiles)
+            children.add (juce::File (path + juce::File::getSeparatorString() + *text));
+    }
+
+    return children;
+}
+
+bool removeTree (const juce::File& folder)
+{
+    const auto path = folder.getFullPathName();
+    if (path.isEmpty())
+        return false;
+
+    std::error_code error;
+    std::filesystem::remove_all (std::filesystem::path (path.toStdString()), error);
+    return ! error;
 }
 } // namespace LibraryFolders

@@ -38,4 +38,15 @@ bool isRegularFile (const juce::File& file);
 // folder/name, or an empty File when the name is unsafe. The path is joined by hand because
 // File::getChildFile takes a name starting with "~" for a home folder and leaves the folder.
 juce::File childInside (const juce::File& folder, const juce::String& name);
+
+// The files and folders directly inside folder, in the order the file system lists them; what
+// selects juce::File::findFiles, findDirectories or both, and a link counts as what it points
+// to. A name that is not valid UTF-8 (a Latin-1 name copied from elsewhere) is left out: JUCE's
+// own listing would overflow the heap converting it (see Utf8Text). Every folder the user can
+// put files into is listed this way.
+juce::Array<juce::File> childrenOf (const juce::File& folder, juce::File::TypesOfFileToFind what);
+
+// Removes the folder and everything in it, whatever the names inside; links are removed, never
+// followed. False when something stays.
+bool removeTree (const juce::File& folder);
 } // namespace LibraryFolders

@@ -1,3 +1,4 @@
+#include "library/JsonReader.h"
 #include "library/PackFiles.h"
 #include "library/PresetBrowserModel.h"
 #include "library/PresetWrites.h"
@@ -54,12 +55,12 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack)
     if (newPack.author != oldPack.author)
         PresetWrites::replaceWithCrLfText (newFolder.getChildFile (LibraryFiles::packMetadataFileName), packRecordText (newPack.author));
 
-    for (const auto& preset : newFolder.findChildFiles (juce::File::findFiles, false, "*." + presetExtension))
+    for (const auto& preset : LibraryFolders::childrenOf (newFolder, juce::File::findFiles))
     {
-        if (! preset.existsAsFile())
+        if (! preset.hasFileExtension (presetExtension))
             continue;
 
-        const auto state = juce::JSON::parse (preset.loadFileAsString());
+        const auto state = JsonReader::readFile (preset);
         auto* object = state.getDynamicObject();
         if (object == nullptr)
             continue;

@@ -9,7 +9,7 @@ constexpr int compressionLevel = 9;
 // possibly outside the pack, to somebody else (the import refuses link entries anyway).
 void addFolderEntries (juce::ZipFile::Builder& builder, const juce::File& folder, const juce::File& baseFolder, const juce::File& skip)
 {
-    for (const auto& item : folder.findChildFiles (juce::File::findFilesAndDirectories, false, "*"))
+    for (const auto& item : LibraryFolders::childrenOf (folder, juce::File::findFilesAndDirectories))
     {
         if (item.isSymbolicLink() || item == skip)
             continue;

@@ -1,8 +1,11 @@
 #include "library/PresetBrowserModel.h"
 #include "library/PackFiles.h"
 #include "library/PngCheck.h"
+#include "library/Utf8Text.h"
 
+#include <cstring>
 #include <set>
+#include <string_view>
 
 namespace
 {
@@ -76,9 +79,18 @@ bool writeEntry (juce::InputStream& in, const juce::File& target, juce::int64 ex
     return written == expectedSize && out.getStatus().wasOk();
 }
 
+// JUCE keeps an entry's name as the archive's raw bytes; any text operation on a name that is not
+// UTF-8 would overflow the heap (see Utf8Text), so such a name is refused before it is used.
+bool hasUsableName (const juce::ZipFile::ZipEntry& entry)
+{
+    const auto* raw = entry.filename.toRawUTF8();
+    return Utf8Text::isValid (std::string_view (raw, std::strlen (raw)));
+}
+
 // Extracts every entry into folder. Unlike ZipFile::uncompressTo, symbolic-link entries are
-// refused (JUCE would create the link), only regular files are written, and sizes are bounded.
-// False on the first entry that fails; what was written before stays for the caller to discard.
+// refused (JUCE would create the link), and so are names that are not UTF-8; only regular files
+// are written, and sizes are bounded. False on the first entry that fails; what was written
+// before stays for the caller to discard.
 bool extractArchive (juce::ZipFile& zip, const juce::File& folder)
 {
     if (zip.getNumEntries() > maxArchiveEntries)
@@ -88,7 +100,7 @@ bool extractArchive (juce::ZipFile& zip, const juce::File& folder)
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
-        if (entry->isSymbolicLink)
+        if (entry->isSymbolicLink || ! hasUsableName (*entry))
             return false;
 
         declared += entry->uncompressedSize;
@@ -174,7 +186,7 @@ void PresetBrowserModel::importChosenArchives (const juce::Array<juce::File>& ch
     }
 
     juce::StringArray folderNames;
-    for (const auto& folder : presetFolder.findChildFiles (juce::File::findDirectories, false, "*"))
+    for (const auto& folder : LibraryFolders::childrenOf (presetFolder, juce::File::findDirectories))
         folderNames.add (folder.getFileName());
 
     juce::StringArray clashingNames;
@@ -209,7 +221,7 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
     }
 
     const auto temp = presetFolder.getChildFile (PackFiles::tempFolderName);
-    temp.deleteRecursively();
+    LibraryFolders::removeTree (temp);
 
     if (! temp.createDirectory())
     {
@@ -265,7 +277,7 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
             installImportedPack (folder, overwrite);
     }
 
-    temp.deleteRecursively();
+    LibraryFolders::removeTree (temp);
 
     packs.clear();
     packFolders.clear();
@@ -316,7 +328,7 @@ bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool 
         return false;
     }
 
-    oldPack.deleteRecursively();
+    LibraryFolders::removeTree (oldPack);
 
     if (! isUsableThumbnail (heldThumbnail))
         return true;
@@ -329,7 +341,7 @@ bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool 
 
     if (thumbnailTarget.exists())
     {
-        for (const auto& folder : presetFolder.findChildFiles (juce::File::findDirectories, false, "*"))
+        for (const auto& folder : LibraryFolders::childrenOf (presetFolder, juce::File::findDirectories))
             if (folder.getFileName() != stem && folder.getFileNameWithoutExtension() + ".png" == thumbnailTarget.getFileName())
                 return true;
     }

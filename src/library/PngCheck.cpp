@@ -41,7 +41,12 @@ bool readWholeImage (png_structp png, png_infop info, Source& source, juce::Heap
         return false;
 
     png_set_read_fn (png, &source, readFromSource);
+    // libpng refuses a larger header itself, before it allocates anything for the rows.
+    png_set_user_limits (png, PngCheck::maxSide, PngCheck::maxSide);
     png_read_info (png, info);
+
+    if (png_get_image_width (png, info) > PngCheck::maxSide || png_get_image_height (png, info) > PngCheck::maxSide)
+        return false;
 
     const int passes = png_set_interlace_handling (png);
     png_read_update_info (png, info);

@@ -1,5 +1,7 @@
 #include "library/PresetBrowserModel.h"
 
+#include "library/JsonReader.h"
+
 #include <algorithm>
 #include <optional>
 
@@ -143,7 +145,7 @@ void PresetBrowserModel::initializePacks (const juce::File& root)
 {
     packs.push_back ({ "All", true, {} });
 
-    const auto found = root.findChildFiles (juce::File::findDirectories, false, "*");
+    const auto found = LibraryFolders::childrenOf (root, juce::File::findDirectories);
     packFolders.addArray (found);
 
     for (const auto& folder : found)
@@ -193,7 +195,7 @@ void PresetBrowserModel::updateSiblings()
     // Read at most once per scan, and only when favourites take part.
     std::optional<juce::StringArray> favourites;
 
-    for (const auto& folder : presetFolder.findChildFiles (juce::File::findDirectories, false, "*"))
+    for (const auto& folder : LibraryFolders::childrenOf (presetFolder, juce::File::findDirectories))
     {
         const auto folderName = folder.getFileName();
         if (! passesPackFilter (folderName))
@@ -331,7 +333,7 @@ juce::String PresetBrowserModel::getCachedAuthorName() const
     if (authorCacheFile.getFullPathName().isEmpty() || ! authorCacheFile.exists())
         return {};
 
-    return juce::JSON::parse (authorCacheFile.loadFileAsString()).getProperty (authorCacheKey.toString(), {}).toString();
+    return JsonReader::readFile (authorCacheFile).getProperty (authorCacheKey.toString(), {}).toString();
 }
 
 juce::String PresetBrowserModel::getGenericSampleRootSamples() const

@@ -62,6 +62,10 @@ public:
     PresetMetadata retrieveMetadata (const juce::String& name, const juce::String& pack) const;
     // {presets root}/{pack}/{name}.orrin, or an empty File when either name is unsafe.
     juce::File getPresetFile (const juce::String& name, const juce::String& pack) const;
+    // The position in siblings of the first listed preset of that name in that pack, or -1. Only
+    // files that still lie in a pack folder directly inside the presets root count: a crafted name
+    // never reaches further.
+    int findListed (const juce::String& name, const juce::String& pack) const;
     // The new-pack dialog's file work: the folder, its records and a rescan.
     bool createPack (const PackMetadata& record);
 

@@ -2,26 +2,6 @@
 
 namespace
 {
-// The first listed preset of that name in that pack folder, or -1. Only files that still lie in a
-// pack folder directly inside the presets root count: a crafted name never reaches further.
-int findListed (const PresetBrowserModel& model, const juce::String& name, const juce::String& pack)
-{
-    if (! LibraryFolders::isSafeName (name) || ! LibraryFolders::isSafeName (pack))
-        return -1;
-
-    for (int i = 0; i < model.siblings.size(); ++i)
-    {
-        const auto& file = model.siblings.getReference (i);
-        const auto folder = file.getParentDirectory();
-
-        if (file.getFileNameWithoutExtension() == name && folder.getFileName() == pack
-            && folder.getParentDirectory() == model.presetFolder)
-            return i;
-    }
-
-    return -1;
-}
-
 void loadChosenFile (PresetBrowserModel& model, const juce::File& file)
 {
     if (model.loadHook)
@@ -89,9 +69,27 @@ void PresetBrowserModel::init()
     loadChosenFile (*this, file);
 }
 
+int PresetBrowserModel::findListed (const juce::String& name, const juce::String& pack) const
+{
+    if (! LibraryFolders::isSafeName (name) || ! LibraryFolders::isSafeName (pack))
+        return -1;
+
+    for (int i = 0; i < siblings.size(); ++i)
+    {
+        const auto& file = siblings.getReference (i);
+        const auto folder = file.getParentDirectory();
+
+        if (file.getFileNameWithoutExtension() == name && folder.getFileName() == pack
+            && folder.getParentDirectory() == presetFolder)
+            return i;
+    }
+
+    return -1;
+}
+
 void PresetBrowserModel::choosePreset (const juce::String& name, const juce::String& pack)
 {
-    const int index = findListed (*this, name, pack);
+    const int index = findListed (name, pack);
     if (index < 0)
         return;
 
@@ -104,7 +102,7 @@ void PresetBrowserModel::choosePreset (const juce::String& name, const juce::Str
 std::pair<juce::String, juce::String> PresetBrowserModel::getPresetDecriptionFromMetadata (const juce::String& name,
                                                                                            const juce::String& pack) const
 {
-    const int index = findListed (*this, name, pack);
+    const int index = findListed (name, pack);
     if (index < 0)
         return {};
 

@@ -1,26 +1,22 @@
+#include "library/JsonReader.h"
 #include "library/PresetBrowserModel.h"
 #include "library/PresetWrites.h"
 
 namespace
 {
 // The first listed preset of that name in that pack, or an empty File.
-juce::File findListed (const PresetBrowserModel& model, const juce::String& name, const juce::String& pack)
+juce::File listedFile (const PresetBrowserModel& model, const juce::String& name, const juce::String& pack)
 {
-    for (const auto& file : model.siblings)
-        if (file.getFileNameWithoutExtension() == name && file.getParentDirectory().getFileName() == pack)
-            return file;
-
-    return {};
+    const int index = model.findListed (name, pack);
+    return index >= 0 ? model.siblings[index] : juce::File();
 }
 
 // Removes the last record of the name from the listed preset's "metadata.json", then the preset
 // file. The file stays when the records cannot be rewritten, so no record is left without it.
 bool removeListedPreset (PresetBrowserModel& model, const juce::String& name, const juce::String& pack)
 {
-    const auto presetFile = findListed (model, name, pack);
-
-    // The sibling list is built from safe names; it may be older than the folders, though.
-    if (presetFile == juce::File() || presetFile.getParentDirectory().getParentDirectory() != model.presetFolder)
+    const auto presetFile = listedFile (model, name, pack);
+    if (presetFile == juce::File())
         return false;
 
     const auto metadataFile = presetFile.getSiblingFile (LibraryFiles::metadataFileName);
@@ -65,7 +61,7 @@ juce::String favouriteEntry (const juce::String& pack, const juce::String& name)
 
 PresetMetadata PresetBrowserModel::retrieveMetadata (const juce::String& name, const juce::String& pack) const
 {
-    const auto presetFile = findListed (*this, name, pack);
+    const auto presetFile = listedFile (*this, name, pack);
     if (presetFile == juce::File())
         return {};
 
@@ -98,7 +94,7 @@ bool PresetBrowserModel::editPreset (PresetMetadata oldRecord, PresetMetadata ne
     if (oldFile == juce::File() || newFile == juce::File() || ! oldFile.existsAsFile())
         return false;
 
-    auto state = juce::JSON::parse (oldFile.loadFileAsString());
+    auto state = JsonReader::readFile (oldFile);
     auto* stateObject = state.getDynamicObject();
 
     if (stateObject == nullptr)

@@ -1,5 +1,7 @@
 #include "library/PresetMetadata.h"
 
+#include "library/JsonReader.h"
+
 PresetMetadata::PresetMetadata()
     : plugin (presetConst::pluginName)
 {
@@ -64,10 +66,7 @@ namespace LibraryFiles
 {
 juce::var readJson (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return {};
-
-    return juce::JSON::parse (file.loadFileAsString());
+    return JsonReader::readFile (file);
 }
 
 juce::var readArray (const juce::File& file)

@@ -62,7 +62,8 @@ inline constexpr const char* samplesFolderName = "samples";
 // every earlier release wrote it (the blanks around the comma included).
 inline constexpr const char* defaultPackRecordText = "[{\"author\": \"Orrin Audio\"} ,  {\"plugin\":\"grain\"}]";
 
-// The parsed text of a file, or a void var when it is not a file or does not parse.
+// The parsed text of a file, or a void var when it is not a regular file, does not parse or is
+// refused by JsonReader.
 juce::var readJson (const juce::File& file);
 
 // The file's JSON array, or an empty array when the file is missing, does not parse or holds

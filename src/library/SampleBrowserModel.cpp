@@ -1,4 +1,6 @@
 #include "library/SampleBrowserModel.h"
+#include "library/JsonReader.h"
+#include "library/LibraryFolders.h"
 #include "library/PngCheck.h"
 
 namespace
@@ -54,7 +56,7 @@ bool readItem (const juce::var& entry, const juce::File& packFolder, SampleItem&
 // Fills the pack from its "metadata.json"; false when the text is no object with a "samples" array.
 bool readMetadata (SamplePack& pack)
 {
-    const auto json = juce::JSON::parse (pack.metadataFile.loadFileAsString());
+    const auto json = JsonReader::readFile (pack.metadataFile);
     if (! json.isObject())
         return false;
 
@@ -106,7 +108,7 @@ void SampleBrowserModel::scanLibrary()
 
     if (libraryRoot.isDirectory())
     {
-        for (const auto& folder : libraryRoot.findChildFiles (juce::File::findDirectories, false, "*"))
+        for (const auto& folder : LibraryFolders::childrenOf (libraryRoot, juce::File::findDirectories))
         {
             SamplePack pack;
             pack.name = folder.getFileName();
@@ -160,7 +162,7 @@ void SampleBrowserModel::setSearchQuery (const juce::String& text)
 
 void SampleBrowserModel::addAudioFilesFallback (SamplePack& pack)
 {
-    for (const auto& file : pack.folder.findChildFiles (juce::File::findFiles, false, "*"))
+    for (const auto& file : LibraryFolders::childrenOf (pack.folder, juce::File::findFiles))
     {
         if (! fallbackExtensions.contains (file.getFileExtension().toLowerCase()))
             continue;

@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "library/JsonReader.h"
+
 #include <cmath>
 
 namespace
@@ -20,11 +22,7 @@ void DravikAudioProcessor::applyGlobalDefaults()
     auto* openGL = settingsTree.getSwitch (SettingsTree::openGLId);
     auto* midiCC = settingsTree.getSwitch (SettingsTree::midiCCId);
 
-    const auto& file = presetBrowserModel.globalCacheFile;
-    if (! file.existsAsFile())
-        return;
-
-    const auto parsed = juce::JSON::parse (file.loadFileAsString());
+    const auto parsed = JsonReader::readFile (presetBrowserModel.globalCacheFile);
     const auto* defaults = parsed.getDynamicObject();
     if (defaults == nullptr)
         return;

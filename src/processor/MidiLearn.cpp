@@ -1,5 +1,7 @@
 #include "processor/PluginProcessor.h"
 
+#include "library/JsonReader.h"
+
 #include <cmath>
 #include <limits>
 
@@ -58,19 +60,11 @@ void DravikAudioProcessor::setUpMidiLearn()
     learnSlot.store (-1);
     ccLearned.store (false);
 
-    const auto& file = presetBrowserModel.midiFile;
-    if (file.existsAsFile())
-    {
-        juce::FileInputStream in (file);
-        if (in.openedOk())
-        {
-            const auto parsed = juce::JSON::parse (in.readEntireStreamAsString());
-            if (parsed.isObject() && ccTableSize > 0)
-                if (const auto* stored = parsed.getProperty ("ccForParam", {}).getArray())
-                    for (int i = 0; i < juce::jmin (ccTableSize, stored->size()); ++i)
-                        ccForParam[(size_t) i].store (controllerFrom (stored->getReference (i)));
-        }
-    }
+    const auto parsed = JsonReader::readFile (presetBrowserModel.midiFile);
+    if (parsed.isObject() && ccTableSize > 0)
+        if (const auto* stored = parsed.getProperty ("ccForParam", {}).getArray())
+            for (int i = 0; i < juce::jmin (ccTableSize, stored->size()); ++i)
+                ccForParam[(size_t) i].store (controllerFrom (stored->getReference (i)));
 
     for (auto* parameter : getParameters())
         parameter->addListener (this);

@@ -260,6 +260,16 @@ private:
     std::array<std::pair<const char*, Formula*>, 11> curvesByStateKey();
     std::array<QuenloftCore::MPF*, 13> scalingChoiceParameters();
 
+    // The steps of setStateInformation, in its order (StateRestore.cpp). Each reads its keys
+    // from the parsed state and checks every value it takes.
+    void restoreRoutings (const juce::DynamicObject& state);
+    void restoreSamples (const juce::DynamicObject& state);
+    void restoreScalingChoices (const juce::DynamicObject& state);
+    void restoreSound (const juce::DynamicObject& state);
+    void restoreBrowserPosition (const juce::DynamicObject& state);
+    void restoreEffectOrder (const juce::DynamicObject& state);
+    void restoreInterface (const juce::DynamicObject& state);
+
     // Constructor steps: the library models' set-up and the logs (LibrarySetUp.cpp), the MIDI
     // learn table (MidiLearn.cpp) and the global defaults (GlobalDefaults.cpp).
     void setUpLibrary();

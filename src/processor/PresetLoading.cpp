@@ -1,11 +1,13 @@
 #include "processor/PluginProcessor.h"
 
+#include "library/JsonReader.h"
+
 void DravikAudioProcessor::loadPresetFromFile (const juce::File& file)
 {
     if (! LibraryFolders::isRegularFile (file))
         return;
 
-    auto state = juce::JSON::parse (file.loadFileAsString());
+    auto state = JsonReader::readFile (file);
     auto* object = state.getDynamicObject();
 
     if (object == nullptr)

@@ -36,9 +36,10 @@ bool samePathIgnoringCase (const juce::File& a, const juce::File& b)
 juce::Array<juce::File> audioFilesIn (const juce::File& folder)
 {
     juce::Array<juce::File> files;
-    for (const auto& entry : juce::RangedDirectoryIterator (folder, false, "*", juce::File::findFiles))
-        if (entry.getFile().hasFileExtension (audioFileExtensions) && isRegularFile (entry.getFile()))
-            files.add (entry.getFile());
+    // A name that is not UTF-8 is left out (see LibraryFolders::childrenOf).
+    for (const auto& file : LibraryFolders::childrenOf (folder, juce::File::findFiles))
+        if (file.hasFileExtension (audioFileExtensions) && isRegularFile (file))
+            files.add (file);
 
     // Names equal but for case keep a fixed order among themselves.
     std::sort (files.begin(), files.end(), [] (const juce::File& a, const juce::File& b)

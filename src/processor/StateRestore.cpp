@@ -1,7 +1,11 @@
 #include "processor/PluginProcessor.h"
 
+#include "library/JsonReader.h"
+
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 // A state text comes from the settings file or from a preset, which may have been downloaded or
@@ -9,54 +13,6 @@
 
 namespace
 {
-// A state is four levels deep; the JSON reader descends on the call stack once per level, so a
-// text nesting thousands of brackets would overflow the stack before the reader could refuse it.
-constexpr int maxNesting = 64;
-
-bool nestsTooDeeply (const juce::String& text)
-{
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
-    {
-        const auto c = p.getAndAdvance();
-        if (inString)
-        {
-            if (escaped)
-                escaped = false;
-            else if (c == '\\')
-                escaped = true;
-            else if (c == '"')
-                inString = false;
-        }
-        else if (c == '"')
-            inString = true;
-        else if (c == '[' || c == '{')
-        {
-            if (++depth > maxNesting)
-                return true;
-        }
-        else if (c == ']' || c == '}')
-            depth = std::max (0, depth - 1);
-    }
-    return false;
-}
-
-juce::String textOf (const void* data, int sizeInBytes)
-{
-    if (data == nullptr || sizeInBytes == 0)
-        return {};
-    if (sizeInBytes < 0)
-        return juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (data)));
-
-    // A copy with a terminating zero: the UTF-8 decoder looks past a sequence cut off at the end.
-    juce::MemoryBlock copy (data, (size_t) sizeInBytes);
-    copy.append ("", 1);
-    return juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (copy.getData())));
-}
-
 // The library's conversion, except that values beyond int's range (undefined to convert) are
 // limited to it and non-finite ones read 0.
 int intOf (const juce::var& v)
@@ -116,12 +72,13 @@ juce::File resolveLibraryPath (const PresetBrowserModel& model, const juce::Stri
 
 void DravikAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto text = textOf (data, sizeInBytes);
-    if (nestsTooDeeply (text))
-        return;
+    // A host may hand a zero-terminated text without its size.
+    const auto size = sizeInBytes >= 0 || data == nullptr
+                          ? (size_t) std::max (sizeInBytes, 0)
+                          : ::strnlen (static_cast<const char*> (data), JsonReader::maxBytes + 1);
 
-    const auto parsed = juce::JSON::parse (text);
-    auto* state = parsed.getDynamicObject();
+    const auto parsed = JsonReader::parse (data, size);
+    const auto* state = parsed.getDynamicObject();
     if (state == nullptr)
         return;
 
@@ -129,44 +86,67 @@ void DravikAudioProcessor::setStateInformation (const void* data, int sizeInByte
     // their own suspensions.
     const ScopedProcessingSuspension suspension (*this);
 
-    const auto has = [state] (const juce::Identifier& key) { return state->hasProperty (key); };
-    const auto get = [state] (const juce::Identifier& key) { return state->getProperty (key); };
+    restoreRoutings (*state);
+    restoreSamples (*state);
+    restoreScalingChoices (*state);
+    restoreSound (*state);
+    restoreBrowserPosition (*state);
+    restoreEffectOrder (*state);
+    restoreInterface (*state);
 
-    // Routings. restoreModification refuses unknown or refused ends, pairs routed already and
-    // records beyond the matrix's capacity, and renumbers ids that are not positive or taken.
+    if (onStateRestored)
+        onStateRestored();
+
+    parameters.setPitchWheel (0.0f, 0);
+    parameters.setModWheel (0.0f, 0);
+    parameters.rest();
+    synth.grainCache.markNoGrain();
+    killVisualGrains();
+}
+
+// Routings. restoreModification refuses unknown or refused ends, pairs routed already and records
+// beyond the matrix's capacity, and renumbers ids that are not positive or taken.
+void DravikAudioProcessor::restoreRoutings (const juce::DynamicObject& state)
+{
+    auto& matrix = parameters.modMatrix;
+    std::vector<int> ids;
+    for (const auto& mod : matrix.modifications)
+        ids.push_back (mod.id);
+    for (const int id : ids)
+        matrix.removeModification (id);
+
+    const auto* records = state.getProperty ("modifications").getArray();
+    if (records == nullptr)
+        return;
+
+    for (const auto& element : *records)
     {
-        auto& matrix = parameters.modMatrix;
-        std::vector<int> ids;
-        for (const auto& mod : matrix.modifications)
-            ids.push_back (mod.id);
-        for (const int id : ids)
-            matrix.removeModification (id);
+        if ((int) matrix.modifications.size() >= matrix.maxModifications)
+            break;
 
-        if (const auto* records = get ("modifications").getArray())
-        {
-            for (const auto& element : *records)
-            {
-                if ((int) matrix.modifications.size() >= matrix.maxModifications)
-                    break;
+        const auto* record = element.getDynamicObject();
+        if (record == nullptr)
+            continue;
 
-                const auto* record = element.getDynamicObject();
-                if (record == nullptr)
-                    continue;
+        // Limited before it narrows to float, where a large value would become infinite.
+        const auto amount = (double) record->getProperty ("amount");
+        if (! std::isfinite (amount))
+            continue;
 
-                // Limited before it narrows to float, where a large value would become infinite.
-                const auto amount = (double) record->getProperty ("amount");
-                if (! std::isfinite (amount))
-                    continue;
-
-                parameters.restoreModification (intOf (record->getProperty ("index")),
-                                                intOf (record->getProperty ("source")),
-                                                intOf (record->getProperty ("destination")),
-                                                (float) std::clamp (amount, -1.0, 1.0),
-                                                (bool) record->getProperty ("bipolar"),
-                                                (bool) record->getProperty ("activeState"));
-            }
-        }
+        parameters.restoreModification (intOf (record->getProperty ("index")),
+                                        intOf (record->getProperty ("source")),
+                                        intOf (record->getProperty ("destination")),
+                                        (float) std::clamp (amount, -1.0, 1.0),
+                                        (bool) record->getProperty ("bipolar"),
+                                        (bool) record->getProperty ("activeState"));
     }
+}
+
+// The samples and their switches, each slot unless it is locked.
+void DravikAudioProcessor::restoreSamples (const juce::DynamicObject& state)
+{
+    const auto has = [&state] (const juce::Identifier& key) { return state.hasProperty (key); };
+    const auto get = [&state] (const juce::Identifier& key) { return state.getProperty (key); };
 
     // The file is handed over only when it is a regular file, so that giveFile never opens a FIFO
     // or a device; the kept "sample N repitch" value stands instead of a new detection.
@@ -218,59 +198,49 @@ void DravikAudioProcessor::setStateInformation (const void* data, int sizeInByte
         if (emptySlot && ! (has ("presetName") && get ("presetName").toString().contains ("Template ")))
             removeSecondSample();
     }
+}
 
-    // Scaling choices. The parameters clamp an index beyond their options.
+// Scaling choices. The parameters clamp an index beyond their options.
+void DravikAudioProcessor::restoreScalingChoices (const juce::DynamicObject& state)
+{
+    const auto choosable = scalingChoiceParameters();
+    const auto setChoice = [&] (QuenloftCore::MPF* parameter)
     {
-        const auto choosable = scalingChoiceParameters();
-        const auto setChoice = [&] (QuenloftCore::MPF* parameter)
-        {
-            parameter->setSelectedScalingOption (intOf (get (parameter->name + "scaling")));
-            parameter->notifyScalingOptionListeners();
-        };
+        parameter->setSelectedScalingOption (intOf (state.getProperty (parameter->name + "scaling")));
+        parameter->notifyScalingOptionListeners();
+    };
 
-        // Written order: rate, pitch, size ratio, scan, pan, scatter, the six LFO choices, morph.
-        // "pan" has a single option and is never read.
-        if (has ("ratescaling"))
-            for (const size_t i : std::array<size_t, 5> { 0, 1, 2, 3, 5 })
-                setChoice (choosable[i]);
-        if (has ("lfo1Phasescaling"))
-            for (size_t i = 6; i < 12; ++i)
-                setChoice (choosable[i]);
-        setChoice (choosable[12]);
-    }
+    // Written order: rate, pitch, size ratio, scan, pan, scatter, the six LFO choices, morph.
+    // "pan" has a single option and is never read.
+    if (state.hasProperty ("ratescaling"))
+        for (const size_t i : std::array<size_t, 5> { 0, 1, 2, 3, 5 })
+            setChoice (choosable[i]);
+    if (state.hasProperty ("lfo1Phasescaling"))
+        for (size_t i = 6; i < 12; ++i)
+            setChoice (choosable[i]);
+    setChoice (choosable[12]);
+}
 
-    // Parameters; the theme comes from "palettePicker" below.
+// The parameters as older versions meant them, then the curves.
+void DravikAudioProcessor::restoreSound (const juce::DynamicObject& state)
+{
+    // The theme comes with the interface.
     for (auto* parameter : getParameters())
     {
         if (parameter == nullptr)
             continue;
         const auto name = parameter->getName (std::numeric_limits<int>::max());
-        if (name.isEmpty() || name == "palette picker" || ! has (name))
+        if (name.isEmpty() || name == "palette picker" || ! state.hasProperty (name))
             continue;
 
-        const auto value = (double) get (name);
+        const auto value = (double) state.getProperty (name);
         if (std::isfinite (value))
             parameter->setValueNotifyingHost (unitOf (value));
     }
 
-    const int version = has ("versionID") ? intOf (get ("versionID")) : 0;
-
-    // The editor only knows how to draw these scales and views.
-    if (has ("uiscale"))
-    {
-        const auto scale = (double) get ("uiscale");
-        if (isUsableUiScale (scale))
-            uiScale = (float) scale;
-    }
-    if (has ("uimode"))
-    {
-        const auto mode = intOf (get ("uimode"));
-        if (mode >= 0 && mode <= 2)
-            uiMode = mode;
-    }
-
     // Older states: the grain stages had other neutral settings before version 1, and before
     // version 3 the morph modes "follow 1", "4-bit" and "8-bit" ran the other way.
+    const int version = state.hasProperty ("versionID") ? intOf (state.getProperty ("versionID")) : 0;
     const auto& set = host.set;
     if (version < 1)
     {
@@ -291,7 +261,14 @@ void DravikAudioProcessor::setStateInformation (const void* data, int sizeInByte
     // A missing curve passes no object, which leaves the curve alone.
     for (const auto& [key, curve] : curvesByStateKey())
         if (curve != nullptr)
-            curve->setToJSON (get (key));
+            curve->setToJSON (state.getProperty (key));
+}
+
+// The preset's names and tags, and where the browser stands.
+void DravikAudioProcessor::restoreBrowserPosition (const juce::DynamicObject& state)
+{
+    const auto has = [&state] (const juce::Identifier& key) { return state.hasProperty (key); };
+    const auto get = [&state] (const juce::Identifier& key) { return state.getProperty (key); };
 
     if (has ("presetName"))
         presetName = get ("presetName").toString();
@@ -321,22 +298,44 @@ void DravikAudioProcessor::setStateInformation (const void* data, int sizeInByte
             restored.add (tag.toString());
         model.lastTags = restored;
     }
+}
 
-    // An order that is not a permutation of the effects would run one twice or read past them.
+// An order that is not a permutation of the effects would run one twice or read past them.
+void DravikAudioProcessor::restoreEffectOrder (const juce::DynamicObject& state)
+{
+    std::vector<int> order;
+    if (const auto* entries = state.getProperty ("fxOrder").getArray())
+        if (entries->size() == (int) fxModel->instances.size())
+            for (const auto& entry : *entries)
+                order.push_back (intOf (entry));
+
+    if (! fxModel->isValidOrder (order))
     {
-        std::vector<int> order;
-        if (const auto* entries = get ("fxOrder").getArray())
-            if (entries->size() == (int) fxModel->instances.size())
-                for (const auto& entry : *entries)
-                    order.push_back (intOf (entry));
+        order.resize (fxModel->instances.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = (int) i;
+    }
+    fxModel->setOrder (order);
+}
 
-        if (! fxModel->isValidOrder (order))
-        {
-            order.resize (fxModel->instances.size());
-            for (size_t i = 0; i < order.size(); ++i)
-                order[i] = (int) i;
-        }
-        fxModel->setOrder (order);
+// The editor's scale and view, the macro names, the interface switches and the theme.
+void DravikAudioProcessor::restoreInterface (const juce::DynamicObject& state)
+{
+    const auto has = [&state] (const juce::Identifier& key) { return state.hasProperty (key); };
+    const auto get = [&state] (const juce::Identifier& key) { return state.getProperty (key); };
+
+    // The editor only knows how to draw these scales and views.
+    if (has ("uiscale"))
+    {
+        const auto scale = (double) get ("uiscale");
+        if (isUsableUiScale (scale))
+            uiScale = (float) scale;
+    }
+    if (has ("uimode"))
+    {
+        const auto mode = intOf (get ("uimode"));
+        if (mode >= 0 && mode <= 2)
+            uiMode = mode;
     }
 
     for (size_t i = 0; i < macroTexts.size(); ++i)
@@ -362,13 +361,4 @@ void DravikAudioProcessor::setStateInformation (const void* data, int sizeInByte
         if (std::isfinite (theme))
             host.palettePicker->setValueNotifyingHost (unitOf (theme));
     }
-
-    if (onStateRestored)
-        onStateRestored();
-
-    parameters.setPitchWheel (0.0f, 0);
-    parameters.setModWheel (0.0f, 0);
-    parameters.rest();
-    synth.grainCache.markNoGrain();
-    killVisualGrains();
 }

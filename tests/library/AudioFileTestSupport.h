@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/SampleTestSupport.h"
+#include "library/LibraryFolders.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -17,7 +18,8 @@ struct TempFolder
     {
         dir.createDirectory();
     }
-    ~TempFolder() { dir.deleteRecursively(); }
+    // Whatever names the tests left inside (JUCE cannot list names that are not UTF-8).
+    ~TempFolder() { LibraryFolders::removeTree (dir); }
 
     TempFolder (const TempFolder&) = delete;
     TempFolder& operator= (const TempFolder&) = delete;

@@ -68,27 +68,39 @@ TEST (FactoryContent, InstallsAWorkingFactoryPackAndTheGenericThumbnail)
     }
 }
 
-TEST (FactoryContent, LeavesFilesThatExistAlone)
+TEST (FactoryContent, AnExistingPackIsTheUsersAndOnlyAMissingOneComesBackWhole)
 {
     TempHome home;
     const auto pack = home.presets().getChildFile ("factory");
-    const auto init = pack.getChildFile ("init.orrin");
-    const auto records = pack.getChildFile ("metadata.json");
     const auto thumbnail = home.settings().getChildFile ("thumbs/_generic.png");
+    ASSERT_TRUE (FactoryContent::installIfMissing());
+
+    // The user deletes a factory preset through the browser, edits another and draws a
+    // thumbnail of their own.
+    {
+        FakeHost host;
+        PresetBrowserModel model (host, PresetBrowserModel::presetCategoryNames());
+        ASSERT_TRUE (model.deletePreset ("Template Chaos", "factory"));
+    }
+    const auto init = pack.getChildFile ("init.orrin");
     writeText (init, "{\"mine\": 1}");
-    writeText (records, "[]");
     writeText (thumbnail, "my picture");
-    // A folder where a file would go is left alone too.
-    pack.getChildFile ("Template Chaos.orrin").createDirectory();
+    const auto records = readBytes (pack.getChildFile ("metadata.json"));
 
+    // The next start.
     EXPECT_TRUE (FactoryContent::installIfMissing());
-
+    EXPECT_FALSE (pack.getChildFile ("Template Chaos.orrin").exists());
+    EXPECT_EQ (readBytes (pack.getChildFile ("metadata.json")), records);
     EXPECT_EQ (readBytes (init), "{\"mine\": 1}");
-    EXPECT_EQ (readBytes (records), "[]");
     EXPECT_EQ (readBytes (thumbnail), "my picture");
-    EXPECT_TRUE (pack.getChildFile ("Template Chaos.orrin").isDirectory());
-    EXPECT_TRUE (pack.getChildFile ("Template Grain.orrin").existsAsFile());
-    EXPECT_TRUE (pack.getChildFile ("metadataPack.json").existsAsFile());
+
+    // A removed pack comes back whole; a removed thumbnail too.
+    ASSERT_TRUE (LibraryFolders::removeTree (pack));
+    ASSERT_TRUE (thumbnail.deleteFile());
+    EXPECT_TRUE (FactoryContent::installIfMissing());
+    EXPECT_TRUE (pack.getChildFile ("Template Chaos.orrin").existsAsFile());
+    EXPECT_EQ (PresetMetadata::readAll (pack.getChildFile ("metadata.json")).size(), 7);
+    EXPECT_TRUE (juce::ImageFileFormat::loadFrom (thumbnail).isValid());
 }
 
 TEST (FactoryContent, ProcessorStartsOnTheInstalledPack)

@@ -1,4 +1,5 @@
 #include "library/LibraryFolders.h"
+#include "library/HostileFiles.h"
 #include "library/PresetBrowserModel.h"
 #include "library/LibraryTestSupport.h"
 
@@ -89,4 +90,44 @@ TEST (LibraryFolders, NamesNeverLeaveTheirFolder)
             EXPECT_EQ (child, juce::File());
         }
     }
+}
+
+// JUCE's own listing overflowed the heap on a name that is not UTF-8: such names are left out,
+// and removing a tree reaches them anyway.
+TEST (LibraryFolders, ListingLeavesOutNamesThatAreNotUtf8)
+{
+    TempHome home;
+    const auto folder = home.dir.getChildFile ("samples");
+    writeText (folder.getChildFile ("Kick.wav"), "RIFF");
+    writeText (folder.getChildFile (".hidden.wav"), "RIFF");
+    writeText (folder.getChildFile (juce::CharPointer_UTF8 ("caf\xc3\xa9.wav")), "RIFF");
+    folder.getChildFile ("Loops").createDirectory();
+    hostile::writeRaw (hostile::pathOf (folder) / hostile::latin1Name, "RIFF");
+    hostile::writeRaw (hostile::pathOf (folder) / "Caf\xe9 Loops" / "a.wav", "RIFF");
+    juce::File::createSymbolicLink (folder.getChildFile ("Linked"), folder.getChildFile ("Loops").getFullPathName(), true);
+
+    const auto names = [&] (juce::File::TypesOfFileToFind what)
+    {
+        juce::StringArray found;
+        for (const auto& file : LibraryFolders::childrenOf (folder, what))
+        {
+            EXPECT_EQ (file.getParentDirectory(), folder);
+            found.add (file.getFileName());
+        }
+        found.sort (false);
+        return found;
+    };
+
+    EXPECT_EQ (names (juce::File::findFiles), juce::StringArray (".hidden.wav", "Kick.wav", juce::CharPointer_UTF8 ("caf\xc3\xa9.wav")));
+    EXPECT_EQ (names (juce::File::findDirectories), juce::StringArray ("Linked", "Loops"));
+    EXPECT_EQ (names (juce::File::findFilesAndDirectories).size(), 5);
+    EXPECT_TRUE (LibraryFolders::childrenOf (home.dir.getChildFile ("missing"), juce::File::findFiles).isEmpty());
+
+    // The link goes, never what it points to.
+    const auto outside = home.dir.getChildFile ("outside");
+    writeText (outside.getChildFile ("keep.wav"), "RIFF");
+    juce::File::createSymbolicLink (folder.getChildFile ("Out"), outside.getFullPathName(), true);
+    EXPECT_TRUE (LibraryFolders::removeTree (folder));
+    EXPECT_FALSE (std::filesystem::exists (hostile::pathOf (folder)));
+    EXPECT_TRUE (outside.getChildFile ("keep.wav").existsAsFile());
 }

@@ -64,7 +64,8 @@ public:
     {
     }
 
-    ~TempHome() { dir.deleteRecursively(); }
+    // Whatever names the tests left inside (JUCE cannot list names that are not UTF-8).
+    ~TempHome() { LibraryFolders::removeTree (dir); }
 
     juce::File presets() const { return dir.getChildFile ("config/Orrin Audio/presets/Quenloft"); }
     juce::File settings() const { return dir.getChildFile ("config/Orrin Audio/settings/Quenloft"); }

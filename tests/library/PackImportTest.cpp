@@ -1,3 +1,4 @@
+#include "library/HostileFiles.h"
 #include "library/PackTestSupport.h"
 #include "library/PresetBrowserModel.h"
 
@@ -22,8 +23,9 @@ TEST (PackImport, InstallsAValidArchiveAndCleansUp)
     Library lib;
     auto& model = lib.model();
 
-    // A leftover scratch folder from an interrupted run goes first.
+    // A leftover scratch folder from an interrupted run goes first, whatever names it holds.
     writeText (lib.root().getChildFile ("_temp_/Stale/metadataPack.json"), packRecord);
+    hostile::writeRaw (hostile::pathOf (lib.root()) / "_temp_" / "Stale" / hostile::latin1Name, "RIFF");
 
     auto entries = Library::packEntries ("Drums", "Kick Bass");
     entries[0].data = R"([{"author": "Ann"}, {"plugin": "GRAIN"}])";
@@ -246,6 +248,29 @@ TEST (PackImport, HostileArchivesLeaveTheLibraryAlone)
           "FACTORY: Invalid Pack" },
         { "a library file's name", "favsCache.json.zorrin", valid ({}), nullptr },
         { "too many entries", "Drums.zorrin", [many] (const juce::File&) { return zipBytes (many); }, "DRUMS: Invalid Pack" },
+        // JUCE keeps the raw bytes of the name; the import must not turn them into text.
+        { "Latin-1 entry name", "Drums.zorrin",
+          [] (const juce::File&)
+          {
+              auto entries = Library::packEntries ("Drums", "Evil");
+              entries.push_back ({ "sampleDependencies/cafX.wav", "RIFF" });
+              auto zip = zipBytes (entries);
+              auto* bytes = static_cast<char*> (zip.getData());
+              const std::string placeholder ("cafX.wav");
+              for (size_t pos = 0; pos + placeholder.size() <= zip.getSize(); ++pos)
+                  if (std::string (bytes + pos, placeholder.size()) == placeholder)
+                      std::copy (hostile::latin1Name.begin(), hostile::latin1Name.end(), bytes + pos);
+              return zip;
+          },
+          "DRUMS: Invalid Pack" },
+        { "nested pack record", "Drums.zorrin",
+          [] (const juce::File&)
+          {
+              auto entries = Library::packEntries ("Drums", "Evil");
+              entries[0].data = hostile::nestedJson();
+              return zipBytes (entries);
+          },
+          "DRUMS: Invalid Pack" },
         { "size understated", "Drums.zorrin",
           [] (const juce::File&)
           {

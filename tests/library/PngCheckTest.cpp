@@ -1,3 +1,4 @@
+#include "library/HostileFiles.h"
 #include "library/PackTestSupport.h"
 #include "library/PngCheck.h"
 
@@ -30,4 +31,24 @@ TEST (PngCheck, OnlyWholeReadablePngsPass)
     EXPECT_FALSE (PngCheck::decodes (signatureOnly));
     EXPECT_FALSE (PngCheck::decodes (jpeg));
     EXPECT_FALSE (PngCheck::decodes ({}));
+}
+
+TEST (PngCheck, ImagesLargerThanTheLimitAreRefusedFromTheirHeader)
+{
+    const auto pngOfSize = [] (int width, int height)
+    {
+        juce::MemoryOutputStream out;
+        juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, width, height, true), out);
+        return out.getMemoryBlock();
+    };
+
+    EXPECT_TRUE (PngCheck::decodes (pngOfSize (4096, 1)));
+    EXPECT_TRUE (PngCheck::decodes (pngOfSize (1, 4096)));
+    EXPECT_FALSE (PngCheck::decodes (pngOfSize (4097, 1)));
+    EXPECT_FALSE (PngCheck::decodes (pngOfSize (1, 4097)));
+
+    // A decompression bomb's header: refused before a row is read.
+    const auto bomb = hostile::pngHeader (30000, 30000);
+    EXPECT_LT (bomb.getSize(), 100u);
+    EXPECT_FALSE (PngCheck::decodes (bomb));
 }

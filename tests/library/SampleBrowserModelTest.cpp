@@ -1,5 +1,6 @@
 #include "library/SampleBrowserModel.h"
 #include "library/AudioFileTestSupport.h"
+#include "library/HostileFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,8 @@ TEST (SampleBrowserModel, MetadataThatIsNoSampleListFallsBack)
         { "samples not an array", R"({"samples": {"filename": "b.wav"}})", { "A.wav", "b.wav" } },
         { "no samples key", R"({"files": []})", { "A.wav", "b.wav" } },
         { "top level not an object", R"([{"filename": "b.wav"}])", { "A.wav", "b.wav" } },
+        { "50 KB of nesting", hostile::nestedJson(), { "A.wav", "b.wav" } },
+        { "overlong number", R"({"samples": [{"filename": "b.wav", "n": 123456789012345678901234}]})", { "A.wav", "b.wav" } },
         { "metadata.json is a folder", {}, { "A.wav", "b.wav" } },
     };
 
@@ -257,23 +260,54 @@ TEST (SampleBrowserModel, ThumbnailsLoadWithinTheSizeLimit)
     root.file ("Folder/thumb.png").createDirectory();
     root.file ("None/x").createDirectory();
 
+    // Small files claiming large images: decoded, the first would take gigabytes.
+    const auto bomb = hostile::pngHeader (30000, 30000);
+    root.file ("Bomb/thumb.png").replaceWithData (bomb.getData(), bomb.getSize());
+    const auto writeImage = [&] (const juce::File& file, int width, int height)
+    {
+        juce::MemoryOutputStream out;
+        juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, width, height, true), out);
+        file.replaceWithData (out.getData(), out.getDataSize());
+    };
+    writeImage (root.file ("Widest/thumb.png"), 4096, 1);
+    writeImage (root.file ("TooWide/thumb.png"), 4097, 1);
+    writeImage (root.file ("TooTall/thumb.png"), 1, 4097);
+
     SampleBrowserModel model (root.dir);
     model.scanLibrary();
-    ASSERT_EQ (model.packs.size(), 7);
+    ASSERT_EQ (model.packs.size(), 11);
 
     for (const auto& [name, loads] : std::vector<std::pair<const char*, bool>> {
              { "Plain", true }, { "AtLimit", true }, { "Oversized", false },
-             { "Garbage", false }, { "Broken", false }, { "Folder", false }, { "None", false } })
+             { "Garbage", false }, { "Broken", false }, { "Folder", false }, { "None", false },
+             { "Bomb", false }, { "Widest", true }, { "TooWide", false }, { "TooTall", false } })
     {
         SCOPED_TRACE (name);
         const auto* pack = findPack (model, name);
         ASSERT_NE (pack, nullptr);
         EXPECT_EQ (pack->thumbnail.isValid(), loads);
-        if (loads)
+        if (loads && juce::String (name) != "Widest")
         {
             EXPECT_EQ (pack->thumbnail.getBounds(), image.getBounds());
         }
     }
+}
+
+// Sample folders copied from older systems often hold Latin-1 names: JUCE's own listing
+// overflowed the heap on them.
+TEST (SampleBrowserModel, NamesThatAreNotUtf8AreLeftOut)
+{
+    TempFolder root;
+    touchWav (root.file ("Pack/A.wav"));
+    hostile::writeRaw (hostile::pathOf (root.dir) / "Pack" / hostile::latin1Name, "RIFF");
+    hostile::writeRaw (hostile::pathOf (root.dir) / "Caf\xe9 Pack" / "b.wav", "RIFF");
+
+    SampleBrowserModel model (root.dir);
+    model.scanLibrary();
+
+    ASSERT_EQ (model.packs.size(), 1);
+    EXPECT_EQ (model.packs[0].name, "Pack");
+    EXPECT_EQ (fileNames (model.packs[0].items), std::vector<std::string> { "A.wav" });
 }
 
 TEST (SampleBrowserModel, SelectedPackAfterScan)

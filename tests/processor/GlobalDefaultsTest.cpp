@@ -1,5 +1,6 @@
 #include "processor/ProcessorTestSupport.h"
 
+#include "library/HostileFiles.h"
 #include "library/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +75,8 @@ TEST (GlobalDefaults, EachKeyReachesItsSettingWithinItsRange)
         bool standalone;
         Defaults expected;
     };
+    const auto nested = hostile::nestedJson();
+    const auto nestedBehindAQuote = hostile::nestedBehindAQuote();
     const std::vector<Case> cases {
         { R"({"uiScale": 1.2})", true, fresh ([] (Defaults& d) { d.uiScale = 1.2f; }) },
         { R"({"uiScale": 0.79})", false, fresh ([] (Defaults& d) { d.uiScale = 0.79f; }) },
@@ -101,6 +104,11 @@ TEST (GlobalDefaults, EachKeyReachesItsSettingWithinItsRange)
         { "", true, Defaults() },
         { R"({"uiScale": 1.2)", true, Defaults() },
         { R"("uiScale")", true, Defaults() },
+        // Refused whole: nothing of it is taken.
+        { nested.c_str(), true, Defaults() },
+        { nestedBehindAQuote.c_str(), true, Defaults() },
+        { R"({"uiScale": 1.5, "color": 123456789012345678901234})", true, Defaults() },
+        { R"({"uiScale": 1.5, "color": 1e99999999999})", true, Defaults() },
     };
     for (const auto& c : cases)
     {

@@ -1,7 +1,9 @@
 #include "processor/ProcessorTestSupport.h"
 
 #include "engine/QLLogger.h"
+#include "library/HostileFiles.h"
 #include "library/LibraryTestSupport.h"
+#include "library/PackTestSupport.h"
 #include "processor/MyLogger.h"
 
 #include <gtest/gtest.h>
@@ -103,6 +105,53 @@ TEST (LibrarySetUp, TheSampleLibraryIsScannedAtStart)
             EXPECT_TRUE (pack.tags.isEmpty());
         }
     }
+}
+
+// Files a user may download: each once crashed the program at every start until it was removed
+// by hand. Each is read as unreadable, and the rest of the library is there.
+TEST (LibrarySetUp, HostileLibraryFilesLeaveTheRestOfTheLibraryListed)
+{
+    LibraryHome h;
+    const auto presets = h.home.presets();
+    const auto addPack = [&] (const juce::String& pack, const juce::String& preset)
+    {
+        const auto folder = presets.getChildFile (pack);
+        writeText (folder.getChildFile ("metadataPack.json"), R"([{"author": "Ann"}, {"plugin": "grain"}])");
+        writeText (folder.getChildFile (preset + ".orrin"), "{\"presetName\": \"" + preset + "\"}");
+        PresetMetadata record;
+        record.name = preset;
+        record.pack = pack;
+        record.tags = { "Pad" };
+        LibraryFiles::writeSingleLine (folder.getChildFile ("metadata.json"), juce::Array<juce::var> { record.toVar() });
+    };
+    addPack ("Keys", "Soft");
+    addPack ("Strings", "Warm");
+    addPack ("Nested", "Deep");
+
+    const auto writeRaw = [] (const juce::File& file, const std::string& bytes)
+    { hostile::writeRaw (hostile::pathOf (file), bytes); };
+    writeRaw (presets.getChildFile ("Nested/metadata.json"), hostile::nestedJson());
+    writeRaw (presets.getChildFile ("favsCache.json"), hostile::nestedBehindAQuote());
+    writeRaw (presets.getChildFile ("globalCache.json"), hostile::nestedJson());
+    writeRaw (h.home.settings().getChildFile ("midi.json"), hostile::overlongNumber);
+    writeRaw (presets.getChildFile ("helpfulCache.json"), hostile::nestedJson());
+    writeRaw (h.sampleLibrary().getChildFile ("Drums/metadata.json"), hostile::nestedJson());
+    writeRaw (h.sampleLibrary().getChildFile ("Drums/kick.wav"), "RIFF");
+    writeRaw (h.sampleLibrary().getChildFile ("Drums/thumb.png"), packtest::toString (hostile::pngHeader (30000, 30000)));
+    hostile::writeRaw (hostile::pathOf (h.sampleLibrary()) / "Drums" / hostile::latin1Name, "RIFF");
+    hostile::writeRaw (hostile::pathOf (h.sampleLibrary()) / "Caf\xe9" / "a.wav", "RIFF");
+
+    auto p = makeStandaloneProcessor();
+    auto& model = p->presetBrowserModel;
+
+    EXPECT_EQ (model.getPacksStrings(), juce::StringArray ({ "Keys", "Nested", "Strings" }));
+    EXPECT_EQ (model.siblings, juce::Array<juce::File> ({ presets.getChildFile ("Keys/Soft.orrin"), presets.getChildFile ("Strings/Warm.orrin") }));
+    EXPECT_EQ (model.getCachedAuthorName(), "");
+
+    ASSERT_EQ (p->sampleBrowserModel.packs.size(), 1);
+    const auto& drums = p->sampleBrowserModel.packs.getReference (0);
+    EXPECT_EQ (itemNames (drums), juce::StringArray ({ "kick.wav (kick.wav: )" }));
+    EXPECT_FALSE (drums.thumbnail.isValid());
 }
 
 TEST (LibrarySetUp, ALibraryFolderWithoutPacksLeavesNoPackSelected)

@@ -1,5 +1,6 @@
 #include "processor/ProcessorTestSupport.h"
 
+#include "library/HostileFiles.h"
 #include "library/LibraryTestSupport.h"
 #include "support/AllocationCounter.h"
 
@@ -247,6 +248,10 @@ TEST (MidiLearn, TheStoredTableFillsWhatItHas)
         { R"([[1, 2, 3]])", unbound() },
         { R"({"ccForParam": [1, 2)", unbound() },
         { " ", unbound() },
+        // Refused whole: nothing of it is taken.
+        { R"({"ccForParam": [74, 3], "x": )" + hostile::nestedJson(), unbound() },
+        { R"({"ccForParam": [74, 3, 123456789012345678901234]})", unbound() },
+        { R"({"ccForParam": [74, 3, 1e99999999999]})", unbound() },
     };
     for (const auto& c : cases)
     {

@@ -1,8 +1,10 @@
+#include "library/HostileFiles.h"
 #include "library/LibraryTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -147,6 +149,7 @@ TEST (PresetLoading, FilesThatHoldNoStateObjectChangeNothing)
         const char* text; // written when not null
     };
 
+    const auto nested = hostile::nestedJson();
     const Case cases[] = {
         { "no path", juce::File(), nullptr },
         { "missing", rig.home.dir.getChildFile ("missing.orrin"), nullptr },
@@ -155,12 +158,16 @@ TEST (PresetLoading, FilesThatHoldNoStateObjectChangeNothing)
         { "plain text", rig.home.dir.getChildFile ("text.orrin"), "just words" },
         { "string", rig.home.dir.getChildFile ("string.orrin"), "\"{}\"" },
         { "empty", rig.home.dir.getChildFile ("empty.orrin"), "" },
+        { "50 KB of nesting", rig.home.dir.getChildFile ("nested.orrin"), nested.c_str() },
+        { "overlong number", rig.home.dir.getChildFile ("overlong.orrin"), hostile::overlongNumber.c_str() },
+        { "absurd exponent", rig.home.dir.getChildFile ("exponent.orrin"), hostile::absurdExponent.c_str() },
+        { "Latin-1 text", rig.home.dir.getChildFile ("latin1.orrin"), "{\"presetName\": \"caf\xe9\"}" },
     };
 
     for (const auto& c : cases)
     {
         if (c.text != nullptr)
-            writeText (c.file, c.text);
+            c.file.replaceWithData (c.text, std::strlen (c.text));
 
         p.loadPresetFromFile (c.file);
         EXPECT_TRUE (p.restores.empty()) << c.what;

@@ -1,6 +1,7 @@
 #include "processor/ProcessorTestSupport.h"
 
 #include "engine/QLLogger.h"
+#include "library/HostileFiles.h"
 #include "library/LibraryTestSupport.h"
 #include "processor/LockCounter.h"
 #include "processor/MyLogger.h"
@@ -217,6 +218,20 @@ TEST (SampleLoading, SiblingsAreTheFoldersAudioFilesInPathOrderIgnoringCase)
     EXPECT_EQ (namesOf (record.siblings), juce::StringArray ({ "A.aif", "b.wav", "Kick.WAV" }));
     EXPECT_EQ (record.siblingIndex, 0);
     EXPECT_EQ (l.p.getSampleFilePath (0), other);
+}
+
+// A sample folder copied from an older system: JUCE's listing of it overflowed the heap.
+TEST (SampleLoading, SiblingsLeaveOutNamesThatAreNotUtf8)
+{
+    Loading l;
+    const auto drums = l.audio.getChildFile ("Drums");
+    const auto kick = writeWav (drums.getChildFile ("Kick.wav"), 4410);
+    writeWav (drums.getChildFile ("Snare.wav"), 4410);
+    hostile::writeRaw (hostile::pathOf (drums) / hostile::latin1Name, librarytest::readBytes (kick));
+
+    l.p.giveFile (kick, 0);
+    EXPECT_EQ (namesOf (l.p.sampleSlotFiles[0].siblings), juce::StringArray ({ "Kick.wav", "Snare.wav" }));
+    EXPECT_EQ (l.p.getSampleFilePath (0), kick);
 }
 
 TEST (SampleLoading, TenMinutesAtTheFilesOwnRateIsTheLongestSample)

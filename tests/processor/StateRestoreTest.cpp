@@ -1,5 +1,6 @@
 #include "processor/StateTestSupport.h"
 
+#include "library/HostileFiles.h"
 #include "library/PresetMetadata.h"
 
 #include <gtest/gtest.h>
@@ -287,6 +288,12 @@ TEST (StateRestore, MalformedStatesLeaveASaneProcessor)
         { "truncated state", baseText.substr (0, baseText.size() / 2), unchanged },
         { "state cut inside a UTF-8 sequence", "{\"presetName\": \"a\xe2\x82", unchanged },
         { "deep nesting", "{\"modifications\": " + std::string (200000, '['), unchanged },
+        { "deep nesting behind a single-quoted string", "{\"lastTags\": " + hostile::nestedBehindAQuote(), unchanged },
+        // E0 41 made JUCE's text conversion write past its allocation.
+        { "invalid UTF-8", "{\"presetName\": \"\xe0\x41\", \"macro1Text\": \"x\"}", unchanged },
+        { "Latin-1", "{\"presetName\": \"caf\xe9\", \"macro1Text\": \"x\"}", unchanged },
+        { "overlong number", "{\"macro1Text\": \"x\", \"uimode\": 123456789012345678901234}", unchanged },
+        { "absurd exponent", "{\"macro1Text\": \"x\", \"uiscale\": 1e99999999999}", unchanged },
         { "deep nesting inside a valid text", "{\"lastTags\": " + std::string (100, '[') + std::string (100, ']') + "}",
           unchanged },
         { "wrong types",

@@ -1,0 +1,122 @@
+#include "library/JsonReader.h"
+
+#include "library/HostileFiles.h"
+#include "library/LibraryTestSupport.h"
+#include "library/PresetMetadata.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace
+{
+juce::var parse (const std::string& text)
+{
+    return JsonReader::parse (text.data(), text.size());
+}
+
+std::string nested (int levels)
+{
+    return std::string ((size_t) levels, '[') + std::string ((size_t) levels, ']');
+}
+
+std::string objectWith (int members)
+{
+    std::string text = "{";
+    for (int i = 0; i < members; ++i)
+        text += (i == 0 ? "\"k" : ", \"k") + std::to_string (i) + "\": 0";
+    return text + "}";
+}
+} // namespace
+
+TEST (JsonReader, RefusesWhatWouldBreakTheParser)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool parses;
+    };
+
+    const std::vector<Case> cases {
+        { "as deep as allowed", nested (JsonReader::maxNesting), true },
+        { "one level deeper", nested (JsonReader::maxNesting + 1), false },
+        { "50 KB of brackets", hostile::nestedJson(), false },
+        { "deep behind a single-quoted string", hostile::nestedBehindAQuote(), false },
+        { "deep objects", [] { std::string t; for (int i = 0; i < 20000; ++i) t += "{\"a\":"; return t; }(), false },
+        { "brackets inside strings do not count", "[\"" + hostile::nestedJson() + "\", '" + hostile::nestedJson() + "']", true },
+        { "escaped quote keeps the string open", "[\"\\\"" + hostile::nestedJson() + "\"]", true },
+        { "members up to the limit", objectWith (JsonReader::maxMembers), true },
+        { "one member more", objectWith (JsonReader::maxMembers + 1), false },
+        { "array elements are not limited", "[0" + [] { std::string t; for (int i = 0; i < 100000; ++i) t += ",0"; return t; }() + "]", true },
+        { "eighteen integer digits", "[123456789012345678]", true },
+        { "leading zeros do not count", "[0000000000000000000000001]", true },
+        { "nineteen integer digits", "[9999999999999999999]", false },
+        { "overlong number in an object", hostile::overlongNumber, false },
+        { "overlong number before a fraction", "[12345678901234567890123.5]", false },
+        { "overlong negative number", "[-99999999999999999999]", false },
+        { "long fraction", "[0.12345678901234567890123456789]", true },
+        { "four exponent digits", "[1e-9999]", true },
+        { "absurd exponent", hostile::absurdExponent, false },
+        { "exponent with leading zeros", "[1.5E+0000000000002]", true },
+        { "a sign before something else", "[-x99999999999999999999]", false },
+        { "a sign, blanks, then the number", "[- 5]", true },
+        { "numbers in strings are text", "[\"123456789012345678901234567890\", \"1e99999999999\"]", true },
+        { "invalid UTF-8 in a string", "[\"\xe0\x41\"]", false },
+        { "Latin-1 in a string", "[\"caf\xe9\"]", false },
+        { "UTF-8 byte-order mark", "\xef\xbb\xbf[1]", true },
+        { "text after a zero byte is not read", std::string ("[1]\0\xff", 5), true },
+        { "empty", "", false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_EQ (! parse (c.text).isVoid(), c.parses);
+    }
+
+    EXPECT_EQ ((juce::int64) parse ("[123456789012345678]")[0], 123456789012345678LL);
+    EXPECT_EQ ((int) parse ("[- 5]")[0], -5);
+    EXPECT_EQ (parse ("\xef\xbb\xbf{\"a\": \"\xc3\xa9\"}")["a"].toString(), juce::String (juce::CharPointer_UTF8 ("\xc3\xa9")));
+}
+
+TEST (JsonReader, LargeTextsAreRefusedUnread)
+{
+    librarytest::TempHome home;
+
+    // Blanks around a small array: the text is valid, only its size is not.
+    std::string atLimit (JsonReader::maxBytes, ' ');
+    atLimit.replace (0, 2, "[]");
+    const auto overLimit = atLimit + " ";
+
+    EXPECT_TRUE (parse (atLimit).isArray());
+    EXPECT_TRUE (parse (overLimit).isVoid());
+
+    const auto file = home.dir.getChildFile ("big.json");
+    file.replaceWithData (overLimit.data(), overLimit.size());
+    EXPECT_TRUE (JsonReader::readFile (file).isVoid());
+    file.replaceWithData (atLimit.data(), atLimit.size());
+    EXPECT_TRUE (JsonReader::readFile (file).isArray());
+
+    EXPECT_TRUE (JsonReader::readFile (home.dir.getChildFile ("missing.json")).isVoid());
+    EXPECT_TRUE (JsonReader::readFile (home.dir).isVoid());
+}
+
+// Every library file read through LibraryFiles: a pack's records, its pack record, the
+// favourites. A refused file reads like a missing one.
+TEST (JsonReader, LibraryFilesRefuseNestedAndOverlongFiles)
+{
+    librarytest::TempHome home;
+    const auto file = home.dir.getChildFile ("metadata.json");
+
+    for (const auto& text : { hostile::nestedJson(), hostile::nestedBehindAQuote(),
+                              "[" + hostile::overlongNumber + "]", "[\"a/b\", " + hostile::absurdExponent + "]" })
+    {
+        file.replaceWithData (text.data(), text.size());
+        EXPECT_TRUE (LibraryFiles::readJson (file).isVoid());
+        EXPECT_EQ (LibraryFiles::readArray (file).size(), 0);
+        EXPECT_TRUE (LibraryFiles::readFavourites (file).isEmpty());
+        EXPECT_TRUE (PresetMetadata::readAll (file).isEmpty());
+    }
+}
