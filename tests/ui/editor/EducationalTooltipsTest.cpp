@@ -47,22 +47,32 @@ protected:
 TEST_F (HelpStripTest, FollowsTheClientUnderThePointer)
 {
     auto strip = makeStrip (nullptr);
+    auto& repaints = quenloft_test::RepaintCounter::attachTo (*strip);
 
     strip->poll (&knob);
     EXPECT_EQ (strip->text, knob.help);
+    EXPECT_EQ (repaints.count, 1);
+
+    strip->poll (&knob);
+    EXPECT_EQ (repaints.count, 1);
 
     knob.help = "Now something else.";
     strip->poll (&knob);
     EXPECT_EQ (strip->text, knob.help);
+    EXPECT_EQ (repaints.count, 2);
 
     strip->poll (&other);
     EXPECT_EQ (strip->text, other.help);
+    EXPECT_EQ (repaints.count, 3);
 
     juce::Component plain;
     strip->poll (&plain);
     EXPECT_TRUE (strip->text.isEmpty());
     EXPECT_EQ (strip->hoveredComponent.getComponent(), nullptr);
     EXPECT_TRUE (strip->isVisible());
+    EXPECT_EQ (repaints.count, 4);
+    strip->poll (&plain);
+    EXPECT_EQ (repaints.count, 4);
 
     // A client deleted under the pointer no longer holds the strip's text.
     {

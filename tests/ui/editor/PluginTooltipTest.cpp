@@ -149,7 +149,21 @@ TEST (PluginTooltipTest, TextFollowsTheClientAndLeavingHidesTheBox)
     EXPECT_EQ (editor.tooltip.text, "Gain");
     EXPECT_EQ (editor.tooltip.getWidth(), tooltipBoxWidth ("Gain"));
 
-    // The value changes under the pointer: the box is placed for the new text.
+    // The value changes under the pointer: the box is repainted (here with the same width, so
+    // that no resize repaints it) ...
+    knob.tooltip = "Gain 12";
+    editor.tooltip.poll (&knob);
+    const auto bounds = editor.tooltip.getBounds();
+    auto& repaints = quenloft_test::RepaintCounter::attachTo (editor.tooltip);
+    editor.tooltip.poll (&knob);
+    EXPECT_EQ (repaints.count, 0);
+    knob.tooltip = "Gain 21";
+    editor.tooltip.poll (&knob);
+    EXPECT_EQ (editor.tooltip.text, knob.tooltip);
+    ASSERT_EQ (editor.tooltip.getBounds(), bounds);
+    EXPECT_EQ (repaints.count, 1);
+
+    // ... and placed for the new text.
     knob.tooltip = "Gain -12.5 dB and more";
     editor.tooltip.poll (&knob);
     EXPECT_EQ (editor.tooltip.text, knob.tooltip);
