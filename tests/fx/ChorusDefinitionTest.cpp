@@ -1,4 +1,4 @@
-#include "fx/EffectDefinitionHarness.h"
+#include "fx/EffectHarness.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -6,15 +6,15 @@
 #include <cmath>
 #include <vector>
 
-using effect_definition_test::Effect;
+using quenloft_test::EffectHarness;
 
 namespace
 {
 enum Knob { mix, frequency, depth, feedback, type, spread };
 
-struct Chorus : Effect
+struct Chorus : EffectHarness
 {
-    Chorus() : Effect ("chorus") {}
+    Chorus() : EffectHarness ("chorus") {}
 };
 } // namespace
 
@@ -37,7 +37,7 @@ TEST (ChorusDefinition, ChorusAndReverbCloseTheChainInThatOrder)
 TEST (ChorusDefinition, SixParametersWithTheirKnobIdsDefaultsAndScalings)
 {
     Chorus fx;
-    const effect_definition_test::ParameterRow rows[] {
+    const std::vector<quenloft_test::ParameterRow> rows {
         { "chorus mix", 0.5f, false, 0.5f },         { "chorus frequency", 0.2f, false, 0.17543f },
         { "chorus depth", 0.5f, false, 0.5f },       { "chorus feedback", 0.2f, false, 0.2f },
         { "chorus type", 0.0f, false, 0.0f },        { "chorus spread", 0.2f, false, 0.2f },
@@ -250,9 +250,9 @@ TEST (ChorusDefinition, OneChannelBlocksAreProcessedSafely)
         juce::Random random (7);
         for (int b = 0; b < 40; ++b)
         {
-            auto block = effect_definition_test::noiseBlock (random, 1, 512);
+            auto block = quenloft_test::noiseBlock (random, 1, 512);
             fx.effect().process (block);
-            ASSERT_TRUE (effect_definition_test::allFinite (block)) << v;
+            ASSERT_TRUE (quenloft_test::allFinite (block)) << v;
         }
     }
 }
@@ -265,7 +265,7 @@ TEST (ChorusDefinition, ProcessAllocatesNothingAcrossASwitch)
     fx.process (256);
 
     juce::Random random (11);
-    auto block = effect_definition_test::noiseBlock (random, 2, 256);
+    auto block = quenloft_test::noiseBlock (random, 2, 256);
     {
         quenloft_test::ScopedAllocationCounter counter;
         // Chorus, then phaser, then flanger, each through a full fade.
@@ -281,5 +281,5 @@ TEST (ChorusDefinition, ProcessAllocatesNothingAcrossASwitch)
         }
     }
     EXPECT_EQ (fx.config.chorusType, 2);
-    EXPECT_TRUE (effect_definition_test::allFinite (block));
+    EXPECT_TRUE (quenloft_test::allFinite (block));
 }

@@ -25,20 +25,19 @@ TEST (CompressorDefinition, TenParametersWithTheirKnobIdsDefaultsAndOptions)
 {
     EffectHarness h ("compressor");
     EXPECT_EQ (h.index, 1u);
-    quenloft_test::expectParameterTable (h,
+    quenloft_test::expectParameterTable (h, 1003,
                                          {
-                                             { "compressor mix", 10030, 0.5f, false, 0.5f },
-                                             { "compressor threshold", 10031, 0.0f, false, 0.0f },
-                                             { "compressor attack", 10032, 0.2f, false, 0.2056f },
-                                             { "compressor release", 10033, 0.5f, false, 0.5035f },
-                                             { "compressor sc tone", 10034, 0.5f, true, 0.5f },
-                                             { "compressor type", 10035, 0.0f, false, 0.0f },
-                                             { "OTT high", 10036, 0.5f, true, 0.0f },
-                                             { "OTT mid", 10037, 0.5f, true, 0.0f },
-                                             { "OTT low", 10038, 0.5f, true, 0.0f },
-                                             { "OTT time", 10039, 0.5f, false, 0.5035f },
-                                         },
-                                         1003);
+                                             { "compressor mix", 0.5f, false, 0.5f },
+                                             { "compressor threshold", 0.0f, false, 0.0f },
+                                             { "compressor attack", 0.2f, false, 0.2056f },
+                                             { "compressor release", 0.5f, false, 0.5035f },
+                                             { "compressor sc tone", 0.5f, true, 0.5f },
+                                             { "compressor type", 0.0f, false, 0.0f },
+                                             { "OTT high", 0.5f, true, 0.0f },
+                                             { "OTT mid", 0.5f, true, 0.0f },
+                                             { "OTT low", 0.5f, true, 0.0f },
+                                             { "OTT time", 0.5f, false, 0.5035f },
+                                         });
     EXPECT_EQ (h.param (threshold).getNumScalingOptions(), 1);
     EXPECT_EQ (h.scaled (threshold, 1.0f), 60.0f);
     EXPECT_EQ (h.scaled (type, 0.7f), 0.7f);

@@ -36,18 +36,17 @@ TEST (DelayDefinition, EightParametersWithTheModeOnItsOwnKnob)
 {
     Delay h;
     EXPECT_EQ (h.index, 3u);
-    quenloft_test::expectParameterTable (h,
+    quenloft_test::expectParameterTable (h, 1005,
                                          {
-                                             { "delay mix", 10050, 0.5f, false, 0.5f },
-                                             { "delay rate free", 10051, 0.25f, false, 0.5f },
-                                             { "delay rate sync", 10052, 0.0f, false, 0.0625f },
-                                             { "delay feedback", 10053, 0.33f, false, 0.33f },
-                                             { "delay tone", 10054, 0.5f, true, 0.0f },
-                                             { "delay sync on/off", 10055, 0.0f, false, 0.0f },
-                                             { "delay type", 10056, 0.0f, false, 0.0f },
-                                             { "delay mode", 10057, 0.0f, false, 0.0f, "delay mode", 0.5f },
-                                         },
-                                         1005);
+                                             { "delay mix", 0.5f, false, 0.5f },
+                                             { "delay rate free", 0.25f, false, 0.5f },
+                                             { "delay rate sync", 0.0f, false, 0.0625f, "default", 0.0f, 2 },
+                                             { "delay feedback", 0.33f, false, 0.33f },
+                                             { "delay tone", 0.5f, true, 0.0f },
+                                             { "delay sync on/off", 0.0f, false, 0.0f },
+                                             { "delay type", 0.0f, false, 0.0f },
+                                             { "delay mode", 0.0f, false, 0.0f, "delay mode", 0.5f },
+                                         });
     EXPECT_EQ (h.param (type).getParameterID(), "delaytype");
     EXPECT_EQ (h.param (mode).getParameterID(), "delaymode");
     EXPECT_EQ (h.scaled (mode, 1.0f), 2.0f);

@@ -20,16 +20,15 @@ TEST (DistortionDefinition, SixParametersWithTheirKnobIdsDefaultsAndOptions)
 {
     EffectHarness h ("distortion");
     EXPECT_EQ (h.index, 2u);
-    quenloft_test::expectParameterTable (h,
+    quenloft_test::expectParameterTable (h, 1008,
                                          {
-                                             { "distortion mix", 10080, 0.5f, false, 0.5f },
-                                             { "distortion tone", 10081, 0.5f, true, 0.5f },
-                                             { "distortion drive", 10082, 0.3f, false, 12.0f },
-                                             { "distortion gain", 10083, 0.5f, true, -3.0f },
-                                             { "distortion type", 10084, 0.0f, false, 0.0f },
-                                             { "distortion resonance", 10085, 0.1f, false, 0.10049f },
-                                         },
-                                         1008);
+                                             { "distortion mix", 0.5f, false, 0.5f },
+                                             { "distortion tone", 0.5f, true, 0.5f },
+                                             { "distortion drive", 0.3f, false, 12.0f },
+                                             { "distortion gain", 0.5f, true, -3.0f },
+                                             { "distortion type", 0.0f, false, 0.0f },
+                                             { "distortion resonance", 0.1f, false, 0.10049f },
+                                         });
     EXPECT_EQ (h.scaled (drive, 1.0f), 40.0f);
     EXPECT_EQ (h.scaled (gain, 1.0f), 6.0f);
     EXPECT_EQ (h.scaled (type, 1.0f), 5.0f);

@@ -20,9 +20,9 @@ struct Chain : EffectHarness
 
     FXModelInstance& named (const juce::String& name)
     {
-        for (auto& instance : model.instances)
-            if (instance->name == name)
-                return *instance;
+        const auto i = indexOf (name);
+        if (i < model.instances.size())
+            return *model.instances[i];
         ADD_FAILURE() << name;
         return *model.instances[0];
     }

@@ -1,4 +1,4 @@
-#include "fx/FXModelConfig.h"
+#include "fx/EffectHarness.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -10,44 +10,11 @@ namespace
 {
 enum Knob { mix, high, mid, low, toneCut, type, filterType, cutoff, resonance, tilt };
 
-struct Eq
+struct Eq : quenloft_test::EffectHarness
 {
-    Eq()
-    {
-        config.fxModel = &model;
-        EXPECT_EQ (config.getFXModel(), &model);
-    }
-
-    FXModelInstance& effect() { return *model.instances[0]; }
-    QuenloftCore::MPF& param (Knob k) { return *effect().parameterCallbacks[static_cast<size_t> (k)].parameter; }
-    void set (Knob k, float scaled) { effect().parameterCallbacks[static_cast<size_t> (k)].setter (scaled); }
-    float scaled (Knob k, float v) { return param (k).scalings[0]->inRange (v); }
-    void setNormalised (Knob k, float v) { set (k, scaled (k, v)); }
-    // The parameter's own value, as the host or the editor would set it.
-    void store (Knob k, float v) { param (k).setValueNotifyingHost (v); }
-
-    // What the processor does: prepare the effects, forget the last values, apply every value.
-    void prepare (double rate = 48000.0, int blockSize = 512)
-    {
-        juce::dsp::ProcessSpec spec { rate, static_cast<juce::uint32> (blockSize), 2 };
-        effect().prepare (spec);
-        config.resetLastValues();
-        model.restoreParametersToCurrentValues();
-    }
-
-    void process (int samples, float value = 0.0f)
-    {
-        juce::AudioBuffer<float> block (2, samples);
-        for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::fill (block.getWritePointer (c), value, samples);
-        effect().process (block);
-    }
+    Eq() : EffectHarness ("eq") {}
 
     orrin::SingleChannelFilter& mainFilter() { return config.eq.cutoffFilter.filters[0]; }
-
-    juce::AudioParameterBool fxOnOff { juce::ParameterID ("fxOnOff", 1), "FX", true };
-    FXModel model { &fxOnOff };
-    FXModelConfig config;
 };
 
 float dbToGain (double db)
@@ -60,52 +27,24 @@ TEST (EqDefinition, TenParametersWithTheirKnobIdsDefaultsAndOptions)
 {
     Eq eq;
     // The EQ is defined first: index 0 and the head of the initial order.
-    ASSERT_GE (eq.model.instances.size(), 1u);
-    EXPECT_EQ (eq.effect().name, "eq");
+    EXPECT_EQ (eq.index, 0u);
     EXPECT_EQ (eq.model.getOrder().front(), 0);
     EXPECT_EQ (eq.effect().toggle->getParameterID(), "eqtoggleState");
     EXPECT_TRUE (eq.effect().rangedCallbacks.empty());
 
-    struct Row
-    {
-        const char* name;
-        float defaultValue;
-        bool centred;
-        const char* option;
-        float interval;
-        float scaledDefault;
-    };
-    const Row rows[] {
-        { "eq mix", 1.0f, false, "default", 0.0f, 1.0f },
-        { "eq high", 0.5f, true, "default", 0.0f, 0.0f },
-        { "eq mid", 0.5f, true, "default", 0.0f, 0.0f },
-        { "eq low", 0.5f, true, "default", 0.0f, 0.0f },
-        { "eq tone cut", 0.5f, true, "default", 0.0f, 0.5f },
-        { "eq type", 0.0f, false, "default", 0.0f, 0.0f },
-        { "eq filter type", 0.0f, false, "TYPE", 0.333333f, 0.0f },
-        { "eq cutoff", 1.0f, false, "default", 0.0f, 22000.0f },
-        { "eq resonance", 0.1f, false, "default", 0.0f, 0.10049f },
-        { "eq tilt", 0.5f, true, "default", 0.0f, 0.0f },
-    };
-
-    const auto params = eq.effect().getMPFs();
-    ASSERT_EQ (params.size(), 10u);
-    for (int i = 0; i < 10; ++i)
-    {
-        const auto& row = rows[i];
-        const auto& p = *params[static_cast<size_t> (i)];
-        SCOPED_TRACE (row.name);
-        EXPECT_EQ (p.getName (100), row.name);
-        EXPECT_EQ (p.knobId, 10090 + i);
-        EXPECT_EQ (p.group, 1009);
-        EXPECT_EQ (p.get(), row.defaultValue);
-        EXPECT_EQ (p.bipolarDisplay, row.centred);
-        ASSERT_EQ (p.getNumScalingOptions(), 1);
-        EXPECT_EQ (p.scalingNames[0], row.option);
-        EXPECT_EQ (p.scalingIntervals[0], row.interval);
-        EXPECT_FALSE (p.scalingBipolar[0]);
-        EXPECT_NEAR (p.scalings[0]->inRange (p.get()), row.scaledDefault, 1e-5f);
-    }
+    quenloft_test::expectParameterTable (eq, 1009,
+                                         {
+                                             { "eq mix", 1.0f, false, 1.0f },
+                                             { "eq high", 0.5f, true, 0.0f },
+                                             { "eq mid", 0.5f, true, 0.0f },
+                                             { "eq low", 0.5f, true, 0.0f },
+                                             { "eq tone cut", 0.5f, true, 0.5f },
+                                             { "eq type", 0.0f, false, 0.0f },
+                                             { "eq filter type", 0.0f, false, 0.0f, "TYPE", 0.333333f },
+                                             { "eq cutoff", 1.0f, false, 22000.0f },
+                                             { "eq resonance", 0.1f, false, 0.10049f },
+                                             { "eq tilt", 0.5f, true, 0.0f },
+                                         });
 }
 
 TEST (EqDefinition, ValueTexts)

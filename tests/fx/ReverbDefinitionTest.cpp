@@ -1,20 +1,21 @@
-#include "fx/EffectDefinitionHarness.h"
+#include "fx/EffectHarness.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
-using effect_definition_test::Effect;
+using quenloft_test::EffectHarness;
 
 namespace
 {
 enum Knob { preDelay, size, decayTime, tone, mix, type };
 
-struct Reverb : Effect
+struct Reverb : EffectHarness
 {
-    Reverb() : Effect ("reverb") {}
+    Reverb() : EffectHarness ("reverb") {}
 };
 
 // The size and decay time the knobs give at their centre.
@@ -26,7 +27,7 @@ TEST (ReverbDefinition, SixParametersWithTheirKnobIdsDefaultsAndScalings)
 {
     Reverb fx;
     EXPECT_EQ (fx.effect().toggle->getParameterID(), "reverbtoggleState");
-    const effect_definition_test::ParameterRow rows[] {
+    const std::vector<quenloft_test::ParameterRow> rows {
         { "reverb pre-delay", 0.01f, false, 0.01f }, { "reverb size", 0.5f, false, defaultSize },
         { "reverb time", 0.5f, false, defaultTime }, { "reverb tone", 0.5f, true, 0.5f },
         { "reverb mix", 0.5f, false, 0.5f },         { "reverb type", 0.0f, false, 0.0f },
@@ -158,7 +159,7 @@ TEST (ReverbDefinition, ModulatedTypeRequestsASwitchOnlyWhenTheShimmerStateChang
 
     // floor(0.01 * 48000) = 480 samples down: the last of them is all dry, then the shimmer is on.
     juce::Random random (5);
-    auto block = effect_definition_test::noiseBlock (random, 2, 480);
+    auto block = quenloft_test::noiseBlock (random, 2, 480);
     const juce::AudioBuffer<float> input (block);
     fx.effect().process (block);
     EXPECT_TRUE (fx.config.reverb.shimmer);
@@ -232,9 +233,9 @@ TEST (ReverbDefinition, OneChannelBlocksAreProcessedSafely)
         float peak = 0.0f;
         for (int b = 0; b < 40; ++b)
         {
-            auto block = effect_definition_test::noiseBlock (random, 1, 512);
+            auto block = quenloft_test::noiseBlock (random, 1, 512);
             fx.effect().process (block);
-            ASSERT_TRUE (effect_definition_test::allFinite (block)) << v;
+            ASSERT_TRUE (quenloft_test::allFinite (block)) << v;
             peak = std::max (peak, block.getMagnitude (0, 0, 512));
         }
         EXPECT_GT (peak, 0.0f) << v;
@@ -249,7 +250,7 @@ TEST (ReverbDefinition, ProcessAllocatesNothingAcrossASwitch)
     fx.process (256);
 
     juce::Random random (13);
-    auto block = effect_definition_test::noiseBlock (random, 2, 256);
+    auto block = quenloft_test::noiseBlock (random, 2, 256);
     {
         quenloft_test::ScopedAllocationCounter counter;
         for (const float v : { 1.0f, 0.0f, 1.0f })
@@ -275,19 +276,11 @@ TEST (EffectsChain, ShortRunThroughEveryEffectStaysFinite)
         instance->toggle->setValueNotifyingHost (1.0f);
 
     constexpr int blockSize = 512;
-    const juce::dsp::ProcessSpec spec { 48000.0, blockSize, 2 };
-    fx.model.prepare (spec);
-    fx.config.resetLastValues();
-    fx.model.restoreParametersToCurrentValues();
+    fx.prepare (48000.0, blockSize);
 
-    auto* chorusType = [&]() -> QuenloftCore::MPF*
-    {
-        for (auto& instance : fx.model.instances)
-            if (instance->name == "chorus")
-                return instance->getMPFs()[4];
-        return nullptr;
-    }();
-    ASSERT_NE (chorusType, nullptr);
+    const auto chorus = fx.indexOf ("chorus");
+    ASSERT_LT (chorus, fx.model.instances.size());
+    auto* chorusType = fx.model.instances[chorus]->getMPFs()[4];
 
     juce::Random random (17);
     for (const float chorusValue : { 0.0f, 0.5f, 1.0f })
@@ -301,9 +294,9 @@ TEST (EffectsChain, ShortRunThroughEveryEffectStaysFinite)
             float peak = 0.0f;
             for (int b = 0; b < 100; ++b)
             {
-                auto block = effect_definition_test::noiseBlock (random, 2, blockSize, 0.25f);
+                auto block = quenloft_test::noiseBlock (random, 2, blockSize, 0.25f);
                 fx.model.process (block);
-                ASSERT_TRUE (effect_definition_test::allFinite (block)) << chorusValue << " " << reverbValue;
+                ASSERT_TRUE (quenloft_test::allFinite (block)) << chorusValue << " " << reverbValue;
                 peak = std::max (peak, block.getMagnitude (0, blockSize));
             }
             EXPECT_GT (peak, 0.01f);

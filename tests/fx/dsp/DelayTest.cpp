@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <limits>
+#include <utility>
 #include <vector>
 
 using orrin::Delay;
@@ -109,6 +112,89 @@ int targetSamples (const DigitalDelay& d)
 {
     return static_cast<int> (d.core.delayTime[0].getTargetValue());
 }
+
+// The glitch stage worked out by hand from its description, fed the wet pair that the same delay
+// gives in "Normal" mode. It keeps every wet sample it was given instead of a ring buffer.
+struct GlitchModel
+{
+    GlitchModel (std::uint64_t seed, int firstWait, double holdChance, double swapChance)
+        : state (seed), wait (firstWait), holdProbability (holdChance), swapProbability (swapChance)
+    {
+    }
+
+    // The 48-bit generator of drand48: the upper 32 bits of the state, kept below 1.
+    double draw()
+    {
+        state = (state * 25214903917ull + 11ull) % (std::uint64_t { 1 } << 48);
+        return std::min (static_cast<double> (state >> 16) / 4294967296.0, 0.9999999);
+    }
+
+    int milliseconds (double fromMs, double toMs, int atLeast)
+    {
+        const double ms = fromMs + draw() * (toMs - fromMs);
+        return std::max (atLeast, static_cast<int> (std::round (ms * fs * 0.001)));
+    }
+
+    float wet (int channel, long long at) const
+    {
+        return at < 0 ? 0.0f : history[channel][static_cast<size_t> (at)];
+    }
+
+    // One sample through the stage; returns the pair it gives.
+    std::pair<float, float> step (float left, float right)
+    {
+        const auto now = static_cast<long long> (history[0].size());
+        if (event == Delay::noEvent && wait-- < 2)
+        {
+            const double kind = draw();
+            event = kind < holdProbability ? Delay::hold : kind < holdProbability + swapProbability ? Delay::swap : Delay::reverse;
+            length = milliseconds (35.0, 220.0, 32);
+            remaining = length;
+            wait = milliseconds (250.0, 1200.0, 64);
+            // The read position starts min(max(16, buffer / 16), 2 * offset base) samples back.
+            const int buffer = std::max (256, static_cast<int> (std::ceil (0.6 * fs)));
+            const int offsetBase = std::max (16, static_cast<int> (std::round (0.012 * fs)));
+            readAt = now - std::min (std::max (16, buffer / 16), 2 * offsetBase);
+            ++started[event];
+        }
+        history[0].push_back (left);
+        history[1].push_back (right);
+        if (event == Delay::noEvent)
+            return { left, right };
+
+        const double p = length < 2 ? 0.0 : static_cast<double> (length - remaining) / (length - 1);
+        const double h = 0.5 - 0.5 * std::cos (twoPi * p);
+        float gl = 0.0f, gr = 0.0f;
+        if (event == Delay::hold)
+        {
+            gl = wet (0, readAt);
+            gr = wet (1, readAt);
+        }
+        else if (event == Delay::swap)
+        {
+            gl = right;
+            gr = left;
+        }
+        else
+        {
+            --readAt;
+            gl = wet (0, readAt);
+            gr = wet (1, readAt);
+        }
+        if (--remaining == 0)
+            event = Delay::noEvent;
+        return { static_cast<float> ((1.0 - h) * left + h * gl), static_cast<float> ((1.0 - h) * right + h * gr) };
+    }
+
+    std::uint64_t state;
+    int wait;
+    double holdProbability, swapProbability;
+    std::int32_t event = Delay::noEvent;
+    int length = 0, remaining = 0;
+    long long readAt = 0;
+    std::vector<float> history[2];
+    int started[4] {};
+};
 } // namespace
 
 TEST (DigitalDelay, PrepareSizesTheLinesAndSetsProvisionalValues)
@@ -427,6 +513,75 @@ TEST (DigitalDelay, GlitchedModeSchedulesEventsAndStaysBounded)
     }
     EXPECT_GE (events, 5);
     EXPECT_GT (difference, 0.1);
+}
+
+// Seeded runs of "Glitched" against the hand model, each forcing one event type through the
+// probabilities, and one with the drawn mix of types. Both delays run without feedback and fully
+// wet, so the "Normal" twin's output is the wet pair the glitch stage sees.
+TEST (DigitalDelay, GlitchEventsFollowTheHandModel)
+{
+    struct Case
+    {
+        const char* name;
+        float hold, swap;
+        int seconds;
+    };
+    const Case cases[] = {
+        { "hold", 1.0f, 0.0f, 4 },
+        { "swap", 0.0f, 1.0f, 4 },
+        { "reverse", 0.0f, 0.0f, 4 },
+        { "drawn", 0.5f, 0.25f, 12 },
+    };
+    constexpr std::uint64_t seed = 0x2468ACE13579ull;
+    constexpr int firstWait = 300;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        auto normal = preparedDelay (2, 1.0f, 0.01f, 0.0f, Delay::forward, Delay::normal);
+        auto glitched = preparedDelay (2, 1.0f, 0.01f, 0.0f, Delay::forward, Delay::glitched);
+        for (auto* d : { normal.get(), glitched.get() })
+        {
+            d->core.mixRamp.setCurrentAndTargetValue (1.0f);
+            d->core.feedbackRamp.setCurrentAndTargetValue (0.0f);
+        }
+        glitched->core.randomState = seed;
+        glitched->core.glitch.waitCounter = firstWait;
+        glitched->core.glitch.holdProbability = c.hold;
+        glitched->core.glitch.swapProbability = c.swap;
+        GlitchModel model (seed, firstWait, c.hold, c.swap);
+
+        auto input = [] (int ch, int i) { return static_cast<float> (0.5 * std::sin (twoPi * (ch == 0 ? 440.0 : 1000.0) * i / fs)); };
+        const int length = c.seconds * static_cast<int> (fs);
+        const auto wet = run (*normal, 2, length, input);
+        const auto out = run (*glitched, 2, length, input);
+
+        int mismatches = 0, first = -1;
+        double largestChange = 0.0;
+        for (int i = 0; i < length; ++i)
+        {
+            const auto j = static_cast<size_t> (i);
+            const auto [left, right] = model.step (wet[0][j], wet[1][j]);
+            if (std::abs (out[0][j] - left) > 1e-5f || std::abs (out[1][j] - right) > 1e-5f)
+                if (mismatches++ == 0)
+                    first = i;
+            largestChange = std::max ({ largestChange, static_cast<double> (std::abs (left - wet[0][j])),
+                                        static_cast<double> (std::abs (right - wet[1][j])) });
+        }
+        EXPECT_EQ (mismatches, 0) << "first at sample " << first;
+
+        // Each event type ran several times and audibly changed the wet signal.
+        if (c.hold == 1.0f)
+            EXPECT_GE (model.started[Delay::hold], 3);
+        else if (c.swap == 1.0f)
+            EXPECT_GE (model.started[Delay::swap], 3);
+        else if (c.hold + c.swap == 0.0f)
+            EXPECT_GE (model.started[Delay::reverse], 3);
+        else
+            for (const auto type : { Delay::hold, Delay::swap, Delay::reverse })
+                EXPECT_GE (model.started[type], 1) << "type " << type;
+        EXPECT_GT (largestChange, 0.2);
+    }
 }
 
 // A one-channel buffer is both sides: no mode or type may reach for channel 1.

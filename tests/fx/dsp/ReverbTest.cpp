@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <memory>
+#include <numeric>
 #include <random>
 #include <vector>
 
@@ -108,6 +109,52 @@ double energy (const std::vector<float>& y, size_t from, size_t to)
     for (size_t i = from; i < to; ++i)
         e += static_cast<double> (y[i]) * y[i];
     return e;
+}
+
+// The power of both channels in the band lowHz..highHz, in dB, over 4096 samples from `from`. The
+// Blackman-Harris window keeps a loud low band from leaking into a quiet high one.
+double bandLevel (const Stereo& y, size_t from, double lowHz, double highHz, double sampleRate)
+{
+    constexpr int order = 12;
+    constexpr int length = 1 << order;
+    juce::dsp::FFT fft (order);
+    juce::dsp::WindowingFunction<float> window (length, juce::dsp::WindowingFunction<float>::blackmanHarris, false);
+    const auto firstBin = static_cast<size_t> (std::ceil (lowHz * length / sampleRate));
+    const auto lastBin = static_cast<size_t> (std::floor (highHz * length / sampleRate));
+
+    double power = 0.0;
+    for (const auto* channel : { &y.left, &y.right })
+    {
+        std::vector<float> data (2 * length, 0.0f);
+        std::copy_n (channel->begin() + static_cast<std::ptrdiff_t> (from), length, data.begin());
+        window.multiplyWithWindowingTable (data.data(), length);
+        fft.performFrequencyOnlyForwardTransform (data.data());
+        for (size_t k = firstBin; k <= lastBin; ++k)
+            power += static_cast<double> (data[k]) * data[k];
+    }
+    return 10.0 * std::log10 (power);
+}
+
+// How fast a band of the output falls between two times, in dB per second: the least-squares line
+// through the band's level in windows a quarter window apart.
+double bandDecayRate (const Stereo& y, double fromSeconds, double toSeconds, double lowHz, double highHz, double sampleRate)
+{
+    std::vector<double> t, level;
+    for (auto from = static_cast<size_t> (fromSeconds * sampleRate); from + 4096 <= static_cast<size_t> (toSeconds * sampleRate); from += 1024)
+    {
+        t.push_back ((static_cast<double> (from) + 2048.0) / sampleRate);
+        level.push_back (bandLevel (y, from, lowHz, highHz, sampleRate));
+    }
+    const auto n = static_cast<double> (t.size());
+    const double meanT = std::accumulate (t.begin(), t.end(), 0.0) / n;
+    const double meanLevel = std::accumulate (level.begin(), level.end(), 0.0) / n;
+    double covariance = 0.0, variance = 0.0;
+    for (size_t j = 0; j < t.size(); ++j)
+    {
+        covariance += (t[j] - meanT) * (level[j] - meanLevel);
+        variance += (t[j] - meanT) * (t[j] - meanT);
+    }
+    return covariance / variance;
 }
 } // namespace
 
@@ -374,6 +421,40 @@ TEST (DigitalReverb, ShimmerBanksRunOnlyWhileShimmerIsOn)
     x = noise (1000, 0.5f, 7);
     run (*reverb, x);
     EXPECT_EQ (reverb->octaveBank.lfoPhase, phase);
+}
+
+// Every pass through the network takes the loop gain from the whole tail and the damping shelf's
+// -6 dB from the band above it on top. So per pass the low band falls by the loop gain in dB and
+// the high band by that plus 6 dB, and the ratio of their decay rates gives the shelf back:
+// shelf = loop gain dB * (high rate / low rate - 1), whatever the pass length. Two decay times
+// give two different ratios and must give the same shelf. The lines differ in length, and the
+// longest hold the fast-falling high band up a little, so the estimate comes out some 0.7 dB short.
+TEST (DigitalReverb, DampingShelfTakesSixDecibelsFromTheHighBandEveryPass)
+{
+    constexpr double rate = 48000.0;
+    constexpr float size = 0.1f;
+    std::vector<double> shelves;
+    for (const float time : { 3.0f, 8.0f })
+    {
+        SCOPED_TRACE (time);
+        // Tone 0.75: 470 Hz to 16 kHz, so both bands get plenty of the burst. Mix 1: the tail alone.
+        auto reverb = makeReverb (rate, { 0.01f, size, time, 0.75f, 1.0f, false });
+        const auto burst = static_cast<size_t> (0.1 * rate);
+        auto x = silence (static_cast<size_t> (1.5 * rate));
+        const auto n = noise (burst, 0.5f, 23);
+        std::copy (n.left.begin(), n.left.end(), x.left.begin());
+        std::copy (n.right.begin(), n.right.end(), x.right.begin());
+        run (*reverb, x);
+
+        // The shelf is flat within 0.03 dB over both bands: 0 dB below 3 kHz, -6 dB above 18 kHz.
+        const double low = bandDecayRate (x, 0.4, 1.2, 500.0, 3000.0, rate);
+        const double high = bandDecayRate (x, 0.4, 1.2, 18000.0, 23000.0, rate);
+        const double loopGainDb = 20.0 * std::log10 (DigitalReverb::loopGainFor (size, time));
+        EXPECT_LT (low, 0.0);
+        shelves.push_back (loopGainDb * (high / low - 1.0));
+        EXPECT_NEAR (shelves.back(), -6.0, 1.0) << "low " << low << " dB/s, high " << high << " dB/s";
+    }
+    EXPECT_NEAR (shelves[0], shelves[1], 0.3);
 }
 
 TEST (DigitalReverb, StaysBoundedAndDecaysAtExtremeSettings)
