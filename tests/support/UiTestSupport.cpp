@@ -180,6 +180,7 @@ RepaintCounter& RepaintCounter::attachTo (juce::Component& component)
 {
     auto* counter = new RepaintCounter (component);
     component.setCachedComponentImage (counter);
+    counter->count = 0; // attaching repaints once
     return *counter;
 }
 
