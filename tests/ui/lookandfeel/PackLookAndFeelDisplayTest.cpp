@@ -32,6 +32,8 @@ TEST_F (PackLookAndFeelDisplayTest, ComboMenuOpensInsideTheWindowBelowTheBoxWith
     box.setSelectedId (2, juce::dontSendNotification);
 
     ScopedDesktopWindow window (editor, { 100, 100, 500, 420 });
+    // An open menu closes itself when no component of the program has the keyboard focus.
+    box.grabKeyboardFocus();
     const int childrenBefore = editor.getNumChildComponents();
     box.showPopup();
 
@@ -41,7 +43,6 @@ TEST_F (PackLookAndFeelDisplayTest, ComboMenuOpensInsideTheWindowBelowTheBoxWith
             menu = editor.getChildComponent (editor.getNumChildComponents() - 1);
         return menu != nullptr && menu->isVisible();
     })) << "the menu opens as a child of the top-level component, not as a window of its own";
-    runMessageLoopFor (50);
 
     EXPECT_FALSE (menu->isOnDesktop());
     const auto boxInEditor = editor.getLocalArea (&panel, box.getBounds());
@@ -57,6 +58,8 @@ TEST_F (PackLookAndFeelDisplayTest, ComboMenuOpensInsideTheWindowBelowTheBoxWith
         }
     EXPECT_EQ (items, 3);
 
+    runMessageLoopFor (100);
+    EXPECT_EQ (editor.getNumChildComponents(), childrenBefore + 1) << "still open";
     saveSnapshot (editor.createComponentSnapshot (editor.getLocalBounds()), "pack_combo_menu_open");
 
     juce::PopupMenu::dismissAllActiveMenus();
