@@ -1,0 +1,320 @@
+#include "probe/Probe.h"
+
+#include <juce_graphics/juce_graphics.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <BinaryData.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
+
+// The interface's raster images, drawn from formulas and written as PNG into the folder given (the
+// repository's resources/ui):
+//     quenloft_probe make_ui_images resources/ui
+// and a sheet of every embedded icon on the dark and light panel colours, to look at the artwork:
+//     quenloft_probe show_ui_artwork /tmp/artwork.png [ZOOM]
+namespace
+{
+float smoothstep (float edge0, float edge1, float x)
+{
+    const float t = std::clamp ((x - edge0) / (edge1 - edge0), 0.0f, 1.0f);
+    return t * t * (3.0f - 2.0f * t);
+}
+
+struct Rgb
+{
+    float r, g, b;
+};
+
+Rgb rgb (juce::uint32 argb)
+{
+    const juce::Colour c (argb);
+    return { (float) c.getRed(), (float) c.getGreen(), (float) c.getBlue() };
+}
+
+Rgb mix (Rgb a, Rgb b, float t)
+{
+    return { a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t };
+}
+
+// Fills an ARGB image pixel by pixel from a function giving straight (not premultiplied) colour and
+// alpha in 0..255 / 0..1. Each channel is rounded to a multiple of `step`: the images are only ever
+// shown scaled down, where such steps cannot be seen, and the long runs of equal bytes keep the
+// PNG files small.
+juce::Image paint (int width, int height, int step, const std::function<void (float x, float y, Rgb&, float& alpha)>& f)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    const auto quantise = [step] (float v)
+    {
+        const int q = (int) std::lround (std::clamp (v, 0.0f, 255.0f) / (float) step) * step;
+        return (juce::uint8) std::min (q, 255);
+    };
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            Rgb c { 0.0f, 0.0f, 0.0f };
+            float alpha = 0.0f;
+            f ((float) x + 0.5f, (float) y + 0.5f, c, alpha);
+
+            const auto a = quantise (alpha * 255.0f);
+            auto* p = reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y));
+
+            if (a == 0)
+                p->setARGB (0, 0, 0, 0);
+            else
+            {
+                p->setARGB (a, quantise (c.r), quantise (c.g), quantise (c.b));
+                p->premultiply();
+            }
+        }
+
+    return image;
+}
+
+// The morph slider's track texture. The slider shows only the region (872, 180, 1100, 2400) of it,
+// stretched over its 72 x 212 track, a capsule with fully rounded ends; the texture is therefore
+// drawn in the coordinates of that track (u across, v down, in track pixels): a swirl of the first
+// sample's pinks over the second sample's blues whose edge fades out just inside the capsule, so
+// that the rectangle of the image never shows past the rounded track. Outside the region it is clear.
+juce::Image morphTrackTexture()
+{
+    constexpr float regionX = 872.0f, regionY = 180.0f, regionW = 1100.0f, regionH = 2400.0f;
+    constexpr float trackW = 72.0f, trackH = 212.0f, radius = trackW / 2.0f;
+
+    const Rgb plum = rgb (0xff764074), violet = rgb (0xff5742b3), pink = rgb (0xfffa4dc6), purple = rgb (0xffae44ff);
+    const Rgb sky = rgb (0xff558ce4), blue = rgb (0xff3663e1), deep = rgb (0xff1241c2);
+
+    return paint (3000, 3000, 4, [&] (float x, float y, Rgb& c, float& alpha)
+    {
+        const float u = (x - regionX) / regionW * trackW;
+        const float v = (y - regionY) / regionH * trackH;
+
+        // Signed distance to the capsule's outline (negative inside).
+        const float axisY = std::clamp (v, radius, trackH - radius);
+        const float inside = std::hypot (u - radius, v - axisY) - radius;
+        const float mask = 1.0f - smoothstep (-9.0f, -1.0f, inside);
+
+        if (mask <= 0.0f)
+            return;
+
+        // Turn the plane about the centre, most strongly in the middle: the border between the
+        // halves becomes an S and the colour bands curl round it.
+        const float cx = u - radius, cy = v - trackH / 2.0f;
+        const float turn = 1.7f * std::exp (-(cx * cx + cy * cy) / (55.0f * 55.0f));
+        const float wu = cx * std::cos (turn) - cy * std::sin (turn);
+        const float wv = cx * std::sin (turn) + cy * std::cos (turn);
+
+        const float bands = 0.5f + 0.5f * std::sin (wu / 11.0f + wv / 19.0f);
+        const float glow = 0.5f + 0.5f * std::sin (wu / 17.0f - wv / 13.0f + 1.3f);
+
+        const Rgb upper = mix (mix (purple, pink, bands), plum, 0.45f * (1.0f - glow));
+        const Rgb lower = mix (mix (blue, sky, bands), deep, 0.5f * (1.0f - glow));
+
+        const float side = smoothstep (-20.0f, 20.0f, wv);
+        c = mix (upper, lower, side);
+        // A darker seam where the two halves meet.
+        c = mix (c, violet, 0.6f * (1.0f - std::abs (2.0f * side - 1.0f)));
+
+        alpha = mask * (0.72f + 0.28f * glow);
+    });
+}
+
+// The morph slider's thumb grip: a softly glowing purple-blue disc with three horizontal grip lines.
+// Shown 60 px wide on a 52-px thumb: the disc covers more than half of the thumb's width, and the
+// glow fades out within the image.
+juce::Image morphThumbGrip()
+{
+    constexpr float cx = 124.0f, cy = 93.5f, discR = 64.0f;
+    const Rgb purple = rgb (0xffae44ff), violet = rgb (0xff5742b3), sky = rgb (0xff558ce4), white { 255.0f, 255.0f, 255.0f };
+
+    return paint (248, 187, 1, [&] (float x, float y, Rgb& c, float& alpha)
+    {
+        const float dx = x - cx, dy = y - cy;
+        const float r = std::hypot (dx, dy);
+
+        // The disc: purple at the upper left turning blue at the lower right, lit from above.
+        const float diagonal = std::clamp (0.5f + (dx + dy) / (2.8f * discR), 0.0f, 1.0f);
+        Rgb disc = mix (purple, sky, diagonal);
+        disc = mix (disc, white, 0.22f * std::clamp (-dy / discR, 0.0f, 1.0f));
+        disc = mix (disc, violet, 0.35f * smoothstep (0.6f * discR, discR, r));
+        const float discAlpha = 1.0f - smoothstep (discR - 1.5f, discR + 0.5f, r);
+
+        // The glow around it fades out before the image's edge.
+        const float glowAlpha = 0.55f * std::exp (-std::pow (std::max (0.0f, r - discR) / 13.0f, 1.6f))
+                              * (1.0f - smoothstep (86.0f, 93.0f, r));
+
+        c = mix (mix (purple, sky, diagonal), disc, discAlpha);
+        alpha = discAlpha + glowAlpha * (1.0f - discAlpha);
+
+        // Three grip lines with round ends, the middle one longest.
+        for (const auto& [lineY, halfLength] : { std::pair { -18.0f, 18.0f }, std::pair { 0.0f, 24.0f }, std::pair { 18.0f, 18.0f } })
+        {
+            const float along = std::max (0.0f, std::abs (dx) - halfLength);
+            const float distance = std::hypot (along, dy - lineY);
+            const float line = 1.0f - smoothstep (3.5f, 5.0f, distance);
+            c = mix (c, white, 0.92f * line);
+        }
+    });
+}
+
+// The shadow under the big knobs: black, densest in the middle and fading to nothing at the rim,
+// its centre a little below the image's so that it falls under the knob's lower edge.
+juce::Image knobShadow()
+{
+    constexpr float cx = 147.5f, cy = 151.0f, outer = 143.0f;
+
+    return paint (295, 296, 1, [&] (float x, float y, Rgb& c, float& alpha)
+    {
+        const float r = std::hypot (x - cx, y - cy) / outer;
+        c = { 0.0f, 0.0f, 0.0f };
+        alpha = 0.6f * (1.0f - smoothstep (0.45f, 1.0f, r)) * (1.0f - smoothstep (0.8f, 1.0f, r));
+    });
+}
+
+bool writePng (const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream (file);
+    juce::PNGImageFormat png;
+
+    if (! stream.openedOk() || ! png.writeImageToStream (image, stream))
+    {
+        std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
+        return false;
+    }
+
+    std::printf ("%s %d x %d\n", file.getFileName().toRawUTF8(), image.getWidth(), image.getHeight());
+    return true;
+}
+} // namespace
+
+QL_PROBE (make_ui_images)
+{
+    if (argc < 1)
+    {
+        std::fprintf (stderr, "usage: make_ui_images OUTPUT_FOLDER\n");
+        return 2;
+    }
+
+    const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (argv[0]);
+    output.createDirectory();
+
+    const bool written = writePng (morphTrackTexture(), output.getChildFile ("morphtrack.png"))
+                      && writePng (morphThumbGrip(), output.getChildFile ("morphthumb.png"))
+                      && writePng (knobShadow(), output.getChildFile ("knobshadow.png"));
+    return written ? 0 : 1;
+}
+
+QL_PROBE (show_ui_artwork)
+{
+    if (argc < 1)
+    {
+        std::fprintf (stderr, "usage: show_ui_artwork OUTPUT_PNG [ZOOM]\n");
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> icons;
+    for (int i = 0; i < BinaryData::namedResourceListSize; ++i)
+        if (juce::String (BinaryData::originalFilenames[i]).endsWith (".svg"))
+        {
+            int bytes = 0;
+            const char* data = BinaryData::getNamedResource (BinaryData::namedResourceList[i], bytes);
+            icons.emplace_back (BinaryData::originalFilenames[i], juce::MemoryBlock (data, (size_t) bytes));
+        }
+
+    // Each icon at the sizes the controls draw it (about 10 to 16 px) and large, on the dark and
+    // light panel colours, recoloured to a light and a dark text colour like the controls do.
+    constexpr int sizes[] = { 10, 14, 20, 48 };
+    constexpr int cell = 64, label = 150;
+    const int columns = (int) std::size (sizes) * 2;
+    constexpr int imageBand = 250;
+    const int iconsHeight = (int) icons.size() * cell;
+    juce::Image sheet (juce::Image::RGB, label + columns * cell, iconsHeight + imageBand, true);
+    juce::Graphics g (sheet);
+    g.fillAll (juce::Colour (0xff303136));
+    g.setColour (juce::Colour (0xffe2e8f0));
+    g.fillRect (label + (int) std::size (sizes) * cell, 0, (int) std::size (sizes) * cell, sheet.getHeight());
+
+    for (size_t row = 0; row < icons.size(); ++row)
+    {
+        const int y = (int) row * cell;
+        g.setColour (juce::Colours::white);
+        g.setFont (14.0f);
+        g.drawText (icons[row].first, 6, y, label - 8, cell, juce::Justification::centredLeft);
+
+        for (int column = 0; column < columns; ++column)
+        {
+            auto drawable = juce::Drawable::createFromImageData (icons[row].second.getData(), icons[row].second.getSize());
+            if (drawable == nullptr)
+                continue;
+
+            const bool light = column >= (int) std::size (sizes);
+            const auto target = light ? juce::Colour (0xff62748e) : juce::Colour (0xb2ffffff);
+            for (const auto from : { juce::Colour (0x66ffffff), juce::Colour (0xb2ffffff), juce::Colour (0xff994a8a), juce::Colours::black })
+                drawable->replaceColour (from, target);
+
+            const int size = sizes[column % (int) std::size (sizes)];
+            const auto area = juce::Rectangle<float> ((float) (label + column * cell + (cell - size) / 2), (float) (y + (cell - size) / 2), (float) size, (float) size);
+            drawable->drawWithin (g, area, juce::RectanglePlacement::centred, 1.0f);
+        }
+    }
+
+    // Below the icons, the images as the controls show them: the morph track cut from its texture
+    // and faded, with the thumb and its grip, and a big knob's body over its shadow.
+    auto track = juce::ImageFileFormat::loadFrom (BinaryData::morphtrack_png, BinaryData::morphtrack_pngSize)
+                           .getClippedImage ({ 872, 180, 1100, 2400 });
+    track.multiplyAllAlphas (0.6f);
+    const auto grip = juce::ImageFileFormat::loadFrom (BinaryData::morphthumb_png, BinaryData::morphthumb_pngSize);
+    const auto shadow = juce::ImageFileFormat::loadFrom (BinaryData::knobshadow_png, BinaryData::knobshadow_pngSize);
+
+    const struct
+    {
+        int x;
+        juce::Colour display, line, thumb, ring;
+    } themes[] = { { label + 20, juce::Colour (0xff222326), juce::Colour (0x26ffffff), juce::Colour (0xff3c3c3e), juce::Colour (0x1affffff) },
+                   { label + (int) std::size (sizes) * cell + 20, juce::Colour (0xffe2e8f0), juce::Colour (0x1a000000), juce::Colour (0xffedf2f7), juce::Colour (0x1affffff) } };
+
+    for (const auto& theme : themes)
+    {
+        const juce::Rectangle<float> trackArea ((float) theme.x, (float) iconsHeight + 20.0f, 72.0f, 212.0f);
+        g.setColour (theme.display);
+        g.fillRoundedRectangle (trackArea, 36.0f);
+        g.drawImage (track, trackArea);
+        g.setColour (theme.line);
+        g.drawRoundedRectangle (trackArea, 36.0f, 1.0f);
+
+        const float cx = trackArea.getX() + 36.0f, cy = trackArea.getY() + 36.0f + 140.0f * 0.3f;
+        g.setColour (theme.thumb);
+        g.fillEllipse (cx - 26.0f, cy - 26.0f, 52.0f, 52.0f);
+        g.setColour (theme.ring);
+        g.drawEllipse (cx - 26.0f, cy - 26.0f, 52.0f, 52.0f, 1.0f);
+        g.setOpacity (1.0f);
+        g.drawImageWithin (grip, (int) (cx - 30.0f), (int) (cy - 30.0f), 60, 60, juce::RectanglePlacement::centred);
+
+        const juce::Rectangle<float> knob ((float) theme.x + 110.0f, (float) iconsHeight + 60.0f, 120.0f, 120.0f);
+        g.drawImage (shadow, knob.reduced (8.0f));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff55565e), knob.getCentreX(), knob.getY(), juce::Colour (0xff2f3033), knob.getCentreX(), knob.getBottom(), false));
+        g.fillEllipse (knob.reduced (22.0f));
+    }
+
+    // An optional whole-number zoom shows the pixels of the small sizes.
+    const int zoom = argc > 1 ? std::clamp (juce::String (argv[1]).getIntValue(), 1, 8) : 1;
+    juce::Image shown (juce::Image::RGB, sheet.getWidth() * zoom, sheet.getHeight() * zoom, false);
+    {
+        juce::Graphics z (shown);
+        z.setImageResamplingQuality (juce::Graphics::lowResamplingQuality);
+        z.drawImageTransformed (sheet, juce::AffineTransform::scale ((float) zoom));
+    }
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (argv[0]);
+    return writePng (shown, file) ? 0 : 1;
+}
