@@ -18,7 +18,7 @@ constexpr int newPackIconSize = 16;
 
 PackLookAndFeel::PackLookAndFeel (SourceInfo& source)
     : sourceInfo (source),
-      newPackIcon (juce::Drawable::createFromImageData (BinaryData::plus_svg, (size_t) BinaryData::plus_svgSize))
+      newPackIcon (juce::Drawable::createFromImageData (BinaryData::newpackplus_svg, (size_t) BinaryData::newpackplus_svgSize))
 {
     setColour (juce::ComboBox::textColourId, rowText);
     setColour (juce::ComboBox::backgroundColourId, juce::Colour (0xff22252b));
