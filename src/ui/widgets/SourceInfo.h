@@ -39,11 +39,19 @@ public:
     ~SourceInfo() override;
 
     // Theme colour n (0 to 61) of the current theme.
-    juce::Colour colour (int n) const noexcept { return themes[(size_t) theme.load (std::memory_order_relaxed)][(size_t) n]; }
+    juce::Colour colour (int n) const noexcept { return colour (currentTheme(), n); }
     // Colour n of the given theme (0 dark, 1 light).
-    juce::Colour colour (int themeIndex, int n) const noexcept { return themes[(size_t) themeIndex][(size_t) n]; }
+    juce::Colour colour (int themeIndex, int n) const noexcept
+    {
+        jassert (juce::isPositiveAndBelow (themeIndex, 2) && juce::isPositiveAndBelow (n, numThemeColours));
+        return themes[(size_t) themeIndex][(size_t) n];
+    }
     // Palette colour k (0 to 4) of the accent palette.
-    juce::Colour paletteColour (int k) const noexcept { return palettes[(size_t) paletteIndex][k]; }
+    juce::Colour paletteColour (int k) const noexcept
+    {
+        jassert (juce::isPositiveAndBelow (k, 5));
+        return palettes[(size_t) paletteIndex][k];
+    }
     // The interface font: a copy of `font`, optionally with a height of the reader's choice.
     juce::Font interfaceFont() const { return font; }
     juce::Font interfaceFont (float height) const { return font.withHeight (height); }
