@@ -210,7 +210,13 @@ TEST_F (StandaloneWindowTest, OptionsButtonOpensTheMenuAndItsItemTheSettingsDial
     window->getOptionsButton().triggerClick();
     pump (100);
     EXPECT_EQ (modal.getNumModalComponents(), 1);
-    EXPECT_NE (findOnDesktop<juce::Component> ("menu"), nullptr);
+    auto* menu = findOnDesktop<juce::Component> ("menu");
+    ASSERT_NE (menu, nullptr);
+    // Below the button, never under the pointer that pressed it.
+    const auto button = window->getOptionsButton().getScreenBounds();
+    EXPECT_GE (menu->getScreenBounds().getY(), button.getBottom());
+    EXPECT_NEAR (menu->getScreenBounds().getX(), button.getX(), 8);
+    EXPECT_FALSE (menu->getScreenBounds().intersects (button));
 
     juce::PopupMenu::dismissAllActiveMenus();
     pump (100);
