@@ -563,20 +563,21 @@ TEST_F (SamplePlayerTest, AToneAboveTheDevicesNyquistFrequencyDoesNotFoldBack)
                                        }), c.fileRate));
         ASSERT_EQ (player.transport.getGain(), 1.0f);
 
-        // From a tenth of a second on, where the filter has settled, for a fifth of a second; the
-        // reader gets time to refill the ring of a fast file.
-        const int settle = (int) (0.1 * c.device) / blockSize, measured = (int) (0.2 * c.device) / blockSize;
+        // From a tenth of a second on, where the filter has settled, for a fifth of a second. A
+        // fast file goes in short blocks, each giving the reader time to refill the ring.
         const bool fast = c.fileRate / c.device * blockSize > 4096.0;
+        const int frames = fast ? 64 : blockSize;
+        const int settle = (int) (0.1 * c.device) / frames, measured = (int) (0.2 * c.device) / frames;
         double sum = 0.0;
         int count = 0;
         for (int block = 0; block < settle + measured; ++block)
         {
-            const auto added = renderAdded (player, blockSize);
+            const auto added = renderAdded (player, frames);
             if (fast)
                 std::this_thread::sleep_for (std::chrono::milliseconds (15));
             if (block < settle)
                 continue;
-            for (int i = 0; i < blockSize; ++i)
+            for (int i = 0; i < frames; ++i)
             {
                 ASSERT_TRUE (std::isfinite (added.getSample (0, i)));
                 sum += (double) added.getSample (0, i) * added.getSample (0, i);
