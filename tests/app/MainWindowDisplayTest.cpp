@@ -207,13 +207,15 @@ TEST_F (StandaloneWindowTest, OptionsButtonOpensTheMenuAndItsItemTheSettingsDial
     auto window = makeWindow();
     auto& modal = *juce::ModalComponentManager::getInstance();
 
+    // Pressed with the pointer on the button: the menu opens below it, never under the pointer.
+    const auto button = window->getOptionsButton().getScreenBounds();
+    juce::Desktop::setMousePosition (button.getCentre());
+    pump (50);
     window->getOptionsButton().triggerClick();
     pump (100);
     EXPECT_EQ (modal.getNumModalComponents(), 1);
     auto* menu = findOnDesktop<juce::Component> ("menu");
     ASSERT_NE (menu, nullptr);
-    // Below the button, never under the pointer that pressed it.
-    const auto button = window->getOptionsButton().getScreenBounds();
     EXPECT_GE (menu->getScreenBounds().getY(), button.getBottom());
     EXPECT_NEAR (menu->getScreenBounds().getX(), button.getX(), 8);
     EXPECT_FALSE (menu->getScreenBounds().intersects (button));
