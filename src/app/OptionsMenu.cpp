@@ -13,8 +13,10 @@ void ORStandaloneFilterWindow::buttonClicked (juce::Button*)
     auto menu = createOptionsMenu();
     menu.setLookAndFeel (&standaloneLookAndFeel);
 
+    // The button opens the menu on mouse-down: below the button, the pointer is never over an
+    // item, so a slow click cannot choose one by letting go.
     juce::Component::SafePointer<ORStandaloneFilterWindow> safeWindow (this);
-    menu.showMenuAsync (juce::PopupMenu::Options(),
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsButton),
                         [safeWindow] (int result) { menuCallback (result, safeWindow.getComponent()); });
 }
 

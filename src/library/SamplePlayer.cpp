@@ -1,5 +1,7 @@
 #include "library/SamplePlayer.h"
 
+#include <juce_dsp/juce_dsp.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -24,6 +26,70 @@ void raiseTo (std::atomic<std::uint64_t>& counter, std::uint64_t value) noexcept
     {
     }
 }
+
+// The coefficients of the anti-alias low-pass for one file rate and one device rate, as a cascade
+// of second-order sections (transposed direct form II). Designed on the message thread; read by
+// the audio thread.
+struct AntiAliasFilter
+{
+    struct Section
+    {
+        double b0 = 1.0, b1 = 0.0, b2 = 0.0, a1 = 0.0, a2 = 0.0;
+    };
+
+    // No filter (count 0) unless the file's rate is above the device's.
+    void design (double fileRate, double rate)
+    {
+        deviceRate = rate;
+        count = 0;
+        if (! (fileRate > rate && rate > 0.0))
+            return;
+
+        // Flat up to the passband edge, at least antiAliasStopbandDb down from half the device rate
+        // on. A file rate barely above the device's moves both edges down a little: the design
+        // needs its stopband to start clearly below half the file rate.
+        const double stopEdge = juce::jmin (0.5 * rate, 0.49 * fileRate);
+        const double passEdge = stopEdge - (0.5 - SamplePlayer::antiAliasPassband) * rate;
+        const auto designed = juce::dsp::FilterDesign<double>::designIIRLowpassHighOrderEllipticMethod (
+            0.5 * (passEdge + stopEdge), fileRate, (stopEdge - passEdge) / fileRate, -0.1, SamplePlayer::antiAliasStopbandDb);
+
+        for (auto* coefficients : designed)
+        {
+            if (count == SamplePlayer::maxAntiAliasSections)
+                break;
+            const auto& c = coefficients->coefficients;
+            auto& section = sections[(size_t) count];
+            if (c.size() == 5)
+                section = { c[0], c[1], c[2], c[3], c[4] };
+            else if (c.size() == 3)
+                section = { c[0], c[1], 0.0, c[2], 0.0 };
+            else
+                continue;
+            ++count;
+        }
+    }
+
+    std::array<Section, SamplePlayer::maxAntiAliasSections> sections;
+    int count = 0;
+    // The device rate the filter was designed for.
+    double deviceRate = 0.0;
+};
+
+// Runs one input frame of one channel through the first `sections` sections of the filter.
+float lowPass (const AntiAliasFilter& filter, double (&state)[SamplePlayer::maxAntiAliasSections][2], int sections, float input) noexcept
+{
+    double x = input;
+    for (int k = 0; k < sections; ++k)
+    {
+        const auto& c = filter.sections[(size_t) k];
+        auto& z = state[k];
+        const double y = c.b0 * x + z[0];
+        z[0] = c.b1 * x - c.a1 * y + z[1];
+        z[1] = c.b2 * x - c.a2 * y;
+        x = y;
+    }
+    return (float) x;
+}
 } // namespace
 
 //==============================================================================
@@ -32,8 +98,8 @@ void raiseTo (std::atomic<std::uint64_t>& counter, std::uint64_t value) noexcept
 // background reader under the player's lock) and one reader, the audio thread.
 struct SamplePlayer::Audition
 {
-    Audition (std::unique_ptr<juce::AudioFormatReader> fileReader, float fileGain)
-        : reader (std::move (fileReader)), gain (fileGain), fileRate (reader->sampleRate)
+    Audition (std::unique_ptr<CheckedAudioFile> checkedFile, float fileGain)
+        : file (std::move (checkedFile)), gain (fileGain), fileRate (file->getSampleRate())
     {
     }
 
@@ -43,22 +109,21 @@ struct SamplePlayer::Audition
         if (allRead.load())
             return false;
 
-        const auto remaining = reader->lengthInSamples - nextFrame;
+        const auto remaining = file->getLength() - nextFrame;
         const int count = (int) juce::jlimit ((juce::int64) 0, (juce::int64) fifo.getFreeSpace(), remaining);
 
         int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
         fifo.prepareToWrite (count, start1, size1, start2, size2);
 
-        // A failed read ends the audition where the file stopped giving audio.
-        const bool ok = reader->read (&ring, start1, size1, nextFrame, true, true)
-                     && reader->read (&ring, start2, size2, nextFrame + size1, true, true);
-        if (ok)
-        {
-            nextFrame += size1 + size2;
-            fifo.finishedWrite (size1 + size2);
-        }
+        // A failed read ends the audition where the file stopped giving audio; so does the end of
+        // a file shorter than its header says.
+        const int read1 = file->read (ring, start1, nextFrame, size1);
+        const int read2 = read1 == size1 ? file->read (ring, start2, nextFrame + size1, size2) : 0;
+        const int got = juce::jmax (0, read1) + juce::jmax (0, read2);
+        nextFrame += got;
+        fifo.finishedWrite (got);
 
-        if (! ok || nextFrame >= reader->lengthInSamples)
+        if (got < size1 + size2 || nextFrame >= file->getLength())
         {
             // Published after the last frames, so that the audio thread sees them first.
             allRead.store (true);
@@ -68,11 +133,14 @@ struct SamplePlayer::Audition
         return true;
     }
 
-    const std::unique_ptr<juce::AudioFormatReader> reader;
+    const std::unique_ptr<CheckedAudioFile> file;
     // Given when the audition is handed over, before the audio thread can see it.
     std::uint64_t serial = 0;
     const float gain;
     const double fileRate;
+    // Changed only by the message thread, before the hand-over or while the audio thread is
+    // stopped for a new device rate.
+    AntiAliasFilter antiAlias;
 
     juce::AudioBuffer<float> ring { 2, ringFrames };
     juce::AbstractFifo fifo { ringFrames };
@@ -138,23 +206,25 @@ SamplePlayer::~SamplePlayer()
     auditions.clear();
 }
 
-float SamplePlayer::measureGain (juce::AudioFormatReader& reader)
+float SamplePlayer::measureGain (CheckedAudioFile& file)
 {
     float gain = 1.0f;
-    if (reader.lengthInSamples < 1)
+    if (file.getLength() < 1)
         return gain;
 
-    const int channels = reader.numChannels == 0 ? 1 : juce::jmin ((int) reader.numChannels, maxMeasuredChannels);
+    const int channels = juce::jlimit (1, maxMeasuredChannels, file.getNumChannels());
     juce::AudioBuffer<float> chunk (channels, measuringChunkFrames);
 
     long double sum = 0.0L;
     juce::int64 frames = 0;
 
-    for (juce::int64 start = 0; start < reader.lengthInSamples; start += measuringChunkFrames)
+    // The length may shrink while the file is read: a decoder that runs out of bytes ends it.
+    for (juce::int64 start = 0; start < file.getLength(); start += measuringChunkFrames)
     {
-        const int count = (int) juce::jmin ((juce::int64) measuringChunkFrames, reader.lengthInSamples - start);
-        // A read that fails leaves the chunk undefined: measure what came before it.
-        if (! reader.read (&chunk, 0, count, start, true, true))
+        // A read that fails leaves the chunk undefined: measure what came before it. The samples
+        // measured are those that play: finite, and no louder than the file reader lets them be.
+        const int count = file.read (chunk, 0, start, measuringChunkFrames);
+        if (count <= 0)
             break;
 
         for (int ch = 0; ch < channels; ++ch)
@@ -192,14 +262,15 @@ void SamplePlayer::playFileExclusive (const juce::File& file)
 
     // Opening, measuring and reading the beginning happen before the audition is handed over, so
     // the audio thread keeps playing the current one meanwhile.
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
+    auto checked = CheckedAudioFile::open (formatManager, file);
 
     std::unique_ptr<Audition> audition;
     bool moreToRead = false;
-    if (reader != nullptr)
+    if (checked != nullptr)
     {
-        const float gain = measureGain (*reader);
-        audition = std::make_unique<Audition> (std::move (reader), gain);
+        const float gain = measureGain (*checked);
+        audition = std::make_unique<Audition> (std::move (checked), gain);
+        audition->antiAlias.design (audition->fileRate, deviceRate.load());
         moreToRead = audition->fill();
     }
 
@@ -255,6 +326,11 @@ void SamplePlayer::prepareToPlay (int, double sampleRate)
     const juce::ScopedLock sl (lock);
     deviceRate.store (sampleRate);
     prepared.store (sampleRate > 0.0);
+
+    // The audio thread does not render while its source is being prepared.
+    for (auto& audition : auditions)
+        if (audition->antiAlias.deviceRate != sampleRate)
+            audition->antiAlias.design (audition->fileRate, sampleRate);
 }
 
 void SamplePlayer::releaseResources()
@@ -298,6 +374,7 @@ void SamplePlayer::renderAudition (Audition& audition, const juce::AudioSourceCh
         resamplePosition = 1.0;
         for (auto& channel : history)
             std::fill (std::begin (channel), std::end (channel), 0.0f);
+        std::fill (&filterState[0][0][0], &filterState[0][0][0] + sizeof (filterState) / sizeof (double), 0.0);
     }
 
     // Read before the frames are counted: once it is set, every frame is in the ring.
@@ -336,6 +413,8 @@ void SamplePlayer::renderAudition (Audition& audition, const juce::AudioSourceCh
     {
         const auto ringIndex = [=] (int k) { return k < size1 ? start1 + k : start2 + (k - size1); };
         auto position = resamplePosition;
+        const auto& filter = audition.antiAlias;
+        const int sections = filter.deviceRate == rate ? filter.count : 0;
 
         for (int i = 0; i < info.numSamples; ++i)
         {
@@ -348,7 +427,7 @@ void SamplePlayer::renderAudition (Audition& audition, const juce::AudioSourceCh
                     h[0] = h[1];
                     h[1] = h[2];
                     h[2] = h[3];
-                    h[3] = ring.getSample (ch, index);
+                    h[3] = lowPass (filter, filterState[ch], sections, ring.getSample (ch, index));
                 }
                 position -= 1.0;
             }

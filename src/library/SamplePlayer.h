@@ -3,6 +3,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include "library/CheckedAudioFile.h"
+
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -10,7 +13,11 @@
 
 // Auditions one file of the sample library at a time: played once from its start, loud files
 // brought down to an RMS level of -24 dB, quiet ones left alone. The processor adds its output to
-// the instrument's output after the effects chain.
+// the instrument's output after the effects chain. A file is read as a sample slot reads it
+// (CheckedAudioFile): what a slot would refuse is not auditioned, and no sample that is not
+// finite or is absurdly loud is played or measured. A file at a rate above the device's is
+// low-passed below the device's Nyquist frequency before its rate is converted, so that what the
+// device cannot play does not fold back into what it can.
 //
 // Threads: playFileExclusive, prepareToPlay, releaseResources and the destructor run on the
 // message thread. The message thread opens and measures a file and reads its beginning into a ring
@@ -26,7 +33,8 @@ public:
 
     // Starts the file from its beginning and stops the current audition at once. A path that is
     // not an existing file is ignored (the current audition goes on); a file no registered format
-    // reads stops the current audition and leaves the player silent.
+    // reads, or that a sample slot would refuse, stops the current audition and leaves the player
+    // silent.
     void playFileExclusive (const juce::File& file);
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
@@ -46,9 +54,15 @@ public:
     // audition starts, the rest as they are played.
     static constexpr int ringFrames = 65536;
 
-    // The gain of the loudness rule for a file's audio; reads the reader from its first frame to
+    // The gain of the loudness rule for a file's audio; reads the file from its first frame to
     // its last, one chunk at a time.
-    static float measureGain (juce::AudioFormatReader& reader);
+    static float measureGain (CheckedAudioFile& file);
+
+    // The anti-alias low-pass: elliptic, flat to 0.1 dB up to 0.45 of the device rate and at least
+    // this far down from half the device rate on.
+    static constexpr double antiAliasPassband = 0.45;
+    static constexpr double antiAliasStopbandDb = -90.0;
+    static constexpr int maxAntiAliasSections = 16;
 
     // Serialises the message thread's operations with the background reader. The audio thread
     // never takes it.
@@ -99,10 +113,12 @@ private:
     std::atomic<bool> prepared { false };
 
     // The audio thread's own: which audition the resampler's history belongs to, its position
-    // between input frames and its last four input frames per channel.
+    // between input frames, its last four input frames per channel and the anti-alias filter's
+    // state per channel and section.
     std::uint64_t resampledSerial = 0;
     double resamplePosition = 1.0;
     float history[2][4] {};
+    double filterState[2][maxAntiAliasSections][2] {};
 
     std::unique_ptr<BackgroundReader> backgroundReader;
 

@@ -1,6 +1,7 @@
 #include "params/Envelope.h"
 
 #include "params/ModifiersState.h"
+#include "platform/UnitClamp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -61,12 +62,6 @@ bool EnvelopeBroadcaster::containsFormula (const EnvelopeFormula* formula) const
 
 namespace
 {
-// Limits the output to 0..1; a NaN becomes 0 rather than reaching a grain's gain.
-float clampOutput (float v) noexcept
-{
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
-
 constexpr float instantAttack = 0.00015f;
 } // namespace
 
@@ -176,7 +171,7 @@ float Envelope::valueAt (float t, QuenloftCore::ModifiersState& state)
         out = S;
     }
 
-    out = clampOutput (out);
+    out = QuenloftCore::clampToUnit (out);
     state.envLastValue[i] = out;
 
     if (state.isDisplayVoice)

@@ -1,16 +1,12 @@
 #include "params/EnvelopeFormula.h"
 
 #include "params/EnvelopeAttachment.h"
+#include "platform/UnitClamp.h"
 
 #include <cmath>
 
 namespace
 {
-double clamp01 (double v) noexcept
-{
-    return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
-}
-
 constexpr int numEnvelopePoints = 4;
 } // namespace
 
@@ -48,7 +44,7 @@ juce::Point<double> EnvelopeFormula::movePoint (int index, double x, double y, b
         if (index == 1)
             d = -d;
 
-        point.tension = clamp01 (stashedTension + d);
+        point.tension = QuenloftCore::clampToUnit (stashedTension + d);
         deriveSegment (index);
         publish();
 
@@ -72,7 +68,7 @@ juce::Point<double> EnvelopeFormula::movePoint (int index, double x, double y, b
         points[i].x += delta;
 
     if (index == 2)
-        point.y = clamp01 (y);
+        point.y = QuenloftCore::clampToUnit (y);
 
     for (int i = index; i < n; ++i)
         deriveSegment (i);
@@ -117,7 +113,7 @@ void EnvelopeFormula::applyStageValue (int stage, float value)
     if (static_cast<int> (points.size()) < numEnvelopePoints || stage < 0 || stage >= numEnvelopePoints)
         return;
 
-    const auto v = static_cast<float> (clamp01 (value));
+    const auto v = static_cast<float> (QuenloftCore::clampToUnit (value));
 
     if (stage == 2)
     {
@@ -160,7 +156,7 @@ void EnvelopeFormula::applySegmentTension (int segment, float tension)
     if (segment < 0 || pointIndex >= numEnvelopePoints || pointIndex >= static_cast<int> (points.size()))
         return;
 
-    points[static_cast<size_t> (pointIndex)].tension = clamp01 (tension);
+    points[static_cast<size_t> (pointIndex)].tension = QuenloftCore::clampToUnit (tension);
     deriveSegment (pointIndex);
     publish();
 }

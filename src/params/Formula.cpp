@@ -1,15 +1,10 @@
 #include "params/Formula.h"
+#include "platform/UnitClamp.h"
 
 #include <cmath>
 
 namespace
 {
-// Limits to the unit interval; NaN becomes 0 so that nothing unordered reaches the points.
-double clamp01 (double v) noexcept
-{
-    return v > 0.0 ? (v < 1.0 ? v : 1.0) : 0.0;
-}
-
 // A stored number, or the fallback when the key is missing, not a number or not finite.
 double readNumber (const juce::DynamicObject& object, const juce::Identifier& key, double fallback)
 {
@@ -24,7 +19,7 @@ double readNumber (const juce::DynamicObject& object, const juce::Identifier& ke
 // The curve's end values are kept in single precision.
 double readEndValue (const juce::DynamicObject& object, const juce::Identifier& key, double fallback)
 {
-    return clamp01 (static_cast<double> (static_cast<float> (readNumber (object, key, fallback))));
+    return QuenloftCore::clampToUnit (static_cast<double> (static_cast<float> (readNumber (object, key, fallback))));
 }
 } // namespace
 
@@ -57,19 +52,19 @@ juce::Point<double> Formula::movePoint (int index, double x, double y, bool tens
         // Moving the pointer up bends rising and falling segments alike above their straight line.
         const auto& previous = points[static_cast<size_t> (index - 1)];
         const auto d = previous.y < point.y ? y - lastClickY : lastClickY - y;
-        point.tension = clamp01 (stashedTension + d);
+        point.tension = QuenloftCore::clampToUnit (stashedTension + d);
         deriveSegment (index);
         publish();
         return point.control;
     }
 
-    point.y = clamp01 (y);
+    point.y = QuenloftCore::clampToUnit (y);
 
     if (index > 0 && index < n - 1)
     {
         const auto previousX = points[static_cast<size_t> (index - 1)].x;
         const auto nextX = points[static_cast<size_t> (index + 1)].x;
-        auto newX = clamp01 (x);
+        auto newX = QuenloftCore::clampToUnit (x);
         newX = newX < previousX ? previousX : std::min (newX, nextX);
         point.x = newX;
     }
@@ -96,8 +91,8 @@ int Formula::addPoint (double x, double y, double tension)
     if (n < 2 || n - 2 >= maxMiddlePoints)
         return -1;
 
-    x = clamp01 (x);
-    y = clamp01 (y);
+    x = QuenloftCore::clampToUnit (x);
+    y = QuenloftCore::clampToUnit (y);
 
     int k = -1;
     for (int i = 1; i < n; ++i)
@@ -153,10 +148,7 @@ float Formula::calculatePoint (float x, bool record) const noexcept
 {
     // Sources reach 1 exactly (note 127, resting wheels) or overshoot it (the follower); NaN or a
     // value off the square would end up as a NaN grain spacing.
-    if (! (x >= 0.0f))
-        x = 0.0f;
-    else if (x > 1.0f)
-        x = 1.0f;
+    x = QuenloftCore::clampToUnit (x);
 
     if (record)
         recordPosition (x);
@@ -253,7 +245,7 @@ void Formula::setToJSON (const juce::var& json)
                 if (const auto* entry = element.getDynamicObject())
                     addPoint (readNumber (*entry, "x", 0.0),
                               readNumber (*entry, "y", 0.0),
-                              clamp01 (readNumber (*entry, "tension", 0.0)));
+                              QuenloftCore::clampToUnit (readNumber (*entry, "tension", 0.0)));
             }
         }
     }

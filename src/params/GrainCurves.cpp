@@ -2,20 +2,18 @@
 
 #include "params/ProcessorValueTexts.h"
 #include "params/ValueTexts.h"
+#include "platform/UnitClamp.h"
 
 #include <algorithm>
 #include <utility>
 
 namespace
 {
-using Curve = GrainCurve;
+// CustomScaling limits the position but lets a NaN through; the curves land it on 0 like the
+// other scalings, so no curve hands the engine a NaN spacing, speed or rate.
+using QuenloftCore::clampToUnit;
 
-// CustomScaling limits the position but lets a NaN through; here it lands on 0 like in the other
-// scalings, so no curve hands the engine a NaN spacing, speed or rate.
-float unitPosition (float x) noexcept
-{
-    return x > 0.0f ? (x < 1.0f ? x : 1.0f) : 0.0f;
-}
+using Curve = GrainCurve;
 
 // noteFrequency of note 60: dividing by it makes note 60 play the sample at its own pitch.
 constexpr float ownPitchFrequency = 523.2511f;
@@ -41,12 +39,12 @@ Curve makeKeyMapped (const GrainCurveContext* context, std::function<float (floa
 
 float semitoneSnapFactor (float x) noexcept
 {
-    return powerOfTwo (std::floor (96.0f * unitPosition (x)) / 96.0f * 8.0f - 4.0f);
+    return powerOfTwo (std::floor (96.0f * clampToUnit (x)) / 96.0f * 8.0f - 4.0f);
 }
 
 float octaveSnapFactor (float x) noexcept
 {
-    return powerOfTwo (std::floor (8.0f * unitPosition (x)) - 4.0f);
+    return powerOfTwo (std::floor (8.0f * clampToUnit (x)) - 4.0f);
 }
 
 Curve makeFifthsSnap (std::vector<float> table)
@@ -54,7 +52,7 @@ Curve makeFifthsSnap (std::vector<float> table)
     return [table = std::move (table)] (float x)
     {
         const float steps = static_cast<float> (table.size() - 1);
-        return powerOfTwo (table[(size_t) tableIndex (steps * unitPosition (x), table)] / 12.0f);
+        return powerOfTwo (table[(size_t) tableIndex (steps * clampToUnit (x), table)] / 12.0f);
     };
 }
 
@@ -86,7 +84,7 @@ GrainCurve makeScaleCurve (std::vector<float> scale, int octaves)
 {
     return [scale = std::move (scale), octaves] (float x)
     {
-        const auto step = scaleStepAt (scale, octaves, unitPosition (x));
+        const auto step = scaleStepAt (scale, octaves, clampToUnit (x));
         const float offset = scale.empty() ? 0.0f : scale[(size_t) step.degree];
         return powerOfTwo (step.octave - static_cast<float> (octaves) / 2.0f + offset / 12.0f);
     };
@@ -113,9 +111,9 @@ std::unique_ptr<QuenloftCore::MPF> makeOptionParameter (const juce::String& disp
 ProcessorGrainCurves::ProcessorGrainCurves()
     : spacing ([context = &grainCurveContext] (float x)
                {
-                   return powerOfTwo (10.0f * (1.0f - unitPosition (x))) / context->getNoteFrequency();
+                   return powerOfTwo (10.0f * (1.0f - clampToUnit (x))) / context->getNoteFrequency();
                }),
-      pitch (makeKeyMapped (&grainCurveContext, [] (float x) { return powerOfTwo (8.0f * unitPosition (x) - 4.0f); })),
+      pitch (makeKeyMapped (&grainCurveContext, [] (float x) { return powerOfTwo (8.0f * clampToUnit (x) - 4.0f); })),
       windowSoftness ([] (float x)
                       {
                           // The window needs some width: 0 (and a NaN) become the narrowest shape.
@@ -128,31 +126,31 @@ ProcessorGrainCurves::ProcessorGrainCurves()
 ProcessorOptionCurves::ProcessorOptionCurves (const GrainCurveContext* context)
     : spacingSemitoneSnap ([context] (float x)
                            {
-                               const int k = juce::roundToInt ((1.0f - unitPosition (x)) * 120.0f);
+                               const int k = juce::roundToInt ((1.0f - clampToUnit (x)) * 120.0f);
                                return powerOfTwo (10.0f * static_cast<float> (k) / 120.0f) / context->getNoteFrequency();
                            }),
       spacingOctaveSnap ([context] (float x)
                          {
-                             const int k = juce::roundToInt ((1.0f - unitPosition (x)) * 10.0f);
+                             const int k = juce::roundToInt ((1.0f - clampToUnit (x)) * 10.0f);
                              return powerOfTwo (static_cast<float> (k)) / context->getNoteFrequency();
                          }),
       spacingOctaveSnapLimited ([context] (float x)
                                 {
-                                    const auto y = static_cast<float> (0.7 + 0.3 * static_cast<double> (unitPosition (x)));
+                                    const auto y = static_cast<float> (0.7 + 0.3 * static_cast<double> (clampToUnit (x)));
                                     const int k = juce::roundToInt ((1.0f - y) * 10.0f);
                                     return powerOfTwo (static_cast<float> (k)) / context->getNoteFrequency();
                                 }),
-      spacingMilliseconds ([] (float x) { return powerOfTwo (12.0f * (1.0f - unitPosition (x))) / 1000.0f; }),
+      spacingMilliseconds ([] (float x) { return powerOfTwo (12.0f * (1.0f - clampToUnit (x))) / 1000.0f; }),
       spacingBpmSync ([context, divisions = ProcessorGrainCurves::spacingDivisions] (float x)
                       {
-                          const float beats = divisions[(size_t) tableIndex (std::floor (9.0f * unitPosition (x)), divisions)];
+                          const float beats = divisions[(size_t) tableIndex (std::floor (9.0f * clampToUnit (x)), divisions)];
                           return static_cast<float> (static_cast<double> (beats) * 60.0 / context->getTempo());
                       }),
       scanBpmSync ([context, divisions = ProcessorGrainCurves::scanDivisions] (float x)
                    {
                        // Single precision also for the index: 11 x in double misses the knob's
                        // 7/11 step (the float nearest to it is a hair below).
-                       const float beats = divisions[(size_t) tableIndex (std::floor (11.0f * unitPosition (x)), divisions)];
+                       const float beats = divisions[(size_t) tableIndex (std::floor (11.0f * clampToUnit (x)), divisions)];
                        const float length = std::max (static_cast<float> (context->getSample1Length()), 100.0f);
                        const auto tempo = static_cast<float> (context->getTempo());
                        return length * tempo / (context->getSampleRate() * 60.0f * beats);

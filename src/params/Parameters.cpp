@@ -3,19 +3,13 @@
 #include "fx/FXModel.h"
 #include "platform/Approx.h"
 #include "platform/RandomSource.h"
+#include "platform/UnitClamp.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace
 {
-// 0..1, with NaN landing on 0: a NaN position or gain reaching a voice would index the sample
-// with garbage or poison the output.
-float limitUnit (float v) noexcept
-{
-    return v > 0.0f ? (v < 1.0f ? v : 1.0f) : 0.0f;
-}
-
 template <typename Array>
 bool allSet (const Array& pointers) noexcept
 {
@@ -271,7 +265,7 @@ GrainFrame* Parameters::getFrame (float t, QuenloftCore::ModifiersState& state)
     frame.windowShape = windowShape->execute (t, state);
     frame.pitch = pitch->execute (t, state);
     frame.scan = scan->execute (t, state);
-    frame.scatter = limitUnit (scatter->execute (t, state));
+    frame.scatter = QuenloftCore::clampToUnit (scatter->execute (t, state));
 
     frame.compressorVertical = compressorVertical->execute (t, state);
     frame.compressorHorizontal = compressorHorizontal->execute (t, state);
@@ -294,8 +288,8 @@ GrainFrame* Parameters::getFrame (float t, QuenloftCore::ModifiersState& state)
 
     // One draw moves both positions by the same offset in -scatter..scatter.
     const float r = (static_cast<float> (QuenloftCore::rand31()) * 9.313225746154785e-10f - 1.0f) * frame.scatter;
-    frame.position1 = limitUnit (p1 + r);
-    frame.position2 = limitUnit (p2 + r);
+    frame.position1 = QuenloftCore::clampToUnit (p1 + r);
+    frame.position2 = QuenloftCore::clampToUnit (p2 + r);
 
     frame.morphScaling = morph->getSelectedScalingOption();
 

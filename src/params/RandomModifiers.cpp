@@ -1,6 +1,7 @@
 #include "params/RandomModifiers.h"
 
 #include "platform/RandomSource.h"
+#include "platform/UnitClamp.h"
 
 #include <cmath>
 
@@ -51,7 +52,7 @@ float advanceWalk (Walk& w, float t, float grainSpacing, float rate, bool laggin
         f = static_cast<double> (d) / (1.0 - static_cast<double> (w.phase));
     }
 
-    f = f > 0.0 ? (f < 1.0 ? f : 1.0) : 0.0;
+    f = QuenloftCore::clampToUnit (f);
     if (lagging)
         f = std::pow (f, 1.5);
 

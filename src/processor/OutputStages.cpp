@@ -31,6 +31,12 @@ void DCOffsetRemoval::processWindow (float* left, float* right, int n) noexcept
     int i = first;
     for (int j = 0; j < n; ++j)
     {
+        // A sample that is not finite is taken as 0, so that it never reaches the sums.
+        if (! std::isfinite (left[j]))
+            left[j] = 0.0f;
+        if (! std::isfinite (rightInput[j]))
+            rightInput[j] = 0.0f;
+
         sums[0] += left[j] - history[0][(size_t) i];
         history[0][(size_t) i] = left[j];
         means[0][(size_t) i] = sums[0] / windowLengthFloat;
@@ -43,6 +49,10 @@ void DCOffsetRemoval::processWindow (float* left, float* right, int n) noexcept
     }
     writeIndex = i;
 
+    // Finite samples can still overflow a sum; the window starts again from silence then.
+    if (! std::isfinite (sums[0]) || ! std::isfinite (sums[1]))
+        reset();
+
     i = first;
     for (int j = 0; j < n; ++j)
     {
@@ -51,6 +61,15 @@ void DCOffsetRemoval::processWindow (float* left, float* right, int n) noexcept
             right[j] -= means[1][(size_t) i];
         i = (i + 1) % windowLength;
     }
+}
+
+void DCOffsetRemoval::reset() noexcept
+{
+    for (auto& ring : history)
+        ring.fill (0.0f);
+    for (auto& ring : means)
+        ring.fill (0.0f);
+    sums.fill (0.0f);
 }
 
 //==============================================================================

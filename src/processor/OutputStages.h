@@ -8,7 +8,9 @@
 // Removes the DC offset of the voices' signal: from every sample it subtracts the mean of the
 // last 512 input samples of its channel, itself included. The running sums are updated sample by
 // sample for the processor's lifetime and never recomputed, so the result depends on everything
-// the remover has seen.
+// the remover has seen. An input sample that is not finite is taken (and output) as 0, and sums
+// that stop being finite start again from silence, so that one bad sample cannot silence the
+// instrument for good.
 //
 // Threads: audio thread only. Allocates nothing after construction.
 class DCOffsetRemoval
@@ -24,6 +26,7 @@ public:
 
 private:
     void processWindow (float* left, float* right, int n) noexcept;
+    void reset() noexcept;
 
     int writeIndex = 0;
     std::array<std::array<float, windowLength>, 2> history {};

@@ -312,6 +312,8 @@ private:
         void timerCallback() override { tick(); }
     };
     RemovalWatch removalWatch;
+    // Slot 2's repitch amount as the host knew it when the awaited emptying was asked for.
+    float repitchBeforeEmptying = 0.5f;
     bool sampleChooserOpen = false;
     std::mutex aliveFlagsLock;
     std::mutex suspensionLock;

@@ -14,14 +14,6 @@ namespace
 // The extensions of the sibling list that a slot header's previous and next buttons walk.
 constexpr const char* audioFileExtensions = ".wav;.mp3;.aiff;.aif;.ogg;.flac";
 
-// A slot keeps at most ten minutes at the file's own rate.
-constexpr double longestSampleSeconds = 600.0;
-
-// The engine plays two channels: a file with more loads its first two. A header claiming more
-// than this is taken as broken; readers that walk whole frames through a fixed buffer would not
-// even advance through frames that wide.
-constexpr unsigned int mostFileChannels = 64;
-
 // How often the message thread looks for the end of a slot-1 emptying while one is awaited.
 constexpr int removalWatchMs = 20;
 
@@ -59,39 +51,6 @@ int positionIn (const juce::Array<juce::File>& files, const juce::File& file)
         if (samePathIgnoringCase (files[i], file))
             return i;
     return -1;
-}
-
-// What the reader says about the file is checked before anything the size of the audio is
-// allocated: ten minutes at most, a rate a slot takes, a channel count that makes sense.
-bool isWorthReading (const juce::AudioFormatReader& reader)
-{
-    // Written so that a rate that is not a number fails too.
-    const double rate = reader.sampleRate;
-    const juce::int64 length = reader.lengthInSamples;
-    return rate >= (double) QuenloftCore::Sample::minSampleRate && rate < (double) QuenloftCore::Sample::maxSampleRate + 1.0
-           && length > 0 && (double) length <= rate * longestSampleSeconds
-           && length <= (juce::int64) std::numeric_limits<int>::max()
-           && reader.numChannels >= 1 && reader.numChannels <= mostFileChannels;
-}
-
-// A WAV or AIFF header states how much audio follows, and the readers fill whatever the file
-// lacks with silence; a file cut short is refused instead. Formats without a fixed frame size
-// are left to their decoders.
-bool holdsAllItsAudio (juce::AudioFormatManager& formats, const juce::AudioFormatReader& reader, const juce::File& file)
-{
-    for (int i = 0; i < formats.getNumKnownFormats(); ++i)
-    {
-        auto* format = formats.getKnownFormat (i);
-        if (format->getFormatName() != reader.getFormatName())
-            continue;
-
-        std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format->createMemoryMappedReader (file));
-        if (mapped == nullptr)
-            return true;
-        // Mapping only reserves addresses for what the file holds; nothing is read.
-        return mapped->mapEntireFile() && mapped->getMappedSection().getEnd() >= mapped->lengthInSamples;
-    }
-    return true;
 }
 
 SampleDisplay* sampleDisplayOf (juce::AudioProcessor& processor)
@@ -159,24 +118,23 @@ void DravikAudioProcessor::giveFile (const juce::File& file, int slot)
     // step past it.
     record.siblingIndex = positionIn (record.siblings, file);
 
-    std::unique_ptr<juce::AudioFormatReader> reader (formatManager.createReaderFor (file));
-    if (reader == nullptr || ! isWorthReading (*reader) || ! holdsAllItsAudio (formatManager, *reader, file))
+    // Ten minutes at most at a rate the slot takes, and no more frames than the file holds.
+    auto source = CheckedAudioFile::open (formatManager, file);
+    if (source == nullptr)
         return;
 
-    const int frames = (int) reader->lengthInSamples;
-    const int fileRate = (int) reader->sampleRate;
+    const int fileRate = (int) source->getSampleRate();
     juce::AudioBuffer<float> audio;
     bool readOk = false;
     try
     {
-        audio.setSize ((int) std::min (reader->numChannels, 2u), frames);
-        readOk = reader->read (&audio, 0, frames, 0, true, true);
+        readOk = source->readAll (audio);
     }
     catch (const std::bad_alloc&)
     {
         readOk = false;
     }
-    reader.reset();
+    source.reset();
 
     if (! readOk)
     {
@@ -273,6 +231,11 @@ void DravikAudioProcessor::removeSecondSample()
     record.file = juce::File();
     record.loaded = false;
 
+    // What the host was last told of slot 2's repitch amount, unless an emptying is still
+    // awaited: the value from before that one is what it knows.
+    if (! removalWatch.isTimerRunning())
+        repitchBeforeEmptying = static_cast<juce::AudioProcessorParameter&> (*host.sample2Repitch).getValue();
+
     // A completion that nobody awaited belongs to an earlier emptying.
     secondSampleRemoved.store (false);
     removeSecondSampleRequested.store (true);
@@ -284,6 +247,13 @@ void DravikAudioProcessor::watchSecondSampleRemoval()
     if (secondSampleRemoved.exchange (false))
     {
         removalWatch.stopTimer();
+
+        // With repitch on, the audio thread's emptying sets the repitch amount without telling
+        // the host (that would take the parameter's listener lock there); it is told here.
+        auto& repitch = static_cast<juce::AudioProcessorParameter&> (*host.sample2Repitch);
+        if (const float value = repitch.getValue(); value != repitchBeforeEmptying)
+            repitch.sendValueChangedMessageToListeners (value);
+
         // A load into slot 1 that completed meanwhile has set the display itself.
         if (! sampleSlotFiles[1].loaded)
             if (auto* display = sampleDisplayOf (*this))

@@ -207,10 +207,18 @@ TEST_F (StandaloneWindowTest, OptionsButtonOpensTheMenuAndItsItemTheSettingsDial
     auto window = makeWindow();
     auto& modal = *juce::ModalComponentManager::getInstance();
 
+    // Pressed with the pointer on the button: the menu opens below it, never under the pointer.
+    const auto button = window->getOptionsButton().getScreenBounds();
+    juce::Desktop::setMousePosition (button.getCentre());
+    pump (50);
     window->getOptionsButton().triggerClick();
     pump (100);
     EXPECT_EQ (modal.getNumModalComponents(), 1);
-    EXPECT_NE (findOnDesktop<juce::Component> ("menu"), nullptr);
+    auto* menu = findOnDesktop<juce::Component> ("menu");
+    ASSERT_NE (menu, nullptr);
+    EXPECT_GE (menu->getScreenBounds().getY(), button.getBottom());
+    EXPECT_NEAR (menu->getScreenBounds().getX(), button.getX(), 8);
+    EXPECT_FALSE (menu->getScreenBounds().intersects (button));
 
     juce::PopupMenu::dismissAllActiveMenus();
     pump (100);

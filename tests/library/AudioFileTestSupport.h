@@ -6,7 +6,9 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace quenloft_test
 {
@@ -68,6 +70,46 @@ inline void writeFlac (const juce::File& file, const juce::AudioBuffer<float>& a
 {
     juce::FlacAudioFormat flac;
     writeAudio (flac, file, audio, sampleRate, 24);
+}
+
+// A FLAC file of nothing but its STREAMINFO block (42 bytes): 16-bit stereo at the rate, claiming
+// the frames.
+inline void writeFlacHeaderOnly (const juce::File& file, int rate, std::uint64_t frames)
+{
+    std::vector<std::uint8_t> b { 'f', 'L', 'a', 'C', 0x80, 0, 0, 34, 0x10, 0, 0x10, 0, 0, 0, 0, 0, 0, 0 };
+    b.push_back ((std::uint8_t) (rate >> 12));
+    b.push_back ((std::uint8_t) (rate >> 4));
+    b.push_back ((std::uint8_t) (((rate & 0x0f) << 4) | (1 << 1) | (15 >> 4)));  // 2 channels, 16 bits
+    b.push_back ((std::uint8_t) (((15 & 0x0f) << 4) | ((frames >> 32) & 0x0f)));
+    for (int shift = 24; shift >= 0; shift -= 8)
+        b.push_back ((std::uint8_t) (frames >> shift));
+    b.resize (42, 0);  // the MD5 signature, unknown
+    file.replaceWithData (b.data(), b.size());
+}
+
+// Makes a FLAC file's STREAMINFO claim the frames, whatever it holds.
+inline void claimFlacFrames (const juce::File& file, std::uint64_t frames)
+{
+    juce::MemoryBlock bytes;
+    file.loadFileAsData (bytes);
+    auto* b = static_cast<std::uint8_t*> (bytes.getData());
+    b[21] = (std::uint8_t) ((b[21] & 0xf0) | ((frames >> 32) & 0x0f));
+    for (int i = 0; i < 4; ++i)
+        b[22 + i] = (std::uint8_t) (frames >> (24 - 8 * i));
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+}
+
+// A 108-byte WAV file, 16-bit stereo at 48 kHz, whose data chunk claims almost 4 GB.
+inline void writeWavClaiming4GB (const juce::File& file)
+{
+    std::vector<std::uint8_t> b;
+    const auto text = [&] (const char* t) { b.insert (b.end(), t, t + 4); };
+    const auto le = [&] (std::uint32_t v, int bytes) { for (int i = 0; i < bytes; ++i) b.push_back ((std::uint8_t) (v >> (8 * i))); };
+    text ("RIFF"); le (0xfffffff0u, 4); text ("WAVE");
+    text ("fmt "); le (16, 4); le (1, 2); le (2, 2); le (48000, 4); le (48000 * 4, 4); le (4, 2); le (16, 2);
+    text ("data"); le (0xffffffc0u, 4);
+    b.resize (108, 0x40);
+    file.replaceWithData (b.data(), b.size());
 }
 
 // Delivers the change broadcasts that are pending on the message thread.

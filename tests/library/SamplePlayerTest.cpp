@@ -7,7 +7,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <future>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -116,7 +118,6 @@ TEST_F (SamplePlayerTest, LoudFilesComeDownToMinus24DbAndQuietOnesStay)
     cases.push_back ({ "full-scale square", makeSquare (2, 10000, 1.0f), 0.063096f });
     cases.push_back ({ "mono full-scale square", makeSquare (1, 5000, 1.0f), 0.063096f });
     cases.push_back ({ "digital silence", makeSquare (2, 10000, 0.0f), 1.0f });
-    cases.push_back ({ "no frames", juce::AudioBuffer<float> (2, 0), 1.0f });
     // Quiet first half, full scale second half: RMS over the whole file (-3 dB), across chunks.
     cases.push_back ({ "level over the whole file",
                        makeAudio (2, 8192, [] (int, int i) { return i < 4096 ? 0.0f : (i % 2 == 0 ? 1.0f : -1.0f); }),
@@ -241,9 +242,17 @@ TEST_F (SamplePlayerTest, PathsThatAreNoFileAreIgnoredAndUnreadableFilesStop)
         EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.02f);
     }
 
-    player.playFileExclusive (text);
-    EXPECT_FALSE (player.transport.isPlaying());
-    EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.0f);
+    // Not audio, or audio a sample slot would refuse: no frames, a rate below any slot's.
+    const auto noFrames = wav ("no frames.wav", juce::AudioBuffer<float> (2, 0));
+    const auto slow = wav ("500 Hz.wav", makeSquare (2, 1000, 0.02f), 500.0);
+    for (const auto& refused : { text, noFrames, slow })
+    {
+        SCOPED_TRACE (refused.getFileName());
+        player.playFileExclusive (audition);
+        player.playFileExclusive (refused);
+        EXPECT_FALSE (player.transport.isPlaying());
+        EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.0f);
+    }
 
     // And it plays again afterwards, from the start.
     player.playFileExclusive (audition);
@@ -294,23 +303,28 @@ TEST_F (SamplePlayerTest, RenderingAllocatesNothing)
     if (! ScopedAllocationCounter::available())
         GTEST_SKIP() << "allocation counting is off under sanitizers";
 
-    player.prepareToPlay (blockSize, deviceRate);
-    // 44.1 kHz so that the rate conversion runs too.
-    player.playFileExclusive (wav ("long.wav", makeSquare (2, 441000, 0.02f), 44100.0));
-
-    juce::AudioBuffer<float> out (2, 8192);
-    long allocations = 0;
+    // Files at other rates than the device's, so that the rate conversion runs too: below it, and
+    // above it with the low-pass.
+    for (const double fileRate : { 44100.0, 96000.0 })
     {
-        ScopedAllocationCounter counter;
-        for (int block = 0; block < 100; ++block)
-            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, blockSize));
-        // A host that sends more than it announced.
-        for (int frames : { 1024, 777, 4096, 8192 })
-            player.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, frames));
-        allocations = counter.count();
+        SCOPED_TRACE (fileRate);
+        player.prepareToPlay (blockSize, deviceRate);
+        player.playFileExclusive (wav ("long.wav", makeSquare (2, 441000, 0.02f), fileRate));
+
+        juce::AudioBuffer<float> out (2, 8192);
+        long allocations = 0;
+        {
+            ScopedAllocationCounter counter;
+            for (int block = 0; block < 100; ++block)
+                player.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, blockSize));
+            // A host that sends more than it announced.
+            for (int frames : { 1024, 777, 4096, 8192 })
+                player.getNextAudioBlock (juce::AudioSourceChannelInfo (&out, 0, frames));
+            allocations = counter.count();
+        }
+        EXPECT_EQ (allocations, 0);
+        EXPECT_GT (out.getMagnitude (0, 8192), 0.0f);
     }
-    EXPECT_EQ (allocations, 0);
-    EXPECT_GT (out.getMagnitude (0, 8192), 0.0f);
 }
 
 TEST_F (SamplePlayerTest, TheAudioThreadNeverWaitsForTheLock)
@@ -417,5 +431,163 @@ TEST_F (SamplePlayerTest, AFileLongerThanItsReadAheadPlaysWholeAndInOrder)
         ASSERT_EQ ((int) heard[ch].size(), frames) << ch;
         for (int i = 0; i < frames; ++i)
             ASSERT_EQ (heard[ch][(size_t) i], audio.getSample (ch, i)) << "channel " << ch << " frame " << i;
+    }
+}
+
+TEST_F (SamplePlayerTest, HeadersClaimingMoreThanTheFileHoldsCostNothing)
+{
+    player.prepareToPlay (blockSize, deviceRate);
+
+    // A real FLAC file of 3000 frames whose header claims ten minutes.
+    const auto cut = folder.file ("ten minutes.flac");
+    writeFlac (cut, makeSquare (2, 3000, 0.05f), 96000.0);
+    claimFlacFrames (cut, 600 * 96000);
+    const auto headerOnly = folder.file ("header only.flac");
+    writeFlacHeaderOnly (headerOnly, 655350, 600ull * 655350);
+    const auto hugeWav = folder.file ("huge.wav");
+    writeWavClaiming4GB (hugeWav);
+
+    struct Case
+    {
+        juce::File file;
+        bool plays;
+    };
+    for (const auto& c : { Case { cut, true }, Case { headerOnly, true }, Case { hugeWav, false } })
+    {
+        SCOPED_TRACE (c.file.getFileName());
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        long allocations = 0;
+        std::size_t largest = 0;
+        {
+            ScopedAllocationCounter counter;
+            player.playFileExclusive (c.file);
+            allocations = counter.count();
+            largest = counter.largest();
+        }
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0);
+        if (ScopedAllocationCounter::available())
+        {
+            EXPECT_LT (largest, (std::size_t) 4 << 20);
+            EXPECT_LT (allocations, 1000);
+        }
+        EXPECT_EQ (player.transport.isPlaying(), c.plays);
+        EXPECT_TRUE (std::isfinite (player.transport.getGain()));
+
+        // What is there plays; past the end of the bytes, no more than a decoder's look-ahead.
+        int blocks = 0;
+        while (player.transport.isPlaying() && blocks < 1000)
+        {
+            renderAdded (player, blockSize);
+            ++blocks;
+            std::this_thread::sleep_for (std::chrono::microseconds (100));
+        }
+        EXPECT_FALSE (player.transport.isPlaying());
+        EXPECT_LE (blocks, (3000 + CheckedAudioFile::chunkFrames + CheckedAudioFile::decoderLookAhead) / blockSize + 2);
+    }
+}
+
+TEST_F (SamplePlayerTest, SamplesThatAreNotFiniteOrAbsurdlyLoudAreNeitherMeasuredNorPlayed)
+{
+    player.prepareToPlay (blockSize, deviceRate);
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        const char* what;
+        std::function<float (int)> sample;
+        float loudest;  // the largest output the case may give
+    };
+    const Case cases[] = {
+        { "all NaN", [=] (int) { return nan; }, 0.0f },
+        // Full scale but for the odd NaN and infinity: brought down like any loud file.
+        { "a loud file with holes", [=] (int i) { return i % 100 == 7 ? nan : (i % 100 == 9 ? -inf : (i % 2 == 0 ? 1.0f : -1.0f)); },
+          0.0631f * 1.03f },
+        // 1e38 everywhere: limited, then brought down to -24 dB.
+        { "1e38", [] (int i) { return i % 2 == 0 ? 1e38f : -1e38f; }, 0.0631f * 1.01f },
+        // A quiet file with one absurd sample: the sample never reaches the output as it is.
+        { "one spike", [] (int i) { return i == 500 ? 1e38f : 0.001f; }, CheckedAudioFile::loudestSample },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        player.playFileExclusive (wav (juce::String (c.what) + ".wav", makeAudio (2, 4000, [&] (int, int i) { return c.sample (i); })));
+        const float gain = player.transport.getGain();
+        EXPECT_TRUE (std::isfinite (gain));
+        EXPECT_GT (gain, 0.0f);
+
+        float loudest = 0.0f;
+        for (int block = 0; block < 10; ++block)
+        {
+            const auto added = renderAdded (player, blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < blockSize; ++i)
+                {
+                    ASSERT_TRUE (std::isfinite (added.getSample (ch, i))) << block << " " << i;
+                    loudest = std::max (loudest, std::abs (added.getSample (ch, i)));
+                }
+        }
+        EXPECT_LE (loudest, c.loudest);
+    }
+}
+
+TEST_F (SamplePlayerTest, AToneAboveTheDevicesNyquistFrequencyDoesNotFoldBack)
+{
+    // A file at a higher rate than the device's: what lies above half the device rate cannot be
+    // played and would fold back below it; what lies well below passes.
+    struct Case
+    {
+        double fileRate, device, hz;
+        bool passes;
+    };
+    const Case cases[] = {
+        { 96000.0, 44100.0, 30000.0, false },  // would fold back to 14.1 kHz
+        { 96000.0, 44100.0, 10000.0, true },
+        { 96000.0, 44100.0, 18000.0, true },
+        { 48000.0, 44100.0, 23000.0, false },  // just above half the device rate
+        { 48000.0, 44100.0, 10000.0, true },
+        { 44200.0, 44100.0, 22080.0, false },  // a rate barely above the device's
+        { 44200.0, 44100.0, 8000.0, true },
+        { 768000.0, 8000.0, 6000.0, false },
+        { 768000.0, 8000.0, 1000.0, true },
+    };
+
+    const float amplitude = 0.05f;  // -29 dB RMS: played at gain 1
+    const double rms = amplitude / std::sqrt (2.0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fileRate) + " Hz file, " + juce::String (c.device) + " Hz device, " + juce::String (c.hz) + " Hz");
+        player.prepareToPlay (blockSize, c.device);
+        player.playFileExclusive (wav ("tone.wav", makeAudio (2, (int) c.fileRate, [&] (int, int i) {
+                                           return amplitude * (float) std::sin (2.0 * juce::MathConstants<double>::pi * c.hz * i / c.fileRate);
+                                       }), c.fileRate));
+        ASSERT_EQ (player.transport.getGain(), 1.0f);
+
+        // From a tenth of a second on, where the filter has settled, for a fifth of a second. A
+        // fast file goes in short blocks, each giving the reader time to refill the ring.
+        const bool fast = c.fileRate / c.device * blockSize > 4096.0;
+        const int frames = fast ? 64 : blockSize;
+        const int settle = (int) (0.1 * c.device) / frames, measured = (int) (0.2 * c.device) / frames;
+        double sum = 0.0;
+        int count = 0;
+        for (int block = 0; block < settle + measured; ++block)
+        {
+            const auto added = renderAdded (player, frames);
+            if (fast)
+                std::this_thread::sleep_for (std::chrono::milliseconds (15));
+            if (block < settle)
+                continue;
+            for (int i = 0; i < frames; ++i)
+            {
+                ASSERT_TRUE (std::isfinite (added.getSample (0, i)));
+                sum += (double) added.getSample (0, i) * added.getSample (0, i);
+                ++count;
+            }
+        }
+        const double level = std::sqrt (sum / count);
+        if (c.passes)
+            EXPECT_NEAR (level / rms, 1.0, 0.1);
+        else
+            EXPECT_LT (level / rms, 1e-3);
     }
 }

@@ -37,6 +37,59 @@ TEST (DCOffsetRemoval, ConstantOffsetGoesAfterOneWindowAndTheMeanGrowsSampleBySa
     }
 }
 
+TEST (DCOffsetRemoval, ANonFiniteBlockIsTakenAsSilenceAndTheRemoverGoesOn)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    constexpr float big = std::numeric_limits<float>::max();
+    struct Case
+    {
+        const char* what;
+        float left, right;
+    };
+    for (const Case c : { Case { "NaN", std::nanf (""), std::nanf ("") }, Case { "infinities", inf, -inf },
+                          Case { "NaN on the left only", std::nanf (""), 0.25f },
+                          Case { "finite sums that overflow", big, -big } })
+    {
+        SCOPED_TRACE (c.what);
+        for (const int channels : { 1, 2 })
+        {
+            DCOffsetRemoval dc;
+            auto offset = constant (channels, 700, 0.25f);
+            dc.process (offset);
+
+            juce::AudioBuffer<float> bad (channels, 300);
+            for (int j = 0; j < 300; ++j)
+            {
+                bad.setSample (0, j, c.left);
+                if (channels > 1)
+                    bad.setSample (1, j, c.right);
+            }
+            dc.process (bad);
+            if (! std::isfinite (c.left))
+            {
+                for (int j = 0; j < 300; ++j)
+                    ASSERT_TRUE (std::isfinite (bad.getSample (0, j))) << j;
+            }
+
+            // Finite blocks come back finite, and a constant offset goes again within a window.
+            for (int block = 0; block < 4; ++block)
+            {
+                auto b = constant (channels, 256, 0.25f);
+                dc.process (b);
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int j = 0; j < 256; ++j)
+                    {
+                        ASSERT_TRUE (std::isfinite (b.getSample (ch, j))) << block << " " << j;
+                        if (block >= 2)
+                        {
+                            ASSERT_NEAR (b.getSample (ch, j), 0.0f, 1e-5f) << block << " " << j;
+                        }
+                    }
+            }
+        }
+    }
+}
+
 TEST (DCOffsetRemoval, SlicingDoesNotChangeTheResultAndOneChannelUsesItsOwnMean)
 {
     std::mt19937 gen (3);

@@ -1,6 +1,7 @@
 #include "processor/ProcessorTestSupport.h"
 
 #include "engine/QLLogger.h"
+#include "library/AudioFileTestSupport.h"
 #include "library/HostileFiles.h"
 #include "library/LibraryTestSupport.h"
 #include "processor/LockCounter.h"
@@ -376,6 +377,46 @@ TEST (SampleLoading, BrokenFilesLeaveTheLastGoodSampleInPlace)
     EXPECT_TRUE (l.p.isSecondSampleLoaded());
 }
 
+TEST (SampleLoading, CompressedFilesClaimingMoreThanTheyHoldAreRefusedQuickly)
+{
+    Loading l;
+    const auto good = writeWav (l.audio.getChildFile ("good.wav"), 4410);
+
+    // 42 bytes claiming ten minutes at 655350 Hz (3.1 GB as floats), and a real FLAC file of 4410
+    // frames claiming ten minutes.
+    const auto headerOnly = l.audio.getChildFile ("header.flac");
+    writeFlacHeaderOnly (headerOnly, 655350, 600ull * 655350);
+    juce::FlacAudioFormat flac;
+    const auto cut = write (flac, l.audio.getChildFile ("cut.flac"), sine (2, 4410, 44100.0), 44100.0, 24);
+    claimFlacFrames (cut, 600 * 44100);
+
+    for (const auto& file : { headerOnly, cut })
+    {
+        SCOPED_TRACE (file.getFileName());
+        l.p.giveFile (good, 0);
+        const auto started = juce::Time::getMillisecondCounterHiRes();
+        std::size_t largest = 0;
+        {
+            ScopedAllocationCounter counter;
+            l.p.giveFile (file, 0);
+            largest = counter.largest();
+        }
+        EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - started, 2000.0);
+        if (ScopedAllocationCounter::available())
+        {
+            EXPECT_LT (largest, (std::size_t) 4 << 20);
+        }
+        EXPECT_EQ (l.p.getSampleFilePath (0), good);
+        EXPECT_EQ (l.p.sample1.length, 4410);
+    }
+
+    // The same file claiming what it holds loads whole.
+    claimFlacFrames (cut, 4410);
+    l.p.giveFile (cut, 0);
+    EXPECT_EQ (l.p.getSampleFilePath (0), cut);
+    EXPECT_EQ (l.p.sample1.length, 4410);
+}
+
 TEST (SampleLoading, StoredPathsResolveOnlyInsideTheirRoots)
 {
     Loading l;
@@ -443,6 +484,54 @@ TEST (SampleLoading, SuspensionLogLinesAndAnOuterSuspension)
                                                   "GIVEFILE: processing suspended, calling requestSetAudio",
                                                   "GIVEFILE: requestSetAudio done, calling suspendProcessing(false)",
                                                   "GIVEFILE: processing resumed" }));
+}
+
+TEST (SampleLoading, EmptyingSlotTwoWithRepitchOnTellsTheHostTheNewAmount)
+{
+    struct HostListener : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            changes.push_back ({ index, value });
+        }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::vector<std::pair<int, float>> changes;
+    };
+
+    for (const bool repitch : { true, false })
+    {
+        SCOPED_TRACE (repitch);
+        Loading l;
+        l.p.prepareToPlay (44100.0, 256);
+        l.p.samplePlayer.releaseResources();
+        l.p.giveFile (writeWav (l.audio.getChildFile ("a.wav"), 4410), 1);
+        render (l.p, 256);
+
+        auto& parameter = static_cast<juce::AudioProcessorParameter&> (*l.p.host.sample2Repitch);
+        l.p.sample2.doesRepitching = repitch;
+        parameter.setValueNotifyingHost (0.8f);
+        HostListener host;
+        l.p.addListener (&host);
+
+        l.p.removeSecondSample();
+        render (l.p, 256);
+        // Never from the audio thread: only once the message thread looks.
+        EXPECT_TRUE (host.changes.empty());
+        pump();
+        l.p.removeListener (&host);
+
+        EXPECT_EQ (parameter.getValue(), repitch ? 0.5f : 0.8f);
+        if (repitch)
+        {
+            ASSERT_EQ (host.changes.size(), 1u);
+            EXPECT_EQ (host.changes[0].first, parameter.getParameterIndex());
+            EXPECT_EQ (host.changes[0].second, 0.5f);
+        }
+        else
+        {
+            EXPECT_TRUE (host.changes.empty());
+        }
+    }
 }
 
 TEST (SampleLoading, EmptyingSlotTwoReachesTheEditorUnlessALoadCameFirst)

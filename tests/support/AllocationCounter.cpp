@@ -21,10 +21,14 @@ ScopedAllocationCounter::~ScopedAllocationCounter()
     activeCounter = previous;
 }
 
-void noteAllocation() noexcept
+void noteAllocation (std::size_t bytes) noexcept
 {
     if (activeCounter != nullptr)
+    {
         ++activeCounter->allocations;
+        if (bytes > activeCounter->largestBytes)
+            activeCounter->largestBytes = bytes;
+    }
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -46,19 +50,19 @@ void __libc_free (void*);
 
 void* malloc (size_t size) noexcept
 {
-    quenloft_test::noteAllocation();
+    quenloft_test::noteAllocation (size);
     return __libc_malloc (size);
 }
 
 void* calloc (size_t count, size_t size) noexcept
 {
-    quenloft_test::noteAllocation();
+    quenloft_test::noteAllocation (count * size);
     return __libc_calloc (count, size);
 }
 
 void* realloc (void* p, size_t size) noexcept
 {
-    quenloft_test::noteAllocation();
+    quenloft_test::noteAllocation (size);
     return __libc_realloc (p, size);
 }
 

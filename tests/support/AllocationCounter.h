@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 // Counts the heap allocations the current thread makes while a counter is alive: malloc, calloc
 // and realloc, and so everything built on them (operator new, juce::HeapBlock, AudioBuffer).
 // Under AddressSanitizer the sanitizer owns malloc; available() is then false and nothing counts.
@@ -15,15 +17,18 @@ public:
     ScopedAllocationCounter& operator= (const ScopedAllocationCounter&) = delete;
 
     long count() const noexcept { return allocations; }
+    // The size in bytes of the largest allocation counted.
+    std::size_t largest() const noexcept { return largestBytes; }
 
     static bool available() noexcept;
 
 private:
     long allocations = 0;
+    std::size_t largestBytes = 0;
     ScopedAllocationCounter* previous = nullptr;
 
-    friend void noteAllocation() noexcept;
+    friend void noteAllocation (std::size_t bytes) noexcept;
 };
 
-void noteAllocation() noexcept;
+void noteAllocation (std::size_t bytes) noexcept;
 } // namespace quenloft_test

@@ -1,5 +1,6 @@
 #include "fx/dsp/Compressor.h"
 
+#include "fx/dsp/ToneCutoffs.h"
 #include "platform/Approx.h"
 #include "platform/VectorOps.h"
 
@@ -10,10 +11,6 @@ namespace orrin
 {
 namespace
 {
-// The tone knob's range: 20..20000 Hz with skew 0.25 (q maps to 20 + 19980 q^4). Built at load
-// time so that the audio thread never meets a first-use guard.
-const juce::NormalisableRange<float> toneRange { 20.0f, 20000.0f, 0.0f, 0.25f };
-
 int floorSamples (double fs, double seconds) noexcept
 {
     return static_cast<int> (std::floor (fs * seconds));
@@ -35,9 +32,7 @@ namespace calder
 {
 std::pair<float, float> Compressor::getToneCutoffs (float p) noexcept
 {
-    if (p <= 0.5f)
-        return { toneRange.convertFrom0to1 (2.0f * p), 20.0f };
-    return { 20000.0f, toneRange.convertFrom0to1 (2.0f * p - 1.0f) };
+    return splitToneCutoffs (p);
 }
 
 float Compressor::coefficientFor (float seconds) const noexcept

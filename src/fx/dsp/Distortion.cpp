@@ -1,5 +1,6 @@
 #include "fx/dsp/Distortion.h"
 
+#include "fx/dsp/ToneCutoffs.h"
 #include "platform/Approx.h"
 
 #include <algorithm>
@@ -26,10 +27,6 @@ int rampSteps (double sampleRate, double seconds) noexcept
 {
     return static_cast<int> (std::floor (sampleRate * seconds));
 }
-
-// Built at load time: prepare and the tone setter run on the audio thread, which must never meet
-// a first-use guard.
-const juce::NormalisableRange<float> toneRange { 20.0f, 20000.0f, 0.0f, 0.25f };
 } // namespace
 
 //==============================================================================
@@ -208,9 +205,7 @@ void Distortion::shape (float* const* channels, int channelCount, int numSamples
 //==============================================================================
 std::pair<float, float> TDistortion::getToneCutoffs (float tone) noexcept
 {
-    if (tone > 0.5f)
-        return { toneRange.convertFrom0to1 (1.0f), toneRange.convertFrom0to1 (2.0f * tone - 1.0f) };
-    return { toneRange.convertFrom0to1 (2.0f * tone), toneRange.convertFrom0to1 (0.0f) };
+    return splitToneCutoffs (tone);
 }
 
 void TDistortion::prepare (const juce::dsp::ProcessSpec& spec)

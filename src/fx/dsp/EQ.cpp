@@ -1,5 +1,6 @@
 #include "fx/dsp/EQ.h"
 
+#include "fx/dsp/ToneCutoffs.h"
 #include "platform/Approx.h"
 
 #include <algorithm>
@@ -15,8 +16,6 @@ constexpr float filterTypeFadeSeconds = 0.06f;
 
 // Highest crossover frequency as a fraction of the sample rate.
 constexpr float maxCrossoverRatio = 0.49f;
-
-const juce::NormalisableRange<float> filterRange (20.0f, 20000.0f, 0.0f, 0.25f);
 
 float belowNyquist (float hz, double sampleRate) noexcept
 {
@@ -104,10 +103,7 @@ void TFilter24::prepare (const juce::dsp::ProcessSpec& spec)
 
 std::pair<float, float> TFilter24::getToneCutoffs (float value) noexcept
 {
-    if (value <= 0.5f)
-        return { filterRange.convertFrom0to1 (2.0f * value), filterRange.convertFrom0to1 (0.0f) };
-
-    return { filterRange.convertFrom0to1 (1.0f), filterRange.convertFrom0to1 (2.0f * (value - 0.5f)) };
+    return splitToneCutoffs (value);
 }
 
 void TFilter24::startFilterTypeFade() noexcept

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+
+// An audio file opened for reading, whose header is believed only as far as the file bears it
+// out. Both the sample slots and the audition of the sample library read files through it.
+//
+// The header must claim a rate a sample slot takes, a channel count that makes sense and ten
+// minutes of audio at most; a WAV or AIFF file must also hold every frame its header claims. A
+// compressed file cannot be measured that way, and its decoder fills whatever the file lacks with
+// silence: the reads watch the file's bytes instead, and once the decoder has asked for bytes past
+// the end of the file, no more than a decoder's look-ahead is read beyond that point.
+//
+// Read samples that are not finite become 0, and none is louder than loudestSample.
+//
+// Threads: one thread at a time.
+class CheckedAudioFile
+{
+public:
+    static constexpr double longestSeconds = 600.0;
+    // The engine plays two channels: a file with more gives its first two. A header claiming more
+    // than this is taken as broken; readers that walk whole frames through a fixed buffer would not
+    // even advance through frames that wide.
+    static constexpr unsigned int mostChannels = 64;
+    // Frames a decoder may have decoded beyond the last frame asked of it: the Ogg Vorbis reader
+    // decodes 4096 ahead, the MP3 reader one frame of 1152, the FLAC reader none.
+    static constexpr int decoderLookAhead = 16384;
+    // A float file may go over full scale, but not by more than this (+24 dB).
+    static constexpr float loudestSample = 16.0f;
+    // The frames read at once when a whole file is read.
+    static constexpr int chunkFrames = 65536;
+
+    ~CheckedAudioFile();
+
+    // The file through the first registered format that handles its extension and reads it; null
+    // when none does, or when the header claims more than the file can hold or a slot takes.
+    static std::unique_ptr<CheckedAudioFile> open (juce::AudioFormatManager& formats, const juce::File& file);
+
+    double getSampleRate() const noexcept { return reader->sampleRate; }
+    int getNumChannels() const noexcept { return (int) reader->numChannels; }
+    // The frames the file may still turn out to hold: the header's length, until a decoder runs
+    // out of bytes.
+    juce::int64 getLength() const noexcept { return length; }
+    // True once the file has ended before the length its header claims.
+    bool endedEarly() const noexcept { return length < reader->lengthInSamples; }
+
+    // Reads up to count frames from frame start into dest from destStart on (a mono file into
+    // every channel of dest, any other into its first two). Frames past getLength() are not read.
+    // Returns the frames read, 0 past the end, or -1 when the reader fails.
+    int read (juce::AudioBuffer<float>& dest, int destStart, juce::int64 start, int count);
+
+    // The whole file, at most two channels, read a chunk at a time so that only what the file
+    // really holds is allocated. False when a read fails or the file ends before its header's
+    // length (a file cut short is refused, like a WAV or AIFF file that lacks frames).
+    bool readAll (juce::AudioBuffer<float>& audio);
+
+    // Zeroes every sample that is not finite and limits the rest to +-loudestSample.
+    static void sanitise (juce::AudioBuffer<float>& audio, int start, int count) noexcept;
+
+private:
+    class WatchedInput;
+
+    CheckedAudioFile (std::unique_ptr<juce::AudioFormatReader> fileReader, WatchedInput& fileInput);
+
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    WatchedInput& input;  // owned by the reader
+    juce::int64 length = 0;
+    // The end of the furthest read so far.
+    juce::int64 furthest = 0;
+    bool endSeen = false;
+
+    JUCE_DECLARE_NON_COPYABLE (CheckedAudioFile)
+};
