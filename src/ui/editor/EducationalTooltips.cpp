@@ -1,0 +1,99 @@
+#include "ui/editor/EducationalTooltips.h"
+
+#include "ui/editor/TooltipClients.h"
+#include "ui/widgets/SourceInfo.h"
+
+EducationalTooltips::EducationalTooltips (SourceInfo& source, juce::AudioParameterBool* tooltipsOnOff)
+    : sourceInfo (source), parameter (tooltipsOnOff)
+{
+    if (parameter != nullptr)
+    {
+        enabled = static_cast<juce::AudioProcessorParameter&> (*parameter).getValue() >= 0.5f;
+        switchedOn = enabled;
+        parameter->addListener (this);
+    }
+
+    startTimer (pollIntervalMs);
+}
+
+EducationalTooltips::~EducationalTooltips()
+{
+    // Once the listener is gone no callback is in flight (the parameter's listener lock sees to
+    // that); an update it triggered is then cancelled.
+    if (parameter != nullptr)
+        parameter->removeListener (this);
+
+    cancelPendingUpdate();
+    stopTimer();
+}
+
+void EducationalTooltips::timerCallback()
+{
+    poll (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
+}
+
+void EducationalTooltips::poll (juce::Component* underPointer)
+{
+    if (! enabled)
+        return;
+
+    auto* client = dynamic_cast<EducationalTooltipClient*> (underPointer);
+
+    if (client == nullptr)
+    {
+        if (clientStored)
+            clear();
+
+        return;
+    }
+
+    if (underPointer != hoveredComponent.getComponent())
+    {
+        hoveredComponent = underPointer;
+        clientStored = true;
+        text = client->getEducationalTooltipText();
+        repaint();
+        return;
+    }
+
+    if (auto newText = client->getEducationalTooltipText(); newText != text)
+    {
+        text = newText;
+        repaint();
+    }
+}
+
+void EducationalTooltips::clear()
+{
+    hoveredComponent = nullptr;
+    clientStored = false;
+    text.clear();
+    repaint();
+}
+
+void EducationalTooltips::parameterValueChanged (int, float newValue)
+{
+    switchedOn.store (newValue > 0.5f);
+    triggerAsyncUpdate();
+}
+
+void EducationalTooltips::handleAsyncUpdate()
+{
+    const bool on = switchedOn.load();
+
+    if (on == enabled)
+        return;
+
+    enabled = on;
+
+    // Switching on again shows nothing until the pointer reaches another client.
+    if (! enabled)
+        clear();
+}
+
+void EducationalTooltips::paint (juce::Graphics& g)
+{
+    g.setColour (sourceInfo.colour (47));
+    g.setFont (sourceInfo.interfaceFont (16.0f).withExtraKerningFactor (0.0f));
+    g.drawText (text, getLocalBounds().reduced (10, 0), juce::Justification::centredLeft, true);
+}

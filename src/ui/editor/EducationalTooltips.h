@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+
+class SourceInfo;
+
+// The help strip: a sentence about the EducationalTooltipClient under the pointer, polled every
+// 50 ms, in the bottom strip of the editor. The settings switch "tooltipsOnOff" turns it on and
+// off; without that switch the strip stays on.
+//
+// The switch may move on any thread (a learned MIDI controller moves it inside the audio
+// callback): the new state is stored atomically and handed to the message thread by a coalescing
+// update, so the calling thread builds nothing.
+class EducationalTooltips : public juce::Component,
+                            public juce::Timer,
+                            public juce::AudioProcessorParameter::Listener,
+                            private juce::AsyncUpdater
+{
+public:
+    static constexpr int pollIntervalMs = 50;
+
+    // tooltipsOnOff may be null; when set it must outlive this object.
+    EducationalTooltips (SourceInfo& sourceInfo, juce::AudioParameterBool* tooltipsOnOff);
+    ~EducationalTooltips() override;
+
+    void timerCallback() override;
+    // One polling step for the given component under the pointer (null: none); nothing while off.
+    void poll (juce::Component* underPointer);
+
+    void parameterValueChanged (int parameterIndex, float newValue) override;
+    void parameterGestureChanged (int, bool) override {}
+
+    void paint (juce::Graphics& g) override;
+
+    bool enabled = true;
+    // A deleted client reads as null, so a new client built at its address counts as new.
+    juce::Component::SafePointer<juce::Component> hoveredComponent;
+    juce::String text;
+    SourceInfo& sourceInfo;
+    juce::AudioParameterBool* const parameter;
+
+private:
+    void handleAsyncUpdate() override;
+    void clear();
+
+    // The switch's latest state, written on whichever thread moves it.
+    std::atomic<bool> switchedOn { true };
+    // A client was seen and not yet left, even if it has been deleted since.
+    bool clientStored = false;
+
+    JUCE_DECLARE_NON_COPYABLE (EducationalTooltips)
+};

@@ -1,0 +1,7 @@
+#include "ui/editor/HoverOverButton.h"
+
+HoverOverButton::HoverOverButton (juce::String tooltip, juce::String educational)
+    : juce::Button ({}), tooltipText (std::move (tooltip)), educationalText (std::move (educational))
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}

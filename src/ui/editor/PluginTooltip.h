@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The hover tooltip: a small dark box with one line of text, placed next to the
+// PluginTooltipClient under the pointer. It polls the pointer every 50 ms and follows changes of
+// the client's text while the pointer stays. Its owner makes it a hidden, always-on-top child and
+// starts its timer.
+class PluginTooltip : public juce::Component,
+                      public juce::Timer
+{
+public:
+    static constexpr int pollIntervalMs = 50;
+    static constexpr int boxHeight = 24;
+    static constexpr float fontHeight = 16.0f;
+
+    PluginTooltip();
+
+    void timerCallback() override;
+    // One polling step for the given component under the pointer (null: none).
+    void poll (juce::Component* underPointer);
+    // Places the box for the current text next to the hovered client.
+    void updateBounds();
+    void paint (juce::Graphics& g) override;
+
+    // Width of the box for a text: the text's width in the tooltip font, rounded up, plus 20.
+    int boxWidthFor (const juce::String& s) const;
+
+    juce::Typeface::Ptr typeface;
+    juce::Font font;
+    // A deleted client reads as null, so a new client built at its address counts as new.
+    juce::Component::SafePointer<juce::Component> hoveredComponent;
+    juce::String text;
+
+private:
+    void clear();
+
+    // A client was seen and not yet left, even if it has been deleted since.
+    bool clientStored = false;
+
+    JUCE_DECLARE_NON_COPYABLE (PluginTooltip)
+};

@@ -1,0 +1,74 @@
+#include "ui/widgets/TimerService.h"
+
+#include <algorithm>
+
+namespace
+{
+// Removes every entry equal to item; a loop running over the list (cursor not null) moves back by
+// the entries removed at or before its position, so it neither skips nor repeats an entry.
+template <typename T>
+void removeAll (std::vector<T>& list, T item, std::ptrdiff_t* cursor)
+{
+    if (cursor != nullptr)
+        for (std::ptrdiff_t i = 0; i <= *cursor && i < (std::ptrdiff_t) list.size(); ++i)
+            if (list[(size_t) i] == item)
+                --*cursor;
+
+    list.erase (std::remove (list.begin(), list.end(), item), list.end());
+}
+} // namespace
+
+TimerService::~TimerService()
+{
+    stopTimer();
+}
+
+void TimerService::addComponent (juce::Component* component)
+{
+    components.push_back (component);
+    startOrStop();
+}
+
+void TimerService::addCustomCallback (std::function<void()>* callback)
+{
+    customCallbacks.push_back (callback);
+    startOrStop();
+}
+
+void TimerService::removeComponent (juce::Component* component)
+{
+    removeAll (components, component, componentCursor);
+    startOrStop();
+}
+
+void TimerService::removeCustomCallback (std::function<void()>* callback)
+{
+    removeAll (customCallbacks, callback, callbackCursor);
+    startOrStop();
+}
+
+void TimerService::startOrStop()
+{
+    const bool wanted = ! components.empty() || ! customCallbacks.empty();
+    if (wanted && ! isTimerRunning())
+        startTimerHz (rate);
+    else if (! wanted && isTimerRunning())
+        stopTimer();
+}
+
+void TimerService::timerCallback()
+{
+    // By index, checked on every step: a function may add or remove entries while the tick runs,
+    // and nothing is copied or allocated for it.
+    std::ptrdiff_t i = 0;
+    componentCursor = &i;
+    for (; i < (std::ptrdiff_t) components.size(); ++i)
+        components[(size_t) i]->repaint();
+    componentCursor = nullptr;
+
+    std::ptrdiff_t j = 0;
+    callbackCursor = &j;
+    for (; j < (std::ptrdiff_t) customCallbacks.size(); ++j)
+        (*customCallbacks[(size_t) j])();
+    callbackCursor = nullptr;
+}

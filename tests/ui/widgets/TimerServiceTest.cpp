@@ -1,0 +1,144 @@
+#include "support/UiTestSupport.h"
+#include "ui/widgets/TimerService.h"
+
+#include <gtest/gtest.h>
+
+using quenloft_test::RepaintCounter;
+
+namespace
+{
+struct Box : juce::Component
+{
+    Box()
+    {
+        setBounds (0, 0, 10, 10);
+        setVisible (true);
+    }
+};
+} // namespace
+
+TEST (TimerServiceTest, RunsExactlyWhileSomethingIsRegistered)
+{
+    TimerService service;
+    Box a, b;
+    std::function<void()> f = [] {};
+
+    enum Op { addA, addB, removeA, removeB, addF, removeF };
+    const std::pair<Op, bool> steps[] = {
+        { addA, true },     // the first component starts it
+        { addB, true },     // a second one leaves it running
+        { removeA, true },  // one left
+        { removeB, false }, // nothing left
+        { addF, true },     // a function alone starts it too
+        { addA, true },
+        { removeA, true },  // the function still wants ticks
+        { removeF, false },
+        { addA, true },
+        { addA, true },     // no duplicate check
+        { removeA, false }, // one removal takes both entries
+    };
+
+    EXPECT_FALSE (service.isTimerRunning());
+    int step = 0;
+    for (const auto& [op, running] : steps)
+    {
+        switch (op)
+        {
+            case addA: service.addComponent (&a); break;
+            case addB: service.addComponent (&b); break;
+            case removeA: service.removeComponent (&a); break;
+            case removeB: service.removeComponent (&b); break;
+            case addF: service.addCustomCallback (&f); break;
+            case removeF: service.removeCustomCallback (&f); break;
+        }
+        EXPECT_EQ (service.isTimerRunning(), running) << "step " << step;
+        EXPECT_EQ (service.getTimerInterval(), running ? 1000 / 60 : 0) << "step " << step;
+        ++step;
+    }
+    EXPECT_TRUE (service.components.empty());
+}
+
+TEST (TimerServiceTest, RepaintsEveryEntryBeforeTheFirstFunction)
+{
+    TimerService service;
+    Box a, b;
+    auto& countA = RepaintCounter::attachTo (a);
+    auto& countB = RepaintCounter::attachTo (b);
+    service.addComponent (&a);
+    service.addComponent (&b);
+    service.addComponent (&a);
+
+    std::vector<std::pair<int, int>> seenByFunctions;
+    std::function<void()> first = [&] { seenByFunctions.emplace_back (countA.count, countB.count); };
+    std::function<void()> second = first;
+    service.addCustomCallback (&first);
+    service.addCustomCallback (&second);
+
+    service.timerCallback();
+    EXPECT_EQ (countA.count, 2) << "registered twice, repainted twice";
+    EXPECT_EQ (countB.count, 1);
+    EXPECT_EQ (seenByFunctions, (std::vector<std::pair<int, int>> { { 2, 1 }, { 2, 1 } }));
+}
+
+TEST (TimerServiceTest, FunctionsMayAddAndRemoveEntriesDuringATick)
+{
+    TimerService service;
+    Box box;
+    auto& repaints = RepaintCounter::attachTo (box);
+    std::vector<char> calls;
+
+    std::function<void()> added = [&] { calls.push_back ('n'); };
+    std::function<void()> before = [&] { calls.push_back ('b'); };
+    std::function<void()> self, after;
+    self = [&] {
+        calls.push_back ('s');
+        service.removeCustomCallback (&self); // itself, in the middle of the list
+        service.removeCustomCallback (&before); // an entry already served this tick
+        service.addCustomCallback (&added);
+        service.removeComponent (&box);
+    };
+    after = [&] { calls.push_back ('a'); };
+
+    service.addComponent (&box);
+    service.addCustomCallback (&before);
+    service.addCustomCallback (&self);
+    service.addCustomCallback (&after);
+
+    service.timerCallback();
+    // Nothing skipped, nothing called twice; the new entry is served in the tick that added it.
+    EXPECT_EQ (calls, (std::vector<char> { 'b', 's', 'a', 'n' }));
+    EXPECT_EQ (service.customCallbacks, (std::vector<std::function<void()>*> { &after, &added }));
+    EXPECT_EQ (repaints.count, 1);
+
+    calls.clear();
+    service.timerCallback();
+    EXPECT_EQ (calls, (std::vector<char> { 'a', 'n' }));
+    EXPECT_EQ (repaints.count, 1);
+    EXPECT_TRUE (service.isTimerRunning());
+}
+
+TEST (TimerServiceTest, TicksAtSixtyHertzAndFurtherEntriesDoNotDelayThem)
+{
+    TimerService service;
+    int ticks = 0;
+    std::function<void()> count = [&] { ++ticks; };
+    service.addCustomCallback (&count);
+
+    // Adding and removing entries every few milliseconds must not restart the countdown, or no
+    // tick would ever come.
+    Box other;
+    const auto end = juce::Time::getMillisecondCounter() + 400;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        service.addComponent (&other);
+        quenloft_test::runMessageLoopFor (4);
+        service.removeComponent (&other);
+    }
+    EXPECT_GE (ticks, 3);
+    EXPECT_LE (ticks, 30);
+
+    service.removeCustomCallback (&count);
+    const auto stoppedAt = ticks;
+    quenloft_test::runMessageLoopFor (60);
+    EXPECT_EQ (ticks, stoppedAt);
+}
