@@ -1,0 +1,14 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace quenloft_test
+{
+// A mouse event on a component at a local position, for calling its handlers directly.
+inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys(), 0.0f, 0.0f,
+                             0.0f, 0.0f, 0.0f, &component, &component, now, position, now, 1, false);
+}
+} // namespace quenloft_test
