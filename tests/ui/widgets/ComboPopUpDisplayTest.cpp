@@ -1,0 +1,97 @@
+#include "support/UiTestSupport.h"
+#include "ui/lookandfeel/DropdownLAF.h"
+#include "ui/widgets/QuantizedComboAttachment.h"
+
+#include <gtest/gtest.h>
+
+// The combo pop-ups on a real display: where they open and the hand cursor over them.
+namespace
+{
+class ComboPopUpDisplayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { QUENLOFT_REQUIRE_DISPLAY(); }
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        quenloft_test::runMessageLoopFor (100);
+    }
+
+    juce::Component* topDesktopWindowOnTop()
+    {
+        auto& desktop = juce::Desktop::getInstance();
+        for (int i = desktop.getNumComponents(); --i >= 0;)
+            if (auto* c = desktop.getComponent (i); c != nullptr && c->isVisible() && c->isAlwaysOnTop())
+                return c;
+        return nullptr;
+    }
+};
+
+bool allChildrenHaveTheHand (juce::Component& c)
+{
+    if (c.getMouseCursor() != juce::MouseCursor (juce::MouseCursor::PointingHandCursor))
+        return false;
+    for (auto* child : c.getChildren())
+        if (! allChildrenHaveTheHand (*child))
+            return false;
+    return true;
+}
+} // namespace
+
+TEST_F (ComboPopUpDisplayTest, DesktopPopUpGetsTheHandForSevenTicks)
+{
+    quenloft_test::ThemeRig rig;
+    juce::AudioParameterFloat parameter (juce::ParameterID ("delayType", 1), "delay type", 0.0f, 1.0f, 0.0f);
+    juce::Component window;
+    HandCursorComboBox box ("delay type");
+    box.setBounds (20, 20, 100, 24);
+    window.addAndMakeVisible (box);
+    QuantizedComboAttachment attachment (parameter, box, { "FREE", "SYNC" }, rig.source);
+    quenloft_test::ScopedDesktopWindow shown (window, { 200, 200, 300, 200 });
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return box.isShowing(); }));
+
+    box.showPopup();
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return topDesktopWindowOnTop() != nullptr; }))
+        << "MyComboLAF's pop-up is a desktop window";
+    auto* popup = topDesktopWindowOnTop();
+    EXPECT_NE (popup, &window);
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! box.isWatchingPopup(); }, 3000));
+    EXPECT_EQ (box.tickCount, 7);
+    EXPECT_TRUE (allChildrenHaveTheHand (*popup));
+    // Its top edge lies on the label's bottom edge.
+    EXPECT_NEAR (popup->getScreenY(), box.getScreenY() + 24, 3);
+
+    // A second opening starts the count again.
+    box.hidePopup();
+    quenloft_test::runMessageLoopFor (50);
+    box.showPopup();
+    EXPECT_EQ (box.tickCount, 0);
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! box.isWatchingPopup(); }, 3000));
+    EXPECT_EQ (box.tickCount, 7);
+}
+
+TEST_F (ComboPopUpDisplayTest, MenuInsideTheWindowIsNoDesktopWindowAndTheTimerGivesUp)
+{
+    quenloft_test::ThemeRig rig;
+    DropdownLAF laf (rig.source);
+    juce::Component window;
+    HandCursorComboBox box ("voice");
+    box.addItemList ({ "MONO", "LEGATO", "POLY" }, 1);
+    box.setSelectedId (3, juce::dontSendNotification);
+    box.setLookAndFeel (&laf);
+    box.setBounds (20, 150, 100, 24);
+    window.addAndMakeVisible (box);
+    quenloft_test::ScopedDesktopWindow shown (window, { 200, 200, 300, 300 });
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return box.isShowing(); }));
+
+    box.showPopup();
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return window.getNumChildComponents() > 1; }))
+        << "the menu opens inside the top-level component";
+    EXPECT_EQ (topDesktopWindowOnTop(), nullptr);
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! box.isWatchingPopup(); }, 3000));
+    EXPECT_EQ (box.tickCount, 11);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    quenloft_test::runMessageLoopFor (100);
+    box.setLookAndFeel (nullptr);
+}
