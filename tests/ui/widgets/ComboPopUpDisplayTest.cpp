@@ -17,7 +17,16 @@ protected:
         quenloft_test::runMessageLoopFor (100);
     }
 
-    juce::Component* topDesktopWindowOnTop()
+    // Menus close themselves when no window of the program has the focus.
+    static bool focus (juce::Component& window)
+    {
+        window.setWantsKeyboardFocus (true);
+        window.toFront (true);
+        window.grabKeyboardFocus();
+        return quenloft_test::runMessageLoopUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); });
+    }
+
+    static juce::Component* topDesktopWindowOnTop()
     {
         auto& desktop = juce::Desktop::getInstance();
         for (int i = desktop.getNumComponents(); --i >= 0;)
@@ -50,13 +59,14 @@ TEST_F (ComboPopUpDisplayTest, DesktopPopUpGetsTheHandForSevenTicks)
     quenloft_test::ScopedDesktopWindow shown (window, { 200, 200, 300, 200 });
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return box.isShowing(); }));
 
+    ASSERT_TRUE (focus (window));
+
     box.showPopup();
-    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return topDesktopWindowOnTop() != nullptr; }))
-        << "MyComboLAF's pop-up is a desktop window";
-    auto* popup = topDesktopWindowOnTop();
-    EXPECT_NE (popup, &window);
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! box.isWatchingPopup(); }, 3000));
     EXPECT_EQ (box.tickCount, 7);
+    auto* popup = topDesktopWindowOnTop();
+    ASSERT_NE (popup, nullptr) << "MyComboLAF's pop-up is a desktop window";
+    EXPECT_NE (popup, &window);
     EXPECT_TRUE (allChildrenHaveTheHand (*popup));
     // Its top edge lies on the label's bottom edge.
     EXPECT_NEAR (popup->getScreenY(), box.getScreenY() + 24, 3);
@@ -83,6 +93,7 @@ TEST_F (ComboPopUpDisplayTest, MenuInsideTheWindowIsNoDesktopWindowAndTheTimerGi
     window.addAndMakeVisible (box);
     quenloft_test::ScopedDesktopWindow shown (window, { 200, 200, 300, 300 });
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return box.isShowing(); }));
+    ASSERT_TRUE (focus (window));
 
     box.showPopup();
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return window.getNumChildComponents() > 1; }))
