@@ -1,4 +1,5 @@
 #include "support/UiTestSupport.h"
+#include "ui/widgets/SimpleControlsTestSupport.h"
 #include "ui/lookandfeel/DropdownLAF.h"
 
 #include <gtest/gtest.h>
@@ -11,32 +12,6 @@ namespace
 {
 const juce::String filterHelp = "Select the per-grain filter type";
 const juce::String oneNoteHelp = "Play one note at a time without retriggering the envelope for overlapping notes";
-
-// The least processor an editor can be built on.
-struct StubProcessor : juce::AudioProcessor
-{
-    const juce::String getName() const override { return "stub"; }
-    void prepareToPlay (double, int) override {}
-    void releaseResources() override {}
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override {}
-    double getTailLengthSeconds() const override { return 0.0; }
-    bool acceptsMidi() const override { return false; }
-    bool producesMidi() const override { return false; }
-    juce::AudioProcessorEditor* createEditor() override { return nullptr; }
-    bool hasEditor() const override { return false; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram (int) override {}
-    const juce::String getProgramName (int) override { return {}; }
-    void changeProgramName (int, const juce::String&) override {}
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
-};
-
-struct PlainEditor : juce::AudioProcessorEditor
-{
-    explicit PlainEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (400, 300); }
-};
 
 // A combo box with items, dressed in a DropdownLAF.
 struct DressedBox
@@ -223,8 +198,8 @@ TEST (DropdownLAFTest, MenusAndPopUpsGetTheHandWhateverTheCase)
 TEST (DropdownLAFTest, MenusOpenInsideTheEditorAndTheVoiceModeOpensUpwards)
 {
     ThemeRig rig;
-    StubProcessor processor;
-    PlainEditor editor (processor);
+    quenloft_test::StubProcessor processor;
+    quenloft_test::PlainEditor editor (processor);
     juce::Component panel;
     panel.setBounds (10, 20, 300, 260);
     editor.addAndMakeVisible (panel);

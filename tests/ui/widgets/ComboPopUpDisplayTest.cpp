@@ -1,6 +1,7 @@
 #include "support/UiTestSupport.h"
 #include "ui/lookandfeel/DropdownLAF.h"
 #include "ui/widgets/QuantizedComboAttachment.h"
+#include "ui/widgets/SimpleControlsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -101,6 +102,40 @@ TEST_F (ComboPopUpDisplayTest, MenuInsideTheWindowIsNoDesktopWindowAndTheTimerGi
     EXPECT_EQ (topDesktopWindowOnTop(), nullptr);
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! box.isWatchingPopup(); }, 3000));
     EXPECT_EQ (box.tickCount, 11);
+
+    juce::PopupMenu::dismissAllActiveMenus();
+    quenloft_test::runMessageLoopFor (100);
+    box.setLookAndFeel (nullptr);
+}
+
+TEST_F (ComboPopUpDisplayTest, VoiceModeMenuOpensUpwardsInsideTheEditor)
+{
+    quenloft_test::ThemeRig rig;
+    DropdownLAF laf (rig.source);
+    quenloft_test::StubProcessor processor;
+    quenloft_test::PlainEditor editor (processor);
+    juce::Component panel;
+    panel.setBounds (0, 100, 400, 200);
+    editor.addAndMakeVisible (panel);
+    juce::ComboBox box;
+    box.addItemList ({ "MONO", "LEGATO", "POLY" }, 1);
+    box.setSelectedId (2, juce::dontSendNotification);
+    box.setLookAndFeel (&laf);
+    box.setBounds (20, 150, 100, 24);
+    panel.addAndMakeVisible (box);
+    quenloft_test::ScopedDesktopWindow shown (editor, { 200, 200, 400, 300 });
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return box.isShowing(); }));
+    ASSERT_TRUE (focus (editor));
+
+    box.showPopup();
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return editor.getNumChildComponents() > 1; }))
+        << "the menu opens inside the editor";
+    auto* menu = editor.getChildComponent (editor.getNumChildComponents() - 1);
+    EXPECT_EQ (topDesktopWindowOnTop(), nullptr);
+    EXPECT_LE (menu->getScreenBounds().getBottom(), box.getScreenY() + 12) << "upwards, above the target strip";
+    EXPECT_GE (menu->getHeight(), 3 * 32) << "every item fits, item 2 visible";
+    EXPECT_LE (menu->getHeight(), 3 * 32 + 16);
+    EXPECT_GE (menu->getWidth(), 100) << "at least as wide as the box";
 
     juce::PopupMenu::dismissAllActiveMenus();
     quenloft_test::runMessageLoopFor (100);
