@@ -66,6 +66,7 @@ TEST (MyComboLAFTest, BoxIsOutlinedWithoutFillAndLabelsAreInColour36)
         ThemeRig rig (theme);
         DressedBox dressed (rig.source, 100, 24);
         const auto image = quenloft_test::renderComponent (dressed.box, juce::Colours::transparentBlack, 4.0f);
+        quenloft_test::saveSnapshot (image, "my-combo-" + juce::String (theme));
         EXPECT_GT (fractionOfPixelsNear (image, { 160, 0, 40, 4 }, juce::Colour (ink), 20), 0.2) << "top outline";
         EXPECT_TRUE (coloursAt (image, { { { 200, 48 }, juce::Colours::transparentBlack, "no fill" } }));
         EXPECT_GT (fractionOfPixelsNear (image, { 44, 8, 240, 80 }, juce::Colour (ink), 8), 0.01) << "label text";

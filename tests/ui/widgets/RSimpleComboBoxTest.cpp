@@ -125,6 +125,7 @@ TEST (RSimpleComboBoxTest, FaceDrawsTextAndChevronInTheHoverColour)
 
         // Four times the size: the thin strokes have solid pixels there.
         const auto image = quenloft_test::renderComponent (box, juce::Colours::transparentBlack, 4.0f);
+        quenloft_test::saveSnapshot (image, "simple-combo-" + juce::String (row.theme) + juce::String (row.layout) + (row.hover ? "h" : ""));
         const auto face = faceOf (box);
         const auto scaled = [] (juce::Rectangle<int> r) { return r * 4; };
         const juce::Colour expected (row.expected);
