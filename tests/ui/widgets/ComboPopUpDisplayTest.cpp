@@ -72,11 +72,17 @@ TEST_F (ComboPopUpDisplayTest, DesktopPopUpGetsTheHandForSevenTicks)
     // Its top edge lies on the label's bottom edge.
     EXPECT_NEAR (popup->getScreenY(), box.getScreenY() + 24, 3);
 
-    // A second opening starts the count again.
+    // Opening again while the timer still runs starts the count again.
     box.hidePopup();
     quenloft_test::runMessageLoopFor (50);
     box.showPopup();
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return box.tickCount >= 3; }));
+    box.hidePopup();
+    quenloft_test::runMessageLoopFor (40); // the closed menu's callback runs
+    ASSERT_TRUE (box.isWatchingPopup());
+    box.showPopup();
     EXPECT_EQ (box.tickCount, 0);
+    EXPECT_TRUE (box.isWatchingPopup());
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! box.isWatchingPopup(); }, 3000));
     EXPECT_EQ (box.tickCount, 7);
 }
