@@ -24,6 +24,8 @@ QuantizedComboAttachment::~QuantizedComboAttachment()
     // Off the parameter first: once this returns no change is in flight on another thread.
     parameter.removeListener (this);
     cancelPendingUpdate();
+    // An open menu is drawn with the look that goes with this attachment.
+    box.hidePopup();
     box.setLookAndFeel (nullptr);
     box.removeListener (this);
 }

@@ -17,6 +17,8 @@ RSimpleComboBox::RSimpleComboBox (SourceInfo& source) : juce::ComboBox (juce::St
 
 RSimpleComboBox::~RSimpleComboBox()
 {
+    // An open menu is drawn with the look-and-feel that goes with the box.
+    hidePopup();
     setLookAndFeel (nullptr);
 }
 

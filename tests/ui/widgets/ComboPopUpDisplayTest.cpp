@@ -1,5 +1,6 @@
 #include "support/UiTestSupport.h"
 #include "ui/lookandfeel/DropdownLAF.h"
+#include "ui/widgets/RSimpleComboBox.h"
 #include "ui/widgets/QuantizedComboAttachment.h"
 #include "ui/widgets/SimpleControlsTestSupport.h"
 
@@ -51,12 +52,14 @@ bool allChildrenHaveTheHand (juce::Component& c)
 TEST_F (ComboPopUpDisplayTest, DesktopPopUpGetsTheHandForSevenTicks)
 {
     quenloft_test::ThemeRig rig;
-    juce::AudioParameterFloat parameter (juce::ParameterID ("delayType", 1), "delay type", 0.0f, 1.0f, 0.0f);
+    quenloft_test::StubProcessor processor;
+    auto* parameter = new juce::AudioParameterFloat (juce::ParameterID ("delayType", 1), "delay type", 0.0f, 1.0f, 0.0f);
+    processor.addParameter (parameter);
     juce::Component window;
     HandCursorComboBox box ("delay type");
     box.setBounds (20, 20, 100, 24);
     window.addAndMakeVisible (box);
-    QuantizedComboAttachment attachment (parameter, box, { "FREE", "SYNC" }, rig.source);
+    auto attachment = std::make_unique<QuantizedComboAttachment> (*parameter, box, juce::StringArray { "FREE", "SYNC" }, rig.source);
     quenloft_test::ScopedDesktopWindow shown (window, { 200, 200, 300, 200 });
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return box.isShowing(); }));
 
@@ -85,6 +88,7 @@ TEST_F (ComboPopUpDisplayTest, DesktopPopUpGetsTheHandForSevenTicks)
     EXPECT_TRUE (box.isWatchingPopup());
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! box.isWatchingPopup(); }, 3000));
     EXPECT_EQ (box.tickCount, 7);
+
 }
 
 TEST_F (ComboPopUpDisplayTest, MenuInsideTheWindowIsNoDesktopWindowAndTheTimerGivesUp)
@@ -146,4 +150,26 @@ TEST_F (ComboPopUpDisplayTest, VoiceModeMenuOpensUpwardsInsideTheEditor)
     juce::PopupMenu::dismissAllActiveMenus();
     quenloft_test::runMessageLoopFor (100);
     box.setLookAndFeel (nullptr);
+}
+
+TEST_F (ComboPopUpDisplayTest, SimpleComboBoxClosesItsMenuWhenItGoes)
+{
+    quenloft_test::ThemeRig rig;
+    juce::Component window;
+    auto box = std::make_unique<RSimpleComboBox> (rig.source);
+    box->addItemList ({ "LP", "HP", "BP", "BR" }, 1);
+    box->setSelectedId (1, juce::dontSendNotification);
+    box->setBounds (20, 20, 80, 24);
+    window.addAndMakeVisible (*box);
+    quenloft_test::ScopedDesktopWindow shown (window, { 200, 200, 300, 300 });
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return box->isShowing(); }));
+    ASSERT_TRUE (focus (window));
+
+    box->showPopup();
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return window.getNumChildComponents() > 1; }))
+        << "its DropdownLAF opens the menu inside the window";
+    box.reset();
+    for (auto* child : window.getChildren())
+        EXPECT_FALSE (child->isVisible()) << "the menu is closed at once";
+    quenloft_test::runMessageLoopFor (100);
 }

@@ -1,5 +1,6 @@
 #include "support/UiTestSupport.h"
 #include "ui/widgets/QuantizedComboAttachment.h"
+#include "ui/widgets/SimpleControlsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ juce::StringArray choicesOf (int n)
     return names;
 }
 
+// The parameter belongs to a processor, as change gestures need one.
 struct Rig
 {
     explicit Rig (float initial = 0.0f, const juce::String& boxName = "compressor type") : box (boxName)
@@ -39,8 +41,16 @@ struct Rig
         parameter.setValueNotifyingHost (initial);
     }
 
+    static juce::RangedAudioParameter& addTo (juce::AudioProcessor& p)
+    {
+        auto* added = new juce::AudioParameterFloat (juce::ParameterID ("fxType", 1), "fx type", 0.0f, 1.0f, 0.0f);
+        p.addParameter (added);
+        return *added;
+    }
+
     ThemeRig theme;
-    juce::AudioParameterFloat parameter { juce::ParameterID ("fxType", 1), "fx type", 0.0f, 1.0f, 0.0f };
+    quenloft_test::StubProcessor processor;
+    juce::RangedAudioParameter& parameter = addTo (processor);
     juce::ComboBox box;
 };
 } // namespace
