@@ -48,6 +48,7 @@ TEST (DropOverlaysTest, SampleDropOverlayPaintsTheCurrentTheme)
         rig.setTheme (theme);
         const auto fill = s.colour (41);
         const auto image = renderComponent (overlay);
+        quenloft_test::saveSnapshot (image, "sample-drop-overlay-" + juce::String (theme));
         EXPECT_TRUE (coloursAt (image, {
                                            { { 5, 5 }, fill },
                                            { { 10, 219 }, fill },

@@ -221,6 +221,7 @@ TEST (TogglesTest, GroupLayoutSelectionOrderAndHelpTexts)
     for (size_t i = 0; i < 3; ++i)
         group.toggles[i]->setComponentID ("t" + juce::String ((int) i));
     group.setSize (100, 24);
+    quenloft_test::saveSnapshot (renderComponent (group, juce::Colours::black, 3.0f), "toggle-group");
     EXPECT_TRUE (childBoundsMatch (group, { { "t0", { 0, 0, 30, 24 } }, { "t1", { 34, 0, 30, 24 } }, { "t2", { 68, 0, 30, 24 } } }));
     EXPECT_EQ (group.selectedIndex, 1);
     EXPECT_TRUE (group.toggles[1]->selected);
