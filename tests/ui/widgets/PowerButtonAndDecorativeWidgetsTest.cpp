@@ -1,3 +1,5 @@
+#include "processor/PluginProcessor.h"
+#include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
 #include "ui/widgets/DecorativeWidgets.h"
 #include "ui/widgets/RPowerButton.h"
@@ -66,6 +68,24 @@ TEST (PowerButtonTest, DiscAndSymbolFollowTheStateInBothThemes)
         button.setState (juce::Button::buttonOver);
         EXPECT_TRUE (sameImages (plain, renderComponent (button)));
     }
+}
+
+TEST (PowerButtonTest, BoundToTheEffectsSwitchThroughTheFrameworkAttachment)
+{
+    quenloft_test::ProcessorHarness host;
+    auto& fxOnOff = *host->fxOnOff;
+    ThemeRig rig;
+    RPowerButton button (rig.source);
+    fxOnOff.setValueNotifyingHost (0.0f);
+    juce::ButtonParameterAttachment attachment (fxOnOff, button);
+    EXPECT_FALSE (button.getToggleState());
+
+    button.setToggleState (true, juce::sendNotificationSync); // what a click does
+    EXPECT_TRUE (fxOnOff.get());
+    fxOnOff.setValueNotifyingHost (0.0f);
+    ASSERT_TRUE (drainMessages());
+    EXPECT_FALSE (button.getToggleState());
+    EXPECT_EQ (button.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 }
 
 TEST (DecorativeWidgetsTest, UnderlayPanelInsetsPerSide)
