@@ -48,11 +48,22 @@ void RSampleDragAndDropWindow::paint (juce::Graphics& g)
     }
 
     g.setColour (ink);
-    g.setFont (sourceInfo.interfaceFont (20.0f).withExtraKerningFactor (0.1f));
+    g.setFont (fontFitting ("DROP SAMPLE #1 HERE", 20.0f, l.text1.getWidth()));
     g.drawText ("DROP SAMPLE #1 HERE", l.text1, juce::Justification::centred, true);
 
     g.fillRect (0.0f, (float) l.topHeight, (float) getWidth(), 1.0f);
 
-    g.setFont (sourceInfo.interfaceFont (14.0f).withExtraKerningFactor (0.1f));
+    g.setFont (fontFitting ("DROP SAMPLE #2 HERE", 14.0f, l.text2.getWidth()));
     g.drawText ("DROP SAMPLE #2 HERE", l.text2, juce::Justification::centred, true);
+}
+
+juce::Font RSampleDragAndDropWindow::fontFitting (const juce::String& text, float height, float width) const
+{
+    // The invitation must be read whole: a font wider than the text area gets smaller rather than
+    // losing the slot number to the ellipsis, down to a size still legible.
+    auto font = sourceInfo.interfaceFont (height).withExtraKerningFactor (0.1f);
+    const auto textWidth = font.getStringWidthFloat (text);
+    if (textWidth > width && width > 0.0f)
+        font = font.withHeight (std::max (minimumTextHeight, height * width / textWidth * 0.98f));
+    return font;
 }

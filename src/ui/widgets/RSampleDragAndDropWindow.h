@@ -24,6 +24,10 @@ public:
     // wider than the overlay, and what lies outside is cut off.
     static Layout layoutFor (int w, int h);
 
+    // The interface font at the given height, smaller where the text would not fit the width.
+    juce::Font fontFitting (const juce::String& text, float height, float width) const;
+    static constexpr float minimumTextHeight = 9.0f;
+
     SourceInfo& sourceInfo;
 
     JUCE_DECLARE_NON_COPYABLE (RSampleDragAndDropWindow)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using quenloft_test::coloursAt;
 using quenloft_test::fractionOfPixelsNear;
 using quenloft_test::renderComponent;
@@ -66,6 +68,23 @@ TEST (DropOverlaysTest, SampleDropOverlayPaintsTheCurrentTheme)
         EXPECT_EQ (fractionOfPixelsNear (image, { 0, 221, 340, 73 }, fill), 1.0);
     }
     quenloft_test::drainMessages();
+}
+
+TEST (DropOverlaysTest, SampleDropTextsAreReadWholeInTheirAreas)
+{
+    ThemeRig rig;
+    RSampleDragAndDropWindow overlay (rig.source);
+    const auto l = RSampleDragAndDropWindow::layoutFor (793, 294);
+    const std::tuple<const char*, float, float> rows[] = { { "DROP SAMPLE #1 HERE", 20.0f, l.text1.getWidth() },
+                                                           { "DROP SAMPLE #2 HERE", 14.0f, l.text2.getWidth() } };
+    for (const auto& [text, height, width] : rows)
+    {
+        const auto font = overlay.fontFitting (text, height, width);
+        EXPECT_LE (font.getStringWidthFloat (text), width) << text;
+        EXPECT_LE (font.getHeight(), height) << text;
+        EXPECT_GE (font.getHeight(), RSampleDragAndDropWindow::minimumTextHeight) << text;
+    }
+    EXPECT_FLOAT_EQ (overlay.fontFitting ("HERE", 20.0f, 181.0f).getHeight(), 20.0f) << "a text that fits keeps its size";
 }
 
 TEST (DropOverlaysTest, DropTargetRingCentredInWholePixels)
