@@ -171,6 +171,18 @@ private:
     void writeBlur (const float* left, const float* right, int first, int end) noexcept;
     void applyFilter (float* left, float* right, int first, int end) noexcept;
     void applyWindow (float* left, float* right, int first, int end) noexcept;
+    // Pan, limiter, ring write, gain and window, added into `into`, when nothing but those
+    // stages runs and the limiter would not act; false, with nothing done, otherwise.
+    bool renderQuietBlock (juce::AudioBuffer<float>& into, float* left, float* right, int first, int end,
+                           bool writeRing) noexcept;
+
+    struct WindowShape
+    {
+        float f = 1.0f, lo = 0.5f, hi = 0.5f, steepness = 0.0f;
+        bool bell = false;
+        float gainAt (float phase) const noexcept;   // 0 outside 0..1
+    };
+    WindowShape windowShapeNow() const noexcept;
     void flushDenormalState() noexcept;
 
     void probeRead (const float* left, int first, int end, bool secondSlot) const noexcept;
