@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace QuenloftCore
 {
@@ -338,42 +339,74 @@ bool Grain::renderQuietBlock (juce::AudioBuffer<float>& into, float* left, float
                               bool writeRing) noexcept
 {
     // With the blur feedback, the compressor and the filter off, the chain is pan, limiter, ring
-    // write, gain and window. When the panned block and the limiter's peak stay at or below 1 the
-    // limiter scales nothing and every value stays finite (so no probe can fire); the stages then
-    // fold into one loop with the same products in the same order.
-    const float peak = std::isfinite (limiterPeak) ? limiterPeak : limiterStartPeak;
+    // write, gain and window. For a finite block whose panned level times the gain stays finite,
+    // no stage can make a value that is not finite, so no probe can fire; the stages then fold
+    // into one loop with the same operations in the same order, and the limiter's recurrence,
+    // which has to run one sample after the other, hides the cost of the rest.
     const std::int32_t largestLeft = largestMagnitudeBits (left, first, end);
     const std::int32_t largestRight = largestMagnitudeBits (right, first, end);
-    if (largestLeft >= infinityBits || largestRight >= infinityBits || ! (peak <= 1.0f)
-        || ! std::isfinite (ampFactor) || ! (std::abs (leftAmp) <= 1.0f) || ! (std::abs (rightAmp) <= 1.0f))
+    if (largestLeft >= infinityBits || largestRight >= infinityBits || ! std::isfinite (ampFactor)
+        || ! (std::abs (leftAmp) <= 1.0f) || ! (std::abs (rightAmp) <= 1.0f))
         return false;
 
-    // Rounding keeps order, so the largest panned level is the largest level panned.
+    // Rounding keeps order, so the largest panned level is the largest level panned. The
+    // limiter only lowers levels.
     const float level = std::max (std::abs (fromBits (largestLeft) * leftAmp), std::abs (fromBits (largestRight) * rightAmp));
-    if (! (level <= 1.0f))
+    if (! ((double) level * std::abs ((double) ampFactor) <= (double) std::numeric_limits<float>::max()))
         return false;
-
-    // While it stays at or below 1 the peak's exact value never reaches the audio: the first
-    // level above 1 sets it outright. It is carried on as the decay over the block towards the
-    // block's level, which is never below what the sample-by-sample follower gives.
-    const double decay = std::pow (0.999, (double) (end - first));
-    limiterPeak = std::max (level, (float) (decay * (double) peak + (1.0 - decay) * (double) level));
 
     const WindowShape shape = windowShapeNow();
     float* intoLeft = into.getWritePointer (0);
     float* intoRight = into.getWritePointer (1);
     const float panLeft = leftAmp, panRight = rightAmp, gain = ampFactor;
+    float peak = std::isfinite (limiterPeak) ? limiterPeak : limiterStartPeak;
     auto w = (float) windowPhase;
-    for (int i = first; i < end; ++i)
+
+    if (peak <= 1.0f && level <= 1.0f)
     {
-        const float g = shape.gainAt (w);
-        const float l = left[i] * panLeft;
-        const float r = right[i] * panRight;
-        left[i] = l;
-        right[i] = r;
-        intoLeft[i] += (l * gain) * g;
-        intoRight[i] += (r * gain) * g;
-        w = (float) ((double) w + windowStep);
+        // The limiter would scale nothing in this block. While it stays at or below 1 the peak's
+        // exact value never reaches the audio either (the first level above 1 sets it outright),
+        // so the recurrence is skipped and the peak carried on as its decay over the block
+        // towards the block's level, never below what the sample-by-sample follower gives.
+        const double decay = std::pow (0.999, (double) (end - first));
+        limiterPeak = std::max (level, (float) (decay * (double) peak + (1.0 - decay) * (double) level));
+
+        for (int i = first; i < end; ++i)
+        {
+            const float g = shape.gainAt (w);
+            const float l = left[i] * panLeft;
+            const float r = right[i] * panRight;
+            left[i] = l;
+            right[i] = r;
+            intoLeft[i] += (l * gain) * g;
+            intoRight[i] += (r * gain) * g;
+            w = (float) ((double) w + windowStep);
+        }
+    }
+    else
+    {
+        for (int i = first; i < end; ++i)
+        {
+            float l = left[i] * panLeft;
+            float r = right[i] * panRight;
+            const float sampleLevel = std::max (std::abs (l), std::abs (r));
+            const auto decayed = (float) (0.999 * (double) peak + 0.001 * (double) sampleLevel);
+            peak = sampleLevel > peak ? sampleLevel : decayed;
+            if (peak > 1.0f)
+            {
+                const float limit = 1.0f / peak;
+                l *= limit;
+                r *= limit;
+            }
+            left[i] = l;
+            right[i] = r;
+
+            const float g = shape.gainAt (w);
+            intoLeft[i] += (l * gain) * g;
+            intoRight[i] += (r * gain) * g;
+            w = (float) ((double) w + windowStep);
+        }
+        limiterPeak = peak;
     }
     windowPhase = (double) w;
 
@@ -553,30 +586,6 @@ Grain::WindowShape Grain::windowShapeNow() const noexcept
     shape.bell = s > 0.5f;
     shape.steepness = windowSteepness;
     return shape;
-}
-
-float Grain::WindowShape::gainAt (float w) const noexcept
-{
-    const float* table = Shapes::cosineBuffer;
-    constexpr int lastStep = Shapes::cosineTableLength - 2;   // j + 1 stays in the table
-
-    if (! (w >= 0.0f && w <= 1.0f))
-        return 0.0f;
-
-    float gain = 1.0f;
-    if (! (w > lo && w < hi))
-    {
-        const float x = w <= lo ? w : 1.0f - w;
-        const float t = std::min (1.0f, std::max (0.0f, x / f)) * 8193.0f;
-        const int j = std::min ((int) t, lastStep);
-        gain = table[j] + (table[j + 1] - table[j]) * (t - (float) j);
-    }
-    if (bell)
-    {
-        const float d = w - 0.5f;
-        gain *= std::exp (-steepness * (d * d));
-    }
-    return gain;
 }
 
 void Grain::applyWindow (float* left, float* right, int first, int end) noexcept

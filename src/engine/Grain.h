@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/Shapes.h"
 #include "params/GrainFrame.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <atomic>
 
 namespace QuenloftCore
@@ -180,7 +183,30 @@ private:
     {
         float f = 1.0f, lo = 0.5f, hi = 0.5f, steepness = 0.0f;
         bool bell = false;
-        float gainAt (float phase) const noexcept;   // 0 outside 0..1
+        // 0 outside 0..1.
+        float gainAt (float w) const noexcept
+        {
+            const float* table = Shapes::cosineBuffer;
+            constexpr int lastStep = Shapes::cosineTableLength - 2;   // j + 1 stays in the table
+
+            if (! (w >= 0.0f && w <= 1.0f))
+                return 0.0f;
+
+            float gain = 1.0f;
+            if (! (w > lo && w < hi))
+            {
+                const float x = w <= lo ? w : 1.0f - w;
+                const float t = std::min (1.0f, std::max (0.0f, x / f)) * 8193.0f;
+                const int j = std::min ((int) t, lastStep);
+                gain = table[j] + (table[j + 1] - table[j]) * (t - (float) j);
+            }
+            if (bell)
+            {
+                const float d = w - 0.5f;
+                gain *= std::exp (-steepness * (d * d));
+            }
+            return gain;
+        }
     };
     WindowShape windowShapeNow() const noexcept;
     void flushDenormalState() noexcept;

@@ -33,9 +33,14 @@ static inline V8 stretchedSinc (V8 j) noexcept
     const V8 odd = V8::sub (halfTurns, V8::mul (V8::truncate (V8::mul (halfTurns, V8::set1 (0.5f))), V8::set1 (2.0f)));
     s = V8::mul (s, V8::sub (V8::set1 (1.0f), V8::add (odd, odd)));
 
-    const V8 x = V8::mul (V8::mul (j, V8::set1 (1.5258789e-5f)), V8::set1 (3.14159265358979323846f));
+    // 1 / x from the estimate and one Newton step, within about an ulp: cheaper than a division.
     const V8 zero = V8::set1 (0.0f);
-    return V8::select (V8::equal (j, zero), V8::set1 (1.0f), V8::div (s, V8::select (V8::equal (j, zero), V8::set1 (1.0f), x)));
+    const V8 atZero = V8::equal (j, zero);
+    const V8 x = V8::select (atZero, V8::set1 (1.0f),
+                             V8::mul (V8::mul (j, V8::set1 (1.5258789e-5f)), V8::set1 (3.14159265358979323846f)));
+    V8 inverse = V8::reciprocal (x);
+    inverse = V8::mul (inverse, V8::fnmadd (x, inverse, V8::set1 (2.0f)));
+    return V8::select (atZero, V8::set1 (1.0f), V8::mul (s, inverse));
 }
 
 // The eight weights of one side. distance holds the taps' distances as floats, rowBase the row
@@ -74,11 +79,30 @@ static double runVector (const KernelJob& job, double factor) noexcept
     const double end = (double) job.paddedLength - pad;
     const int lastFirstTap = job.paddedLength - 2 * taps;
 
+    // The rows an output sample needs lie anywhere in a 2 MB table, so they are fetched a few
+    // samples ahead. The guess ignores wrapping; a wrong one costs only a useless fetch.
+    constexpr int prefetchDistance = 8;
+    const double ahead = prefetchDistance * (double) job.rate;
+
     double p = job.position;
     for (int i = job.outStart; i < job.outEnd; ++i)
     {
         if (p >= end)
             p = std::fmod (p - pad, (double) job.length) + pad;
+
+        {
+            const double later = p + ahead;
+            const auto row = (int) ((later - std::floor (later)) * (double) resolution);
+            if (row >= 0 && row < resolution)
+            {
+                const float* leftRows = rows + row * taps;
+                const float* rightRows = rows + (resolution - 1 - row) * taps;
+                __builtin_prefetch (leftRows);
+                __builtin_prefetch (leftRows + 2 * taps - 1);
+                __builtin_prefetch (rightRows);
+                __builtin_prefetch (rightRows + 3 * taps - 1);
+            }
+        }
 
         const double base = std::floor (p);
         const auto b = (int) base;

@@ -180,6 +180,8 @@ struct V8
     static V8 div (V8 a, V8 b) noexcept { return { _mm_div_ps (a.lo, b.lo), _mm_div_ps (a.hi, b.hi) }; }
     static V8 min (V8 a, V8 b) noexcept { return { _mm_min_ps (a.lo, b.lo), _mm_min_ps (a.hi, b.hi) }; }
     static V8 fmadd (V8 a, V8 b, V8 c) noexcept { return add (mul (a, b), c); }
+    static V8 fnmadd (V8 a, V8 b, V8 c) noexcept { return sub (c, mul (a, b)); }   // c - a b
+    static V8 reciprocal (V8 a) noexcept { return { _mm_rcp_ps (a.lo), _mm_rcp_ps (a.hi) }; }   // about 12 bits
     // Whole numbers below 2^31, as the scalar reader's int conversion.
     static V8 truncate (V8 a) noexcept
     {
@@ -242,6 +244,8 @@ struct V8
     static V8 div (V8 a, V8 b) noexcept { return { _mm256_div_ps (a.v, b.v) }; }
     static V8 min (V8 a, V8 b) noexcept { return { _mm256_min_ps (a.v, b.v) }; }
     static V8 fmadd (V8 a, V8 b, V8 c) noexcept { return { _mm256_fmadd_ps (a.v, b.v, c.v) }; }
+    static V8 fnmadd (V8 a, V8 b, V8 c) noexcept { return { _mm256_fnmadd_ps (a.v, b.v, c.v) }; }   // c - a b
+    static V8 reciprocal (V8 a) noexcept { return { _mm256_rcp_ps (a.v) }; }   // about 12 bits
     static V8 truncate (V8 a) noexcept { return { _mm256_round_ps (a.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC) }; }
     static V8 equal (V8 a, V8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_EQ_OQ) }; }
     static V8 notEqual (V8 a, V8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_NEQ_UQ) }; }

@@ -35,6 +35,9 @@ inline void setUpDenseGrains (ProcessorHarness& h, double sampleRate)
     ProcessorHarness::selectOption (*s.sizeRatio, "exponential");
     setParameter (*s.sizeRatio, 1.0f);
     setParameter (*s.scatter, 1.0f);
+    setParameter (*s.compressorOnOff, 0.0f);
+    setParameter (*s.filterOnOff, 0.0f);
+    setParameter (*s.blurOnOff, 0.0f);
     setParameter (*s.rand1Smoothing, 0.0f);
     setParameter (*s.rand2Smoothing, 0.0f);
     // The pitch curve spans 8 octaves, so a quarter of a bipolar walk moves it an octave either way.

@@ -52,9 +52,12 @@ inline double referenceReadSinc (const QuenloftCore::Sample& slot, double start,
             const int leftTap = b - k, rightTap = b + 1 + k;
             const float wl = weight ((float) (p - (double) leftTap));
             const float wr = weight ((float) ((double) rightTap - p));
-            w += wl + wr;
-            sumLeft += wl * left[wrap (leftTap)] + wr * left[wrap (rightTap)];
-            sumRight += wl * right[wrap (leftTap)] + wr * right[wrap (rightTap)];
+            w += wl;
+            w += wr;
+            sumLeft += wl * left[wrap (leftTap)];
+            sumLeft += wr * left[wrap (rightTap)];
+            sumRight += wl * right[wrap (leftTap)];
+            sumRight += wr * right[wrap (rightTap)];
         }
         const auto g = (float) ((1.0 / (double) w) * (double) outFactor);
         out.getWritePointer (0)[i] += sumLeft * g;
