@@ -84,6 +84,8 @@ static double runVector (const KernelJob& job, double factor) noexcept
     constexpr int prefetchDistance = 8;
     const double ahead = prefetchDistance * (double) job.rate;
 
+    V8 weights[4], sumsLeft[4], sumsRight[4];
+
     double p = job.position;
     for (int i = job.outStart; i < job.outEnd; ++i)
     {
@@ -142,17 +144,27 @@ static double runVector (const KernelJob& job, double factor) noexcept
             right1 = V8::loadUnaligned (r + taps);
         }
 
-        const V8 sumLeft = V8::fmadd (wlOrdered, left0, V8::mul (wr, left1));
-        const V8 sumRight = V8::fmadd (wlOrdered, right0, V8::mul (wr, right1));
-        float weightSum, accLeft, accRight;
-        V8::sum3 (V8::add (wl, wr), sumLeft, sumRight, weightSum, accLeft, accRight);
-
-        // Dividing by the weights' sum keeps the gain at 1 for every fraction and every rate.
-        const auto g = (float) ((1.0 / (double) weightSum) * factor);
-        job.outLeft[i] += accLeft * g;
-        job.outRight[i] += accRight * g;
+        // Four output samples are summed and normalised together.
+        const int slot = (i - job.outStart) & 3;
+        weights[slot] = V8::add (wl, wr);
+        sumsLeft[slot] = V8::fmadd (wlOrdered, left0, V8::mul (wr, left1));
+        sumsRight[slot] = V8::fmadd (wlOrdered, right0, V8::mul (wr, right1));
+        if (slot == 3)
+            V8::normaliseFour (weights, sumsLeft, sumsRight, factor, job.outLeft + i - 3, job.outRight + i - 3);
 
         p += (double) job.rate;
+    }
+
+    // Dividing by the weights' sum keeps the gain at 1 for every fraction and every rate.
+    const int rest = (job.outEnd - job.outStart) & 3;
+    for (int k = 0; k < rest; ++k)
+    {
+        float weightSum, accLeft, accRight;
+        V8::sum3 (weights[k], sumsLeft[k], sumsRight[k], weightSum, accLeft, accRight);
+        const auto g = (float) ((1.0 / (double) weightSum) * factor);
+        const int i = job.outEnd - rest + k;
+        job.outLeft[i] += accLeft * g;
+        job.outRight[i] += accRight * g;
     }
     return p;
 }

@@ -209,6 +209,25 @@ struct V8
         y = sums[1];
         z = sums[2];
     }
+    static __m128 sumFour (const V8* v) noexcept
+    {
+        __m128 a = _mm_add_ps (v[0].lo, v[0].hi), b = _mm_add_ps (v[1].lo, v[1].hi);
+        __m128 c = _mm_add_ps (v[2].lo, v[2].hi), d = _mm_add_ps (v[3].lo, v[3].hi);
+        _MM_TRANSPOSE4_PS (a, b, c, d);
+        return _mm_add_ps (_mm_add_ps (a, b), _mm_add_ps (c, d));
+    }
+    // out[k] += sums[k] * (float) ((1 / (double) weights[k]) * factor), k = 0..3.
+    static void normaliseFour (const V8* weights, const V8* left, const V8* right, double factor, float* outLeft,
+                               float* outRight) noexcept
+    {
+        const __m128 w = sumFour (weights);
+        const __m128d one = _mm_set1_pd (1.0), f = _mm_set1_pd (factor);
+        const __m128 gLow = _mm_cvtpd_ps (_mm_mul_pd (_mm_div_pd (one, _mm_cvtps_pd (w)), f));
+        const __m128 gHigh = _mm_cvtpd_ps (_mm_mul_pd (_mm_div_pd (one, _mm_cvtps_pd (_mm_movehl_ps (w, w))), f));
+        const __m128 g = _mm_movelh_ps (gLow, gHigh);
+        _mm_storeu_ps (outLeft, _mm_add_ps (_mm_loadu_ps (outLeft), _mm_mul_ps (sumFour (left), g)));
+        _mm_storeu_ps (outRight, _mm_add_ps (_mm_loadu_ps (outRight), _mm_mul_ps (sumFour (right), g)));
+    }
 };
 
 #include "engine/SincKernelBody.inl"
@@ -260,6 +279,22 @@ struct V8
         x = _mm_cvtss_f32 (sums);
         y = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, _MM_SHUFFLE (1, 1, 1, 1)));
         z = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, _MM_SHUFFLE (2, 2, 2, 2)));
+    }
+    static __m128 sumFour (const V8* v) noexcept
+    {
+        const __m256 ab = _mm256_hadd_ps (v[0].v, v[1].v);
+        const __m256 cd = _mm256_hadd_ps (v[2].v, v[3].v);
+        const __m256 abcd = _mm256_hadd_ps (ab, cd);
+        return _mm_add_ps (_mm256_castps256_ps128 (abcd), _mm256_extractf128_ps (abcd, 1));
+    }
+    // out[k] += sums[k] * (float) ((1 / (double) weights[k]) * factor), k = 0..3.
+    static void normaliseFour (const V8* weights, const V8* left, const V8* right, double factor, float* outLeft,
+                               float* outRight) noexcept
+    {
+        const __m256d w = _mm256_cvtps_pd (sumFour (weights));
+        const __m128 g = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_div_pd (_mm256_set1_pd (1.0), w), _mm256_set1_pd (factor)));
+        _mm_storeu_ps (outLeft, _mm_add_ps (_mm_loadu_ps (outLeft), _mm_mul_ps (sumFour (left), g)));
+        _mm_storeu_ps (outRight, _mm_add_ps (_mm_loadu_ps (outRight), _mm_mul_ps (sumFour (right), g)));
     }
 };
 
