@@ -14,6 +14,10 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
  #define QUENLOFT_SINC_X86 1
  #include <immintrin.h>
+ // The AVX2 kernel is compiled under GCC's target pragma, which clang lacks.
+ #if ! defined(__clang__)
+  #define QUENLOFT_SINC_AVX2 1
+ #endif
 #endif
 
 namespace QuenloftCore
@@ -177,7 +181,6 @@ struct V8
     static V8 add (V8 a, V8 b) noexcept { return { _mm_add_ps (a.lo, b.lo), _mm_add_ps (a.hi, b.hi) }; }
     static V8 sub (V8 a, V8 b) noexcept { return { _mm_sub_ps (a.lo, b.lo), _mm_sub_ps (a.hi, b.hi) }; }
     static V8 mul (V8 a, V8 b) noexcept { return { _mm_mul_ps (a.lo, b.lo), _mm_mul_ps (a.hi, b.hi) }; }
-    static V8 div (V8 a, V8 b) noexcept { return { _mm_div_ps (a.lo, b.lo), _mm_div_ps (a.hi, b.hi) }; }
     static V8 min (V8 a, V8 b) noexcept { return { _mm_min_ps (a.lo, b.lo), _mm_min_ps (a.hi, b.hi) }; }
     static V8 fmadd (V8 a, V8 b, V8 c) noexcept { return add (mul (a, b), c); }
     static V8 fnmadd (V8 a, V8 b, V8 c) noexcept { return sub (c, mul (a, b)); }   // c - a b
@@ -233,6 +236,9 @@ struct V8
 #include "engine/SincKernelBody.inl"
 } // namespace sse2
 
+#endif
+
+#if QUENLOFT_SINC_AVX2
 // The kernel in AVX2 with fused multiply-adds, compiled for those instructions alone; it runs
 // only where the processor reports both.
 #pragma GCC push_options
@@ -260,7 +266,6 @@ struct V8
     static V8 add (V8 a, V8 b) noexcept { return { _mm256_add_ps (a.v, b.v) }; }
     static V8 sub (V8 a, V8 b) noexcept { return { _mm256_sub_ps (a.v, b.v) }; }
     static V8 mul (V8 a, V8 b) noexcept { return { _mm256_mul_ps (a.v, b.v) }; }
-    static V8 div (V8 a, V8 b) noexcept { return { _mm256_div_ps (a.v, b.v) }; }
     static V8 min (V8 a, V8 b) noexcept { return { _mm256_min_ps (a.v, b.v) }; }
     static V8 fmadd (V8 a, V8 b, V8 c) noexcept { return { _mm256_fmadd_ps (a.v, b.v, c.v) }; }
     static V8 fnmadd (V8 a, V8 b, V8 c) noexcept { return { _mm256_fnmadd_ps (a.v, b.v, c.v) }; }   // c - a b
@@ -313,9 +318,11 @@ using Kernel = double (*) (const KernelJob&, double) noexcept;
 
 Kernel kernelFor (ReadKernel kernel) noexcept
 {
-#if QUENLOFT_SINC_X86
+#if QUENLOFT_SINC_AVX2
     if (kernel == ReadKernel::avx2)
         return avx2::runVector;
+#endif
+#if QUENLOFT_SINC_X86
     if (kernel == ReadKernel::sse2)
         return sse2::runVector;
 #endif
@@ -327,15 +334,17 @@ bool processorHas (ReadKernel kernel) noexcept
 {
     switch (kernel)
     {
-#if QUENLOFT_SINC_X86
         case ReadKernel::avx2:
+#if QUENLOFT_SINC_AVX2
             __builtin_cpu_init();
             return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+            return false;
+#endif
         case ReadKernel::sse2:
+#if QUENLOFT_SINC_X86
             return true;
 #else
-        case ReadKernel::avx2:
-        case ReadKernel::sse2:
             return false;
 #endif
         case ReadKernel::portable:
