@@ -1,5 +1,6 @@
 // The grain engine rendered offline on one thread, through the processor with only the voices
 // heard: the effects chain and the limiter off.
+#include "engine/DenseGrainWorkload.h"
 #include "support/ProcessorHarness.h"
 
 #include <benchmark/benchmark.h>
@@ -97,7 +98,18 @@ void engineTenVoicesDensestAllEffects (benchmark::State& state)
         notes.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
     renderEngine (state, h, notes);
 }
+
+// (c) The sample reads at their densest (tests/engine/DenseGrainWorkload.h): ten held notes of
+// 100 ms grains, about 320 sounding, each at its own pitch, position and pan; no per-grain effect,
+// the chain off.
+void engineDenseGrains (benchmark::State& state)
+{
+    quenloft_test::ProcessorHarness h (engineRate, blockSize);
+    quenloft_test::setUpDenseGrains (h, engineRate);
+    renderEngine (state, h, quenloft_test::tenHeldNotes());
+}
 } // namespace
 
 BENCHMARK (engineOneVoiceDefaults)->Unit (benchmark::kMicrosecond);
 BENCHMARK (engineTenVoicesDensestAllEffects)->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (engineDenseGrains)->Unit (benchmark::kMicrosecond);

@@ -7,7 +7,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <limits>
 
 namespace QuenloftCore
 {
@@ -44,8 +47,38 @@ int wrapRingIndex (int index, int length) noexcept
     return index < 0 ? index + length : index;
 }
 
+// |x| as the bits of the float: ordered like the magnitudes, and every infinity or NaN above
+// every finite value.
+std::int32_t magnitudeBits (float x) noexcept
+{
+    std::int32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits & 0x7fffffff;
+}
+
+constexpr std::int32_t infinityBits = 0x7f800000;
+
+// The largest magnitude of data[first..end) as bits; at least infinityBits when a value is not
+// finite. A loop without an early exit, which the compiler turns into vector code.
+std::int32_t largestMagnitudeBits (const float* data, int first, int end) noexcept
+{
+    std::int32_t largest = 0;
+    for (int i = first; i < end; ++i)
+        largest = std::max (largest, magnitudeBits (data[i]));
+    return largest;
+}
+
+float fromBits (std::int32_t bits) noexcept
+{
+    float x;
+    std::memcpy (&x, &bits, sizeof (x));
+    return x;
+}
+
 int firstNonFinite (const float* data, int first, int end) noexcept
 {
+    if (largestMagnitudeBits (data, first, end) < infinityBits)
+        return -1;
     for (int i = first; i < end; ++i)
         if (! std::isfinite (data[i]))
             return i;
@@ -257,6 +290,9 @@ void Grain::render (juce::AudioBuffer<float>& into, int numSamples, const GrainR
     const bool haveRing = blurBuffer != nullptr && blurBuffer->getNumChannels() >= 2 && blurBuffer->getNumSamples() > 0;
     const bool blurActive = blurOn && grainIdx >= 2 && haveRing;
 
+    if (! blurActive && ! compressionOn && ! filterOn && renderQuietBlock (into, left, right, first, end, haveRing))
+        return;
+
     applyPan (left, right, first, end, blurActive);
     probeStage (afterAmpPan, left, first, end, context.note);
 
@@ -297,6 +333,91 @@ void Grain::render (juce::AudioBuffer<float>& into, int numSamples, const GrainR
     scratch.setNotClear();
 
     flushDenormalState();
+}
+
+bool Grain::renderQuietBlock (juce::AudioBuffer<float>& into, float* left, float* right, int first, int end,
+                              bool writeRing) noexcept
+{
+    // With the blur feedback, the compressor and the filter off, the chain is pan, limiter, ring
+    // write, gain and window. For a finite block whose panned level times the gain stays finite,
+    // no stage can make a value that is not finite, so no probe can fire; the stages then fold
+    // into one loop with the same operations in the same order, and the limiter's recurrence,
+    // which has to run one sample after the other, hides the cost of the rest.
+    const std::int32_t largestLeft = largestMagnitudeBits (left, first, end);
+    const std::int32_t largestRight = largestMagnitudeBits (right, first, end);
+    if (largestLeft >= infinityBits || largestRight >= infinityBits || ! std::isfinite (ampFactor)
+        || ! (std::abs (leftAmp) <= 1.0f) || ! (std::abs (rightAmp) <= 1.0f))
+        return false;
+
+    // Rounding keeps order, so the largest panned level is the largest level panned. The
+    // limiter only lowers levels.
+    const float level = std::max (std::abs (fromBits (largestLeft) * leftAmp), std::abs (fromBits (largestRight) * rightAmp));
+    if (! ((double) level * std::abs ((double) ampFactor) <= (double) std::numeric_limits<float>::max()))
+        return false;
+
+    const WindowShape shape = windowShapeNow();
+    float* intoLeft = into.getWritePointer (0);
+    float* intoRight = into.getWritePointer (1);
+    const float panLeft = leftAmp, panRight = rightAmp, gain = ampFactor;
+    float peak = std::isfinite (limiterPeak) ? limiterPeak : limiterStartPeak;
+    auto w = (float) windowPhase;
+
+    if (peak <= 1.0f && level <= 1.0f)
+    {
+        // The limiter would scale nothing in this block. While it stays at or below 1 the peak's
+        // exact value never reaches the audio either (the first level above 1 sets it outright),
+        // so the recurrence is skipped and the peak carried on as its decay over the block
+        // towards the block's level, never below what the sample-by-sample follower gives.
+        const double decay = std::pow (0.999, (double) (end - first));
+        limiterPeak = std::max (level, (float) (decay * (double) peak + (1.0 - decay) * (double) level));
+
+        for (int i = first; i < end; ++i)
+        {
+            const float g = shape.gainAt (w);
+            const float l = left[i] * panLeft;
+            const float r = right[i] * panRight;
+            left[i] = l;
+            right[i] = r;
+            intoLeft[i] += (l * gain) * g;
+            intoRight[i] += (r * gain) * g;
+            w = (float) ((double) w + windowStep);
+        }
+    }
+    else
+    {
+        for (int i = first; i < end; ++i)
+        {
+            float l = left[i] * panLeft;
+            float r = right[i] * panRight;
+            const float sampleLevel = std::max (std::abs (l), std::abs (r));
+            const auto decayed = (float) (0.999 * (double) peak + 0.001 * (double) sampleLevel);
+            peak = sampleLevel > peak ? sampleLevel : decayed;
+            if (peak > 1.0f)
+            {
+                const float limit = 1.0f / peak;
+                l *= limit;
+                r *= limit;
+            }
+            left[i] = l;
+            right[i] = r;
+
+            const float g = shape.gainAt (w);
+            intoLeft[i] += (l * gain) * g;
+            intoRight[i] += (r * gain) * g;
+            w = (float) ((double) w + windowStep);
+        }
+        limiterPeak = peak;
+    }
+    windowPhase = (double) w;
+
+    if (writeRing)
+        writeBlur (left, right, first, end);
+
+    const int m = end - first;
+    VectorOps::clear (left + first, m);
+    VectorOps::clear (right + first, m);
+    flushDenormalState();
+    return true;
 }
 
 //==============================================================================
@@ -455,40 +576,25 @@ void Grain::applyFilter (float* left, float* right, int first, int end) noexcept
     }
 }
 
+Grain::WindowShape Grain::windowShapeNow() const noexcept
+{
+    WindowShape shape;
+    const float s = windowShape > 0.0001f ? windowShape : 0.0001f;
+    shape.f = std::min (1.0f, 2.0f * s);
+    shape.lo = 0.5f * shape.f;
+    shape.hi = 1.0f - 0.5f * shape.f;
+    shape.bell = s > 0.5f;
+    shape.steepness = windowSteepness;
+    return shape;
+}
+
 void Grain::applyWindow (float* left, float* right, int first, int end) noexcept
 {
-    const float* table = Shapes::cosineBuffer;
-    constexpr int lastStep = Shapes::cosineTableLength - 2;   // j + 1 stays in the table
-
-    const float shape = windowShape > 0.0001f ? windowShape : 0.0001f;
-    const float f = std::min (1.0f, 2.0f * shape);
-    const float lo = 0.5f * f;
-    const float hi = 1.0f - 0.5f * f;
-    const bool bell = shape > 0.5f;
-
+    const WindowShape shape = windowShapeNow();
     auto w = (float) windowPhase;
     for (int i = first; i < end; ++i)
     {
-        float gain = 0.0f;
-        if (w >= 0.0f && w <= 1.0f)
-        {
-            if (w > lo && w < hi)
-            {
-                gain = 1.0f;
-            }
-            else
-            {
-                const float x = w <= lo ? w : 1.0f - w;
-                const float t = std::min (1.0f, std::max (0.0f, x / f)) * 8193.0f;
-                const int j = std::min ((int) t, lastStep);
-                gain = table[j] + (table[j + 1] - table[j]) * (t - (float) j);
-            }
-            if (bell)
-            {
-                const float d = w - 0.5f;
-                gain *= std::exp (-windowSteepness * (d * d));
-            }
-        }
+        const float gain = shape.gainAt (w);
         left[i] *= gain;
         right[i] *= gain;
         w = (float) ((double) w + windowStep);

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "engine/Shapes.h"
 #include "params/GrainFrame.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <atomic>
 
 namespace QuenloftCore
@@ -171,6 +174,41 @@ private:
     void writeBlur (const float* left, const float* right, int first, int end) noexcept;
     void applyFilter (float* left, float* right, int first, int end) noexcept;
     void applyWindow (float* left, float* right, int first, int end) noexcept;
+    // Pan, limiter, ring write, gain and window, added into `into`, when nothing but those
+    // stages runs and the limiter would not act; false, with nothing done, otherwise.
+    bool renderQuietBlock (juce::AudioBuffer<float>& into, float* left, float* right, int first, int end,
+                           bool writeRing) noexcept;
+
+    struct WindowShape
+    {
+        float f = 1.0f, lo = 0.5f, hi = 0.5f, steepness = 0.0f;
+        bool bell = false;
+        // 0 outside 0..1.
+        float gainAt (float w) const noexcept
+        {
+            const float* table = Shapes::cosineBuffer;
+            constexpr int lastStep = Shapes::cosineTableLength - 2;   // j + 1 stays in the table
+
+            if (! (w >= 0.0f && w <= 1.0f))
+                return 0.0f;
+
+            float gain = 1.0f;
+            if (! (w > lo && w < hi))
+            {
+                const float x = w <= lo ? w : 1.0f - w;
+                const float t = std::min (1.0f, std::max (0.0f, x / f)) * 8193.0f;
+                const int j = std::min ((int) t, lastStep);
+                gain = table[j] + (table[j + 1] - table[j]) * (t - (float) j);
+            }
+            if (bell)
+            {
+                const float d = w - 0.5f;
+                gain *= std::exp (-steepness * (d * d));
+            }
+            return gain;
+        }
+    };
+    WindowShape windowShapeNow() const noexcept;
     void flushDenormalState() noexcept;
 
     void probeRead (const float* left, int first, int end, bool secondSlot) const noexcept;

@@ -1,6 +1,7 @@
 #include "engine/Shapes.h"
 
 #include <cmath>
+#include <new>
 
 namespace QuenloftCore
 {
@@ -47,9 +48,26 @@ float* buildCosine()
     }
     return table;
 }
+
+// Row q, tap k = table[k * 65536 + q] (times window[k * 65536 + q] when window is given). The last
+// row reaches index 7 * 65536 + 65537, inside the trailing zeros.
+float* buildPhaseMajor (const float* table, const float* window)
+{
+    constexpr int taps = Shapes::phaseTaps;
+    auto* rows = new (std::align_val_t (64)) float[(size_t) Shapes::phaseRows * taps];
+    for (int q = 0; q < Shapes::phaseRows; ++q)
+        for (int k = 0; k < taps; ++k)
+        {
+            const int i = k * Shapes::kernelResolution + q;
+            rows[q * taps + k] = window != nullptr ? table[i] * window[i] : table[i];
+        }
+    return rows;
+}
 } // namespace
 
 const float* const Shapes::sincBufferUnwindowed = buildSinc();
 const float* const Shapes::windowBuffer = buildWindow();
 const float* const Shapes::cosineBuffer = buildCosine();
+const float* const Shapes::kernelPhaseMajor = buildPhaseMajor (sincBufferUnwindowed, windowBuffer);
+const float* const Shapes::windowPhaseMajor = buildPhaseMajor (windowBuffer, nullptr);
 } // namespace QuenloftCore

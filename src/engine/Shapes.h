@@ -25,5 +25,15 @@ struct Shapes
     static const float* const cosineBuffer;
     // Largest index a kernel look-up may use; one less than the table length.
     static constexpr int sincBufferLength = kernelTableLength - 1;   // 524387
+
+    // The same kernel values laid out for the sample reader: row q holds the entries
+    // k * 65536 + q for the taps k = 0..7, so the eight weights on one side of a read position
+    // are one contiguous load. Rows 0..phaseRows - 1; 64-byte aligned.
+    static constexpr int phaseTaps = 8;
+    static constexpr int phaseRows = kernelResolution + 2;
+    // sincBufferUnwindowed[i] * windowBuffer[i]: the whole weight when the sinc is not stretched.
+    static const float* const kernelPhaseMajor;
+    // windowBuffer alone, for stretched reads that compute their sinc.
+    static const float* const windowPhaseMajor;
 };
 } // namespace QuenloftCore

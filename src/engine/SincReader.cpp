@@ -1,11 +1,24 @@
 #include "engine/QLLogger.h"
 #include "engine/Sample.h"
+#include "engine/SampleReadKernel.h"
 #include "engine/Shapes.h"
 #include "params/MPF.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+ #define QUENLOFT_SINC_X86 1
+ #include <immintrin.h>
+ // The AVX2 kernel is compiled under GCC's target pragma, which clang lacks.
+ #if ! defined(__clang__)
+  #define QUENLOFT_SINC_AVX2 1
+ #endif
+#endif
 
 namespace QuenloftCore
 {
@@ -35,6 +48,19 @@ void reportNonFiniteOutput (const juce::AudioBuffer<float>& out, int outStart, i
         return;
 
     const float* data = out.getReadPointer (0);
+
+    // The usual answer, that all is finite, from one pass without an early exit (vector code):
+    // an infinity or NaN has all exponent bits set.
+    std::uint32_t nonFinite = 0;
+    for (int i = outStart; i < outEnd; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, data + i, sizeof (bits));
+        nonFinite |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
+    }
+    if (nonFinite == 0)
+        return;
+
     for (int i = outStart; i < outEnd; ++i)
     {
         if (std::isfinite (data[i]))
@@ -128,6 +154,216 @@ double runKernel (const KernelJob& job, Gain&& gain) noexcept
     return p;
 }
 
+#if QUENLOFT_SINC_X86
+// The kernel in SSE2, which every x86-64 processor has: two halves of four lanes.
+namespace sse2
+{
+struct V8
+{
+    __m128 lo, hi;
+
+    static V8 set1 (float x) noexcept { return { _mm_set1_ps (x), _mm_set1_ps (x) }; }
+    static V8 tapOffsets() noexcept
+    {
+        return { _mm_setr_ps (0.0f, 65536.0f, 131072.0f, 196608.0f), _mm_setr_ps (262144.0f, 327680.0f, 393216.0f, 458752.0f) };
+    }
+    static V8 load (const float* p) noexcept { return { _mm_load_ps (p), _mm_load_ps (p + 4) }; }
+    static V8 loadUnaligned (const float* p) noexcept { return { _mm_loadu_ps (p), _mm_loadu_ps (p + 4) }; }
+    static V8 fromDoubles (const double* offsets, double x) noexcept
+    {
+        const __m128d d = _mm_set1_pd (x);
+        const __m128 a = _mm_cvtpd_ps (_mm_add_pd (_mm_loadu_pd (offsets), d));
+        const __m128 b = _mm_cvtpd_ps (_mm_add_pd (_mm_loadu_pd (offsets + 2), d));
+        const __m128 c = _mm_cvtpd_ps (_mm_add_pd (_mm_loadu_pd (offsets + 4), d));
+        const __m128 e = _mm_cvtpd_ps (_mm_add_pd (_mm_loadu_pd (offsets + 6), d));
+        return { _mm_movelh_ps (a, b), _mm_movelh_ps (c, e) };
+    }
+    static V8 add (V8 a, V8 b) noexcept { return { _mm_add_ps (a.lo, b.lo), _mm_add_ps (a.hi, b.hi) }; }
+    static V8 sub (V8 a, V8 b) noexcept { return { _mm_sub_ps (a.lo, b.lo), _mm_sub_ps (a.hi, b.hi) }; }
+    static V8 mul (V8 a, V8 b) noexcept { return { _mm_mul_ps (a.lo, b.lo), _mm_mul_ps (a.hi, b.hi) }; }
+    static V8 min (V8 a, V8 b) noexcept { return { _mm_min_ps (a.lo, b.lo), _mm_min_ps (a.hi, b.hi) }; }
+    static V8 fmadd (V8 a, V8 b, V8 c) noexcept { return add (mul (a, b), c); }
+    static V8 fnmadd (V8 a, V8 b, V8 c) noexcept { return sub (c, mul (a, b)); }   // c - a b
+    static V8 reciprocal (V8 a) noexcept { return { _mm_rcp_ps (a.lo), _mm_rcp_ps (a.hi) }; }   // about 12 bits
+    // Whole numbers below 2^31, as the scalar reader's int conversion.
+    static V8 truncate (V8 a) noexcept
+    {
+        return { _mm_cvtepi32_ps (_mm_cvttps_epi32 (a.lo)), _mm_cvtepi32_ps (_mm_cvttps_epi32 (a.hi)) };
+    }
+    static V8 equal (V8 a, V8 b) noexcept { return { _mm_cmpeq_ps (a.lo, b.lo), _mm_cmpeq_ps (a.hi, b.hi) }; }
+    static V8 notEqual (V8 a, V8 b) noexcept { return { _mm_cmpneq_ps (a.lo, b.lo), _mm_cmpneq_ps (a.hi, b.hi) }; }
+    static V8 select (V8 mask, V8 a, V8 b) noexcept
+    {
+        return { _mm_or_ps (_mm_and_ps (mask.lo, a.lo), _mm_andnot_ps (mask.lo, b.lo)),
+                 _mm_or_ps (_mm_and_ps (mask.hi, a.hi), _mm_andnot_ps (mask.hi, b.hi)) };
+    }
+    static V8 reverse (V8 a) noexcept
+    {
+        return { _mm_shuffle_ps (a.hi, a.hi, _MM_SHUFFLE (0, 1, 2, 3)), _mm_shuffle_ps (a.lo, a.lo, _MM_SHUFFLE (0, 1, 2, 3)) };
+    }
+    static void sum3 (V8 a, V8 b, V8 c, float& x, float& y, float& z) noexcept
+    {
+        __m128 ra = _mm_add_ps (a.lo, a.hi), rb = _mm_add_ps (b.lo, b.hi), rc = _mm_add_ps (c.lo, c.hi);
+        __m128 rd = _mm_setzero_ps();
+        _MM_TRANSPOSE4_PS (ra, rb, rc, rd);
+        alignas (16) float sums[4];
+        _mm_store_ps (sums, _mm_add_ps (_mm_add_ps (ra, rb), _mm_add_ps (rc, rd)));
+        x = sums[0];
+        y = sums[1];
+        z = sums[2];
+    }
+    static __m128 sumFour (const V8* v) noexcept
+    {
+        __m128 a = _mm_add_ps (v[0].lo, v[0].hi), b = _mm_add_ps (v[1].lo, v[1].hi);
+        __m128 c = _mm_add_ps (v[2].lo, v[2].hi), d = _mm_add_ps (v[3].lo, v[3].hi);
+        _MM_TRANSPOSE4_PS (a, b, c, d);
+        return _mm_add_ps (_mm_add_ps (a, b), _mm_add_ps (c, d));
+    }
+    // out[k] += sums[k] * (float) ((1 / (double) weights[k]) * factor), k = 0..3.
+    static void normaliseFour (const V8* weights, const V8* left, const V8* right, double factor, float* outLeft,
+                               float* outRight) noexcept
+    {
+        const __m128 w = sumFour (weights);
+        const __m128d one = _mm_set1_pd (1.0), f = _mm_set1_pd (factor);
+        const __m128 gLow = _mm_cvtpd_ps (_mm_mul_pd (_mm_div_pd (one, _mm_cvtps_pd (w)), f));
+        const __m128 gHigh = _mm_cvtpd_ps (_mm_mul_pd (_mm_div_pd (one, _mm_cvtps_pd (_mm_movehl_ps (w, w))), f));
+        const __m128 g = _mm_movelh_ps (gLow, gHigh);
+        _mm_storeu_ps (outLeft, _mm_add_ps (_mm_loadu_ps (outLeft), _mm_mul_ps (sumFour (left), g)));
+        _mm_storeu_ps (outRight, _mm_add_ps (_mm_loadu_ps (outRight), _mm_mul_ps (sumFour (right), g)));
+    }
+};
+
+#include "engine/SincKernelBody.inl"
+} // namespace sse2
+
+#endif
+
+#if QUENLOFT_SINC_AVX2
+// The kernel in AVX2 with fused multiply-adds, compiled for those instructions alone; it runs
+// only where the processor reports both.
+#pragma GCC push_options
+#pragma GCC target ("avx2,fma")
+namespace avx2
+{
+struct V8
+{
+    __m256 v;
+
+    static V8 set1 (float x) noexcept { return { _mm256_set1_ps (x) }; }
+    static V8 tapOffsets() noexcept
+    {
+        return { _mm256_setr_ps (0.0f, 65536.0f, 131072.0f, 196608.0f, 262144.0f, 327680.0f, 393216.0f, 458752.0f) };
+    }
+    static V8 load (const float* p) noexcept { return { _mm256_load_ps (p) }; }
+    static V8 loadUnaligned (const float* p) noexcept { return { _mm256_loadu_ps (p) }; }
+    static V8 fromDoubles (const double* offsets, double x) noexcept
+    {
+        const __m256d d = _mm256_set1_pd (x);
+        const __m128 a = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_loadu_pd (offsets), d));
+        const __m128 b = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_loadu_pd (offsets + 4), d));
+        return { _mm256_set_m128 (b, a) };
+    }
+    static V8 add (V8 a, V8 b) noexcept { return { _mm256_add_ps (a.v, b.v) }; }
+    static V8 sub (V8 a, V8 b) noexcept { return { _mm256_sub_ps (a.v, b.v) }; }
+    static V8 mul (V8 a, V8 b) noexcept { return { _mm256_mul_ps (a.v, b.v) }; }
+    static V8 min (V8 a, V8 b) noexcept { return { _mm256_min_ps (a.v, b.v) }; }
+    static V8 fmadd (V8 a, V8 b, V8 c) noexcept { return { _mm256_fmadd_ps (a.v, b.v, c.v) }; }
+    static V8 fnmadd (V8 a, V8 b, V8 c) noexcept { return { _mm256_fnmadd_ps (a.v, b.v, c.v) }; }   // c - a b
+    static V8 reciprocal (V8 a) noexcept { return { _mm256_rcp_ps (a.v) }; }   // about 12 bits
+    static V8 truncate (V8 a) noexcept { return { _mm256_round_ps (a.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC) }; }
+    static V8 equal (V8 a, V8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_EQ_OQ) }; }
+    static V8 notEqual (V8 a, V8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_NEQ_UQ) }; }
+    static V8 select (V8 mask, V8 a, V8 b) noexcept { return { _mm256_blendv_ps (b.v, a.v, mask.v) }; }
+    static V8 reverse (V8 a) noexcept { return { _mm256_permutevar8x32_ps (a.v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0)) }; }
+    static void sum3 (V8 a, V8 b, V8 c, float& x, float& y, float& z) noexcept
+    {
+        const __m128 ra = _mm_add_ps (_mm256_castps256_ps128 (a.v), _mm256_extractf128_ps (a.v, 1));
+        const __m128 rb = _mm_add_ps (_mm256_castps256_ps128 (b.v), _mm256_extractf128_ps (b.v, 1));
+        const __m128 rc = _mm_add_ps (_mm256_castps256_ps128 (c.v), _mm256_extractf128_ps (c.v, 1));
+        const __m128 sums = _mm_hadd_ps (_mm_hadd_ps (ra, rb), _mm_hadd_ps (rc, rc));
+        x = _mm_cvtss_f32 (sums);
+        y = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, _MM_SHUFFLE (1, 1, 1, 1)));
+        z = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, _MM_SHUFFLE (2, 2, 2, 2)));
+    }
+    static __m128 sumFour (const V8* v) noexcept
+    {
+        const __m256 ab = _mm256_hadd_ps (v[0].v, v[1].v);
+        const __m256 cd = _mm256_hadd_ps (v[2].v, v[3].v);
+        const __m256 abcd = _mm256_hadd_ps (ab, cd);
+        return _mm_add_ps (_mm256_castps256_ps128 (abcd), _mm256_extractf128_ps (abcd, 1));
+    }
+    // out[k] += sums[k] * (float) ((1 / (double) weights[k]) * factor), k = 0..3.
+    static void normaliseFour (const V8* weights, const V8* left, const V8* right, double factor, float* outLeft,
+                               float* outRight) noexcept
+    {
+        const __m256d w = _mm256_cvtps_pd (sumFour (weights));
+        const __m128 g = _mm256_cvtpd_ps (_mm256_mul_pd (_mm256_div_pd (_mm256_set1_pd (1.0), w), _mm256_set1_pd (factor)));
+        _mm_storeu_ps (outLeft, _mm_add_ps (_mm_loadu_ps (outLeft), _mm_mul_ps (sumFour (left), g)));
+        _mm_storeu_ps (outRight, _mm_add_ps (_mm_loadu_ps (outRight), _mm_mul_ps (sumFour (right), g)));
+    }
+};
+
+#include "engine/SincKernelBody.inl"
+} // namespace avx2
+#pragma GCC pop_options
+#endif
+
+// Today's loop, one tap at a time: where no vector kernel is built, and on request.
+double runPortable (const KernelJob& job, double factor) noexcept
+{
+    return runKernel (job, [factor] (float w) { return (float) ((1.0 / (double) w) * factor); });
+}
+
+using Kernel = double (*) (const KernelJob&, double) noexcept;
+
+Kernel kernelFor (ReadKernel kernel) noexcept
+{
+#if QUENLOFT_SINC_AVX2
+    if (kernel == ReadKernel::avx2)
+        return avx2::runVector;
+#endif
+#if QUENLOFT_SINC_X86
+    if (kernel == ReadKernel::sse2)
+        return sse2::runVector;
+#endif
+    juce::ignoreUnused (kernel);
+    return runPortable;
+}
+
+bool processorHas (ReadKernel kernel) noexcept
+{
+    switch (kernel)
+    {
+        case ReadKernel::avx2:
+#if QUENLOFT_SINC_AVX2
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+            return false;
+#endif
+        case ReadKernel::sse2:
+#if QUENLOFT_SINC_X86
+            return true;
+#else
+            return false;
+#endif
+        case ReadKernel::portable:
+        default:
+            return true;
+    }
+}
+
+ReadKernel bestKernel() noexcept
+{
+    for (auto k : { ReadKernel::avx2, ReadKernel::sse2 })
+        if (processorHas (k))
+            return k;
+    return ReadKernel::portable;
+}
+
+// Chosen once during start-up; only tests change it, never while audio runs.
+std::atomic<ReadKernel> activeKernel { bestKernel() };
+
 // A start that is negative, NaN or infinite reads from the beginning.
 double clampedStart (double start) noexcept
 {
@@ -189,8 +425,21 @@ double Sample::readSinc (double start, float readRate, int outStart, int outEnd,
 
     const KernelJob job { leftChannel, rightChannel, paddedLength, length, p, rate,
                           out.getWritePointer (0), out.getWritePointer (1), outStart, outEnd };
-    const double factor = (double) outFactor;
-    return runKernel (job, [factor] (float w) { return (float) ((1.0 / (double) w) * factor); }) - (double) padding;
+    const Kernel kernel = kernelFor (activeKernel.load (std::memory_order_relaxed));
+    return kernel (job, (double) outFactor) - (double) padding;
+}
+
+ReadKernel getReadKernel() noexcept
+{
+    return activeKernel.load();
+}
+
+bool setReadKernel (ReadKernel kernel) noexcept
+{
+    if (! processorHas (kernel))
+        return false;
+    activeKernel.store (kernel);
+    return true;
 }
 
 double Sample::readSincForce (double start, float readRate, int outStart, int outEnd, juce::AudioBuffer<float>& out)

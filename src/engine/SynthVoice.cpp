@@ -139,8 +139,8 @@ void SynthVoice::startNote (int noteNumber, int previousNoteNumber, int noteVelo
 
     if (parameters != nullptr)
         modifiersState.grainTiedToAmpEnv = parameters->getGrainTiedToAmpEnv();
-    voiceBuffer.clear();
-    grainScratch.clear();
+    // voiceBuffer and grainScratch need no clearing here: every grain zeroes the scratch range it
+    // used and every block the part of voiceBuffer it rendered, so both are silent between blocks.
     lastEnvelopeValue = 0.0f;
 }
 

@@ -1,0 +1,170 @@
+// The vector windowed-sinc loop of Sample::readSinc. SincReader.cpp includes this file once per
+// instruction set, inside a namespace that defines V8 (eight float lanes: the eight taps on one
+// side of a read position) and under the matching target options, so that every function here
+// is compiled for that instruction set. It expects KernelJob, wrapIndex and Shapes in scope.
+
+// (float) (offset[k] + x) for the eight k: the distances as the scalar reader rounds them.
+static inline V8 roundedSum (const double* offsets, double x) noexcept
+{
+    return V8::fromDoubles (offsets, x);
+}
+
+// sin (pi j / 65536) / x at the argument x = j * 2^-16 * pi of the sinc table, for whole j >= 0.
+// The half-turns come off exactly in whole numbers, leaving 0..pi/2 for the series; the result is
+// within a few 1e-8 of the table's entry. j = 0 gives 1.
+static inline V8 stretchedSinc (V8 j) noexcept
+{
+    const V8 turn = V8::set1 ((float) Shapes::kernelResolution);
+    const V8 halfTurns = V8::truncate (V8::mul (j, V8::set1 (1.0f / (float) Shapes::kernelResolution)));
+    const V8 rest = V8::sub (j, V8::mul (halfTurns, turn));
+    const V8 folded = V8::min (rest, V8::sub (turn, rest));
+    const V8 a = V8::mul (folded, V8::set1 (3.14159265358979323846f / (float) Shapes::kernelResolution));
+
+    const V8 a2 = V8::mul (a, a);
+    V8 s = V8::set1 (1.0f / 6227020800.0f);
+    s = V8::fmadd (s, a2, V8::set1 (-1.0f / 39916800.0f));
+    s = V8::fmadd (s, a2, V8::set1 (1.0f / 362880.0f));
+    s = V8::fmadd (s, a2, V8::set1 (-1.0f / 5040.0f));
+    s = V8::fmadd (s, a2, V8::set1 (1.0f / 120.0f));
+    s = V8::fmadd (s, a2, V8::set1 (-1.0f / 6.0f));
+    s = V8::mul (V8::fmadd (s, a2, V8::set1 (1.0f)), a);
+
+    // An odd number of half-turns flips the sign.
+    const V8 odd = V8::sub (halfTurns, V8::mul (V8::truncate (V8::mul (halfTurns, V8::set1 (0.5f))), V8::set1 (2.0f)));
+    s = V8::mul (s, V8::sub (V8::set1 (1.0f), V8::add (odd, odd)));
+
+    // 1 / x from the estimate and one Newton step, within about an ulp: cheaper than a division.
+    const V8 zero = V8::set1 (0.0f);
+    const V8 atZero = V8::equal (j, zero);
+    const V8 x = V8::select (atZero, V8::set1 (1.0f),
+                             V8::mul (V8::mul (j, V8::set1 (1.5258789e-5f)), V8::set1 (3.14159265358979323846f)));
+    V8 inverse = V8::reciprocal (x);
+    inverse = V8::mul (inverse, V8::fnmadd (x, inverse, V8::set1 (2.0f)));
+    return V8::select (atZero, V8::set1 (1.0f), V8::mul (s, inverse));
+}
+
+// The eight weights of one side. distance holds the taps' distances as floats, rowBase the row
+// the exact distances fall in; a distance that rounded up into the next row takes that row's entry.
+static inline V8 sideWeights (const float* rows, V8 distance, int rowBase, V8 tapOffsets, float bandwidth,
+                              bool stretched) noexcept
+{
+    const V8 resolution = V8::set1 ((float) Shapes::kernelResolution);
+    const V8 index = V8::truncate (V8::mul (distance, resolution));
+    const V8 here = V8::load (rows + rowBase * Shapes::phaseTaps);
+    const V8 next = V8::load (rows + (rowBase + 1) * Shapes::phaseTaps);
+    const V8 inNext = V8::notEqual (index, V8::add (tapOffsets, V8::set1 ((float) rowBase)));
+    V8 w = V8::select (inNext, next, here);
+    if (stretched)
+    {
+        const V8 j = V8::min (V8::truncate (V8::mul (V8::mul (V8::set1 (bandwidth), distance), resolution)),
+                              V8::set1 ((float) Shapes::sincBufferLength));
+        w = V8::mul (stretchedSinc (j), w);
+    }
+    return w;
+}
+
+static double runVector (const KernelJob& job, double factor) noexcept
+{
+    static constexpr double leftOffsets[8] = { 0, 1, 2, 3, 4, 5, 6, 7 };
+    static constexpr double rightOffsets[8] = { 1, 2, 3, 4, 5, 6, 7, 8 };
+    constexpr int taps = Shapes::phaseTaps;
+    constexpr int resolution = Shapes::kernelResolution;
+
+    const float bandwidth = 1.0f / std::max (job.rate, 1.0f);
+    const bool stretched = bandwidth < 1.0f;
+    const float* rows = stretched ? Shapes::windowPhaseMajor : Shapes::kernelPhaseMajor;
+    const V8 tapOffsets = V8::tapOffsets();
+
+    const auto pad = (double) Sample::padding;
+    const double end = (double) job.paddedLength - pad;
+    const int lastFirstTap = job.paddedLength - 2 * taps;
+
+    // The rows an output sample needs lie anywhere in a 2 MB table, so they are fetched a few
+    // samples ahead. The guess ignores wrapping; a wrong one costs only a useless fetch.
+    constexpr int prefetchDistance = 8;
+    const double ahead = prefetchDistance * (double) job.rate;
+
+    V8 weights[4], sumsLeft[4], sumsRight[4];
+
+    double p = job.position;
+    for (int i = job.outStart; i < job.outEnd; ++i)
+    {
+        if (p >= end)
+            p = std::fmod (p - pad, (double) job.length) + pad;
+
+        {
+            const double later = p + ahead;
+            const auto row = (int) ((later - std::floor (later)) * (double) resolution);
+            if (row >= 0 && row < resolution)
+            {
+                const float* leftRows = rows + row * taps;
+                const float* rightRows = rows + (resolution - 1 - row) * taps;
+                __builtin_prefetch (leftRows);
+                __builtin_prefetch (leftRows + 2 * taps - 1);
+                __builtin_prefetch (rightRows);
+                __builtin_prefetch (rightRows + 3 * taps - 1);
+            }
+        }
+
+        const double base = std::floor (p);
+        const auto b = (int) base;
+        const double fraction = p - base;
+        const double scaled = fraction * (double) resolution;   // exact
+        const auto below = (int) scaled;
+        const int above = (double) below < scaled ? below + 1 : below;
+
+        // Left taps b - k lie k + fraction away, right taps b + 1 + k lie k + 1 - fraction away.
+        const V8 wl = sideWeights (rows, roundedSum (leftOffsets, fraction), below, tapOffsets, bandwidth, stretched);
+        const V8 wr = sideWeights (rows, roundedSum (rightOffsets, -fraction), resolution - above, tapOffsets,
+                                   bandwidth, stretched);
+        const V8 wlOrdered = V8::reverse (wl);   // lane t now weighs frame b - 7 + t
+
+        V8 left0, left1, right0, right1;
+        const int first = b - (taps - 1);
+        if (first >= 0 && first <= lastFirstTap)
+        {
+            left0 = V8::loadUnaligned (job.left + first);
+            left1 = V8::loadUnaligned (job.left + b + 1);
+            right0 = V8::loadUnaligned (job.right + first);
+            right1 = V8::loadUnaligned (job.right + b + 1);
+        }
+        else
+        {
+            // Only a position outside the sample (a negative rate) reaches past the padding.
+            float l[2 * taps], r[2 * taps];
+            for (int t = 0; t < 2 * taps; ++t)
+            {
+                const int n = wrapIndex (first + t, job.paddedLength);
+                l[t] = job.left[n];
+                r[t] = job.right[n];
+            }
+            left0 = V8::loadUnaligned (l);
+            left1 = V8::loadUnaligned (l + taps);
+            right0 = V8::loadUnaligned (r);
+            right1 = V8::loadUnaligned (r + taps);
+        }
+
+        // Four output samples are summed and normalised together.
+        const int slot = (i - job.outStart) & 3;
+        weights[slot] = V8::add (wl, wr);
+        sumsLeft[slot] = V8::fmadd (wlOrdered, left0, V8::mul (wr, left1));
+        sumsRight[slot] = V8::fmadd (wlOrdered, right0, V8::mul (wr, right1));
+        if (slot == 3)
+            V8::normaliseFour (weights, sumsLeft, sumsRight, factor, job.outLeft + i - 3, job.outRight + i - 3);
+
+        p += (double) job.rate;
+    }
+
+    // Dividing by the weights' sum keeps the gain at 1 for every fraction and every rate.
+    const int rest = (job.outEnd - job.outStart) & 3;
+    for (int k = 0; k < rest; ++k)
+    {
+        float weightSum, accLeft, accRight;
+        V8::sum3 (weights[k], sumsLeft[k], sumsRight[k], weightSum, accLeft, accRight);
+        const auto g = (float) ((1.0 / (double) weightSum) * factor);
+        const int i = job.outEnd - rest + k;
+        job.outLeft[i] += accLeft * g;
+        job.outRight[i] += accRight * g;
+    }
+    return p;
+}

@@ -1,0 +1,146 @@
+#include "engine/DenseGrainWorkload.h"
+#include "engine/ReferenceSincReader.h"
+#include "engine/SampleReadKernel.h"
+#include "engine/SampleTestSupport.h"
+#include "platform/RandomSource.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <limits>
+#include <vector>
+
+using QuenloftCore::Sample;
+using namespace quenloft_test;
+
+namespace
+{
+// Runs the body once on every kernel the processor has, then goes back to the one chosen at start.
+class EveryKernel
+{
+public:
+    EveryKernel() : chosen (QuenloftCore::getReadKernel()) {}
+    ~EveryKernel() { QuenloftCore::setReadKernel (chosen); }
+
+    template <typename Body>
+    void forEach (Body&& body)
+    {
+        for (auto kernel : { QuenloftCore::ReadKernel::portable, QuenloftCore::ReadKernel::sse2, QuenloftCore::ReadKernel::avx2 })
+        {
+            if (! QuenloftCore::setReadKernel (kernel))
+            {
+                std::printf ("kernel %d not available on this processor\n", (int) kernel);
+                continue;
+            }
+            SCOPED_TRACE ("kernel " + std::to_string ((int) kernel));
+            body (kernel);
+        }
+    }
+
+private:
+    QuenloftCore::ReadKernel chosen;
+};
+
+// Kept in the test report (--gtest_output=xml): the deviation found, relative to the peak.
+void recordDeviation (const char* name, QuenloftCore::ReadKernel kernel, float deviation)
+{
+    char text[32];
+    std::snprintf (text, sizeof (text), "%.3g", (double) deviation);
+    ::testing::Test::RecordProperty (std::string (name) + "Kernel" + std::to_string ((int) kernel), text);
+}
+
+float peakDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
+{
+    float worst = 0.0f;
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < a.getNumSamples(); ++i)
+            worst = std::max (worst, std::abs (a.getSample (ch, i) - b.getSample (ch, i)));
+    return worst;
+}
+} // namespace
+
+// Every read, on every instruction set, stays within 1e-6 of the one-tap-at-a-time reader,
+// relative to the read's peak: at rates 2^-4..2^4 (the sinc stretched above 1), a negative rate,
+// near both ends (wrapping past the end, taps in the padding), at fractions just below a table
+// step, and with factors 0, 1 and others; a non-finite factor writes nothing.
+TEST (SincKernel, EveryPathFollowsTheReferenceReader)
+{
+    constexpr int frames = 3000;
+    constexpr int count = 300;
+    constexpr float prefill = 0.25f;
+    Sample slot;
+    load (slot, makeNoise (2, frames, 21), 44100);
+
+    std::vector<float> rates;
+    for (int e = -4; e <= 4; ++e)
+        rates.push_back (std::ldexp (1.0f, e));
+    rates.insert (rates.end(), { 0.73f, 1.37f, 2.9f, -1.5f, -0.25f });
+    const double starts[] = { 0.0, 3.3, 1000.0 + (12345.0 - 1.0e-7) / 65536.0, 1500.0 + 40000.5 / 65536.0,
+                              frames - 20.6, frames - 1.0 + 1.0e-9, frames - 0.01 };
+    const float factors[] = { 1.0f, 0.0f, 0.37f, -2.0f, std::numeric_limits<float>::quiet_NaN(),
+                              std::numeric_limits<float>::infinity() };
+
+    EveryKernel kernels;
+    kernels.forEach ([&] (QuenloftCore::ReadKernel kernel) {
+        float worst = 0.0f;
+        for (float rate : rates)
+            for (double start : starts)
+                for (float factor : factors)
+                {
+                    juce::AudioBuffer<float> expected (2, count + 8), actual (2, count + 8);
+                    for (auto* b : { &expected, &actual })
+                        for (int ch = 0; ch < 2; ++ch)
+                            juce::FloatVectorOperations::fill (b->getWritePointer (ch), prefill, count + 8);
+
+                    const double expectedEnd = referenceReadSinc (slot, start, rate, 4, 4 + count, expected, factor);
+                    const double actualEnd = slot.readSinc (start, rate, 4, 4 + count, actual, factor);
+                    ASSERT_EQ (actualEnd, expectedEnd) << rate << " " << start << " " << factor;
+
+                    float peak = 0.0f;
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < count + 8; ++i)
+                            peak = std::max (peak, std::abs (expected.getSample (ch, i) - prefill));
+                    const float difference = peakDifference (expected, actual);
+                    if (peak == 0.0f)
+                    {
+                        ASSERT_EQ (difference, 0.0f) << rate << " " << start << " " << factor;
+                        continue;
+                    }
+                    ASSERT_LE (difference, 1.0e-6f * peak) << rate << " " << start << " " << factor;
+                    worst = std::max (worst, difference / peak);
+                }
+        recordDeviation ("worstReadDeviation", kernel, worst);
+    });
+}
+
+// The whole engine on its densest reads (about 320 grains at random pitches, positions and pans)
+// mixes within 1e-5 of the same render through the one-tap-at-a-time loop, on every path.
+TEST (SincKernel, DenseGrainMixFollowsTheReferenceLoop)
+{
+    constexpr double rate = 48000.0;
+    constexpr int length = 24000;
+    auto render = [] {
+        ProcessorHarness h (rate, 512);
+        setUpDenseGrains (h, rate);
+        QuenloftCore::seedRand31 (5);
+        return h.render (length, tenHeldNotes());
+    };
+
+    EveryKernel kernels;
+    juce::AudioBuffer<float> reference;
+    kernels.forEach ([&] (QuenloftCore::ReadKernel kernel) {
+        auto mix = render();
+        if (kernel == QuenloftCore::ReadKernel::portable)
+        {
+            reference = std::move (mix);
+            ASSERT_GT (reference.getMagnitude (0, length), 0.01f);
+            return;
+        }
+        const float peak = std::max (reference.getMagnitude (0, 0, length), reference.getMagnitude (1, 0, length));
+        const float difference = peakDifference (reference, mix);
+        EXPECT_LE (difference, 1.0e-5f * peak);
+        recordDeviation ("mixDeviation", kernel, difference / peak);
+    });
+}
