@@ -266,7 +266,7 @@ TEST (RModulableSimpleKnobTest, LiveModulationOfASoundingNote)
     };
     const auto image = quenloft_test::renderComponent (knob);
     EXPECT_GT (liveOnRing (image), 3) << "modulated value " << gain.displayValue.load();
-    quenloft_test::saveSnapshot (image, "modulatable-knob-live");
+    quenloft_test::saveSnapshot (quenloft_test::renderComponent (knob, theme.source.colour (41), 4.0f), "modulatable-knob-live");
 
     harness.render (44100, quenloft_test::midiOf ({ quenloft_test::off (60) }));
     harness.render (4096);
