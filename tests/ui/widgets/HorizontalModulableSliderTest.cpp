@@ -1,3 +1,5 @@
+#include "engine/SampleTestSupport.h"
+#include "processor/ProcessorTestSupport.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
 #include "ui/widgets/HorizontalModulableSlider.h"
@@ -228,4 +230,38 @@ TEST (HorizontalModulableSliderTest, RowLetsGoOfTheSliderWhenDestroyed)
     auto& listeners = rig.model().modMatrix.knobListeners[rig.parameter.knobId];
     EXPECT_EQ (std::count (listeners.begin(), listeners.end(), &rig.row), 1);
     EXPECT_EQ (listeners.size(), 1u);
+}
+
+// The audio thread's display value and resting flag drive the live line: it shows while a held
+// note evaluates the parameter and goes when the voices have fallen silent.
+TEST (HorizontalModulableSliderTest, LiveLineFollowsARenderingNote)
+{
+    quenloft_test::ProcessorHarness host (44100.0, 512);
+    host.loadAudio (0, quenloft_test::makeSine (2, 44100, 44100.0, 440.0), 44100);
+    auto& model = host->parameters;
+    auto& warp = *model.blurWarp;
+    quenloft_test::ThemeRig theme;
+    TimerService timer;
+    DragAndDropManager manager;
+    HorizontalModulableSlider slider (warp, &model, theme.source, manager, timer);
+    slider.setBounds (0, 0, 60, 16);
+    warp.setValueNotifyingHost (0.5f);
+    model.addModification (1, warp.knobId);
+
+    const auto live = theme.source.colour (31);
+    const auto liveShare = [&] { return quenloft_test::fractionOfPixelsNear (renderComponent (slider), { 0, 13, 60, 2 }, live, 8); };
+    EXPECT_EQ (liveShare(), 0.0) << "at rest";
+
+    host.render (512, quenloft_test::midiOf ({ quenloft_test::on (60) }));
+    // Wait for the modulator to swing far enough from the value for a visible line.
+    for (int block = 0; block < 200 && std::abs (warp.displayValue.load() - 0.5f) * 60.0f < 6.0f; ++block)
+        host.render (512);
+    ASSERT_FALSE (warp.resting.load());
+    const auto m = warp.displayValue.load();
+    ASSERT_GE (std::abs (m - 0.5f) * 60.0f, 3.0f) << "the routing moves the display value " << m;
+    EXPECT_GT (liveShare(), 0.0) << "display value " << m;
+
+    host.render (44100 * 4, quenloft_test::midiOf ({ quenloft_test::off (60) }));
+    ASSERT_TRUE (warp.resting.load());
+    EXPECT_EQ (liveShare(), 0.0) << "silent again";
 }
