@@ -181,6 +181,8 @@ TEST (HorizontalModulableSliderTest, DotFollowsTheRoutingsAndThePopupFocus)
     rig.model().addModification (3, rig.parameter.knobId);
     EXPECT_TRUE (dot.isVisible());
     EXPECT_FALSE (dot.greyedOut);
+    rig.parameter.setValueNotifyingHost (0.4f);
+    quenloft_test::saveSnapshot (renderComponent (rig.row, juce::Colour (0xff222326), 4.0f), "slider-row-warp");
     rig.model().modMatrix.editActiveStateFromId (rig.model().modMatrix.modifications.back().id, false);
     EXPECT_TRUE (dot.greyedOut);
 
