@@ -294,7 +294,7 @@ TEST (RMorphSliderTest, LiveBarFollowsARenderingNote)
     const auto m = morph.displayValue.load();
     ASSERT_GE (std::abs (m - 0.5f) * 140.0f, 30.0f) << "the routing moves the display value " << m;
     const auto image = quenloft_test::renderComponent (slider);
-    quenloft_test::saveSnapshot (image, "morph-slider-live");
+    quenloft_test::saveSnapshot (quenloft_test::renderComponent (slider, theme.source.colour (37), 2.0f), "morph-slider-live");
     EXPECT_GT (liveShare(), 0.0) << "display value " << m;
 
     host.render (44100 * 4, quenloft_test::midiOf ({ quenloft_test::off (60) }));
