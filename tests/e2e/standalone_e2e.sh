@@ -216,10 +216,26 @@ click_at "$((geo_x + 30))" "$((geo_y + 14))" 0
 wait_for 100 has_window_named '^menu$' || true
 menu=$(window_named '^menu$')
 [ -n "$menu" ] || fail "run 1: the Options button opened no menu"
-geometry "$menu"
-log "Options menu open: ${geo_w}x$geo_h"
-click_at "$((geo_x + geo_w / 2))" "$((geo_y + 12))" 0.4
+# The menu opens below the button; on a busy machine its window may be mapped before it is moved
+# there, so its place is read once it stays put.
+options_bottom=$((geo_y + 22))
+menu_settled() {
+    geometry "$menu"
+    local first="$geo_x,$geo_y"
+    sleep 0.1
+    geometry "$menu"
+    [ "$first" = "$geo_x,$geo_y" ] && [ "$geo_y" -ge "$options_bottom" ]
+}
+wait_for 50 menu_settled || fail "run 1: the Options menu did not open below its button"
+log "Options menu open below the button: ${geo_w}x$geo_h"
+click_at "$((geo_x + geo_w / 2))" "$((geo_y + geo_h / 2))" 0.4
 wait_for 100 has_window_named '^Audio/MIDI Settings\.\.\.$' || true
+if ! has_window_named '^Audio/MIDI Settings\.\.\.$' && has_window_named '^menu$'; then
+    # A press that came before the menu took the pointer: the menu is still open, choose again.
+    geometry "$menu"
+    click_at "$((geo_x + geo_w / 2))" "$((geo_y + geo_h / 2))" 0.4
+    wait_for 100 has_window_named '^Audio/MIDI Settings\.\.\.$' || true
+fi
 dialog=$(window_named '^Audio/MIDI Settings\.\.\.$')
 [ -n "$dialog" ] || fail "run 1: the menu item opened no settings dialog"
 geometry "$dialog"
