@@ -359,54 +359,30 @@ bool Grain::renderQuietBlock (juce::AudioBuffer<float>& into, float* left, float
     float* intoLeft = into.getWritePointer (0);
     float* intoRight = into.getWritePointer (1);
     const float panLeft = leftAmp, panRight = rightAmp, gain = ampFactor;
-    float peak = std::isfinite (limiterPeak) ? limiterPeak : limiterStartPeak;
+    const float peak = std::isfinite (limiterPeak) ? limiterPeak : limiterStartPeak;
     auto w = (float) windowPhase;
 
-    if (peak <= 1.0f && level <= 1.0f)
-    {
-        // The limiter would scale nothing in this block. While it stays at or below 1 the peak's
-        // exact value never reaches the audio either (the first level above 1 sets it outright),
-        // so the recurrence is skipped and the peak carried on as its decay over the block
-        // towards the block's level, never below what the sample-by-sample follower gives.
-        const double decay = std::pow (0.999, (double) (end - first));
-        limiterPeak = std::max (level, (float) (decay * (double) peak + (1.0 - decay) * (double) level));
+    // The limiter would act: the stages run one by one.
+    if (peak > 1.0f || level > 1.0f)
+        return false;
 
-        for (int i = first; i < end; ++i)
-        {
-            const float g = shape.gainAt (w);
-            const float l = left[i] * panLeft;
-            const float r = right[i] * panRight;
-            left[i] = l;
-            right[i] = r;
-            intoLeft[i] += (l * gain) * g;
-            intoRight[i] += (r * gain) * g;
-            w = (float) ((double) w + windowStep);
-        }
-    }
-    else
-    {
-        for (int i = first; i < end; ++i)
-        {
-            float l = left[i] * panLeft;
-            float r = right[i] * panRight;
-            const float sampleLevel = std::max (std::abs (l), std::abs (r));
-            const auto decayed = (float) (0.999 * (double) peak + 0.001 * (double) sampleLevel);
-            peak = sampleLevel > peak ? sampleLevel : decayed;
-            if (peak > 1.0f)
-            {
-                const float limit = 1.0f / peak;
-                l *= limit;
-                r *= limit;
-            }
-            left[i] = l;
-            right[i] = r;
+    // The limiter would scale nothing in this block. While it stays at or below 1 the peak's
+    // exact value never reaches the audio either (the first level above 1 sets it outright),
+    // so the recurrence is skipped and the peak carried on as its decay over the block
+    // towards the block's level, never below what the sample-by-sample follower gives.
+    const double decay = std::pow (0.999, (double) (end - first));
+    limiterPeak = std::max (level, (float) (decay * (double) peak + (1.0 - decay) * (double) level));
 
-            const float g = shape.gainAt (w);
-            intoLeft[i] += (l * gain) * g;
-            intoRight[i] += (r * gain) * g;
-            w = (float) ((double) w + windowStep);
-        }
-        limiterPeak = peak;
+    for (int i = first; i < end; ++i)
+    {
+        const float g = shape.gainAt (w);
+        const float l = left[i] * panLeft;
+        const float r = right[i] * panRight;
+        left[i] = l;
+        right[i] = r;
+        intoLeft[i] += (l * gain) * g;
+        intoRight[i] += (r * gain) * g;
+        w = (float) ((double) w + windowStep);
     }
     windowPhase = (double) w;
 

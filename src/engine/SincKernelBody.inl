@@ -3,12 +3,6 @@
 // side of a read position) and under the matching target options, so that every function here
 // is compiled for that instruction set. It expects KernelJob, wrapIndex and Shapes in scope.
 
-// (float) (offset[k] + x) for the eight k: the distances as the scalar reader rounds them.
-static inline V8 roundedSum (const double* offsets, double x) noexcept
-{
-    return V8::fromDoubles (offsets, x);
-}
-
 // sin (pi j / 65536) / x at the argument x = j * 2^-16 * pi of the sinc table, for whole j >= 0.
 // The half-turns come off exactly in whole numbers, leaving 0..pi/2 for the series; the result is
 // within a few 1e-8 of the table's entry. j = 0 gives 1.
@@ -114,8 +108,8 @@ static double runVector (const KernelJob& job, double factor) noexcept
         const int above = (double) below < scaled ? below + 1 : below;
 
         // Left taps b - k lie k + fraction away, right taps b + 1 + k lie k + 1 - fraction away.
-        const V8 wl = sideWeights (rows, roundedSum (leftOffsets, fraction), below, tapOffsets, bandwidth, stretched);
-        const V8 wr = sideWeights (rows, roundedSum (rightOffsets, -fraction), resolution - above, tapOffsets,
+        const V8 wl = sideWeights (rows, V8::fromDoubles (leftOffsets, fraction), below, tapOffsets, bandwidth, stretched);
+        const V8 wr = sideWeights (rows, V8::fromDoubles (rightOffsets, -fraction), resolution - above, tapOffsets,
                                    bandwidth, stretched);
         const V8 wlOrdered = V8::reverse (wl);   // lane t now weighs frame b - 7 + t
 

@@ -169,6 +169,7 @@ struct V8
     }
     static V8 load (const float* p) noexcept { return { _mm_load_ps (p), _mm_load_ps (p + 4) }; }
     static V8 loadUnaligned (const float* p) noexcept { return { _mm_loadu_ps (p), _mm_loadu_ps (p + 4) }; }
+    // (float) (offset[k] + x) for the eight k: the distances as the scalar reader rounds them.
     static V8 fromDoubles (const double* offsets, double x) noexcept
     {
         const __m128d d = _mm_set1_pd (x);

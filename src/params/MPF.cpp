@@ -179,6 +179,12 @@ const MPF::RoutingList& MPF::getModulations() const noexcept
     return *modulations.load (std::memory_order_relaxed);
 }
 
+bool MPF::hasActiveRouting() const noexcept
+{
+    const auto& routings = getModulations();
+    return std::any_of (routings.begin(), routings.end(), [] (const Mod* m) { return m->active.load(); });
+}
+
 void MPF::addModulation (Mod* modulation)
 {
     auto next = std::make_unique<RoutingList> (getModulations());

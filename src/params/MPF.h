@@ -76,6 +76,8 @@ public:
 
     // The current routings, oldest first. Message thread only.
     const RoutingList& getModulations() const noexcept;
+    // Whether any of those routings is switched on. Message thread only.
+    bool hasActiveRouting() const noexcept;
 
     // Position of the display voice after modulation, limited to 0..1; the effects keep using
     // fxDisplayValue while no voice sounds.

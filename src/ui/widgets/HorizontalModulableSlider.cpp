@@ -50,9 +50,7 @@ float HorizontalModulableSlider::parameterValue() const
 
 bool HorizontalModulableSlider::liveModulationShown() const
 {
-    const auto& routings = parameter.getModulations();
-    const auto anyActive = std::any_of (routings.begin(), routings.end(), [] (const QuenloftCore::Mod* m) { return m->active.load(); });
-    return anyActive && ! parameter.resting.load();
+    return parameter.hasActiveRouting() && ! parameter.resting.load();
 }
 
 void HorizontalModulableSlider::paint (juce::Graphics& g)
@@ -243,7 +241,6 @@ void HMSWName::updateModifications()
     const auto knobId = slider.parameter.knobId;
     modulationDot.setVisible (modMatrix.selectedModForKnob[knobId] != 0);
 
-    const auto& routings = slider.parameter.getModulations();
-    modulationDot.greyedOut = std::none_of (routings.begin(), routings.end(), [] (const QuenloftCore::Mod* m) { return m->active.load(); });
+    modulationDot.greyedOut = ! slider.parameter.hasActiveRouting();
     modulationDot.repaint();
 }

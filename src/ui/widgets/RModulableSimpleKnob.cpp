@@ -92,8 +92,7 @@ std::pair<float, float> RModulableSimpleKnob::relativeArcAngles() const
 
 bool RModulableSimpleKnob::hasActiveRouting() const
 {
-    const auto& routings = parameter->getModulations();
-    return std::any_of (routings.begin(), routings.end(), [] (const QuenloftCore::Mod* mod) { return mod->active.load(); });
+    return parameter->hasActiveRouting();
 }
 
 std::optional<std::pair<float, float>> RModulableSimpleKnob::modulationArcAngles() const

@@ -120,9 +120,7 @@ juce::Range<float> RMorphSlider::relativeAmountEnds() const noexcept
 
 bool RMorphSlider::liveModulationShown() const
 {
-    const auto& routings = parameter->getModulations();
-    const auto anyActive = std::any_of (routings.begin(), routings.end(), [] (const QuenloftCore::Mod* m) { return m->active.load(); });
-    return anyActive && ! parameter->resting.load();
+    return parameter->hasActiveRouting() && ! parameter->resting.load();
 }
 
 void RMorphSlider::paintOverChildren (juce::Graphics& g)
@@ -198,8 +196,7 @@ void RMorphSlider::updateModifications()
     const auto selected = modMatrix != nullptr && modMatrix->selectedModForKnob[knobId] != 0;
     modulationDot.setVisible (selected);
 
-    const auto& routings = parameter->getModulations();
-    modulationDot.greyedOut = std::none_of (routings.begin(), routings.end(), [] (const QuenloftCore::Mod* m) { return m->active.load(); });
+    modulationDot.greyedOut = ! parameter->hasActiveRouting();
     modulationDot.repaint();
 
     // The service keeps duplicates and repaints once per entry: join once, and leave while

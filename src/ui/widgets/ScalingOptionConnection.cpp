@@ -51,9 +51,7 @@ void ScalingOptionConnection::buildItems (juce::PopupMenu& menu, const std::vect
 
 void ScalingOptionConnection::scalingOptionChanged()
 {
-    comboBox.onChange = [] {};
     comboBox.setSelectedId (parameter.getSelectedScalingOption() + 1, juce::dontSendNotification);
-    installChangeHandler();
     tellSlider();
 }
 
