@@ -406,3 +406,24 @@ TEST (RBigKnobTest, JoinsTheRepaintTimerOnceWhenModulatedAndLeavesWhenGone)
     EXPECT_TRUE (rig.timer.components.empty());
     EXPECT_FALSE (rig.timer.isTimerRunning());
 }
+
+TEST (RBigKnobTest, HiddenDepthSliderEditsTheSelectedRouting)
+{
+    KnobRig rig;
+    auto knob = rig.make (rig.rate());
+    EXPECT_FALSE (knob->depthSlider.isVisible());
+    rig.model().addModification (lfo2, rig.rate().knobId);
+    knob->depthPrefix = "LFO 2";
+
+    knob->depthSlider.onDragStart();
+    EXPECT_TRUE (knob->editingDepth);
+    knob->depthSlider.setValue (0.75, juce::sendNotificationSync);
+    EXPECT_FLOAT_EQ (rig.model().modMatrix.getSelectedModForKnob (rig.rate().knobId).amount, 0.5f);
+    EXPECT_EQ (knob->valueLabel.getText(), "LFO 2:\n0.50");
+    EXPECT_EQ (knob->depthSlider.tooltipText, knob->valueLabel.getText());
+
+    // The end of the edit gives the label back to the knob's value.
+    knob->depthSlider.onDragEnd();
+    EXPECT_FALSE (knob->editingDepth);
+    EXPECT_EQ (knob->valueLabel.getText(), rig.rate().textFunctions[(size_t) rig.rate().getSelectedScalingOption()](rig.rate().get(), 0));
+}
