@@ -99,6 +99,11 @@ TEST (RBigKnobMainTest, PaintsTheBodyAndPointsAtTheValue)
             }
         }
     }
+
+    // The whole knob as the editor shows it, for a look by eye.
+    rig.slider().activeLook = true;
+    rig.knob->setSize (104, 144);
+    quenloft_test::saveSnapshot (quenloft_test::renderComponent (*rig.knob, rig.colour (41), 2.0f), "big_knob");
 }
 
 TEST (RBigKnobMainTest, TooltipShowsMillisecondsWithTwoDecimals)
