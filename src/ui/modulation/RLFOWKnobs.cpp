@@ -19,7 +19,8 @@ RLFOWKnobs::RLFOWKnobs (Formula* formula, SourceInfo& source, QuenloftCore::MPF&
       rateModeBox (source),
       phaseModeBox (source),
       rateScaling (rate, rateModeBox, rateKnob),
-      phaseScaling (phase, phaseModeBox, phaseKnob)
+      phaseScaling (phase, phaseModeBox, phaseKnob),
+      modulusFollower (modulus, [this] (float) { modulusChanged(); }, nullptr)
 {
     // The modulus picks one of four foldings; modulating it would only jump between them.
     drags.removeDestinationListener (&modulusKnob);

@@ -43,6 +43,9 @@ public:
 private:
     void modulusChanged();
 
+    // The snapped knob does not move between two values of one step (0.5 to 0.6), so the curve
+    // also follows the parameter itself, on the message thread.
+    juce::ParameterAttachment modulusFollower;
     PaletteListenerRegistration paletteRegistration { sourceInfo, this };
 
     JUCE_DECLARE_NON_COPYABLE (RLFOWKnobs)
