@@ -51,6 +51,8 @@ TEST (ModulatorListTest, SizesItselfAndStacksRows)
     EXPECT_EQ (list.getBounds(), juce::Rectangle<int> (12, 34, 156, 120));
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ (list.rows[(size_t) i]->getBounds(), juce::Rectangle<int> (0, 40 * i, 156, 40));
+    list.rows[1]->hovered = true;
+    saveSnapshot (renderComponent (list, theme.source.colour (37), 3.0f), "modulator-list-rows");
 
     // An owner that gives it less room: the rows take what is left, down to nothing.
     list.setSize (156, 60);

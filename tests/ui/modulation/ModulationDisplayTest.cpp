@@ -1,0 +1,148 @@
+#include "ModulationTestSupport.h"
+#include "ui/modulation/DragComponent.h"
+#include "ui/modulation/ModulationPopups.h"
+#include "ui/modulation/ModulatorOptions.h"
+#include "ui/widgets/RModulableSimpleKnob.h"
+
+#include <gtest/gtest.h>
+
+// The routing menu, the hover pop-up and the drag marker on a real display with a real pointer.
+namespace
+{
+class ModulationDisplayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { QUENLOFT_REQUIRE_DISPLAY(); }
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        quenloft_test::runMessageLoopFor (100);
+    }
+
+    // Menus close themselves when no window of the program has the focus.
+    static bool focus (juce::Component& window)
+    {
+        window.setWantsKeyboardFocus (true);
+        window.toFront (true);
+        window.grabKeyboardFocus();
+        return quenloft_test::runMessageLoopUntil ([&] { return window.getPeer() != nullptr && window.getPeer()->isFocused(); });
+    }
+};
+
+// Feeds its button the routings whenever the matrix reports a change, as the morph slider does.
+struct OptionsOwner : ModificationListener
+{
+    OptionsOwner (ModMatrix& m, int k, ModulatorOptions& o) : matrix (m), knobId (k), options (o)
+    {
+        matrix.addKnobListener (knobId, this);
+        updateModifications();
+    }
+    ~OptionsOwner() override { matrix.freeKnobListener (knobId, this); }
+    void updateModifications() override
+    {
+        options.setState (matrix.getModListForKnob (knobId), matrix.getSelectedModForKnob (knobId).id);
+    }
+    ModMatrix& matrix;
+    int knobId;
+    ModulatorOptions& options;
+};
+} // namespace
+
+TEST_F (ModulationDisplayTest, LeftPressOpensTheListAsAMenuItemUnderTheButton)
+{
+    quenloft_test::RoutingRig rig;
+    const auto a = rig.route (1);
+    const auto b = rig.route (2);
+    const auto c = rig.route (4);
+    juce::Component window;
+    ModulatorOptions options (rig.matrix(), rig.theme.source, rig.morphKnob());
+    options.setBounds (40, 20, 20, 20);
+    window.addAndMakeVisible (options);
+    OptionsOwner owner (rig.matrix(), rig.morphKnob(), options);
+    rig.matrix().selectNewKnob (b, rig.morphKnob());
+    quenloft_test::ScopedDesktopWindow shown (window, { 200, 200, 400, 300 });
+    ASSERT_TRUE (focus (window));
+
+    // Another menu is open: the press closes it first.
+    bool otherClosed = false;
+    juce::PopupMenu other;
+    other.addItem (1, "other");
+    other.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&window), [&] (int) { otherClosed = true; });
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([] { return juce::ModalComponentManager::getInstance()->getNumModalComponents() > 0; }));
+
+    options.mouseDown (quenloft_test::pointerEvent (options, { 10, 10 }));
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return options.list.isShowing(); }, 3000));
+    EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return otherClosed; }));
+    EXPECT_EQ (quenloft_test::rowIds (options.list), (std::vector<int> { b, a, c }));
+    auto* item = options.list.getParentComponent();
+    ASSERT_NE (item, nullptr);
+    EXPECT_EQ (item->getWidth(), 120);
+    EXPECT_EQ (item->getHeight(), 120);
+    EXPECT_GE (item->getScreenY(), options.getScreenBounds().getBottom() - 1);
+
+    // A row's bin removes its routing and closes the menu; the owner's list is one row shorter,
+    // the oldest routing left selected.
+    options.list.rows.back()->removeButton.triggerClick();
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! options.list.isShowing(); }, 3000));
+    EXPECT_EQ (quenloft_test::rowIds (options.list), (std::vector<int> { a, b }));
+}
+
+TEST_F (ModulationDisplayTest, PopupOpensTenPixelsAboveTheHoveredKnob)
+{
+    quenloft_test::RoutingRig rig;
+    TimerService timer;
+    DragAndDropManager manager;
+    auto& parameter = rig.morph();
+    rig.route (1);
+    rig.route (2);
+
+    juce::Component editor;
+    editor.setSize (1045, 710);
+    RModulableSimpleKnob knob (&rig.model(), rig.theme.source, "knob", manager, parameter, timer);
+    knob.setBounds (300, 400, 60, 60);
+    editor.addAndMakeVisible (knob);
+    juce::Component elsewhere;
+    elsewhere.setBounds (0, 600, 100, 100);
+    editor.addAndMakeVisible (elsewhere);
+    ModulationPopups popups (rig.theme.source, rig.matrix());
+    editor.addAndMakeVisible (popups);
+    popups.referenceComponent = &editor;
+    popups.startPolling();
+    quenloft_test::ScopedDesktopWindow shown (editor, { 0, 0, 1045, 710 });
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return knob.isShowing(); }));
+
+    juce::Desktop::setMousePosition (knob.getScreenBounds().getCentre());
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return popups.isVisible() && popups.getHeight() > 0; }, 3000));
+    EXPECT_EQ (popups.getWidth(), 163);
+    EXPECT_EQ (popups.getBottom(), knob.getY() - 10);
+    EXPECT_EQ (popups.getHeight(), 80);
+
+    juce::Desktop::setMousePosition (elsewhere.getScreenBounds().getCentre());
+    EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! popups.isVisible(); }, 3000));
+}
+
+TEST_F (ModulationDisplayTest, RestingMarkerSitsOnThePointer)
+{
+    quenloft_test::ThemeRig theme;
+    TimerService timer;
+    DragAndDropManager manager;
+    juce::Component content;
+    DragComponent marker (manager, theme.source, timer);
+    content.addAndMakeVisible (marker);
+    content.setSize (600, 400);
+    marker.setBounds (content.getLocalBounds());
+    quenloft_test::ScopedDesktopWindow shown (content, { 100, 100, 600, 400 });
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return marker.isShowing(); }));
+
+    const juce::Point<int> pointer (400, 300);
+    juce::Desktop::setMousePosition (pointer);
+    manager.broadcastDragging (16, pointer);
+    quenloft_test::runMessageLoopFor (1000);
+
+    const auto local = marker.getLocalPoint (nullptr, pointer).toFloat();
+    EXPECT_LE (marker.position.getDistanceFrom (local), 1.0f) << marker.position.toString();
+    const auto image = marker.createComponentSnapshot (marker.getLocalBounds());
+    const auto disc = theme.source.colour (31).withAlpha ((juce::uint8) 128);
+    EXPECT_TRUE (quenloft_test::coloursAt (image, { { (local + juce::Point<float> (0.0f, -11.0f)).roundToInt(), disc, "disc above the icon" } }, 4));
+    manager.broadcastDropped (16, pointer);
+}
