@@ -29,6 +29,17 @@ protected:
     }
 };
 
+// Moves the real pointer from another X client, as the user's mouse does: a warp from our own
+// connection can leave its motion events unread in Xlib's queue.
+::testing::AssertionResult movePointerTo (juce::Point<int> screen)
+{
+    juce::ChildProcess xdotool;
+    if (! xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y) })
+        || ! xdotool.waitForProcessToFinish (5000) || xdotool.getExitCode() != 0)
+        return ::testing::AssertionFailure() << "xdotool could not move the pointer";
+    return ::testing::AssertionSuccess();
+}
+
 // Feeds its button the routings whenever the matrix reports a change, as the morph slider does.
 struct OptionsOwner : ModificationListener
 {
@@ -111,13 +122,13 @@ TEST_F (ModulationDisplayTest, PopupOpensTenPixelsAboveTheHoveredKnob)
     quenloft_test::ScopedDesktopWindow shown (editor, { 0, 0, 1045, 710 });
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return knob.isShowing(); }));
 
-    juce::Desktop::setMousePosition (knob.getScreenBounds().getCentre());
+    ASSERT_TRUE (movePointerTo (knob.getScreenBounds().getCentre()));
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return popups.isVisible() && popups.getHeight() > 0; }, 3000));
     EXPECT_EQ (popups.getWidth(), 163);
     EXPECT_EQ (popups.getBottom(), knob.getY() - 10);
     EXPECT_EQ (popups.getHeight(), 80);
 
-    juce::Desktop::setMousePosition (elsewhere.getScreenBounds().getCentre());
+    ASSERT_TRUE (movePointerTo (elsewhere.getScreenBounds().getCentre()));
     EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! popups.isVisible(); }, 3000));
 }
 
@@ -135,7 +146,7 @@ TEST_F (ModulationDisplayTest, RestingMarkerSitsOnThePointer)
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return marker.isShowing(); }));
 
     const juce::Point<int> pointer (400, 300);
-    juce::Desktop::setMousePosition (pointer);
+    ASSERT_TRUE (movePointerTo (pointer));
     manager.broadcastDragging (16, pointer);
     quenloft_test::runMessageLoopFor (1000);
 
@@ -145,4 +156,30 @@ TEST_F (ModulationDisplayTest, RestingMarkerSitsOnThePointer)
     const auto disc = theme.source.colour (31).withAlpha ((juce::uint8) 128);
     EXPECT_TRUE (quenloft_test::coloursAt (image, { { (local + juce::Point<float> (0.0f, -11.0f)).roundToInt(), disc, "disc above the icon" } }, 4));
     manager.broadcastDropped (16, pointer);
+}
+
+TEST_F (ModulationDisplayTest, RowStaysHighlightedOverItsChildren)
+{
+    quenloft_test::RoutingRig rig;
+    rig.route (1);
+    juce::Component window;
+    ModulatorList list (rig.theme.source, rig.matrix(), [] (float, bool) {}, [] {});
+    window.addAndMakeVisible (list);
+    list.setTopLeftPosition (20, 20);
+    list.setState (rig.matrix().getModListForKnob (rig.morphKnob()), 0);
+    quenloft_test::ScopedDesktopWindow shown (window, { 200, 200, 300, 200 });
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return list.isShowing(); }));
+    auto& row = *list.rows.front();
+
+    struct Step
+    {
+        juce::Point<int> at; // in the row
+        bool hovered;
+    };
+    for (const auto& step : { Step { { 2, 20 }, true }, Step { { 18, 20 }, true }, Step { { 80, 20 }, true },
+                              Step { { 140, 20 }, true }, Step { { 2, 20 }, true }, Step { { 80, 120 }, false } })
+    {
+        ASSERT_TRUE (movePointerTo (row.localPointToGlobal (step.at)));
+        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return row.hovered == step.hovered; }, 1000)) << step.at.toString();
+    }
 }

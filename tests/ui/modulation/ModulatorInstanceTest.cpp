@@ -239,3 +239,44 @@ TEST (ModulatorInstanceTest, BinIconFollowsTheThemeAtOnce)
         }
     }
 }
+
+TEST (ModulatorInstanceTest, NameTooWideEndsInAnEllipsis)
+{
+    RowRig rig;
+    const auto id = rig.route (1);
+    auto row = rig.makeRow (id);
+    auto& name = row->sourceName;
+
+    // Height of the ink in each column of the name's image.
+    const auto columnHeights = [&] (const juce::String& text)
+    {
+        name.text = text;
+        const auto image = renderComponent (name);
+        std::vector<int> heights;
+        for (int x = 0; x < image.getWidth(); ++x)
+        {
+            int top = -1, bottom = -1;
+            for (int y = 0; y < image.getHeight(); ++y)
+                if (image.getPixelAt (x, y).getAlpha() > 60)
+                {
+                    top = top < 0 ? y : top;
+                    bottom = y;
+                }
+            heights.push_back (top < 0 ? 0 : bottom - top + 1);
+        }
+        return heights;
+    };
+
+    const auto fits = columnHeights ("LFO1");
+    EXPECT_EQ (fits.back(), 0) << "a short name leaves the right end empty";
+
+    // Too wide: the last inked columns are the low, short dots of the ellipsis, not a cut letter.
+    const auto wide = columnHeights ("ENVELOPE FOLLOWER");
+    int last = (int) wide.size() - 1;
+    while (last > 0 && wide[(size_t) last] == 0)
+        --last;
+    ASSERT_GT (last, 30);
+    for (int x = std::max (0, last - 4); x <= last; ++x)
+        EXPECT_LE (wide[(size_t) x], 3) << x;
+    EXPECT_GT (*std::max_element (wide.begin(), wide.end()), 8);
+}
