@@ -106,7 +106,8 @@ void RMorphSlider::resized()
     const auto comboHeight = take (20);
 
     modulationDot.setBounds (captionArea.withTrimmedLeft (std::max (0, captionArea.getWidth() - 20)));
-    modulationsButton.setBounds (captionArea.withWidth (std::min (20, captionArea.getWidth())));
+    // In the top margin at the left, clear of the caption and of the dot at its right.
+    modulationsButton.setBounds (juce::Rectangle<int> (6, 0, 14, 16).getIntersection (getLocalBounds()));
     scalingCombo.setBounds (4, y, w - 8, comboHeight);
 }
 

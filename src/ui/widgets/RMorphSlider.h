@@ -81,7 +81,7 @@ public:
     Parameters* parameters;
     int knobId;
     ModMatrix* modMatrix;
-    // The three-dot button left of the caption, shown while routings target the parameter.
+    // The three-dot button above the caption, shown while routings target the parameter.
     ModulatorOptions modulationsButton { *modMatrix, *sourceInfo, knobId };
     juce::SliderParameterAttachment attachment;
     TimerService* timerService;

@@ -2,6 +2,7 @@
 #include "ui/modulation/DragComponent.h"
 #include "ui/modulation/ModulationPopups.h"
 #include "ui/modulation/ModulatorOptions.h"
+#include "ui/modulation/SimpleSourceComponent.h"
 #include "ui/widgets/RModulableSimpleKnob.h"
 
 #include <gtest/gtest.h>
@@ -181,5 +182,30 @@ TEST_F (ModulationDisplayTest, RowStaysHighlightedOverItsChildren)
     {
         ASSERT_TRUE (movePointerTo (row.localPointToGlobal (step.at)));
         EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return row.hovered == step.hovered; }, 1000)) << step.at.toString();
+    }
+}
+
+TEST_F (ModulationDisplayTest, HandleShowsTheMoveIconWhileThePointerIsAnywhereOverIt)
+{
+    quenloft_test::RoutingRig rig;
+    DragAndDropManager manager;
+    juce::Component window;
+    SimpleSourceComponent handle (rig.theme.source, "1", 16, manager, *rig.host->host.set.macros[0]);
+    window.addAndMakeVisible (handle);
+    handle.setBounds (40, 40, 44, 60);
+    quenloft_test::ScopedDesktopWindow shown (window, { 200, 200, 200, 200 });
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return handle.isShowing(); }));
+
+    struct Step
+    {
+        juce::Point<int> at; // in the handle
+        bool hovered;
+    };
+    for (const auto& step : { Step { { 34, 30 }, true }, Step { { 12, 30 }, true }, Step { { 34, 50 }, true },
+                              Step { { 12, 30 }, true }, Step { { 12, 90 }, false }, Step { { 34, 30 }, true },
+                              Step { { 80, 30 }, false } })
+    {
+        ASSERT_TRUE (movePointerTo (handle.localPointToGlobal (step.at)));
+        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return handle.hovered == step.hovered; }, 1000)) << step.at.toString();
     }
 }

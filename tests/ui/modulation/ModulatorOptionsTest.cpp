@@ -80,7 +80,7 @@ TEST (ModulatorOptionsTest, MorphSliderShowsItsButtonWhileRoutedAndKnobHoldsItHi
     slider.setBounds (0, 0, 90, 294);
     auto& button = slider.modulationsButton;
     EXPECT_EQ (button.getParentComponent(), &slider);
-    EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (8, 16, 20, 12));
+    EXPECT_EQ (button.getBounds(), juce::Rectangle<int> (6, 0, 14, 16));
     EXPECT_FALSE (button.isVisible());
 
     const auto a = rig.route (1);
@@ -88,6 +88,7 @@ TEST (ModulatorOptionsTest, MorphSliderShowsItsButtonWhileRoutedAndKnobHoldsItHi
     ASSERT_TRUE (drainMessages());
     EXPECT_TRUE (button.isVisible());
     EXPECT_EQ (rowIds (button.list), (std::vector<int> { b, a }));
+    saveSnapshot (renderComponent (slider, rig.theme.source.colour (37), 2.0f), "morph-slider-routings-button");
 
     // A row of the button's own list removes its routing: the list is rebuilt after the action.
     button.list.rows.front()->removeButton.triggerClick();
