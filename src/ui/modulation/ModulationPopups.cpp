@@ -183,7 +183,8 @@ void ModulationPopups::hoverTick (juce::Point<int> mouse, juce::Component* under
         return;
     }
 
-    if (client != nullptr)
+    // A served control that has gone away still leaves its knob's listeners here.
+    if (client != nullptr || knobId >= 0)
     {
         if (auto* old = clientInterface())
             old->mpc_unfocus();

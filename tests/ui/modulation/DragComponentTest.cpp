@@ -80,7 +80,11 @@ TEST (DragComponentTest, TicksMoveOnlyWhileDraggingAndRepaintTheUnionOfTwoSquare
     EXPECT_TRUE (m.tick (60050.0, { 5, 5 }).isEmpty());
     EXPECT_EQ (m.lastTickMs, 60033.4);
 
+    // The drop repaints the last square, so the marker goes.
+    m.setVisible (true);
+    auto& repaints = RepaintCounter::attachTo (m);
     m.dropped (17, { 0, 0 });
+    EXPECT_EQ (repaints.partial, 1);
     EXPECT_FALSE (m.dragActive);
     EXPECT_TRUE (m.tick (60100.0, { 5, 5 }).isEmpty());
 }

@@ -176,6 +176,19 @@ TEST (ModulationPopupsTest, HoverServesSwitchesAndCloses)
     EXPECT_EQ (p.client, nullptr);
     EXPECT_FALSE (rig.first.focused);
     EXPECT_EQ (rig.matrix().knobListeners[rig.morphKnob()].size(), listenersBefore);
+
+    // A served control that goes away: the next tick over anything else ends the service.
+    {
+        TestClient temporary (rig.morphKnob());
+        rig.editor.addAndMakeVisible (temporary);
+        temporary.setBounds (700, 100, 60, 60);
+        rig.hover (temporary);
+        EXPECT_TRUE (p.isVisible());
+    }
+    p.hoverTick ({ 30, 630 }, &rig.plain);
+    EXPECT_FALSE (p.isVisible());
+    EXPECT_EQ (p.knobId, -1);
+    EXPECT_EQ (rig.matrix().knobListeners[rig.morphKnob()].size(), listenersBefore);
 }
 
 TEST (ModulationPopupsTest, AmountDragShowsTheArcAndFreezesThePopup)
