@@ -3,12 +3,14 @@
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
 #include "ui/widgets/HorizontalModulableSlider.h"
+#include "ui/widgets/RBigKnob.h"
 #include "ui/widgets/RModulableSimpleKnob.h"
 #include "ui/widgets/RMorphSlider.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -62,10 +64,17 @@ TEST (ModulatableControlsThreadTest, ControlsPaintWhileTheProcessorRendersOnAnot
     slider.setBounds (0, 0, 60, 16);
     RMorphSlider morph (&model, theme.source, timer, manager, 17, *set.morph, "morph", 0.5f);
     morph.setBounds (0, 0, 90, 294);
+    RBigKnob bigKnob (&model, theme.source, timer, set.rate->knobId, *set.rate, "rate", 0.5f, nullptr);
+    bigKnob.knobDesign = 4;
+    bigKnob.knobSlider.activeLook = false;
+    bigKnob.setSize (104, 144);
     manager.addDestinationListener (&slider);
     manager.addDestinationListener (&morph);
+    manager.addDestinationListener (&bigKnob);
 
     const auto knobCentre = knob.arcCentre();
+    const auto ring = bigKnob.ringGeometry();
+    const auto dot = bigKnob.modulationDot.getBounds().toFloat();
     std::vector<Painted> controls {
         { "modulatable knob", knob,
           [knobCentre] (int x, int y)
@@ -75,9 +84,15 @@ TEST (ModulatableControlsThreadTest, ControlsPaintWhileTheProcessorRendersOnAnot
           } },
         { "slider row", slider, [] (int, int y) { return y >= 13 && y < 15; } },
         { "morph slider", morph, [] (int x, int y) { return x >= 44 && x < 46 && ((y >= 38 && y < 118) || (y >= 170 && y < 250)); } },
+        { "big knob", bigKnob,
+          [ring, dot] (int x, int y)
+          {
+              const juce::Point<float> p ((float) x + 0.5f, (float) y + 0.5f);
+              return std::abs (p.getDistanceFrom (ring.centre) - ring.radius) < 0.5f && ! dot.contains (p);
+          } },
     };
 
-    std::vector<QuenloftCore::MPF*> routed { set.gain, set.blurWarp, set.morph };
+    std::vector<QuenloftCore::MPF*> routed { set.gain, set.blurWarp, set.morph, set.rate };
     for (auto* parameter : routed)
     {
         parameter->setValueNotifyingHost (0.5f);
@@ -108,8 +123,16 @@ TEST (ModulatableControlsThreadTest, ControlsPaintWhileTheProcessorRendersOnAnot
     // Paint for a while the audio thread keeps up with; edit the routings as the pop-up does.
     int rounds = 0;
     int extraRouting = 0;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (2);
-    while (std::chrono::steady_clock::now() < deadline || rounds < 20)
+    // At least two seconds and twenty rounds and blocks each; a slow (sanitizer) build takes longer.
+    const auto start = std::chrono::steady_clock::now();
+    const auto busy = [&]
+    {
+        const auto elapsed = std::chrono::steady_clock::now() - start;
+        if (elapsed > std::chrono::seconds (60))
+            return false;
+        return elapsed < std::chrono::seconds (2) || rounds < 20 || blocksRendered.load() < 20;
+    };
+    while (busy())
     {
         for (auto& c : controls)
             if (showsLive (quenloft_test::renderComponent (c.control), c.liveRegion, live))
@@ -137,13 +160,15 @@ TEST (ModulatableControlsThreadTest, ControlsPaintWhileTheProcessorRendersOnAnot
 
     stop.store (true);
     audio.join();
+    for (auto* destination : std::initializer_list<DestinationListener*> { &slider, &morph, &bigKnob })
+        manager.removeDestinationListener (destination);
 
     RecordProperty ("paintRounds", rounds);
     RecordProperty ("blocksRendered", blocksRendered.load());
     for (const auto& c : controls)
         RecordProperty (juce::String (c.what).replaceCharacter (' ', '_').toStdString() + "_live", c.paintsWithLive);
     EXPECT_GE (rounds, 20);
-    EXPECT_GT (blocksRendered.load(), 20) << "the audio thread kept rendering while the controls painted";
+    EXPECT_GE (blocksRendered.load(), 20) << "the audio thread kept rendering while the controls painted";
     EXPECT_FALSE (set.gain->resting.load()) << "the held notes evaluate the routed parameters";
     for (const auto& c : controls)
         EXPECT_GT (c.paintsWithLive, 0) << c.what << ": the live modulation showed in " << c.paintsWithLive << " of " << rounds << " paints";
