@@ -144,6 +144,7 @@ TEST (RBigKnobDrawingTest, RingsShowValueEditedAmountAndLiveModulation)
         float display = 0.0f;
         std::vector<Probe> probes;
         const char* option = nullptr; // else the first
+        int theme = 0;
     };
     const auto nan = std::numeric_limits<float>::quiet_NaN();
     const Case cases[] = {
@@ -162,6 +163,8 @@ TEST (RBigKnobDrawingTest, RingsShowValueEditedAmountAndLiveModulation)
         { "live NaN counts as 0", gain, 0.5f, false, {}, true, true, false, nan, { { 0.05f, live }, { 0.45f, live }, { 0.6f, track } } },
         { "no live ring at rest", gain, 0.7f, false, {}, true, true, true, 0.2f, { { 0.3f, value }, { 0.8f, track } } },
         { "no live ring with the routing off", gain, 0.7f, false, {}, true, false, false, 0.2f, { { 0.3f, value }, { 0.8f, track } } },
+        { "light theme", gain, 0.7f, false, std::make_pair (0.6f, false), true, true, false, 0.2f,
+          { { 0.1f, value }, { 0.3f, live }, { 0.75f, editedOverTrack }, { 0.95f, track } }, nullptr, 1 },
     };
 
     for (const auto& c : cases)
@@ -186,6 +189,8 @@ TEST (RBigKnobDrawingTest, RingsShowValueEditedAmountAndLiveModulation)
         }
         rig.parameter.displayValue = c.display;
         rig.parameter.resting = c.resting;
+        rig.theme.setTheme (c.theme);
+        rig.background = rig.theme.source.colour (41);
 
         const auto trackColour = over (rig.background, rig.theme.source.colour (0));
         const auto valueColour = over (trackColour, rig.theme.source.colour (2));
