@@ -32,9 +32,16 @@ juce::AudioParameterBool* settingsSwitch (DravikAudioProcessor& p, const char* i
     return p.settingsTree.getSwitch (id);
 }
 
+// The strip's label font, at 17 px unless the text needs a smaller one to fit the label whole.
 void setStripFont (juce::Label& label, const SourceInfo& source)
 {
-    label.setFont (source.interfaceFont (17.0f).withExtraKerningFactor (0.1f));
+    auto font = source.interfaceFont (17.0f).withExtraKerningFactor (0.1f);
+    const auto available = (float) label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth();
+    const auto needed = font.getStringWidthFloat (label.getText());
+    if (available > 0.0f && needed > available)
+        font = font.withHeight (17.0f * available / needed);
+    if (label.getFont() != font)
+        label.setFont (font);
 }
 
 constexpr auto fitted = juce::DrawableButton::ImageFitted;
@@ -148,7 +155,8 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
     secondSampleBlocker.setAlpha (0.0f);
     addChildComponent (designLabel1);
     addChildComponent (designLabel2);
-    addChildComponent (playUnderlay);
+    // The background plates go behind everything, so that the controls laid on them show.
+    addChildComponent (playUnderlay, 0);
     for (auto* line : { &playLine1, &playLine2, &playLine3 })
         addChildComponent (line);
 
@@ -158,8 +166,9 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
     for (auto* button : { &rateModeButton, &sizeModeButton, &scanModeButton, &scatterModeButton, &pitchModeButton })
         button->tooltipAbove = false;
 
-    for (auto* c : std::initializer_list<juce::Component*> { &designUnderlayLeft, &designUnderlayRight, &sampleWindow,
-                                                             &sampleFrame, &lfoTabs, &macrosPanel, &envelopeTabs,
+    addChildComponent (designUnderlayLeft, 0);
+    addChildComponent (designUnderlayRight, 0);
+    for (auto* c : std::initializer_list<juce::Component*> { &sampleWindow, &sampleFrame, &lfoTabs, &macrosPanel, &envelopeTabs,
                                                              &randomTabs, &midiTabs })
         addChildComponent (c);
 
@@ -218,6 +227,7 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
     addAndMakeVisible (panicButton);
 
     templatesLabel.setText ("TEMPLATES", juce::dontSendNotification);
+    templatesLabel.setBorderSize ({});
     setStripFont (templatesLabel, sourceInfo);
     addAndMakeVisible (templatesLabel);
 
@@ -245,6 +255,7 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
     glideKnob.arcColourIndex = 2;
     glideKnob.educationalText = "Set the glide (portamento) amount between grains";
     addAndMakeVisible (glideKnob);
+    glideLabel.setBorderSize ({});
     setStripFont (glideLabel, sourceInfo);
     addAndMakeVisible (glideLabel);
     glideLabel.setText ("GLIDE", juce::dontSendNotification);
@@ -303,8 +314,7 @@ void Scalable::paintOverChildren (juce::Graphics& g)
     const auto white40 = juce::Colour (0x66ffffff);
     const auto ink = sourceInfo.colour (47);
     resizeGripIcon->replaceColour (white40, ink);
-    const auto iconBounds = resizeGripIcon->getDrawableBounds();
-    const auto iw = iconBounds.getWidth(), ih = iconBounds.getHeight();
+    const auto iw = (float) resizeGripIcon->getWidth(), ih = (float) resizeGripIcon->getHeight();
     resizeGripIcon->draw (g, 1.0f, juce::AffineTransform::translation ((float) getWidth() - 2.0f * iw,
                                                                        (float) getHeight() - 2.0f * ih));
     resizeGripIcon->replaceColour (ink, white40);
@@ -379,6 +389,7 @@ void Scalable::sizeEducationalTooltips (juce::Rectangle<int>& area)
     // icon and the help strip.
     int x = strip.getX() + 10;
     templatesLabel.setBounds (x, top, 62, h);
+    setStripFont (templatesLabel, sourceInfo);
     x += 62;
     for (size_t i = 0; i < 6; ++i)
     {
@@ -404,6 +415,7 @@ void Scalable::sizeEducationalTooltips (juce::Rectangle<int>& area)
     separator (stripLine2, r - 1);
     r -= 1 + 8;
     glideLabel.setBounds (r - 44, top, 44, h);
+    setStripFont (glideLabel, sourceInfo);
     r -= 44;
     glideKnob.setBounds (r - 24, top, 24, h);
     r -= 24 + 8;
