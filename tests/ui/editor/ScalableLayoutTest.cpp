@@ -73,7 +73,11 @@ TEST (ScalableLayoutTest, PlayViewPlacesTheSamplePanelOverTheMacroRow)
 {
     ScalableRig rig (0);
     const auto& s = *rig.content;
-    EXPECT_TRUE (placedAt ({ { "playUnderlay", s.playUnderlay, { 0, 473, 1045, 202 } },
+    EXPECT_TRUE (placedAt ({ { "macroKnob1", s.macroKnob1, { 124, 506, 104, 144 } },
+                             { "macroKnob2", s.macroKnob2, { 355, 506, 104, 144 } },
+                             { "macroKnob3", s.macroKnob3, { 586, 506, 104, 144 } },
+                             { "macroKnob4", s.macroKnob4, { 817, 506, 104, 144 } },
+                             { "playUnderlay", s.playUnderlay, { 0, 473, 1045, 202 } },
                              { "playLine1", s.playLine1, { 244, 521, 95, 84 } },
                              { "playLine2", s.playLine2, { 475, 521, 95, 84 } },
                              { "playLine3", s.playLine3, { 706, 521, 95, 84 } },
@@ -84,6 +88,11 @@ TEST (ScalableLayoutTest, PlayViewPlacesTheSamplePanelOverTheMacroRow)
                              { "dragComponent", s.dragComponent, { 0, 0, 1045, 710 } },
                              { "sampleDropWindow", s.sampleDropWindow, { 0, 57, 793, 294 } } }));
     EXPECT_EQ (rig.frontMostChild(), &s.dragComponent);
+    for (auto* knob : { &s.macroKnob1, &s.macroKnob2, &s.macroKnob3, &s.macroKnob4 })
+    {
+        EXPECT_EQ (knob->knobDesign, 6);
+        EXPECT_FALSE (knob->knobSlider.activeLook);
+    }
 }
 
 TEST (ScalableLayoutTest, DesignViewWithAndWithoutASecondSample)
@@ -108,6 +117,16 @@ TEST (ScalableLayoutTest, DesignViewWithAndWithoutASecondSample)
                                  { "popupHolder", s.popupHolder, { -2, 56, c.holderWidth, 296 } },
                                  { "designLabel1", s.designLabel1, { 0, 376, 305, 20 } },
                                  { "designLabel2", s.designLabel2, { 305, 376, 305, 20 } },
+                                 { "rateKnob", s.rateKnob, { 15, 396, 104, 144 } },
+                                 { "sizeKnob", s.sizeKnob, { 186, 396, 104, 144 } },
+                                 { "scanKnob", s.scanKnob, { 320, 396, 104, 144 } },
+                                 { "scatterKnob", s.scatterKnob, { 491, 396, 104, 144 } },
+                                 { "gainKnob", s.gainKnob, { 15, 552, 65, 95 } },
+                                 { "panKnob", s.panKnob, { 84, 552, 65, 95 } },
+                                 { "shapeKnob", s.shapeKnob, { 156, 552, 65, 95 } },
+                                 { "pitchKnob", s.pitchKnob, { 225, 552, 65, 95 } },
+                                 { "position1Knob", s.position1Knob, { 335, 552, 85, 95 } },
+                                 { "position2Knob", s.position2Knob, { 495, 552, 85, 95 } },
                                  { "designLine1", s.designLine1, { 119, 396, 66, 119 } },
                                  { "designLine2", s.designLine2, { 80, 552, 4, 77 } },
                                  { "designLine3", s.designLine3, { 221, 552, 4, 77 } },
@@ -122,6 +141,35 @@ TEST (ScalableLayoutTest, DesignViewWithAndWithoutASecondSample)
                                  { "grainEffectFrame1", s.grainEffectFrame1, { 610, 481, 183, 97 } },
                                  { "grainEffectFrame3", s.grainEffectFrame3, { 610, 578, 183, 97 } },
                                  { "dragComponent", s.dragComponent, { 0, 0, 1045, 710 } } }));
+        struct Look
+        {
+            const RBigKnob& knob;
+            int design;
+            bool active;
+            float inset;
+        };
+        for (const auto& l : { Look { s.rateKnob, 4, false, 0.0f }, Look { s.sizeKnob, 1, false, 0.0f },
+                               Look { s.scanKnob, 5, false, 0.0f }, Look { s.scatterKnob, 3, false, 0.0f },
+                               Look { s.gainKnob, 2, true, 4.0f }, Look { s.panKnob, 2, true, 4.0f },
+                               Look { s.shapeKnob, 2, true, 4.0f }, Look { s.pitchKnob, 2, true, 4.0f },
+                               Look { s.position1Knob, 2, true, 9.0f }, Look { s.position2Knob, 2, true, 9.0f } })
+        {
+            SCOPED_TRACE (l.knob.name);
+            EXPECT_EQ (l.knob.knobDesign, l.design);
+            EXPECT_EQ (l.knob.knobSlider.activeLook, l.active);
+            EXPECT_FLOAT_EQ (l.knob.knobPadding, l.inset);
+        }
+        // Each mode button lies over its knob's name label.
+        const std::pair<const HoverOverButton*, const RBigKnob*> modes[] = { { &s.rateModeButton, &s.rateKnob },
+                                                                             { &s.sizeModeButton, &s.sizeKnob },
+                                                                             { &s.scanModeButton, &s.scanKnob },
+                                                                             { &s.scatterModeButton, &s.scatterKnob },
+                                                                             { &s.pitchModeButton, &s.pitchKnob } };
+        for (auto [button, knob] : modes)
+        {
+            EXPECT_FALSE (knob->nameLabel.getBounds().isEmpty());
+            EXPECT_EQ (button->getBounds(), knob->nameLabel.getBounds() + knob->getPosition());
+        }
         EXPECT_EQ (s.designLabel1.getText(), "GRAINS");
         EXPECT_EQ (s.designLabel2.getText(), "MOVEMENT");
         EXPECT_EQ (s.designLabel1.getJustificationType(), juce::Justification::centred);

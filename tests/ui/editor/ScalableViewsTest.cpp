@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -19,13 +20,18 @@ struct Member
 
 std::vector<Member> playMembers (const Scalable& s)
 {
-    return { { "playUnderlay", s.playUnderlay }, { "playLine1", s.playLine1 }, { "playLine2", s.playLine2 },
+    return { { "macroKnob1", s.macroKnob1 }, { "macroKnob2", s.macroKnob2 }, { "macroKnob3", s.macroKnob3 },
+             { "macroKnob4", s.macroKnob4 }, { "playUnderlay", s.playUnderlay }, { "playLine1", s.playLine1 }, { "playLine2", s.playLine2 },
              { "playLine3", s.playLine3 } };
 }
 
 std::vector<Member> designMembers (const Scalable& s)
 {
     return { { "designUnderlayLeft", s.designUnderlayLeft }, { "designUnderlayRight", s.designUnderlayRight },
+             { "rateKnob", s.rateKnob }, { "sizeKnob", s.sizeKnob }, { "gainKnob", s.gainKnob },
+             { "panKnob", s.panKnob }, { "shapeKnob", s.shapeKnob }, { "scanKnob", s.scanKnob },
+             { "scatterKnob", s.scatterKnob }, { "pitchKnob", s.pitchKnob }, { "position1Knob", s.position1Knob },
+             { "position2Knob", s.position2Knob },
              { "rateModeButton", s.rateModeButton }, { "sizeModeButton", s.sizeModeButton },
              { "scanModeButton", s.scanModeButton }, { "scatterModeButton", s.scatterModeButton },
              { "pitchModeButton", s.pitchModeButton }, { "designLine1", s.designLine1 },
@@ -191,6 +197,8 @@ TEST (ScalableViewsTest, TheSecondSampleDecidesTheMorphSliderAndTheBlocker)
     // the morph slider neither shows nor catches anything under the sample panel.
     EXPECT_FALSE (s.hasSecondSample);
     EXPECT_EQ (s.getComponentAt (onPosition2), &s.secondSampleBlocker);
+    EXPECT_FALSE (s.position2Knob.isEnabled());
+    EXPECT_NEAR (s.position2Knob.getAlpha(), 0.5f, 0.01f);
     EXPECT_FALSE (s.morphSlider.isVisible());
 
     // Elsewhere the blocker lets clicks through to what that view shows.
@@ -206,6 +214,9 @@ TEST (ScalableViewsTest, TheSecondSampleDecidesTheMorphSliderAndTheBlocker)
     rig.setSecondSample (true);
     EXPECT_TRUE (s.hasSecondSample);
     EXPECT_FALSE (s.secondSampleBlocker.isVisible());
+    EXPECT_TRUE (s.position2Knob.isEnabled());
+    EXPECT_FLOAT_EQ (s.position2Knob.getAlpha(), 1.0f);
+    EXPECT_TRUE (s.position2Knob.isParentOf (s.getComponentAt (onPosition2)));
     EXPECT_TRUE (s.morphSlider.isVisible());
     EXPECT_TRUE (s.morphSlider.isParentOf (s.getComponentAt (onMorph)) || s.getComponentAt (onMorph) == &s.morphSlider);
 
@@ -345,4 +356,64 @@ TEST (ScalableViewsTest, ARestoreOnAnyThreadOnlyPostsTheRefreshAndAGoneContentIg
     EXPECT_FALSE (rig.host->onStateRestored);
     quenloft_test::drainMessages();
     EXPECT_EQ (refreshes, 1);
+}
+
+TEST (ScalableViewsTest, AnEditedMacroNameIsUpperCasedCutTo16AndStored)
+{
+    struct Case
+    {
+        int macro;
+        juce::String typed, shown;
+    };
+    const Case cases[] = { { 1, "a lower case name here", "A LOWER CASE NAM" },   // 22 characters
+                           { 0, "twenty three chars long", "TWENTY THREE CHA" }, // 23
+                           { 3, "exactly sixteen!", "EXACTLY SIXTEEN!" },
+                           { 2, "short", "SHORT" },
+                           { 2, "", "" } };
+    ScalableRig rig (0);
+    auto& s = *rig.content;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        auto& label = s.macroKnobs()[(size_t) c.macro]->nameLabel;
+        label.setText (c.typed, juce::sendNotificationSync);
+        EXPECT_EQ (label.getText(), c.shown);
+        EXPECT_EQ (rig.host->macroTexts[(size_t) c.macro], c.shown);
+    }
+    EXPECT_TRUE (s.macroKnob2.nameLabel.isEditableOnDoubleClick());
+    EXPECT_FALSE (s.macroKnob2.nameLabel.isEditableOnSingleClick());
+}
+
+TEST (ScalableViewsTest, MacroNamesFromARestoredStateAreShownUnchangedAfterThePostedRefresh)
+{
+    ScalableRig rig (0);
+    auto& s = *rig.content;
+    EXPECT_EQ (s.macroKnob1.nameLabel.getText(), "MACRO 1");
+
+    juce::MemoryBlock state;
+    rig.host->macroTexts = { "soft pad", "a very long macro name", "", "Mixed Case" };
+    rig.host->getStateInformation (state);
+    rig.host->macroTexts = { "MACRO 1", "MACRO 2", "MACRO 3", "MACRO 4" };
+    rig.host->setStateInformation (state.getData(), (int) state.getSize());
+
+    EXPECT_EQ (s.macroKnob1.nameLabel.getText(), "MACRO 1"); // not before the message thread runs
+    quenloft_test::drainMessages();
+    EXPECT_EQ (s.macroKnob1.nameLabel.getText(), "soft pad");
+    EXPECT_EQ (s.macroKnob2.nameLabel.getText(), "a very long macro name");
+    EXPECT_EQ (s.macroKnob3.nameLabel.getText(), "");
+    EXPECT_EQ (s.macroKnob4.nameLabel.getText(), "Mixed Case");
+}
+
+TEST (ScalableViewsTest, TheKnobsOfTheGrainPageTakeDroppedSourcesAndTheMacroKnobsDoNot)
+{
+    ScalableRig rig;
+    auto& s = *rig.content;
+    const auto& d = s.dragAndDropManager.destinations;
+    ASSERT_FALSE (d.empty());
+    EXPECT_EQ (d.front(), &s.dragComponent);
+    for (auto* knob : s.dropTargetKnobs())
+        EXPECT_EQ (std::count (d.begin(), d.end(), knob), 1) << knob->name;
+    for (auto* knob : s.macroKnobs())
+        EXPECT_EQ (std::count (d.begin(), d.end(), knob), 0) << knob->name;
+    EXPECT_EQ (std::count (d.begin(), d.end(), &s.morphSlider), 1);
 }
