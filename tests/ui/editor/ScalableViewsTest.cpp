@@ -417,3 +417,26 @@ TEST (ScalableViewsTest, TheKnobsOfTheGrainPageTakeDroppedSourcesAndTheMacroKnob
         EXPECT_EQ (std::count (d.begin(), d.end(), knob), 0) << knob->name;
     EXPECT_EQ (std::count (d.begin(), d.end(), &s.morphSlider), 1);
 }
+
+TEST (ScalableViewsTest, TemplateButtonsAskForTheirTemplateAndPanicForAFadedStop)
+{
+    struct Case
+    {
+        size_t button;
+        const char* preset;
+    };
+    for (const auto c : { Case { 0, "Template Grain" }, Case { 5, "Template Rhythmic" }, Case { 6, "init" } })
+    {
+        SCOPED_TRACE (c.preset);
+        ScalableRig rig;
+        rig.content->templateButtons[c.button].triggerClick();
+        quenloft_test::drainMessages();
+        EXPECT_EQ (rig.host->presetsFadeProcessor.pendingPresetName, c.preset);
+        EXPECT_EQ (rig.host->presetsFadeProcessor.pendingPackName, "factory");
+    }
+
+    ScalableRig rig;
+    EXPECT_FALSE (rig.host->swapFadeOutRequested.load());
+    rig.content->panicButton.onClick();
+    EXPECT_TRUE (rig.host->swapFadeOutRequested.load());
+}
