@@ -13,15 +13,16 @@ using quenloft_test::coloursClose;
 
 constexpr float pi = juce::MathConstants<float>::pi;
 
-// A big knob on a free-standing parameter whose value text is whatever valueText holds; option 1
-// has a step of 0.25.
+// A big knob on a parameter of the do-nothing processor (drags take change gestures) whose value
+// text is whatever valueText holds; option 1 has a step of 0.25.
 struct SliderRig
 {
     SliderRig()
     {
         auto unit = [] { return std::make_unique<QuenloftCore::BasicScaling> (1.0f, 0.0f); };
         auto text = [this] (float, int) { return valueText; };
-        parameter = std::make_unique<QuenloftCore::MPF> ("size", 0.5f, unit(), 301, 0, text, "free", 0.0f, false);
+        parameter = new QuenloftCore::MPF ("size", 0.5f, unit(), 301, 0, text, "free", 0.0f, false);
+        processor.addParameter (parameter);
         parameter->addScaling (unit(), text, "quarters", 0.25f, false);
         parameter->educationalText = "Grain length";
         knob = std::make_unique<RBigKnob> (&harness->parameters, theme.source, timer, 301, *parameter, "size", 0.5f, nullptr);
@@ -40,7 +41,8 @@ struct SliderRig
     quenloft_test::ProcessorHarness harness;
     quenloft_test::ThemeRig theme;
     TimerService timer;
-    std::unique_ptr<QuenloftCore::MPF> parameter;
+    quenloft_test::StubProcessor processor;
+    QuenloftCore::MPF* parameter = nullptr; // owned by the processor
     std::unique_ptr<RBigKnob> knob;
 };
 } // namespace
@@ -97,6 +99,11 @@ TEST (RBigKnobMainTest, PaintsTheBodyAndPointsAtTheValue)
             }
         }
     }
+
+    // The whole knob as the editor shows it, for a look by eye.
+    rig.slider().activeLook = true;
+    rig.knob->setSize (104, 144);
+    quenloft_test::saveSnapshot (quenloft_test::renderComponent (*rig.knob, rig.colour (41), 2.0f), "big_knob");
 }
 
 TEST (RBigKnobMainTest, TooltipShowsMillisecondsWithTwoDecimals)
