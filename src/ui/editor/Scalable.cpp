@@ -147,7 +147,7 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
                           RDrawableButton (templateNames[6], fitted) } },
       glideAttachment (*p.host.set.pitchSlideAmount, glideKnob)
 {
-    // Steps 3 to 8: children in their stacking order, most of them hidden until a view shows them.
+    // Children in their stacking order, most of them hidden until a view shows them.
     addChildComponent (fxView);
     for (auto* line : { &designLine1, &designLine2, &designLine3, &designLine4, &designLine5, &designLine6 })
         addChildComponent (line);
@@ -198,8 +198,8 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
     addAndMakeVisible (presetBarFrame);
     addAndMakeVisible (popupHolder);
 
-    // Step 9: nothing built so far takes keyboard focus; children added below keep their own
-    // settings.
+    // Nothing built so far takes keyboard focus; children added below keep their own settings,
+    // and the macro names, made editable below, can still take it while they are edited.
     disableFocus (*this);
     setAlwaysOnTop (false);
     setWantsKeyboardFocus (false);
