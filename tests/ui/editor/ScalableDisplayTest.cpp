@@ -90,3 +90,23 @@ TEST_F (ScalableDisplayTest, AModulationDropOnTheMorphColumnRoutesToMorphOnlyWit
     s.dragAndDropManager.broadcastDropped (1, overMorphColumn);
     EXPECT_EQ (morph.getModulations().size(), 1u);
 }
+
+TEST_F (ScalableDisplayTest, AMacroNameTypedIntoItsLabelIsStoredUpperCasedAndCut)
+{
+    Shown shown (0);
+    ASSERT_TRUE (shown.ok);
+    auto& s = *shown.rig.content;
+    auto& label = s.macroKnob2.nameLabel;
+
+    label.showEditor();
+    auto* editor = label.getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr);
+    EXPECT_TRUE (editor->getWantsKeyboardFocus());
+    editor->setText ("a lower case name here", false);
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    quenloft_test::runMessageLoopFor (50);
+
+    EXPECT_EQ (label.getCurrentTextEditor(), nullptr);
+    EXPECT_EQ (label.getText(), "A LOWER CASE NAM");
+    EXPECT_EQ (shown.rig.host->macroTexts[1], "A LOWER CASE NAM");
+}
