@@ -126,26 +126,6 @@ public:
     int resizedCalls = 0;
 };
 
-// ---- drag indicator ----
-
-// Draws nothing and takes no clicks; it is the first drop destination, as the real indicator is.
-class DragComponent : public juce::Component, public DestinationListener
-{
-public:
-    DragComponent (DragAndDropManager& m, SourceInfo& s, TimerService& t) : manager (m), sourceInfo (s), timerService (t)
-    {
-        setInterceptsMouseClicks (false, false);
-        manager.addDestinationListener (this);
-    }
-    ~DragComponent() override { manager.removeDestinationListener (this); }
-    void dragging (int, juce::Point<int>) override {}
-    void dropped (int, juce::Point<int>) override {}
-
-    DragAndDropManager& manager;
-    SourceInfo& sourceInfo;
-    TimerService& timerService;
-};
-
 // ---- per-grain effect panels ----
 
 class RSimpleEffect : public juce::Component

@@ -7,6 +7,7 @@
 #include "ui/editor/PluginTooltip.h"
 #include "ui/editor/PopupHolder.h"
 #include "ui/editor/RDrawableButton.h"
+#include "ui/modulation/DragComponent.h"
 #include "ui/widgets/DecorativeWidgets.h"
 #include "ui/widgets/DragAndDropManager.h"
 #include "ui/widgets/PaletteListener.h"

@@ -59,6 +59,7 @@ RBigKnob::RBigKnob (Parameters* parametersToUse, SourceInfo& source, TimerServic
       parameters (parametersToUse),
       knobId (knobIdToUse),
       name (std::move (nameToShow)),
+      modulationsButton (parametersToUse->modMatrix, source, knobIdToUse),
       initialValue (initialValueToShow),
       modMatrix (parametersToUse->modMatrix),
       knobSlider (source, this),
