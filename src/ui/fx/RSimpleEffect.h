@@ -31,7 +31,13 @@ public:
     class LabelWTooltips : public juce::Label, public EducationalTooltipClient
     {
     public:
-        LabelWTooltips() : juce::Label ({}, {}) {}
+        LabelWTooltips() : juce::Label ({}, {})
+        {
+            // The title's box is narrower than its text at the title size: the text keeps a
+            // small gap from the power button and is narrowed to fit rather than cut short.
+            setBorderSize ({ 0, 4, 0, 0 });
+            setMinimumHorizontalScale (0.6f);
+        }
         ~LabelWTooltips() override = default;
         juce::String getEducationalTooltipText() override { return perGrainEffectHelpText (getText()); }
     };

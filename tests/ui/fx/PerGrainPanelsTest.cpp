@@ -253,3 +253,31 @@ TEST (PerGrainPanelsTest, FilterPanelGoesBeforeItsDisplay)
     rig.model().filterCutoff->setValueNotifyingHost (0.6f);
     EXPECT_TRUE (drainMessages());
 }
+
+// The column as the main layout stacks it, with a routed resonance while a note plays; written
+// as a snapshot when a snapshot folder is set.
+TEST (PerGrainPanelsTest, ColumnSnapshot)
+{
+    PerGrainRig rig;
+    auto& m = rig.model();
+    m.filterCutoff->setValueNotifyingHost (0.55f);
+    m.filterResonance->setValueNotifyingHost (0.7f);
+    m.addModification (1, m.filterResonance->knobId);
+    m.filterCutoff->resting = false;
+    m.filterCutoff->displayValue = 0.4f;
+    m.filterResonance->displayValue = 0.9f;
+    ASSERT_TRUE (drainMessages());
+
+    juce::Component column;
+    column.setSize (200, 330);
+    column.addAndMakeVisible (*rig.filter);
+    column.addAndMakeVisible (*rig.compressor);
+    column.addAndMakeVisible (*rig.blur);
+    rig.filter->setBounds (0, 0, 200, 130);
+    rig.compressor->setBounds (0, 130, 200, 100);
+    rig.blur->setBounds (0, 230, 200, 100);
+    const auto image = quenloft_test::renderComponent (column);
+    EXPECT_TRUE (rig.display->modulatedCurveShown());
+    EXPECT_GT (quenloft_test::fractionOfPixelsNear (image, { 0, 24, 200, 54 }, rig.theme.source.colour (2), 3), 0.005);
+    quenloft_test::saveSnapshot (image, "per_grain_column");
+}
