@@ -201,6 +201,10 @@ TEST (FXEditorInstanceTest, LayoutOfThePanel)
     EXPECT_FALSE (delay->hoverButton.tooltipAbove);
     EXPECT_EQ (delay->getChildComponent (delay->getNumChildComponents() - 1), &delay->hoverButton);
     EXPECT_EQ (&delay->comboBoxes[1]->getLookAndFeel(), &delay->dropdownLook);
+
+    // The pre-delay knob carries the knob id that refuses routings.
+    auto reverb = rig.make ("reverb");
+    EXPECT_TRUE (Parameters::refusesModulation (reverb->findKnob ("pre-delay")->knobId));
 }
 
 TEST (FXEditorInstanceTest, FrameOverlayLeavesTheRoundedInsideClear)

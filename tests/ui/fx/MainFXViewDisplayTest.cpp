@@ -135,3 +135,15 @@ TEST_F (MainFXViewDisplayTest, DestroyingThePageDuringADragRemovesThePicture)
     page.reset();
     EXPECT_EQ (image.getComponent(), nullptr);
 }
+
+TEST_F (MainFXViewDisplayTest, TheLabelUnderTheDelayRateOpensTheSyncChooser)
+{
+    auto* delay = page->editorRow.panels[3];
+    ASSERT_EQ (delay->comboBoxes.size(), 2);
+    EXPECT_FALSE (delay->comboBoxes[1]->isPopupActive());
+    delay->hoverButton.triggerClick();
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return delay->comboBoxes[1]->isPopupActive(); }, 2000));
+    delay->comboBoxes[1]->hidePopup();
+    juce::PopupMenu::dismissAllActiveMenus();
+    drainMessages();
+}

@@ -168,6 +168,7 @@ TEST (MainFXViewTest, StressFromAnAudioLikeThread)
     PageRig rig;
     auto page = rig.make();
     auto& chain = rig.chain();
+    chain.prepare ({ 44100.0, 256, 2 });
     std::atomic<bool> stop { false };
     std::thread audio ([&] {
         juce::AudioBuffer<float> block (2, 256);
@@ -183,7 +184,6 @@ TEST (MainFXViewTest, StressFromAnAudioLikeThread)
             ++i;
         }
     });
-    chain.prepare ({ 44100.0, 256, 2 });
     for (int n = 0; n < 2000; ++n)
     {
         page->tileRow.tiles[n % 6]->releaseAt ((float) ((n * 37) % 800));
