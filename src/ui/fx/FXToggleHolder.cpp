@@ -1,9 +1,28 @@
 #include "ui/fx/FXToggleHolder.h"
 
+juce::MouseCursor FXToggleInstance::makeDragHandCursor()
+{
+    // A closed hand of our own: the framework's X11 dragging hand is decoded from a GIF by a
+    // loader that reads outside its table, which the sanitizer build stops on.
+    juce::Image hand (juce::Image::ARGB, 16, 16, true);
+    {
+        juce::Graphics g (hand);
+        juce::Path fist;
+        fist.addRoundedRectangle (3.5f, 5.5f, 10.0f, 8.0f, 2.5f);
+        for (int finger = 0; finger < 4; ++finger)
+            fist.addRoundedRectangle (3.5f + 2.5f * (float) finger, 3.5f, 2.5f, 4.0f, 1.2f);
+        g.setColour (juce::Colours::white);
+        g.fillPath (fist);
+        g.setColour (juce::Colours::black);
+        g.strokePath (fist, juce::PathStrokeType (1.0f));
+    }
+    return { hand, 8, 7 };
+}
+
 FXToggleInstance::FXToggleInstance (SourceInfo& source, FXModelInstance* effectToUse, FXToggleHolder* ownerToUse, int i)
     : sourceInfo (source), effect (effectToUse), owner (ownerToUse), index (i)
 {
-    setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    setMouseCursor (makeDragHandCursor());
 }
 
 juce::Image FXToggleInstance::pictureOf (juce::Component& panel, SourceInfo& source)

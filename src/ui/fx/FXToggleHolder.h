@@ -26,6 +26,8 @@ public:
     void itemDropped (const SourceDetails&) override {}
     bool shouldDrawDragImageWhenOver() override { return true; }
 
+    // The closed hand shown over a tile.
+    static juce::MouseCursor makeDragHandCursor();
     // The picture that a drag carries: the panel over theme colour 46, at 90 % opacity.
     static juce::Image pictureOf (juce::Component& panel, SourceInfo& source);
 

@@ -82,12 +82,9 @@ TEST_F (MainFXViewDisplayTest, DraggingATileCarriesAPictureAndMovesTheEffect)
     mouse (380, 300, false); // y plays no part
     EXPECT_EQ (chain().getOrder(), (std::vector<int> { 0, 1, 3, 2, 4, 5 }));
     EXPECT_FALSE (row.marker.isVisible());
-    ASSERT_TRUE (drainMessages());
-    EXPECT_EQ (row.panels[3]->getX(), 264);
-    EXPECT_FALSE (row.panels[3]->dragCover.isVisible());
 
-    // Within 200 ms of the drop another tile starts no picture, but covers its panel and moves
-    // the marker; after that a drag starts one again.
+    // Until the picture's next tick (no message runs here) the drag still counts as active:
+    // another tile then starts no picture, but covers its panel and moves the marker.
     ASSERT_TRUE (page->isDragAndDropActive());
     const auto oldPicture = picture();
     mouse (20, 20, true); // eq
@@ -95,7 +92,14 @@ TEST_F (MainFXViewDisplayTest, DraggingATileCarriesAPictureAndMovesTheEffect)
     EXPECT_EQ (picture(), oldPicture);
     EXPECT_TRUE (row.panels[0]->dragCover.isVisible());
     EXPECT_EQ (row.marker.getX(), 132);
-    mouse (150, 20, false);
+    mouse (20, 20, true);
+    mouse (20, 20, false); // its own slot
+    EXPECT_EQ (chain().getOrder(), (std::vector<int> { 0, 1, 3, 2, 4, 5 }));
+
+    ASSERT_TRUE (drainMessages());
+    EXPECT_EQ (row.panels[3]->getX(), 264);
+    for (auto* panel : row.panels)
+        EXPECT_FALSE (panel->dragCover.isVisible());
     waitForTheDragToEnd();
 }
 
