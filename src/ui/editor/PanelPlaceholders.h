@@ -126,95 +126,6 @@ public:
     int resizedCalls = 0;
 };
 
-// ---- per-grain effect panels ----
-
-class RSimpleEffect : public juce::Component
-{
-public:
-    RSimpleEffect (juce::String t, QuenloftCore::MPF& first, QuenloftCore::MPF& second, juce::String firstName,
-                   juce::String secondName, Parameters* params, TimerService&, DragAndDropManager&,
-                   juce::AudioParameterChoice* type, juce::AudioParameterBool* onOff, SourceInfo& s)
-        : title (t), firstParameter (first), secondParameter (second), names { firstName, secondName },
-          parameters (params), typeParameter (type), onOffParameter (onOff), sourceInfo (s)
-    {
-    }
-    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
-    juce::String title;
-    QuenloftCore::MPF& firstParameter;
-    QuenloftCore::MPF& secondParameter;
-    juce::StringArray names;
-    Parameters* parameters;
-    juce::AudioParameterChoice* typeParameter;
-    juce::AudioParameterBool* onOffParameter;
-    SourceInfo& sourceInfo;
-};
-
-class VisualizedParameterConnection;
-
-class REffectVisualization : public juce::Component
-{
-public:
-    float x = 0.0f, y = 0.0f;
-    std::vector<VisualizedParameterConnection*> xConnections, yConnections;
-};
-
-class VisualizedParameterConnection
-{
-public:
-    VisualizedParameterConnection (juce::AudioParameterFloat& p, REffectVisualization& v, juce::Slider& s, int a)
-        : parameter (p), visualization (v), slider (s), axis (a)
-    {
-    }
-    juce::AudioParameterFloat& parameter;
-    REffectVisualization& visualization;
-    juce::Slider& slider;
-    int axis;
-};
-
-class RFilterVisualization : public REffectVisualization
-{
-public:
-    RFilterVisualization (SourceInfo& s, QuenloftCore::MPF& c, QuenloftCore::MPF& r, juce::AudioParameterChoice* type,
-                          TimerService& t)
-        : sourceInfo (s), cutoff (c), resonance (r), typeParameter (type), timerService (t)
-    {
-        timerService.addComponent (this);
-    }
-    ~RFilterVisualization() override { timerService.removeComponent (this); }
-    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
-    SourceInfo& sourceInfo;
-    QuenloftCore::MPF& cutoff;
-    QuenloftCore::MPF& resonance;
-    juce::AudioParameterChoice* typeParameter;
-    TimerService& timerService;
-};
-
-class RVisualizedEffect : public juce::Component
-{
-public:
-    RVisualizedEffect (juce::String t, QuenloftCore::MPF& first, QuenloftCore::MPF& second, juce::String firstName,
-                       juce::String secondName, Parameters* params, TimerService&, DragAndDropManager&,
-                       juce::AudioParameterChoice* type, juce::AudioParameterBool* onOff, SourceInfo& s,
-                       REffectVisualization& d)
-        : title (t), firstParameter (first), secondParameter (second), names { firstName, secondName },
-          parameters (params), typeParameter (type), onOffParameter (onOff), sourceInfo (s), display (d)
-    {
-        setOpaque (true);
-        addAndMakeVisible (display);
-    }
-    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
-    void resized() override { display.setBounds (getLocalBounds().reduced (8, 30)); }
-    juce::String title;
-    QuenloftCore::MPF& firstParameter;
-    QuenloftCore::MPF& secondParameter;
-    juce::StringArray names;
-    Parameters* parameters;
-    juce::AudioParameterChoice* typeParameter;
-    juce::AudioParameterBool* onOffParameter;
-    SourceInfo& sourceInfo;
-    REffectVisualization& display;
-};
-
 // ---- modulator panels ----
 
 class MacrosComponent : public juce::Component
@@ -301,18 +212,6 @@ public:
     std::vector<juce::Component*> pages;
     std::vector<int> ids;
     std::vector<juce::String> names, tooltips;
-};
-
-// ---- FX page ----
-
-class MainFXView : public juce::Component
-{
-public:
-    MainFXView (FXModel& m, Parameters* p, SourceInfo& s, TimerService&, DragAndDropManager&) : model (m), parameters (p), sourceInfo (s) {}
-    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
-    FXModel& model;
-    Parameters* parameters;
-    SourceInfo& sourceInfo;
 };
 
 // ---- preset bar and browser ----
