@@ -164,6 +164,11 @@ TEST_F (SampleBrowserViewTest, AClickLoadsOnceADoubleClickLoadsOnceAndCloses)
     EXPECT_EQ (loads(), (std::vector<std::string> { "load kick.wav into 1", "load keys.wav into 1" }));
     EXPECT_TRUE (view.isVisible());
 
+    // The arrow keys load each row they move to, once.
+    view.sampleList.listBox.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    view.sampleList.listBox.keyPressed (juce::KeyPress (juce::KeyPress::upKey));
+    EXPECT_EQ (loads(), (std::vector<std::string> { "load kick.wav into 1", "load keys.wav into 1", "load kick.wav into 1", "load keys.wav into 1" }));
+
     events.clear();
     samples.doubleClick (2);
     EXPECT_EQ (loads(), std::vector<std::string> { "load pad.wav into 1" });
