@@ -13,6 +13,7 @@
 #include "params/MPF.h"
 #include "params/Parameters.h"
 #include "processor/OutputStages.h"
+#include "ui/sample/SampleBrowserView.h"
 #include "ui/widgets/DragAndDropManager.h"
 #include "ui/widgets/SourceInfo.h"
 #include "ui/widgets/TimerService.h"
@@ -69,26 +70,15 @@ public:
     SourceInfo& sourceInfo;
 };
 
-// The sample browser.
-class SampleBrowserView : public juce::Component
-{
-public:
-    SampleBrowserView (SampleBrowserModel& m, SamplePlayer& p) : model (m), player (p) {}
-    void stopEverything() { ++stopCalls; }
-    SampleBrowserModel& model;
-    SamplePlayer& player;
-    int stopCalls = 0;
-};
-
 // The sample panel: two slot headers over the waveform display.
 class SampleWindow : public juce::Component
 {
 public:
     SampleWindow (DravikAudioProcessor& p, Parameters* params, SourceInfo& s, QuenloftCore::MPF& position1,
                   QuenloftCore::MPF& position2, juce::OpenGLContext& context, SampleBrowserModel& browserModel,
-                  SamplePlayer& player)
+                  SamplePlayer&)
         : processor (p), parameters (params), sourceInfo (s), position1Parameter (position1),
-          position2Parameter (position2), openGLContext (context), browser (browserModel, player)
+          position2Parameter (position2), openGLContext (context), browser (browserModel, s)
     {
         setOpaque (true);
         addChildComponent (waveform);
