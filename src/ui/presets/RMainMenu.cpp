@@ -172,11 +172,22 @@ void RMainMenu::paint (juce::Graphics& g)
     g.setColour (sourceInfo.colour (44));
     g.drawRoundedRectangle (box, 4.0f, 2.0f);
 
-    const auto label = [&g] (const juce::String& s, int x, int y, int w, int h)
-    { g.drawText (s, x, y, w, h, juce::Justification::centredLeft, true); };
+    // The label boxes reach past the panel's right edge; a label ends at the panel's inner edge,
+    // its font made smaller (down to 70 %) where the words would not fit at 16 px, and only then
+    // cut with an ellipsis.
+    const auto font = sourceInfo.interfaceFont (16.0f);
+    const auto label = [&g, &font, W] (const juce::String& s, int x, int y, int w, int h)
+    {
+        const auto width = std::max (0, std::min (w, W - 2 - x));
+        const auto natural = font.getStringWidthFloat (s);
+        const auto height = natural > (float) width && natural > 0.0f
+                              ? std::max (16.0f * 0.7f, 16.0f * (float) width / natural)
+                              : 16.0f;
+        g.setFont (font.withHeight (height));
+        g.drawText (s, x, y, width, h, juce::Justification::centredLeft, true);
+    };
 
     g.setColour (text);
-    g.setFont (sourceInfo.interfaceFont (16.0f));
     label ("COLOR THEME", 20, 0, W, (int) r);
 
     g.setColour (darkenedTwice (text));
