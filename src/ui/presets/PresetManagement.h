@@ -19,6 +19,7 @@
 class DravikAudioProcessor;
 class LevelControl;
 
+// Kept apart from the editor content's stand-in bar of the same name, as RMainMenu is.
 inline namespace presetbar
 {
 // The strip across the top of the editor: the logo, the preset name box with the previous, next

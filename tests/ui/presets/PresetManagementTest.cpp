@@ -150,6 +150,13 @@ TEST (PresetNavigation, TheChosenPresetLoadsAfterTheFadeAndItsNameShowsInCapital
         },
         5000));
     EXPECT_EQ (rig.processor().presetsFadeProcessor.loadPending.load(), 0);
+
+    // The saved state names the preset the bar shows.
+    juce::MemoryBlock state;
+    rig.processor().getStateInformation (state);
+    const auto saved = juce::JSON::parse (state.toString());
+    EXPECT_EQ (saved["presetName"].toString(), "init");
+    EXPECT_EQ (saved["lastPresetPackNName"].toString(), "factory/init.orrin");
 }
 
 TEST (PresetNavigation, NamesShowInCapitals)
