@@ -27,8 +27,6 @@ public:
 };
 } // namespace
 
-inline namespace presetbar
-{
 PresetManagement::PresetManagement (DravikAudioProcessor& p, PresetBrowserModel& model, SourceInfo& source,
                                     LevelControl&, PopupHolder& holder, juce::AudioParameterChoice* palette,
                                     std::function<void (int)> viewCallback, juce::AudioParameterFloat* volume,
@@ -214,4 +212,3 @@ void PresetManagement::showSavePresetComponent()
     if (onSave)
         onSave();
 }
-} // namespace presetbar

@@ -19,9 +19,6 @@
 class DravikAudioProcessor;
 class LevelControl;
 
-// Kept apart from the editor content's stand-in bar of the same name, as RMainMenu is.
-inline namespace presetbar
-{
 // The strip across the top of the editor: the logo, the preset name box with the previous, next
 // and save buttons, the PLAY / DESIGN / FX tabs with the FX bypass button, the output volume and
 // the button of the settings menu. The menu is not a child of the bar: the editor content adds it
@@ -92,4 +89,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PresetManagement)
 };
-} // namespace presetbar

@@ -61,8 +61,6 @@ void RMainMenuButton::paintButton (juce::Graphics& g, bool, bool)
     icon->drawAt (g, (float) (getWidth() - 24) / 2.0f, (float) (getHeight() - 24) / 2.0f, opacity);
 }
 
-inline namespace presetbar
-{
 RMainMenu::RMainMenu (SourceInfo& source, juce::AudioParameterChoice* palette, juce::AudioParameterBool* tooltips,
                       juce::AudioParameterBool* limiter, juce::AudioParameterBool* openGL, juce::Component* button,
                       bool standalone, juce::AudioParameterBool* midiCC, juce::AudioParameterBool* midiLearn,
@@ -234,4 +232,3 @@ void RMainMenu::mouseDown (const juce::MouseEvent& e)
 
     setVisible (false);
 }
-} // namespace presetbar

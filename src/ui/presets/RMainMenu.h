@@ -47,10 +47,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE (RMainMenuButton)
 };
 
-// The editor content holds a stand-in menu of the same name until it builds this one; the inline
-// namespace keeps the two apart when both are linked into one program.
-inline namespace presetbar
-{
 // The settings menu that drops down below the menu button: the colour theme, the global switches,
 // "SAVE AS DEFAULT" (the global defaults file) and the links to the manual and the downloads page.
 // It closes itself on any mouse-down outside itself and its button, in any window of the program.
@@ -105,4 +101,3 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (RMainMenu)
 };
-} // namespace presetbar
