@@ -110,6 +110,7 @@ TEST (FileManagementTest, PaintsTheBackgroundAndTwoSeparators)
             const int top = slot == 2 ? 2 : 12;
             const int bottom = slot == 2 ? 26 : 36;
             const auto image = renderComponent (*rig.header, juce::Colours::black);
+            quenloft_test::saveSnapshot (image, "file-management-slot" + juce::String (slot) + "-theme" + juce::String (theme));
             EXPECT_TRUE (coloursAt (image, {
                                                { { 595, top }, line, "first separator, top" },
                                                { { 595, bottom - 1 }, line, "first separator, bottom" },

@@ -161,7 +161,9 @@ TEST (GrainContentVisualizerTest, WindowOutlineFollowsTheShape)
     // Drawn: with shape 0 the window outline settles at +-0.5 x amplitude x H.
     Rig rig (40, 42);
     startGrain (rig.cache, { 0.5f, 1.0f, 100.0f, 0.6f, 0.0f, 1.0f });
+    fillConstant (rig.sample, 1000, 0.3f);
     rig.paintTimes (30);
+    quenloft_test::saveSnapshot (renderComponent (rig.view), "grain-content-shape0");
     for (int i : { 2, 20, 41 })
         EXPECT_NEAR (rig.view.windowEnvelope[(size_t) i], 0.3f, 1.0e-4f) << i;
     const auto box = rig.view.windowUpper.getBounds();
