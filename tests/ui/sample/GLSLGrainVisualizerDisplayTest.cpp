@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 
 // The OpenGL display on a real context under the virtual X server (GLX). A host component plays the
@@ -197,6 +199,112 @@ std::vector<float> levels (float value)
 {
     return std::vector<float> ((size_t) GrainReceiver::numBlocks, value);
 }
+
+// The waveform picture computed on the CPU, in double precision, for comparison with the shader.
+struct Reference
+{
+    using Vec = std::array<double, 3>;
+
+    std::array<float, GrainReceiver::numBlocks> levels1 {}, levels2 {}, access1 {}, access2 {};
+    double position1 = 0.0, position2 = 0.0;
+    bool twoSamples = false;
+    Vec border {}, positionColour {};
+    std::array<Vec, 5> slot1 {}, slot2 {};
+    double baseMix = 0.0;
+
+    static Vec rgb (juce::Colour c) { return { c.getFloatRed(), c.getFloatGreen(), c.getFloatBlue() }; }
+    static Vec mix (const Vec& a, const Vec& b, double t)
+    {
+        return { a[0] + (b[0] - a[0]) * t, a[1] + (b[1] - a[1]) * t, a[2] + (b[2] - a[2]) * t };
+    }
+    static double smoothstep (double e0, double e1, double x)
+    {
+        const double t = std::clamp ((x - e0) / (e1 - e0), 0.0, 1.0);
+        return t * t * (3.0 - 2.0 * t);
+    }
+    static double catmull (double q0, double q1, double q2, double q3, double t)
+    {
+        return 0.5 * ((2.0 * q1) + (q2 - q0) * t + (2.0 * q0 - 5.0 * q1 + 4.0 * q2 - q3) * t * t
+                      + (3.0 * q1 - q0 - 3.0 * q2 + q3) * t * t * t);
+    }
+    static double level (double v) { return std::tanh (1.5 * std::pow (std::max (v, 0.0), 0.25)); }
+
+    // One slot's colour at uv; noise collects the most the grain sparkle could add.
+    Vec slotPicture (double u, double v, int slot, double dither, double& noise) const
+    {
+        const auto& l = slot == 1 ? levels1 : levels2;
+        const auto& ac = slot == 1 ? access1 : access2;
+        auto L = [&] (int i) { return (double) l[(size_t) std::clamp (i, 0, 349)]; };
+        auto acc = [&] (int i) { return 0.5 * ac[(size_t) std::clamp (i, 0, 349)]; };
+
+        const double m = 350.0 * u;
+        const int p = (int) std::trunc (m);
+        const double t = m - std::floor (m);
+        auto glow = [&] (int i) { return level (L (i)) * (0.5 + 0.25 * acc (i)); };
+        double w = 0.0;
+        if (p - 1 >= 0 && p + 3 <= 349)
+            w = 2.0 * catmull (glow (p - 1), glow (p), glow (p + 1), glow (p + 3), t);
+        w = std::clamp (w, 0.0, 1.0);
+        double a = 0.0;
+        if (p >= 0 && p + 1 <= 349)
+            a = acc (p) + (acc (p + 1) - acc (p)) * t;
+        a *= a;
+        auto plain = [&] (int i) { return 0.5 * level (L (i)); };
+        const double h = catmull (plain (p - 1), plain (p), plain (p + 1), plain (p + 3), t);
+
+        double d = h - std::abs (0.5 - v) + 0.25 * a;
+        d = smoothstep (0.02 - 0.21 * a, 0.08, d);
+        d = (d + 0.03) * 1.51;
+
+        const double value = std::clamp (std::tanh (1.25 * w * d), 0.0, 1.0);
+        const double f = 3.0 * value;
+        const auto& c = slot == 1 ? slot1 : slot2;
+        const Vec k[4] = { c[1], c[2], slot == 1 ? c[4] : c[3], slot == 1 ? c[3] : c[4] };
+        const Vec ramp = f < 1.0 ? mix (k[0], k[1], f) : (f < 2.0 ? mix (k[1], k[2], f - 1.0) : mix (k[2], k[3], f - 2.0));
+
+        const double weight = baseMix * d + 0.811 * d * std::tanh (1.5 * std::sqrt (a));
+        noise = weight * a * d * 0.82;
+        Vec colour = mix (slot1[0], ramp, weight);
+
+        const double pos = slot == 1 ? position1 : position2;
+        const double s = 1.0 - smoothstep (0.0005, 0.0015, std::abs (pos - u));
+        colour = mix (colour, positionColour, 0.5 * std::tanh (s));
+        const double e = 1.0 - 2.0 * std::min (std::abs (v), std::abs (1.0 - v));
+        colour = mix (colour, border, e * e);
+        const double add = (1.0 - smoothstep (0.94, 1.0, std::abs (2.0 * v - 1.0))) / 255.0 * dither;
+        return { colour[0] + add, colour[1] + add, colour[2] + add };
+    }
+
+    // The pixel at column x, row y counted from the top, of a view w x h; tolerance grows with the
+    // sparkle, whose pseudo-random value the CPU cannot repeat bit for bit.
+    std::pair<juce::Colour, int> pixel (int x, int yTop, int w, int h) const
+    {
+        static const int bayer[16] = { 0, 8, 2, 10, 12, 4, 14, 6, 3, 11, 1, 9, 15, 7, 13, 5 };
+        const int y = h - 1 - yTop;
+        const double dither = bayer[(x & 3) + 4 * (y & 3)] / 16.0;
+        Vec sum {};
+        double noise = 0.0;
+        for (int sy = 0; sy < 4; ++sy)
+            for (int sx = 0; sx < 4; ++sx)
+            {
+                const double u = (x + 0.5) / w + sx / (4.0 * w);
+                const double v = (y + 0.5) / h + sy / (4.0 * h);
+                double n1 = 0.0, n2 = 0.0;
+                Vec c = slotPicture (u, v, 1, dither, n1);
+                if (twoSamples)
+                {
+                    const double seam = smoothstep (0.47, 0.53, 1.0 - v);
+                    c = mix (c, slotPicture (u, v, 2, dither, n2), seam);
+                    n1 = n1 + (n2 - n1) * seam;
+                }
+                for (int i = 0; i < 3; ++i)
+                    sum[(size_t) i] += c[(size_t) i] / 16.0;
+                noise += n1 / 16.0;
+            }
+        auto byte = [] (double c) { return (juce::uint8) std::lround (std::clamp (c, 0.0, 1.0) * 255.0); };
+        return { juce::Colour (byte (sum[0]), byte (sum[1]), byte (sum[2])), 3 + (int) std::ceil (noise * 255.0) };
+    }
+};
 } // namespace
 
 TEST (GLSLGrainVisualizerDisplayTest, LinksTheProgramAndDrawsBorderAndPositionLine)
@@ -230,6 +338,60 @@ TEST (GLSLGrainVisualizerDisplayTest, LinksTheProgramAndDrawsBorderAndPositionLi
 
     // One sample fills the whole height, mirrored about the middle.
     EXPECT_LE (rowDifference (frame, 25, frame.getHeight() - 1 - 25), 3);
+}
+
+TEST (GLSLGrainVisualizerDisplayTest, PixelsMatchAReferenceOfThePicture)
+{
+    QUENLOFT_REQUIRE_DISPLAY();
+    Rig rig (0.8f);
+    Reference ref;
+    for (int i = 0; i < GrainReceiver::numBlocks; ++i)
+    {
+        ref.levels1[(size_t) i] = 0.15f * (1.0f + std::sin ((float) i * 0.07f));
+        ref.levels2[(size_t) i] = 0.02f * (float) (i % 9);
+        ref.access1[(size_t) i] = i >= 60 && i < 140 ? 0.3f : 0.0f;
+        ref.access2[(size_t) i] = i >= 200 && i < 260 ? 0.2f : 0.0f;
+    }
+    ref.position1 = 0.8;
+    ref.position2 = 0.25;
+    ref.twoSamples = true;
+    auto& source = rig.theme.source;
+    ref.border = Reference::rgb (source.colour (41));
+    for (int i = 0; i < 5; ++i)
+    {
+        ref.slot1[(size_t) i] = Reference::rgb (source.colour (48 + i));
+        ref.slot2[(size_t) i] = Reference::rgb (source.colour (53 + i));
+    }
+    ref.positionColour = Reference::rgb (source.colour (59));
+    ref.baseMix = source.colour (60).getAlpha() / 255.0;
+
+    rig.view.setWaveform (1, std::vector<float> (ref.levels1.begin(), ref.levels1.end()));
+    rig.view.setWaveform (2, std::vector<float> (ref.levels2.begin(), ref.levels2.end()));
+    rig.view.uses2Samples = 1;
+    rig.attach();
+    ASSERT_TRUE (rig.waitForContext());
+    ASSERT_TRUE (rig.host.drawFrames());
+    {
+        // The clock stands still, so the next frame keeps this glow as it is.
+        const juce::ScopedLock lock (rig.receiver.consumerLock);
+        std::copy (ref.access1.begin(), ref.access1.end(), rig.receiver.access1.begin());
+        std::copy (ref.access2.begin(), ref.access2.end(), rig.receiver.access2.begin());
+    }
+    ASSERT_TRUE (rig.host.drawFrames());
+    const auto frame = rig.host.lastFrame();
+    saveSnapshot (frame, "GLSLGrainVisualizer_reference");
+
+    int checked = 0;
+    for (int x = 3; x < Host::viewW; x += 23)
+        for (int y = 0; y < Host::viewH; y += 7)
+        {
+            if (std::abs (x - 0.8 * Host::viewW) < 3 || std::abs (x - 0.25 * Host::viewW) < 3)
+                continue; // the position lines are narrower than a pixel: left to the line test
+            const auto [expected, tolerance] = ref.pixel (x, y, Host::viewW, Host::viewH);
+            EXPECT_TRUE (coloursClose (frame.getPixelAt (x, y), expected, tolerance)) << "x " << x << " y " << y;
+            ++checked;
+        }
+    EXPECT_GT (checked, 150);
 }
 
 TEST (GLSLGrainVisualizerDisplayTest, SilentSlotsShowNoBandAndASecondSampleTakesTheLowerHalf)
