@@ -27,6 +27,14 @@ void createTexture (GLuint texture, int width)
     glTexParameteri (GL_TEXTURE_1D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
 }
 
+// The framework draws its component layer through a vertex array of its own.
+GLuint boundVertexArray()
+{
+    GLint name = 0;
+    glGetIntegerv (GL_VERTEX_ARRAY_BINDING, &name);
+    return (GLuint) name;
+}
+
 void declareAttributes()
 {
     using Vertex = GLSLGrainVisualizer::Vertex;
@@ -156,6 +164,7 @@ void GLSLGrainVisualizer::setPositionFromMouse (const juce::MouseEvent& e)
 //==============================================================================
 void GLSLGrainVisualizer::newOpenGLContextCreated()
 {
+    const auto frameworkArray = boundVertexArray();
     glGenVertexArrays (1, &vertexArray);
     glBindVertexArray (vertexArray);
     glGenBuffers (1, &vertexBuffer);
@@ -183,7 +192,7 @@ void GLSLGrainVisualizer::newOpenGLContextCreated()
     accessCopy1.fill (0.0f);
     accessCopy2.fill (0.0f);
 
-    glBindVertexArray (0);
+    glBindVertexArray (frameworkArray);
     ready.store (true);
 }
 
@@ -299,6 +308,7 @@ void GLSLGrainVisualizer::renderOpenGL()
         glTexSubImage1D (GL_TEXTURE_1D, 0, 0, u.texels, GL_RED, GL_FLOAT, u.data);
     }
 
+    const auto frameworkArray = boundVertexArray();
     glBindVertexArray (vertexArray);
     glBindBuffer (GL_ARRAY_BUFFER, vertexBuffer);
     glBindBuffer (GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
@@ -310,6 +320,6 @@ void GLSLGrainVisualizer::renderOpenGL()
 
     // Leave the framework the state its own drawing expects.
     glActiveTexture (GL_TEXTURE0);
-    glBindVertexArray (0);
+    glBindVertexArray (frameworkArray);
     framesDrawn.fetch_add (1);
 }

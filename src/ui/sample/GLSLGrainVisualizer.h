@@ -22,6 +22,8 @@
 //
 // Threads: the renderer callbacks run on the render thread; everything else on the message thread.
 // Waveforms and theme colours cross over under `stateLock`; the flags are atomic.
+// The owner detaches the context (so that openGLContextClosing has released every GL object) before
+// it destroys the view.
 class GLSLGrainVisualizer : public juce::Component,
                             public EducationalTooltipClient,
                             public PaletteListener,
