@@ -133,11 +133,16 @@ vec3 slotPicture (vec2 uv, int slot, float dither)
 
 vec3 picture (vec2 uv, float dither)
 {
-    vec3 c1 = slotPicture (uv, 1, dither);
     if (uses2Samples == 0)
-        return c1;
-    vec3 c2 = slotPicture (uv, 2, dither);
-    return mix (c1, c2, smoothstep (0.47, 0.53, 1.0 - uv.y));
+        return slotPicture (uv, 1, dither);
+
+    // Away from the seam only one slot shows: the other is left uncomputed.
+    float seam = smoothstep (0.47, 0.53, 1.0 - uv.y);
+    if (seam <= 0.0)
+        return slotPicture (uv, 1, dither);
+    if (seam >= 1.0)
+        return slotPicture (uv, 2, dither);
+    return mix (slotPicture (uv, 1, dither), slotPicture (uv, 2, dither), seam);
 }
 
 void main()

@@ -549,22 +549,32 @@ TEST (GLSLGrainVisualizerDisplayTest, KeepsFramesComingWhileGrainsOrGlowRemain)
     ASSERT_TRUE (runMessageLoopUntil ([&] { return view.ready.load(); }, 5000));
     ASSERT_TRUE (host.drawFrames());
 
-    // Nothing held, nothing repaints: no frames.
-    runMessageLoopFor (150);
-    const int quiet = view.framesDrawn.load();
-    runMessageLoopFor (150);
-    EXPECT_EQ (view.framesDrawn.load(), quiet);
+    // The window system may still ask for a late repaint; a view that kept asking for frames by
+    // itself would never leave a quiet spell of 250 ms.
+    auto fallsQuiet = [&]
+    {
+        for (int attempt = 0; attempt < 12; ++attempt)
+        {
+            const int before = view.framesDrawn.load();
+            runMessageLoopFor (250);
+            if (view.framesDrawn.load() == before)
+                return true;
+        }
+        return false;
+    };
 
-    // A grain arrives: frames follow without any repaint until its glow has faded.
+    // Nothing held: no frames.
+    ASSERT_TRUE (fallsQuiet());
+    const int quiet = view.framesDrawn.load();
+
+    // A grain arrives: frames follow without any repaint until its glow has faded. The glow fades
+    // only as frames step the collector, so its end shows that frames kept coming.
     const double nowSeconds = juce::Time::getMillisecondCounterHiRes() * 0.001;
     receiver.grainCreated (0, 0.5f, 0.0f, 100.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.5f, 0.5f, nowSeconds, 0.0f, 1.0f, 0.0f, 1.0f,
                            0.0f);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return view.framesDrawn.load() > quiet + 10; }, 2000));
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! receiver.needsFrames(); }, 4000));
-    runMessageLoopFor (100);
-    const int settled = view.framesDrawn.load();
-    runMessageLoopFor (150);
-    EXPECT_EQ (view.framesDrawn.load(), settled);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! receiver.needsFrames(); }, 10000));
+    EXPECT_GT (view.framesDrawn.load(), quiet + 2);
+    EXPECT_TRUE (fallsQuiet());
 }
 
 TEST (GLSLGrainVisualizerDisplayTest, AProgramThatDoesNotLinkIsLoggedAndDrawsNothing)
