@@ -205,6 +205,10 @@ void GrainContentVisualizer::paint (juce::Graphics& g)
         }
     }
 
+    // The framework fills an open path without its closing edge, which leaves a sliver; each
+    // outline is closed back to its start at the middle of the left edge.
+    contentLower.closeSubPath();
+    contentUpper.closeSubPath();
     g.setColour (sourceInfo.colour (2).withAlpha ((juce::uint8) 0xCC));
     g.fillPath (contentLower);
     g.fillPath (contentUpper);

@@ -163,7 +163,16 @@ TEST (GrainContentVisualizerTest, WindowOutlineFollowsTheShape)
     startGrain (rig.cache, { 0.5f, 1.0f, 100.0f, 0.6f, 0.0f, 1.0f });
     fillConstant (rig.sample, 1000, 0.3f);
     rig.paintTimes (30);
-    quenloft_test::saveSnapshot (renderComponent (rig.view), "grain-content-shape0");
+    const auto image = renderComponent (rig.view);
+    quenloft_test::saveSnapshot (image, "grain-content-shape0");
+    // Level 0.3 x amplitude 0.6: the content reaches 0.18 x H = 7.2 px each side of the middle
+    // (filled back to where it started, the middle of the left edge: at x 20 from 3.6 px out); the
+    // window's faint fill runs on to 12 px.
+    const auto content = rig.theme.source.colour (2).withAlpha ((juce::uint8) 0xCC);
+    for (int y : { 14, 25 })
+        EXPECT_TRUE (quenloft_test::coloursClose (image.getPixelAt (20, y), content, 12)) << y;
+    for (int y : { 10, 30 })
+        EXPECT_LT (image.getPixelAt (20, y).getAlpha(), 0x30) << y;
     for (int i : { 2, 20, 41 })
         EXPECT_NEAR (rig.view.windowEnvelope[(size_t) i], 0.3f, 1.0e-4f) << i;
     const auto box = rig.view.windowUpper.getBounds();
