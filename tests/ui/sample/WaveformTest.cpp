@@ -188,7 +188,9 @@ TEST (WaveformTest, MarkersFollowThePositionParametersBothWays)
 {
     Rig rig (400, 100);
     auto& v = *rig.view;
-    v.waveformData1 = constant (0.0f);
+    v.waveformData1 = Waveform::cleanWaveformData (ramp (350));
+    for (auto& level : v.waveformData1.levels)
+        level = 0.002f * level;
     v.waveformData2 = constant (0.0f);
     v.resized();
 
@@ -196,12 +198,13 @@ TEST (WaveformTest, MarkersFollowThePositionParametersBothWays)
     static_cast<juce::AudioProcessorParameter&> (*rig.harness->parameters.position2).setValueNotifyingHost (0.25f);
     quenloft_test::drainMessages();
     const auto image = renderComponent (v);
+    quenloft_test::saveSnapshot (image, "waveform-two-samples");
     const auto& s = rig.theme.source;
     const auto marker = s.colour (41).overlaidWith (s.colour (2).withAlpha ((juce::uint8) 0xBF));
-    EXPECT_TRUE (coloursAt (image, { { { 200, 20 }, marker, "slot 1 at 0.5" },
+    EXPECT_TRUE (coloursAt (image, { { { 200, 1 }, marker, "slot 1 at 0.5" },
                                      { { 100, 80 }, marker, "slot 2 at 0.25" },
                                      { { 200, 80 }, s.colour (41), "slot 2 not at 0.5" },
-                                     { { 204, 20 }, s.colour (41), "5 px wide" } },
+                                     { { 203, 1 }, s.colour (41), "5 px wide" } },
                             3));
 
     // A press on a marker's slider sets its parameter.
