@@ -97,16 +97,14 @@ void GrainContentVisualizer::computeContent (const QuenloftCore::GrainCache::Val
 
     for (int col = guardCount; col < guardCount + n; ++col)
     {
+        // A slot without audio shows a faint constant level.
         float level = 0.01f;
-        if (P.empty() || m <= 0)
-        {
-            level = 0.01f;
-        }
-        else
+        if (m > 0)
         {
             const double x0 = juce::jmax (pos, 0.0);
             const double x1 = x0 + window;
-            if (! (std::ceil (x1) < (double) m))
+            // Past the end of the table, or before its start (a grain read backwards).
+            if (! (std::ceil (x1) < (double) m) || x1 < 0.0)
             {
                 level = 0.0f;
             }

@@ -125,6 +125,7 @@ TEST (GrainContentVisualizerTest, ColumnLevelsComeFromTheRunningSums)
         { "inside the audio", true, { 0.3f, 1.0f, 1000.0f, 1.0f, 0.0f, 1.0f }, 5, 0.5f },
         { "amplitude and gain factor scale it", true, { 0.3f, 1.0f, 1000.0f, 0.5f, 0.0f, 0.8f }, 5, 0.2f },
         { "window past the end of the slot", true, { 0.3f, 1.0f, 1000.0f, 1.0f, 0.0f, 1.0f }, 40, 0.0f },
+        { "a grain read backwards from the start", true, { 0.0f, -1.0f, 1000.0f, 1.0f, 0.0f, 1.0f }, 10, 0.0f },
         { "empty slot", false, { 0.3f, 1.0f, 1000.0f, 1.0f, 0.0f, 1.0f }, 20, 0.01f },
         { "empty slot, with the gain", false, { 0.3f, 1.0f, 1000.0f, 0.5f, 0.0f, 2.0f }, 20, 0.01f },
         // Column 12 of 50 lies at t = 0.24 of the bell.
