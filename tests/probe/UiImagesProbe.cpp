@@ -202,7 +202,7 @@ namespace
 {
 bool writeSvg (const juce::File& file, const juce::String& svg)
 {
-    if (! file.replaceWithText (svg))
+    if (! file.replaceWithText (svg, false, false, "\n"))
     {
         std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
         return false;

@@ -100,6 +100,11 @@ juce::String PackListComponent::countText (int numberOfSamples)
     return juce::String (numberOfSamples) + " samples";
 }
 
+void PackListComponent::backgroundClicked (const juce::MouseEvent&)
+{
+    listBox.deselectAllRows();
+}
+
 void PackListComponent::selectedRowsChanged (int lastRowSelected)
 {
     if (onPackChanged != nullptr)
@@ -116,10 +121,13 @@ SampleListComponent::SampleListComponent (SampleBrowserModel& browserModel, Sour
     addAndMakeVisible (listBox);
     listBox.setRowHeight (32);
     listBox.setOutlineThickness (0);
+    // Rows take their own clicks; the list box itself is only hit below the last row.
+    listBox.addMouseListener (this, false);
 }
 
 SampleListComponent::~SampleListComponent()
 {
+    listBox.removeMouseListener (this);
     listBox.setModel (nullptr);
 }
 
@@ -196,6 +204,12 @@ void SampleListComponent::listBoxItemDoubleClicked (int row, const juce::MouseEv
 {
     report (row);
     if (onDoubleClick != nullptr)
+        onDoubleClick();
+}
+
+void SampleListComponent::mouseDoubleClick (const juce::MouseEvent& e)
+{
+    if (e.eventComponent == &listBox && onDoubleClick != nullptr)
         onDoubleClick();
 }
 

@@ -26,6 +26,8 @@ public:
     juce::Component* refreshComponentForRow (int row, bool isRowSelected, juce::Component* existing) override;
     void selectedRowsChanged (int lastRowSelected) override;
     juce::MouseCursor getMouseCursorForRow (int row) override;
+    // A click on the empty space below the last pack clears the selection.
+    void backgroundClicked (const juce::MouseEvent&) override;
 
     // The count under a pack's name: always the plural ("1 samples").
     static juce::String countText (int numberOfSamples);
@@ -61,6 +63,8 @@ public:
     void selectedRowsChanged (int lastRowSelected) override;
     void listBoxItemClicked (int row, const juce::MouseEvent&) override;
     void listBoxItemDoubleClicked (int row, const juce::MouseEvent&) override;
+    // Heard from the list box: a double click on the empty space below the last row.
+    void mouseDoubleClick (const juce::MouseEvent&) override;
 
     // Fetches the visible samples again and selects selectedFile's row when it is among them, else
     // keeps the current row (or row 0). Selects without reporting.

@@ -95,7 +95,7 @@ TEST_F (SampleBrowserListsTest, APackClickReportsBeforeTheModelChangesAndAClickB
     EXPECT_EQ (indexSeen.size(), 1u);
     EXPECT_EQ (changes.count, 1);
 
-    mouse.click (4); // below the last pack
+    mouse.clickBelowTheRows();
     EXPECT_EQ (indexSeen, (std::vector<int> { 0, 2 }));
     EXPECT_EQ (model.selectedPack, -1);
     EXPECT_EQ (packs.listBox.getNumSelectedRows(), 0);
@@ -130,7 +130,7 @@ TEST_F (SampleBrowserListsTest, SampleRowsReportChoicesAndAuditionRequests)
     mouse.doubleClick (2);
     EXPECT_EQ (events, (std::vector<juce::String> { "select pad.wav", "select pad.wav", "select pad.wav", "select pad.wav", "double" }));
     events.clear();
-    mouse.doubleClick (5); // below the last sample
+    mouse.doubleClickBelowTheRows (list);
     EXPECT_EQ (events, std::vector<juce::String> { "double" });
     events.clear();
 

@@ -118,6 +118,15 @@ struct RowMouse
         r.mouseDoubleClick (event (r, 2, false));
     }
 
+    // A click on the list box itself, where no row lies (below the last one).
+    void clickBelowTheRows() { press (box, 1); }
+    void doubleClickBelowTheRows (juce::Component& listener)
+    {
+        press (box, 1);
+        press (box, 2);
+        listener.mouseDoubleClick (event (box, 2, false)); // what the list box passes on to its mouse listeners
+    }
+
     // A press that moves before it is released.
     static void drag (juce::Component& c)
     {

@@ -30,6 +30,7 @@ protected:
         model.selectedPack = library.packIndex (pack);
         model.sendChangeMessage();
         drainMessages();
+        events.clear();
         view.targetSlot = slot;
         if (slotFile.existsAsFile())
         {
@@ -38,7 +39,6 @@ protected:
         }
         view.stopEverything();
         view.setVisible (true);
-        events.clear();
     }
 
     std::vector<std::string> loads() const
@@ -141,7 +141,7 @@ TEST_F (SampleBrowserViewTest, TagsAndPacksFilterTheSamples)
     drainMessages();
     EXPECT_EQ (namesOf (view.sampleList.items), std::vector<std::string> { "one.wav" });
 
-    packs.click (5); // below the last pack
+    packs.clickBelowTheRows();
     EXPECT_EQ (model.selectedPack, -1);
     drainMessages();
     EXPECT_TRUE (view.sampleList.items.isEmpty());
@@ -164,6 +164,11 @@ TEST_F (SampleBrowserViewTest, AClickLoadsOnceADoubleClickLoadsOnceAndCloses)
     EXPECT_EQ (loads(), (std::vector<std::string> { "load kick.wav into 1", "load keys.wav into 1" }));
     EXPECT_TRUE (view.isVisible());
 
+    // The arrow keys load each row they move to, once.
+    view.sampleList.listBox.keyPressed (juce::KeyPress (juce::KeyPress::downKey));
+    view.sampleList.listBox.keyPressed (juce::KeyPress (juce::KeyPress::upKey));
+    EXPECT_EQ (loads(), (std::vector<std::string> { "load kick.wav into 1", "load keys.wav into 1", "load kick.wav into 1", "load keys.wav into 1" }));
+
     events.clear();
     samples.doubleClick (2);
     EXPECT_EQ (loads(), std::vector<std::string> { "load pad.wav into 1" });
@@ -182,7 +187,7 @@ TEST_F (SampleBrowserViewTest, AClickLoadsOnceADoubleClickLoadsOnceAndCloses)
     EXPECT_EQ (loads(), std::vector<std::string> { "load pad.wav into 0" });
 
     events.clear();
-    samples.doubleClick (6); // below the last sample
+    samples.doubleClickBelowTheRows (view.sampleList);
     EXPECT_FALSE (view.isVisible());
     EXPECT_TRUE (loads().empty());
 }
