@@ -31,10 +31,10 @@ class PopupHolder;
 // ---- sample panel ----
 
 // The software waveform view.
-class Waveform : public juce::Component
+class StandInWaveform : public juce::Component
 {
 public:
-    explicit Waveform (SourceInfo& s) : sourceInfo (s) {}
+    explicit StandInWaveform (SourceInfo& s) : sourceInfo (s) {}
     void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
     SourceInfo& sourceInfo;
 };
@@ -42,10 +42,10 @@ public:
 // The OpenGL grain visualiser. `ready` says that its GL objects exist (render thread);
 // `displayAllowed` says that the editor lets it draw (message thread). It draws only when both
 // are set.
-class GLSLGrainVisualizer : public juce::Component
+class StandInGrainVisualizer : public juce::Component
 {
 public:
-    GLSLGrainVisualizer() { setInterceptsMouseClicks (false, false); }
+    StandInGrainVisualizer() { setInterceptsMouseClicks (false, false); }
     void newOpenGLContextCreated() { ready.store (true); }
     void renderOpenGL()
     {
@@ -60,10 +60,10 @@ public:
 };
 
 // The header of one sample slot.
-class FileManagement : public juce::Component
+class StandInSlotHeader : public juce::Component
 {
 public:
-    explicit FileManagement (SourceInfo& s) : sourceInfo (s) {}
+    explicit StandInSlotHeader (SourceInfo& s) : sourceInfo (s) {}
     void setFileDisplayName (const juce::String& name) { displayName = name; repaint(); }
     void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
     juce::String displayName;
@@ -108,10 +108,10 @@ public:
     juce::OpenGLContext& openGLContext;
     bool softwareView = false;
     bool hasSecondSample = false;
-    Waveform waveform { sourceInfo };
-    GLSLGrainVisualizer glslVisualizer;
-    FileManagement fileManagement1 { sourceInfo };
-    FileManagement fileManagement2 { sourceInfo };
+    StandInWaveform waveform { sourceInfo };
+    StandInGrainVisualizer glslVisualizer;
+    StandInSlotHeader fileManagement1 { sourceInfo };
+    StandInSlotHeader fileManagement2 { sourceInfo };
     SampleBrowserView browser;
     int resizedCalls = 0;
 };
