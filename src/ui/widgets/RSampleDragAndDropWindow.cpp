@@ -1,5 +1,7 @@
 #include "ui/widgets/RSampleDragAndDropWindow.h"
 
+#include "ui/widgets/TextFitting.h"
+
 #include <BinaryData.h>
 
 #include <algorithm>
@@ -61,9 +63,5 @@ juce::Font RSampleDragAndDropWindow::fontFitting (const juce::String& text, floa
 {
     // The invitation must be read whole: a font wider than the text area gets smaller rather than
     // losing the slot number to the ellipsis, down to a size still legible.
-    auto font = sourceInfo.interfaceFont (height).withExtraKerningFactor (0.1f);
-    const auto textWidth = font.getStringWidthFloat (text);
-    if (textWidth > width && width > 0.0f)
-        font = font.withHeight (std::max (minimumTextHeight, height * width / textWidth * 0.98f));
-    return font;
+    return TextFitting::fitFont (sourceInfo.interfaceFont (height).withExtraKerningFactor (0.1f), text, width, minimumTextHeight);
 }
