@@ -50,13 +50,15 @@ void RSampleDragAndDropWindow::paint (juce::Graphics& g)
     }
 
     g.setColour (ink);
-    g.setFont (fontFitting ("DROP SAMPLE #1 HERE", 20.0f, l.text1.getWidth()));
-    g.drawText ("DROP SAMPLE #1 HERE", l.text1, juce::Justification::centred, true);
+    const auto invite = [&] (const char* text, float height, juce::Rectangle<float> area)
+    {
+        TextFitting::draw (g, text, { fontFitting (text, height, area.getWidth()), area }, juce::Justification::centred);
+    };
+    invite ("DROP SAMPLE #1 HERE", 20.0f, l.text1);
 
     g.fillRect (0.0f, (float) l.topHeight, (float) getWidth(), 1.0f);
 
-    g.setFont (fontFitting ("DROP SAMPLE #2 HERE", 14.0f, l.text2.getWidth()));
-    g.drawText ("DROP SAMPLE #2 HERE", l.text2, juce::Justification::centred, true);
+    invite ("DROP SAMPLE #2 HERE", 14.0f, l.text2);
 }
 
 juce::Font RSampleDragAndDropWindow::fontFitting (const juce::String& text, float height, float width) const
