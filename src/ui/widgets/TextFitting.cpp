@@ -66,7 +66,9 @@ Placement place (const juce::Font& font, const juce::String& text, juce::Rectang
         x = box.getRight() - width;
     else if (justification.testFlags (juce::Justification::horizontallyCentred))
         x = box.getCentreX() - 0.5f * width;
-    x = std::clamp (x, free.getStart(), free.getEnd() - width);
+    // Not std::clamp: with the text as wide as the free part, rounding may put its bounds a hair
+    // the wrong way round.
+    x = std::max (free.getStart(), std::min (x, free.getEnd() - width));
 
     return { fitted, { x, box.getY(), width, box.getHeight() } };
 }
