@@ -141,6 +141,8 @@ void MultiSelectScrollableWithTitle::resized()
 }
 
 //==============================================================================
+inline namespace presetbrowser
+{
 PresetBrowserHooks& PresetSelectionComponent::hooks()
 {
     static PresetBrowserHooks instance;
@@ -508,3 +510,4 @@ void PresetSelectionComponent::resized()
     searchButton.setBounds (12, 8, 16, 16);
     closeButton.setBounds (w - 24, 8, 16, 16);
 }
+} // namespace presetbrowser
