@@ -24,10 +24,12 @@ PackSelector::PackSelector (SourceInfo& source, std::vector<juce::String> packNa
 
 PackSelector::~PackSelector()
 {
-    // The pop-up refers to this selector: it must not outlive it, so it goes now rather than
-    // through the message queue.
+    // An open pop-up goes with its selector; it is deleted a message later, by then detached.
     if (auto* box = popupBox.getComponent())
-        delete box;
+    {
+        box->setVisible (false);
+        box->dismiss();
+    }
     comboBox.setLookAndFeel (nullptr);
 }
 
@@ -168,27 +170,29 @@ void PackSelector::HandComboBox::showPopup()
 }
 
 PackSelector::PackPopup::PackPopup (PackSelector& ownerSelector)
-    : owner (ownerSelector)
+    : owner (&ownerSelector)
 {
     listBox.setMultipleSelectionEnabled (false);
     listBox.setRowHeight (popupRowHeight);
-    listBox.setLookAndFeel (&owner.packLookAndFeel);
+    listBox.setLookAndFeel (&owner->packLookAndFeel);
     addAndMakeVisible (listBox);
-    if (owner.selectedId >= firstPackId)
-        listBox.selectRow (owner.selectedId - firstPackId + 2);
+    if (owner->selectedId >= firstPackId)
+        listBox.selectRow (owner->selectedId - firstPackId + 2);
     setOpaque (true);
 }
 
 PackSelector::PackPopup::~PackPopup()
 {
     listBox.setLookAndFeel (nullptr);
-    if (owner.comboBox.isPopupActive())
-        owner.comboBox.hidePopup();
+    if (owner != nullptr && owner->comboBox.isPopupActive())
+        owner->comboBox.hidePopup();
 }
 
 void PackSelector::PackPopup::paint (juce::Graphics& g)
 {
-    owner.packLookAndFeel.drawPopupMenuBackground (g, getWidth(), getHeight());
+    if (owner == nullptr)
+        return;
+    owner->packLookAndFeel.drawPopupMenuBackground (g, getWidth(), getHeight());
 }
 
 void PackSelector::PackPopup::resized()
@@ -199,28 +203,32 @@ void PackSelector::PackPopup::resized()
 
 int PackSelector::PackPopup::getNumRows()
 {
-    return (int) owner.packs.size() + 2;
+    return owner == nullptr ? 0 : (int) owner->packs.size() + 2;
 }
 
 void PackSelector::PackPopup::paintListBoxItem (int row, juce::Graphics& g, int width, int height, bool rowIsSelected)
 {
+    if (owner == nullptr)
+        return;
     const juce::Rectangle<int> area (0, 0, width, height);
     if (row == 1)
-        owner.packLookAndFeel.drawPopupMenuSectionHeader (g, area, "MY PRESET PACKS");
+        owner->packLookAndFeel.drawPopupMenuSectionHeader (g, area, "MY PRESET PACKS");
     else if (row == 0)
-        owner.packLookAndFeel.drawPopupMenuItem (g, area, false, true, rowIsSelected, false, false, "NEW PACK", {}, nullptr, nullptr);
-    else if (row - 2 < (int) owner.packs.size())
-        owner.packLookAndFeel.drawPopupMenuItem (g, area, false, true, rowIsSelected, firstPackId + row - 2 == owner.selectedId, false,
-                                                 owner.packs[(size_t) (row - 2)], {}, nullptr, nullptr);
+        owner->packLookAndFeel.drawPopupMenuItem (g, area, false, true, rowIsSelected, false, false, "NEW PACK", {}, nullptr, nullptr);
+    else if (row - 2 < (int) owner->packs.size())
+        owner->packLookAndFeel.drawPopupMenuItem (g, area, false, true, rowIsSelected, firstPackId + row - 2 == owner->selectedId, false,
+                                                 owner->packs[(size_t) (row - 2)], {}, nullptr, nullptr);
 }
 
 void PackSelector::PackPopup::selectedRowsChanged (int lastRowSelected)
 {
+    if (owner == nullptr)
+        return;
     if (lastRowSelected == 0)
     {
-        owner.comboBox.setSelectedId (owner.selectedId, juce::dontSendNotification);
-        if (owner.onNewPack)
-            owner.onNewPack();
+        owner->comboBox.setSelectedId (owner->selectedId, juce::dontSendNotification);
+        if (owner->onNewPack)
+            owner->onNewPack();
         if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
             box->dismiss();
     }
@@ -228,12 +236,12 @@ void PackSelector::PackPopup::selectedRowsChanged (int lastRowSelected)
     {
         listBox.deselectAllRows();
     }
-    else if (lastRowSelected >= 2 && lastRowSelected - 2 < (int) owner.packs.size())
+    else if (lastRowSelected >= 2 && lastRowSelected - 2 < (int) owner->packs.size())
     {
-        owner.selectedId = firstPackId + lastRowSelected - 2;
-        owner.comboBox.setSelectedId (owner.selectedId, juce::dontSendNotification);
-        if (owner.onPackSelected)
-            owner.onPackSelected (owner.packs[(size_t) (lastRowSelected - 2)]);
+        owner->selectedId = firstPackId + lastRowSelected - 2;
+        owner->comboBox.setSelectedId (owner->selectedId, juce::dontSendNotification);
+        if (owner->onPackSelected)
+            owner->onPackSelected (owner->packs[(size_t) (lastRowSelected - 2)]);
     }
 }
 

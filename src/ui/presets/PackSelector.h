@@ -57,7 +57,8 @@ public:
         void dismissCalloutAsync();
 
         juce::ListBox listBox { "PackPopupList", this };
-        PackSelector& owner;
+        // The call-out box may outlive its selector by a message: the pop-up then does nothing.
+        juce::Component::SafePointer<PackSelector> owner;
     };
 
     static constexpr int newPackId = 1;

@@ -188,3 +188,40 @@ TEST (MultiSelectComponent, TagChipsShrinkTheirFontThenScaleAndOverlapByFive)
     EXPECT_FALSE (chip.selected);
     EXPECT_EQ (r.calls, juce::StringArray ({ "toggle /Bass", "toggle /Bass" }));
 }
+
+TEST (MultiSelectComponent, TheLightThemeRecoloursDotsAndStarsButPackDotsStayWhite)
+{
+    RecordingList presets (MultiSelectComponent::verticalWithFavourites);
+    presets.list.setState ({ entry ("Pad", "P") });
+    RecordingList packs (MultiSelectComponent::vertical);
+    packs.list.setState ({ entry ("Mine") });
+    auto& presetRow = *presets.list.rows[0];
+    auto& packRow = *packs.list.rows[0];
+
+    // The share of a picture's drawn pixels that are near a colour.
+    const auto near = [] (juce::Component& c, juce::Colour colour)
+    {
+        const auto image = renderComponent (c);
+        int drawn = 0, close = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (const auto p = image.getPixelAt (x, y); p.getAlpha() > 0)
+                {
+                    ++drawn;
+                    close += std::abs (p.getRed() - colour.getRed()) + std::abs (p.getGreen() - colour.getGreen())
+                                     + std::abs (p.getBlue() - colour.getBlue()) < 30 ? 1 : 0;
+                }
+        return drawn == 0 ? 0.0 : (double) close / drawn;
+    };
+    const juce::Colour accent (0xff62748eu);
+
+    for (int theme : { 1, 0, 1 })
+    {
+        presets.rig.setTheme (theme);
+        packs.rig.setTheme (theme);
+        const auto expected = theme == 1 ? accent : juce::Colours::white;
+        EXPECT_GT (near (presetRow.dotsButton, expected), 0.9) << theme;
+        EXPECT_GT (near (presetRow.starButton, expected), 0.9) << theme;
+        EXPECT_GT (near (packRow.dotsButton, juce::Colours::white), 0.9) << theme;
+    }
+}
