@@ -115,16 +115,3 @@ public:
     SampleBrowserView browser;
     int resizedCalls = 0;
 };
-
-// ---- preset bar and browser ----
-
-class PresetSelectionComponent : public juce::Component
-{
-public:
-    PresetSelectionComponent (PresetBrowserModel& m, SourceInfo& s) : model (m), sourceInfo (s) {}
-    void recallAndUpdatePosition (bool scroll) { recalls.push_back (scroll); }
-    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
-    PresetBrowserModel& model;
-    SourceInfo& sourceInfo;
-    std::vector<bool> recalls;
-};
