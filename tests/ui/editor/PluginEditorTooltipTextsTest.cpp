@@ -1,0 +1,65 @@
+#include "ui/editor/EducationalTooltips.h"
+#include "ui/widgets/DragAndDropManager.h"
+#include "ui/widgets/RModulableSimpleKnob.h"
+#include "ui/widgets/TimerService.h"
+
+#include "support/ProcessorHarness.h"
+#include "support/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+QuenloftCore::MPF* parameterNamed (DravikAudioProcessor& p, const juce::String& name)
+{
+    for (auto* parameter : p.host.modulatable)
+        if (parameter->getName (100) == name)
+            return parameter;
+    return nullptr;
+}
+} // namespace
+
+// The modulators' texts reach the help strip through the knobs bound to their parameters; with
+// tooltips switched off the strip shows nothing while the knobs still answer.
+TEST (ModulatorTooltipTexts, ReachTheStripThroughTheModulatorKnobs)
+{
+    quenloft_test::ProcessorHarness harness;
+    quenloft_test::ThemeRig theme;
+    DragAndDropManager dragManager;
+    TimerService timer;
+    auto* tooltips = harness->settingsTree.getSwitch (SettingsTree::tooltipsId);
+    ASSERT_NE (tooltips, nullptr);
+
+    EducationalTooltips strip (theme.source, tooltips);
+    strip.stopTimer();
+
+    const juce::String lfoRate ("Set the duration of one cycle of the LFO ");
+    const juce::String smoothing ("Soften the transition between values for all linked destinations");
+    const struct
+    {
+        const char* parameter;
+        const juce::String& text;
+    } cases[] = {
+        { "lfo1 rate", lfoRate }, { "lfo2 rate", lfoRate }, { "lfo3 speed", lfoRate },
+        { "rand1 smoothing", smoothing }, { "cached random smoothing", smoothing }, { "envF Smoothing", smoothing },
+    };
+
+    for (const bool on : { true, false })
+    {
+        tooltips->setValueNotifyingHost (on ? 1.0f : 0.0f);
+        ASSERT_TRUE (quenloft_test::drainMessages());
+
+        for (const auto& c : cases)
+        {
+            SCOPED_TRACE (juce::String (c.parameter) + (on ? " on" : " off"));
+            auto* parameter = parameterNamed (*harness, c.parameter);
+            ASSERT_NE (parameter, nullptr);
+            RModulableSimpleKnob knob (&harness->parameters, theme.source, "knob", dragManager, *parameter, timer);
+
+            EXPECT_EQ (knob.getEducationalTooltipText(), c.text);
+            strip.poll (&knob);
+            EXPECT_EQ (strip.text, on ? c.text : juce::String());
+            strip.poll (nullptr);
+        }
+    }
+}
