@@ -1,0 +1,177 @@
+#pragma once
+
+#include "processor/PluginProcessor.h"
+#include "ui/editor/EducationalTooltips.h"
+#include "ui/editor/HoverOverButton.h"
+#include "ui/editor/PanelPlaceholders.h"
+#include "ui/editor/PluginTooltip.h"
+#include "ui/editor/PopupHolder.h"
+#include "ui/editor/RDrawableButton.h"
+#include "ui/widgets/DecorativeWidgets.h"
+#include "ui/widgets/DragAndDropManager.h"
+#include "ui/widgets/PaletteListener.h"
+#include "ui/widgets/RMorphSlider.h"
+#include "ui/widgets/RSampleDragAndDropWindow.h"
+#include "ui/widgets/RSimpleComboBox.h"
+#include "ui/widgets/RSimpleKnob.h"
+#include "ui/widgets/ScalingOptionConnection.h"
+#include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TimerService.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
+
+#include <array>
+#include <functional>
+#include <memory>
+
+// The whole content of the editor window: every panel and control of the Play, Design and FX
+// views, laid out in fixed pixels at the base size of 1045 x 710. The editor gives it the bounds
+// (0, 0, 1045, 710), scales it as a whole, then selects the stored view. It also takes audio files
+// dropped on the window and hosts the hover tooltip and the help strip.
+//
+// Threads: message thread only. The processor's onStateRestored, which a host may call on
+// another thread, belongs to this content: it only triggers an update that refreshes the macro
+// names on the message thread and then calls afterStateRestored.
+class Scalable : public juce::Component,
+                 public juce::FileDragAndDropTarget,
+                 public PaletteListener
+{
+public:
+    static constexpr int baseWidth = 1045;
+    static constexpr int baseHeight = 710;
+
+    Scalable (DravikAudioProcessor& processor, Parameters& parameters, juce::OpenGLContext& openGLContext,
+              SampleBrowserModel& sampleBrowserModel, SamplePlayer& samplePlayer);
+    ~Scalable() override;
+
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray&, int, int) override {}
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    void manageColors() override;
+
+    // 0 Play, 1 Design, anything else FX. Leaving for Play or FX closes a shown dialog.
+    void viewSelection (int view);
+    void visibilityPlay (bool shown);
+    void visibilityDesign (bool shown);
+    // Follows the sample panel's second-sample flag: the position-2 knob, its blocker, the morph
+    // slider.
+    void updateMorphExistence();
+    // Every descendant of root stops wanting and taking keyboard focus; root keeps its settings.
+    static void disableFocus (juce::Component& root);
+    // Lays out the bottom strip at the foot of area and takes it off the area.
+    void sizeEducationalTooltips (juce::Rectangle<int>& area);
+
+    // The sample panel's live view (software waveform or OpenGL drawing) stops while anything
+    // suspends it and comes back when the last suspender resumes. Each suspender (file drag,
+    // dialog, the editor's on/off overlay) resumes only what it suspended itself; a resume with
+    // nothing suspended does nothing.
+    void suspendLiveView();
+    void resumeLiveView();
+    bool isLiveViewSuspended() const noexcept { return liveViewSuspensions > 0; }
+    // Shows the software waveform exactly while the software view is used and nothing suspends
+    // it, and lets the OpenGL visualiser draw exactly while nothing suspends it. The editor calls
+    // it after switching the sample panel between software and OpenGL drawing.
+    void applyLiveViewState();
+
+    // The slot (0 sample 1, 1 sample 2) that a drop at (x, y) loads: sample 2 in the bottom
+    // quarter of the drop overlay's current bounds.
+    int dropSlotAt (int x, int y) const;
+
+    // Called on the message thread after every state restore, once the macro names are shown.
+    std::function<void()> afterStateRestored;
+
+    // ---- members, in construction order ----
+    DravikAudioProcessor& processor;
+    Parameters& parameters;
+    TimerService timerService;
+    DragAndDropManager dragAndDropManager;
+    // Declared before the drag indicator, which keeps a reference to it.
+    SourceInfo sourceInfo;
+    DragComponent dragComponent;
+    SampleWindow sampleWindow;
+    ROverlay sampleFrame { sourceInfo };
+    RUnderlay designUnderlayLeft { sourceInfo };
+    RUnderlay designUnderlayRight { sourceInfo };
+    HoverOverButton rateModeButton { {}, "Sets the rate mode" };
+    HoverOverButton sizeModeButton { {}, "Sets the size mode" };
+    HoverOverButton scanModeButton { {}, "Sets the scan mode" };
+    HoverOverButton scatterModeButton { {}, "Sets the scatter mode" };
+    HoverOverButton pitchModeButton { {}, "Sets the pitch mode" };
+    RUnderlay playUnderlay { sourceInfo };
+    RLine playLine1 { sourceInfo }, playLine2 { sourceInfo }, playLine3 { sourceInfo };
+    RMorphSlider morphSlider;
+    ScalingOptionConnection morphScalingConnection;
+    juce::Label designLabel1, designLabel2;
+    RLine designLine1 { sourceInfo }, designLine2 { sourceInfo }, designLine3 { sourceInfo },
+        designLine4 { sourceInfo }, designLine5 { sourceInfo }, designLine6 { sourceInfo };
+    RSimpleEffect grainCompressorPanel;
+    RFilterVisualization grainFilterDisplay;
+    RVisualizedEffect grainFilterPanel;
+    RSimpleEffect grainBlurPanel;
+    ROverlay grainEffectFrame1 { sourceInfo }, grainEffectFrame2 { sourceInfo }, grainEffectFrame3 { sourceInfo };
+    RSimpleComboBox voiceModeCombo { sourceInfo };
+    juce::ComboBoxParameterAttachment voiceModeAttachment;
+    MacrosComponent macrosPanel;
+    RLFOWKnobs lfoPanel1, lfoPanel2, lfoPanel3;
+    RMetaLFO lfoTabs;
+    REnvelopeWKnobs envelopePanel1, envelopePanel2, envelopePanel3;
+    RMetaLFO envelopeTabs;
+    PopupHolder popupHolder;
+    PresetManagement presetBar;
+    ROverlay presetBarFrame { sourceInfo };
+    RRemapWKnobs randomRemap1, randomRemap2, cachedRandomRemap, followerRemap;
+    RMetaLFO randomTabs;
+    RRemapWKnobs noteRemap, velocityRemap, modWheelRemap, pitchWheelRemap;
+    RMetaLFO midiTabs;
+    int currentView = 1;
+    MainFXView fxView;
+    RSampleDragAndDropWindow sampleDropWindow { sourceInfo };
+    PluginTooltip pluginTooltip;
+    EducationalTooltips educationalTooltips;
+    ROverlay bottomStripFrame { sourceInfo };
+    bool hasSecondSample = false;
+    RDrawableAndTitleButton panicButton { sourceInfo };
+    juce::Label templatesLabel;
+    std::array<RDrawableButton, 7> templateButtons;
+    RDrawableComponent templatesIcon;
+    RLine stripLine1 { sourceInfo }, stripLine2 { sourceInfo }, stripLine3 { sourceInfo };
+    RSimpleKnob glideKnob { sourceInfo };
+    juce::SliderParameterAttachment glideAttachment;
+    juce::Label glideLabel;
+    std::unique_ptr<juce::Drawable> resizeGripIcon;
+    juce::ToggleButton secondSampleBlocker;
+
+    // The names of the template buttons, which are also the templates they load.
+    static const std::array<const char*, 7> templateNames;
+
+private:
+    // Posts the macro-name refresh to the message thread from whichever thread restored a state.
+    struct StateRestoredUpdate : juce::AsyncUpdater
+    {
+        std::function<void()> onUpdate;
+        void handleAsyncUpdate() override { if (onUpdate) onUpdate(); }
+    };
+
+    void refreshAfterStateRestore();
+    void showDialogSuspension (bool dialogShown);
+    void layOutRightColumn (juce::Rectangle<int> area);
+    void layOutPlay (juce::Rectangle<int> area);
+    void layOutDesign (juce::Rectangle<int> area);
+
+    int liveViewSuspensions = 0;
+    bool fileDragSuspends = false;
+    bool dialogSuspends = false;
+    StateRestoredUpdate stateRestoredUpdate;
+    // Declared last: Scalable hears theme changes only while everything above exists.
+    PaletteListenerRegistration paletteRegistration { sourceInfo, this };
+
+    JUCE_DECLARE_NON_COPYABLE (Scalable)
+};
