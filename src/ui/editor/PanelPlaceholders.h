@@ -4,6 +4,7 @@
 // constructor and only the members the editor content and the editor touch; each paints a flat
 // panel in theme colour 39. A panel's own implementation replaces its block here.
 
+#include "engine/WaveformData.h"
 #include "fx/FXModel.h"
 #include "library/PresetBrowserModel.h"
 #include "library/SampleBrowserModel.h"
@@ -20,6 +21,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -35,7 +38,16 @@ class Waveform : public juce::Component
 public:
     explicit Waveform (SourceInfo& s) : sourceInfo (s) {}
     void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
+    void resized() override { ++resizedCalls; }
+    // Keeps the first 100 levels.
+    static void cleanWaveformData (QuenloftCore::WaveformData& data)
+    {
+        data.levels.resize (std::min<size_t> (data.levels.size(), 100));
+        data.levelCount = (int) data.levels.size();
+    }
     SourceInfo& sourceInfo;
+    QuenloftCore::WaveformData waveformData1, waveformData2;
+    int resizedCalls = 0;
 };
 
 // The OpenGL grain visualiser. `ready` says that its GL objects exist (render thread);
@@ -53,9 +65,21 @@ public:
     }
     void openGLContextClosing() { ready.store (false); }
 
+    // Copies at most numBlocks levels into slot 1's or 2's block array.
+    void setWaveform (int slot, const std::vector<float>& levels)
+    {
+        auto& blocks = slot == 1 ? waveform1 : waveform2;
+        std::copy_n (levels.begin(), std::min (levels.size(), blocks.size()), blocks.begin());
+    }
+
+    static constexpr int numBlocks = 350;
     std::atomic<bool> ready { false };
     std::atomic<bool> displayAllowed { true };
     std::atomic<int> framesDrawn { 0 };
+    std::atomic<int> uses2Samples { 0 };
+    std::array<float, numBlocks> waveform1 {}, waveform2 {};
+    // Render thread: where the frame is drawn, in framebuffer pixels from the bottom left.
+    juce::Rectangle<int> viewport;
 };
 
 // The header of one sample slot.
@@ -387,4 +411,32 @@ public:
     juce::AudioParameterBool *midiCC, *midiLearn;
     RMainMenu mainMenu;
     juce::String presetName { "PRESET NAME" };
+};
+
+// ---- browser lists and the modulation pop-up ----
+
+// A list of the preset browser; orientation 1 packs, 0 tags, 2 presets.
+class MultiSelectComponent : public juce::Component
+{
+public:
+    explicit MultiSelectComponent (int o) : orientation (o) {}
+    int orientation;
+};
+
+// One row of a browser list.
+class MultiSelectChild : public juce::Component
+{
+};
+
+// The hover list of a control's routings.
+class ModulationPopups : public juce::Component
+{
+public:
+    ModulationPopups (SourceInfo& s, ModMatrix& m) : sourceInfo (s), matrix (m) { setWantsKeyboardFocus (false); }
+    void startPolling() { polling = true; }
+    SourceInfo& sourceInfo;
+    ModMatrix& matrix;
+    juce::Component* referenceComponent = nullptr;
+    float scale = 1.0f;
+    bool polling = false;
 };
