@@ -268,7 +268,11 @@ void DravikAudioProcessorEditor::overlayVisibilityChanged (bool shown)
 //==============================================================================
 void DravikAudioProcessorEditor::mouseMove (const juce::MouseEvent&)
 {
-    auto* under = juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    refreshBrowserDescription (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
+}
+
+void DravikAudioProcessorEditor::refreshBrowserDescription (juce::Component* under)
+{
     if (under == nullptr)
         return;
 

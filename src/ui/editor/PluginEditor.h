@@ -35,6 +35,9 @@ public:
     ~DravikAudioProcessorEditor() override;
 
     void mouseMove (const juce::MouseEvent& event) override;
+    // An open preset browser shows the current preset's description again once the pointer is
+    // anywhere but over its presets list. `under` is the component under the pointer.
+    void refreshBrowserDescription (juce::Component* under);
     void paint (juce::Graphics&) override {}
     void focusLost (FocusChangeType) override {}
     void resized() override;

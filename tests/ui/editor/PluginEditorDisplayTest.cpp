@@ -138,6 +138,16 @@ TEST (PluginEditorDisplayTest, OpenedAndClosedFiftyTimesWhileNotesPlay)
         {
             quenloft_test::ScopedDesktopWindow window (*editor, { 40, 40, editor->getWidth(), editor->getHeight() });
             quenloft_test::runMessageLoopFor (20 + (i % 5) * 10);
+
+            // While grains arrive the editor asks for frames itself, nothing repainting.
+            if (i == 49)
+            {
+                auto& visualiser = dynamic_cast<Editor&> (*editor).scalable.sampleWindow.glslVisualizer;
+                ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.ready.load(); }, 10000));
+                const int frames = visualiser.framesDrawn.load();
+                quenloft_test::runMessageLoopFor (300);
+                EXPECT_GT (visualiser.framesDrawn.load(), frames + 5);
+            }
         }
         editor.reset();
         EXPECT_EQ (p.getActiveEditor(), nullptr);

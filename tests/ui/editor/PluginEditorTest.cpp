@@ -397,3 +397,47 @@ TEST (PluginEditor, RestoredPresetNameIsShown)
     p.setStateInformation (state.getData(), (int) state.getSize());
     EXPECT_TRUE (quenloft_test::drainMessages());
 }
+
+// The pointer over a row of the packs list, elsewhere in the browser or anywhere in the editor
+// brings the current preset's description back; over the presets list it leaves the row's own.
+TEST (PluginEditor, BrowserDescriptionFollowsThePointer)
+{
+    quenloft_test::ProcessorHarness harness;
+    auto& p = *harness;
+    auto editor = makeEditor (p);
+
+    auto owned = std::make_unique<PresetSelectionComponent> (p.presetBrowserModel, editor->scalable.sourceInfo);
+    auto& browser = *owned;
+    MultiSelectComponent packs (1), presets (2);
+    MultiSelectChild packRow, presetRow;
+    packs.addAndMakeVisible (packRow);
+    presets.addAndMakeVisible (presetRow);
+    browser.addAndMakeVisible (packs);
+    browser.addAndMakeVisible (presets);
+    editor->scalable.popupHolder.setChild (std::move (owned));
+
+    struct Case
+    {
+        const char* what;
+        juce::Component* under;
+        std::vector<bool> recalls;
+    };
+    const Case cases[] = {
+        { "presets row", &presetRow, {} },
+        { "packs row", &packRow, { false, false } }, // the row's list, then the browser above it
+        { "packs list", &packs, { false } },
+        { "browser", &browser, { false } },
+        { "bottom strip", &editor->scalable.glideKnob, { false } },
+        { "nothing", nullptr, {} },
+    };
+    for (const auto& c : cases)
+    {
+        browser.recalls.clear();
+        editor->refreshBrowserDescription (c.under);
+        EXPECT_EQ (browser.recalls, c.recalls) << c.what;
+    }
+
+    // Without a browser nothing is looked for in vain.
+    editor->scalable.popupHolder.closeChild();
+    editor->refreshBrowserDescription (&editor->scalable.glideKnob);
+}
