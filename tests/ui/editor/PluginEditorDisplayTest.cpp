@@ -80,6 +80,14 @@ TEST (PluginEditorDisplayTest, OpenGLSwitchedOffAndOnWithoutAnError)
         const float s = (float) editor.openGLContext.getRenderingScale();
         EXPECT_EQ (visualiser.viewport, Editor::viewportFor (area, editor.getHeight(), s));
 
+        // Another view moves the sample panel: the next frame draws at its new place.
+        editor.scalable.viewSelection (round == 0 ? 0 : 1);
+        const int before = visualiser.framesDrawn.load();
+        editor.openGLContext.triggerRepaint();
+        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.framesDrawn.load() > before; }, 5000));
+        const auto moved = editor.getLocalArea (&visualiser, visualiser.getLocalBounds());
+        EXPECT_EQ (visualiser.viewport, Editor::viewportFor (moved, editor.getHeight(), s));
+
         // None while the overlay is shown.
         editor.bypassButton.onClick();
         quenloft_test::runMessageLoopFor (50);
