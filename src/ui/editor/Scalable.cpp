@@ -32,9 +32,16 @@ juce::AudioParameterBool* settingsSwitch (DravikAudioProcessor& p, const char* i
     return p.settingsTree.getSwitch (id);
 }
 
+// The strip's label font, at 17 px unless the text needs a smaller one to fit the label whole.
 void setStripFont (juce::Label& label, const SourceInfo& source)
 {
-    label.setFont (source.interfaceFont (17.0f).withExtraKerningFactor (0.1f));
+    auto font = source.interfaceFont (17.0f).withExtraKerningFactor (0.1f);
+    const auto available = (float) label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth();
+    const auto needed = font.getStringWidthFloat (label.getText());
+    if (available > 0.0f && needed > available)
+        font = font.withHeight (17.0f * available / needed);
+    if (label.getFont() != font)
+        label.setFont (font);
 }
 
 constexpr auto fitted = juce::DrawableButton::ImageFitted;
@@ -140,26 +147,46 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
                           RDrawableButton (templateNames[6], fitted) } },
       glideAttachment (*p.host.set.pitchSlideAmount, glideKnob)
 {
-    // Steps 3 to 8: children in their stacking order, most of them hidden until a view shows them.
+    // Children in their stacking order, most of them hidden until a view shows them.
     addChildComponent (fxView);
     for (auto* line : { &designLine1, &designLine2, &designLine3, &designLine4, &designLine5, &designLine6 })
         addChildComponent (line);
+    addChildComponent (position1Knob);
+    addChildComponent (position2Knob);
     addChildComponent (secondSampleBlocker);
     secondSampleBlocker.setAlpha (0.0f);
     addChildComponent (designLabel1);
     addChildComponent (designLabel2);
-    addChildComponent (playUnderlay);
+    for (auto* knob : macroKnobs())
+        addChildComponent (knob);
+    // The background plates go behind everything, so that the controls laid on them show.
+    addChildComponent (playUnderlay, 0);
     for (auto* line : { &playLine1, &playLine2, &playLine3 })
         addChildComponent (line);
 
-    for (auto* c : std::initializer_list<juce::Component*> { &rateModeButton, &sizeModeButton, &morphSlider,
-                                                             &scanModeButton, &scatterModeButton, &pitchModeButton })
-        addChildComponent (c);
-    for (auto* button : { &rateModeButton, &sizeModeButton, &scanModeButton, &scatterModeButton, &pitchModeButton })
-        button->tooltipAbove = false;
+    for (auto* knob : dropTargetKnobs())
+        dragAndDropManager.addDestinationListener (knob);
 
-    for (auto* c : std::initializer_list<juce::Component*> { &designUnderlayLeft, &designUnderlayRight, &sampleWindow,
-                                                             &sampleFrame, &lfoTabs, &macrosPanel, &envelopeTabs,
+    for (auto* c : std::initializer_list<juce::Component*> { &rateKnob, &rateModeButton, &sizeKnob, &sizeModeButton,
+                                                             &gainKnob, &morphSlider, &panKnob, &shapeKnob, &scanKnob,
+                                                             &scanModeButton, &scatterKnob, &scatterModeButton,
+                                                             &pitchKnob, &pitchModeButton })
+        addChildComponent (c);
+    const std::pair<HoverOverButton*, RBigKnob*> modeButtons[] = { { &rateModeButton, &rateKnob },
+                                                                   { &sizeModeButton, &sizeKnob },
+                                                                   { &scanModeButton, &scanKnob },
+                                                                   { &scatterModeButton, &scatterKnob },
+                                                                   { &pitchModeButton, &pitchKnob } };
+    for (auto [button, knob] : modeButtons)
+    {
+        // Opens the knob's scaling options as a press on its chooser does, hand cursor included.
+        button->onClick = [chooser = &knob->scalingChooser] { chooser->showPopup(); };
+        button->tooltipAbove = false;
+    }
+
+    addChildComponent (designUnderlayLeft, 0);
+    addChildComponent (designUnderlayRight, 0);
+    for (auto* c : std::initializer_list<juce::Component*> { &sampleWindow, &sampleFrame, &lfoTabs, &macrosPanel, &envelopeTabs,
                                                              &randomTabs, &midiTabs })
         addChildComponent (c);
 
@@ -171,8 +198,8 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
     addAndMakeVisible (presetBarFrame);
     addAndMakeVisible (popupHolder);
 
-    // Step 9: nothing built so far takes keyboard focus; children added below keep their own
-    // settings.
+    // Nothing built so far takes keyboard focus; children added below keep their own settings,
+    // and the macro names, made editable below, can still take it while they are edited.
     disableFocus (*this);
     setAlwaysOnTop (false);
     setWantsKeyboardFocus (false);
@@ -204,6 +231,13 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
     }
     popupHolder.onPopupShown = [this] (bool shown) { showDialogSuspension (shown); };
 
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& label = macroKnobs()[(size_t) i]->nameLabel;
+        label.setEditable (false, true, false);
+        label.onTextChange = [this, i] { macroNameEdited (i); };
+    }
+
     stateRestoredUpdate.onUpdate = [this] { refreshAfterStateRestore(); };
     processor.onStateRestored = [this] { stateRestoredUpdate.triggerAsyncUpdate(); };
 
@@ -218,6 +252,7 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
     addAndMakeVisible (panicButton);
 
     templatesLabel.setText ("TEMPLATES", juce::dontSendNotification);
+    templatesLabel.setBorderSize ({});
     setStripFont (templatesLabel, sourceInfo);
     addAndMakeVisible (templatesLabel);
 
@@ -245,6 +280,7 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
     glideKnob.arcColourIndex = 2;
     glideKnob.educationalText = "Set the glide (portamento) amount between grains";
     addAndMakeVisible (glideKnob);
+    glideLabel.setBorderSize ({});
     setStripFont (glideLabel, sourceInfo);
     addAndMakeVisible (glideLabel);
     glideLabel.setText ("GLIDE", juce::dontSendNotification);
@@ -259,6 +295,15 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
     manageColors();
 
     resizeGripIcon = iconFrom (BinaryData::cornergrip_svg, BinaryData::cornergrip_svgSize);
+
+    position1Knob.knobSlider.tooltipLowerWhenBelow = true;
+    position2Knob.knobSlider.tooltipLowerWhenBelow = true;
+}
+
+std::array<RBigKnob*, 10> Scalable::dropTargetKnobs()
+{
+    return { &rateKnob, &sizeKnob, &gainKnob, &shapeKnob, &scanKnob, &panKnob, &scatterKnob, &pitchKnob,
+             &position1Knob, &position2Knob };
 }
 
 Scalable::~Scalable()
@@ -269,6 +314,8 @@ Scalable::~Scalable()
     processor.onStateRestored = nullptr;
     stateRestoredUpdate.cancelPendingUpdate();
     popupHolder.onPopupShown = nullptr;
+    for (auto* knob : dropTargetKnobs())
+        dragAndDropManager.removeDestinationListener (knob);
 }
 
 //==============================================================================
@@ -303,8 +350,7 @@ void Scalable::paintOverChildren (juce::Graphics& g)
     const auto white40 = juce::Colour (0x66ffffff);
     const auto ink = sourceInfo.colour (47);
     resizeGripIcon->replaceColour (white40, ink);
-    const auto iconBounds = resizeGripIcon->getDrawableBounds();
-    const auto iw = iconBounds.getWidth(), ih = iconBounds.getHeight();
+    const auto iw = (float) resizeGripIcon->getWidth(), ih = (float) resizeGripIcon->getHeight();
     resizeGripIcon->draw (g, 1.0f, juce::AffineTransform::translation ((float) getWidth() - 2.0f * iw,
                                                                        (float) getHeight() - 2.0f * ih));
     resizeGripIcon->replaceColour (ink, white40);
@@ -379,6 +425,7 @@ void Scalable::sizeEducationalTooltips (juce::Rectangle<int>& area)
     // icon and the help strip.
     int x = strip.getX() + 10;
     templatesLabel.setBounds (x, top, 62, h);
+    setStripFont (templatesLabel, sourceInfo);
     x += 62;
     for (size_t i = 0; i < 6; ++i)
     {
@@ -404,6 +451,7 @@ void Scalable::sizeEducationalTooltips (juce::Rectangle<int>& area)
     separator (stripLine2, r - 1);
     r -= 1 + 8;
     glideLabel.setBounds (r - 44, top, 44, h);
+    setStripFont (glideLabel, sourceInfo);
     r -= 44;
     glideKnob.setBounds (r - 24, top, 24, h);
     r -= 24 + 8;
@@ -428,10 +476,19 @@ void Scalable::layOutRightColumn (juce::Rectangle<int> area)
 
 void Scalable::layOutPlay (juce::Rectangle<int> area)
 {
+    for (auto* knob : macroKnobs())
+    {
+        knob->knobDesign = 6;
+        knob->knobSlider.activeLook = false;
+    }
     playUnderlay.setBounds (0, 473, 1045, 202);
+    macroKnob1.setBounds (124, 506, 104, 144);
     playLine1.setBounds (244, 521, 95, 84);
+    macroKnob2.setBounds (355, 506, 104, 144);
     playLine2.setBounds (475, 521, 95, 84);
+    macroKnob3.setBounds (586, 506, 104, 144);
     playLine3.setBounds (706, 521, 95, 84);
+    macroKnob4.setBounds (817, 506, 104, 144);
     sampleWindow.setBounds (area.getX(), area.getY(), area.getWidth(), 416);
     sampleFrame.setBounds (sampleWindow.getBounds());
     popupHolder.setBounds (-2, 58, 1047, 415);
@@ -469,14 +526,46 @@ void Scalable::layOutDesign (juce::Rectangle<int> area)
         label.setText (text, juce::dontSendNotification);
     };
 
+    auto bigKnob = [] (RBigKnob& knob, juce::Rectangle<int> bounds, int design)
+    {
+        knob.setBounds (bounds);
+        knob.knobDesign = design;
+        knob.knobSlider.activeLook = false;
+    };
+    auto smallKnob = [] (RBigKnob& knob, juce::Rectangle<int> bounds, float inset)
+    {
+        knob.setBounds (bounds);
+        knob.knobPadding = inset;
+    };
+
     designLabel (designLabel1, { 0, 376, 305, 20 }, "GRAINS");
+    bigKnob (rateKnob, { 15, 396, 104, 144 }, 4);
+    if (! rateKnob.registeredWithTimer)
+    {
+        timerService.addComponent (&rateKnob);
+        rateKnob.registeredWithTimer = true;
+    }
+    placeModeButton (rateModeButton, rateKnob);
+    bigKnob (sizeKnob, { 186, 396, 104, 144 }, 1);
+    placeModeButton (sizeModeButton, sizeKnob);
     designLine1.setBounds (119, 396, 66, 119);
+    smallKnob (gainKnob, { 15, 552, 65, 95 }, 4.0f);
     designLine2.setBounds (80, 552, 4, 77);
+    smallKnob (panKnob, { 84, 552, 65, 95 }, 4.0f);
+    smallKnob (pitchKnob, { 225, 552, 65, 95 }, 4.0f);
+    placeModeButton (pitchModeButton, pitchKnob);
     designLine3.setBounds (221, 552, 4, 77);
+    smallKnob (shapeKnob, { 156, 552, 65, 95 }, 4.0f);
     designLine4.setBounds (150, 552, 5, 77);
     designLabel (designLabel2, { 305, 376, 305, 20 }, "MOVEMENT");
+    bigKnob (scanKnob, { 320, 396, 104, 144 }, 5);
+    placeModeButton (scanModeButton, scanKnob);
+    bigKnob (scatterKnob, { 491, 396, 104, 144 }, 3);
+    placeModeButton (scatterModeButton, scatterKnob);
     designLine5.setBounds (424, 396, 66, 119);
-    secondSampleBlocker.setBounds (495, 552, 85, 95);
+    smallKnob (position1Knob, { 335, 552, 85, 95 }, 9.0f);
+    smallKnob (position2Knob, { 495, 552, 85, 95 }, 9.0f);
+    secondSampleBlocker.setBounds (position2Knob.getBounds());
     designLine6.setBounds (410, 552, 95, 77);
 
     grainFilterPanel.setBounds (610, 351, 183, 130);
@@ -490,6 +579,11 @@ void Scalable::layOutDesign (juce::Rectangle<int> area)
 
     sampleFrame.toFront (false);
     dragComponent.toFront (true);
+}
+
+void Scalable::placeModeButton (HoverOverButton& button, RBigKnob& knob)
+{
+    button.setBounds (getLocalArea (&knob, knob.nameLabel.getBounds()));
 }
 
 //==============================================================================
@@ -538,7 +632,8 @@ void Scalable::viewSelection (int view)
 
 void Scalable::visibilityPlay (bool shown)
 {
-    for (auto* c : std::initializer_list<juce::Component*> { &sampleWindow, &sampleFrame, &playUnderlay, &playLine1,
+    for (auto* c : std::initializer_list<juce::Component*> { &sampleWindow, &sampleFrame, &macroKnob1, &macroKnob2,
+                                                             &macroKnob3, &macroKnob4, &playUnderlay, &playLine1,
                                                              &playLine2, &playLine3 })
         c->setVisible (shown);
 }
@@ -546,7 +641,9 @@ void Scalable::visibilityPlay (bool shown)
 void Scalable::visibilityDesign (bool shown)
 {
     for (auto* c : std::initializer_list<juce::Component*> {
-             &designUnderlayLeft, &designUnderlayRight, &sampleWindow, &sampleFrame, &rateModeButton, &sizeModeButton,
+             &designUnderlayLeft, &designUnderlayRight, &sampleWindow, &sampleFrame, &rateKnob, &sizeKnob, &gainKnob,
+             &panKnob, &shapeKnob, &scanKnob, &scatterKnob, &pitchKnob, &position1Knob, &position2Knob,
+             &rateModeButton, &sizeModeButton,
              &scanModeButton, &scatterModeButton, &pitchModeButton, &designLine1, &designLine2, &designLine3,
              &designLine4, &designLine5, &designLine6, &grainCompressorPanel, &grainFilterPanel, &grainBlurPanel,
              &grainEffectFrame1, &grainEffectFrame2, &grainEffectFrame3, &designLabel1, &designLabel2 })
@@ -558,6 +655,10 @@ void Scalable::visibilityDesign (bool shown)
 void Scalable::updateMorphExistence()
 {
     hasSecondSample = sampleWindow.hasSecondSample;
+    position2Knob.setEnabled (hasSecondSample);
+    position2Knob.switchOn = hasSecondSample;
+    position2Knob.setGlobalAplha();
+    position2Knob.repaint();
     secondSampleBlocker.setVisible (! hasSecondSample);
     morphSlider.setVisible (hasSecondSample && currentView == 1);
 }
@@ -651,8 +752,24 @@ void Scalable::filesDropped (const juce::StringArray& files, int x, int y)
 }
 
 //==============================================================================
+void Scalable::macroNameEdited (int index)
+{
+    auto& label = macroKnobs()[(size_t) index]->nameLabel;
+    const auto name = label.getText().toUpperCase().substring (0, 16);
+    label.setText (name, juce::dontSendNotification);
+    processor.macroTexts[(size_t) index] = name;
+}
+
 void Scalable::refreshAfterStateRestore()
 {
+    // Names from a state are shown as they were saved.
+    for (int i = 0; i < 4; ++i)
+    {
+        auto* knob = macroKnobs()[(size_t) i];
+        knob->nameLabel.setText (processor.macroTexts[(size_t) i], juce::dontSendNotification);
+        knob->nameLabel.repaint();
+    }
+
     if (afterStateRestored)
         afterStateRestored();
 }

@@ -10,6 +10,7 @@
 #include "ui/widgets/DecorativeWidgets.h"
 #include "ui/widgets/DragAndDropManager.h"
 #include "ui/widgets/PaletteListener.h"
+#include "ui/widgets/RBigKnob.h"
 #include "ui/widgets/RMorphSlider.h"
 #include "ui/widgets/RSampleDragAndDropWindow.h"
 #include "ui/widgets/RSimpleComboBox.h"
@@ -100,11 +101,25 @@ public:
     ROverlay sampleFrame { sourceInfo };
     RUnderlay designUnderlayLeft { sourceInfo };
     RUnderlay designUnderlayRight { sourceInfo };
+    RBigKnob rateKnob { &parameters, sourceInfo, timerService, 3, *processor.host.set.rate, "rate", 0.5f, nullptr };
     HoverOverButton rateModeButton { {}, "Sets the rate mode" };
+    RBigKnob sizeKnob { &parameters, sourceInfo, timerService, 4, *processor.host.set.sizeRatio, "size", 0.5f, nullptr };
     HoverOverButton sizeModeButton { {}, "Sets the size mode" };
+    RBigKnob gainKnob { &parameters, sourceInfo, timerService, 1, *processor.host.set.gain, "gain", 1.0f, nullptr };
+    RBigKnob panKnob { &parameters, sourceInfo, timerService, 2, *processor.host.set.pan, "pan", 0.5f, nullptr };
+    RBigKnob shapeKnob { &parameters, sourceInfo, timerService, 5, *processor.host.set.windowShape, "shape", 1.0f, nullptr };
+    RBigKnob scanKnob { &parameters, sourceInfo, timerService, 7, *processor.host.set.scan, "scan", 0.0f, nullptr };
     HoverOverButton scanModeButton { {}, "Sets the scan mode" };
+    RBigKnob scatterKnob { &parameters, sourceInfo, timerService, 8, *processor.host.set.scatter, "scatter", 0.0f, nullptr };
     HoverOverButton scatterModeButton { {}, "Sets the scatter mode" };
+    RBigKnob pitchKnob { &parameters, sourceInfo, timerService, 6, *processor.host.set.pitch, "pitch", 0.5f, nullptr };
     HoverOverButton pitchModeButton { {}, "Sets the pitch mode" };
+    RBigKnob position1Knob { &parameters, sourceInfo, timerService, 12871, *processor.host.set.position1, "position 1", 0.2f, nullptr };
+    RBigKnob position2Knob { &parameters, sourceInfo, timerService, 12872, *processor.host.set.position2, "position 2", 0.2f, nullptr };
+    RBigKnob macroKnob1 { &parameters, sourceInfo, timerService, 116, *processor.host.set.macros[0], processor.macroTexts[0], 0.0f, nullptr };
+    RBigKnob macroKnob2 { &parameters, sourceInfo, timerService, 117, *processor.host.set.macros[1], processor.macroTexts[1], 0.0f, nullptr };
+    RBigKnob macroKnob3 { &parameters, sourceInfo, timerService, 118, *processor.host.set.macros[2], processor.macroTexts[2], 0.0f, nullptr };
+    RBigKnob macroKnob4 { &parameters, sourceInfo, timerService, 119, *processor.host.set.macros[3], processor.macroTexts[3], 0.0f, nullptr };
     RUnderlay playUnderlay { sourceInfo };
     RLine playLine1 { sourceInfo }, playLine2 { sourceInfo }, playLine3 { sourceInfo };
     RMorphSlider morphSlider;
@@ -149,6 +164,11 @@ public:
     std::unique_ptr<juce::Drawable> resizeGripIcon;
     juce::ToggleButton secondSampleBlocker;
 
+    // The big knobs that take dropped modulation sources, in registration order (the morph slider
+    // registers itself).
+    std::array<RBigKnob*, 10> dropTargetKnobs();
+    std::array<RBigKnob*, 4> macroKnobs() { return { &macroKnob1, &macroKnob2, &macroKnob3, &macroKnob4 }; }
+
     // The names of the template buttons, which are also the templates they load.
     static const std::array<const char*, 7> templateNames;
 
@@ -165,6 +185,9 @@ private:
     void layOutRightColumn (juce::Rectangle<int> area);
     void layOutPlay (juce::Rectangle<int> area);
     void layOutDesign (juce::Rectangle<int> area);
+    // A mode button lies over its knob's name label.
+    void placeModeButton (HoverOverButton& button, RBigKnob& knob);
+    void macroNameEdited (int index);
 
     int liveViewSuspensions = 0;
     bool fileDragSuspends = false;

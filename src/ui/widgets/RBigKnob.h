@@ -1,0 +1,171 @@
+#pragma once
+
+#include "params/MPF.h"
+#include "params/ModMatrix.h"
+#include "params/Parameters.h"
+#include "ui/widgets/DecorativeWidgets.h"
+#include "ui/widgets/DragAndDropManager.h"
+#include "ui/widgets/DropTargetOverlay.h"
+#include "ui/widgets/PaletteListener.h"
+#include "ui/widgets/RBigKnobMain.h"
+#include "ui/widgets/RBipolarHorizontalSlider.h"
+#include "ui/widgets/ScalingOptionCompatibleSlider.h"
+#include "ui/widgets/ScalingOptionConnection.h"
+#include "ui/widgets/ScalingOptionsComponent.h"
+#include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TimerService.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+
+// The large rotary control of one modulatable parameter. A rotary slider bound to the parameter
+// draws the body, a label names it below, and the knob paints the value and modulation rings and,
+// for some parameters, an animated decoration over its children. It shows a dot while a routing is
+// selected for the parameter, offers the parameter's scaling options in a small chooser beside the
+// name, takes dropped modulation sources, turns half transparent while switched off, and joins the
+// shared repaint timer once the parameter is modulated.
+//
+// Message thread, except three entry points that any thread may call (host automation, a MIDI
+// controller inside the audio callback): parameterValueChanged, setGlobalAplha and
+// setNewScalingOptionInfo. Off the message thread they only store the latest values and ask for one
+// coalesced update on the message thread, which is cancelled when the knob goes.
+class RBigKnob : public juce::Component,
+                 public ModificationListener,
+                 public DestinationListener,
+                 public PaletteListener,
+                 public juce::AudioProcessorParameter::Listener,
+                 public ScalingOptionCompatibleSlider,
+                 private juce::AsyncUpdater
+{
+public:
+    // parameters must not be null; switchParameter may be (the knob is then always on). Owners
+    // register the knob with the drag manager themselves and remove it before it goes.
+    RBigKnob (Parameters* parameters, SourceInfo& sourceInfo, TimerService& timerService, int knobId,
+              QuenloftCore::MPF& mpf, juce::String name, float initialValue, juce::AudioParameterBool* switchParameter);
+    ~RBigKnob() override;
+
+    void paint (juce::Graphics& g) override;
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
+
+    void updateModifications() override;
+    void dragging (int sourceId, juce::Point<int> screenPosition) override;
+    void dropped (int sourceId, juce::Point<int> screenPosition) override;
+    void manageColors() override;
+    void parameterValueChanged (int parameterIndex, float value) override;
+    void parameterGestureChanged (int, bool) override {}
+    void setNewScalingOptionInfo (float interval, bool bipolar) override;
+
+    // Alpha 1 while switchOn and groupOn both hold, else 0.5, on the knob and its direct children.
+    // Owners that write either flag call it afterwards.
+    void setGlobalAplha();
+
+    // Knob ids whose knobs show no drop mark while a source is dragged (a drop still asks the model).
+    static bool hidesDropMark (int knobId) noexcept;
+    // The nearest multiple of the step (halves away from zero) in single precision, limited to
+    // 0..1; a step of 0 or less leaves the value.
+    static float snapToStep (float value, float step);
+
+    // ---- drawing over the children ----
+    // The decoration of knobDesign over designArea; nothing for design 2 or one outside 1..6.
+    void drawKnobDesign (juce::Graphics& g);
+    // Design 4: bands of stripes that drift by one stripe period per period of the parameter.
+    void drawKnobDesign_Spacing (juce::Graphics& g);
+
+    // The rings' circle: centre and radius around the knob slider, and the slider's rotary angles.
+    struct RingGeometry
+    {
+        juce::Point<float> centre;
+        float radius = 0.0f;
+        float startAngle = 0.0f;
+        float endAngle = 0.0f;
+    };
+    RingGeometry ringGeometry() const;
+    // From and to angles (clockwise from twelve o'clock) of the rings; from > to runs backwards.
+    std::pair<float, float> valueRingAngles() const;
+    std::pair<float, float> editedAmountRingAngles() const;
+    // Empty unless a routing is active and a voice sounds.
+    std::optional<std::pair<float, float>> liveModulationRingAngles() const;
+
+    // ---- members ----
+    bool inEffectPanel = false;
+    bool switchOn = true;
+    bool groupOn = true;
+    QuenloftCore::MPF& mpf;
+    RHasKnobsCircle modulationDot;
+    juce::Label nameLabel;
+    float knobPadding = 0.0f;
+    juce::AudioParameterBool* switchParameter;
+    int knobDesign = 2;
+    SourceInfo& sourceInfo;
+    Parameters* parameters;
+    int knobId;
+    juce::String name;
+    float initialValue;
+    ModMatrix& modMatrix;
+    bool editingDepth = false;
+    juce::String depthPrefix;
+    // Kept up to date but never shown: the slider's tooltip shows the value.
+    juce::Label valueLabel;
+    RBigKnobMain knobSlider;
+    // Hidden and never laid out.
+    RBipolarHorizontalSlider depthSlider;
+    std::unique_ptr<juce::SliderParameterAttachment> attachment;
+    juce::Colour valueTextColour;
+    RDropShadow shadow;
+    ScalingOptionsComponent scalingChooser;
+    TimerService& timerService;
+    DropTargetOverlay dropMark;
+    bool dragHighlighted = false;
+    bool bipolarDisplay = false;
+    std::function<float (float)> mapX;
+    std::function<float (float)> mapY;
+    juce::Rectangle<float> designArea;
+    std::unique_ptr<ScalingOptionConnection> scalingConnection;
+    // High-resolution milliseconds; kept in double so the frame time stays exact after days of uptime.
+    double lastFrameTimeMs = 0.0;
+    float designPhase = 0.0f;
+    bool relativeArcShown = false;
+    float relativeArcAmount = 0.0f;
+    bool relativeArcBipolar = false;
+    bool registeredWithTimer = false;
+
+private:
+    void handleAsyncUpdate() override;
+    void applyScalingOption (float interval, bool bipolar);
+    void applyGlobalAlpha();
+    void showValueText();
+    void joinTimer();
+
+    // Drawing steps over the children.
+    void prepareDrawing();
+    void drawRings (juce::Graphics& g);
+    void strokeRing (juce::Graphics& g, float fromAngle, float toAngle, juce::Colour colour,
+                     juce::PathStrokeType::EndCapStyle ends);
+    void drawSizeDesign (juce::Graphics& g);
+    void drawScatterDesign (juce::Graphics& g);
+    void drawScanDesign (juce::Graphics& g);
+    void drawMacroDesign (juce::Graphics& g);
+    void drawSpacingBand (juce::Graphics& g, juce::Rectangle<float> area, float alpha, juce::Colour c1, juce::Colour c2);
+    // s: the parameter's value through its selected scaling option.
+    float scaledValue() const;
+
+    // Latest values from other threads, applied together by handleAsyncUpdate.
+    std::atomic<bool> switchPending { false };
+    std::atomic<float> pendingSwitchValue { 1.0f };
+    std::atomic<bool> alphaPending { false };
+    std::atomic<bool> scalingPending { false };
+    // The interval's bits in the low word, the bipolar flag above: one store, never half of two calls.
+    std::atomic<std::uint64_t> pendingScaling { 0 };
+
+    PaletteListenerRegistration paletteRegistration { sourceInfo, this };
+
+    JUCE_DECLARE_NON_COPYABLE (RBigKnob)
+};
