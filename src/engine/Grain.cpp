@@ -84,7 +84,36 @@ int firstNonFinite (const float* data, int first, int end) noexcept
             return i;
     return -1;
 }
+
+// While the limiter's peak stays at or below 1 it scales nothing, and its exact value never
+// reaches the audio either: the first level above 1 sets it outright. A block whose levels all
+// stay at or below 1 therefore skips the recurrence and carries the peak on as its decay over the
+// block towards the block's level, never below what the sample-by-sample follower gives.
+float carriedLimiterPeak (float peak, float level, int samples) noexcept
+{
+    const double decay = std::pow (0.999, (double) samples);
+    return std::max (level, (float) (decay * (double) peak + (1.0 - decay) * (double) level));
+}
+
 } // namespace
+
+// The whole part of the quotient times the length needs at most 48 bits, so the remainder comes
+// out exact in double and is representable in float; far or non-finite positions take the
+// library call.
+float GrainBlur::ringReadPosition (float position, float length) noexcept
+{
+    if (position >= 0.0f && position < length)
+        return position;
+    if (! (position >= 0.0f && position < length * 8388608.0f))
+        return std::fmod (position, length);
+    const auto x = (double) position, n = (double) length;
+    double r = x - std::floor (x / n) * n;
+    if (r < 0.0)
+        r += n;
+    else if (r >= n)
+        r -= n;
+    return (float) r;
+}
 
 const char* Grain::stageName (int stage) noexcept
 {
@@ -366,12 +395,7 @@ bool Grain::renderQuietBlock (juce::AudioBuffer<float>& into, float* left, float
     if (peak > 1.0f || level > 1.0f)
         return false;
 
-    // The limiter would scale nothing in this block. While it stays at or below 1 the peak's
-    // exact value never reaches the audio either (the first level above 1 sets it outright),
-    // so the recurrence is skipped and the peak carried on as its decay over the block
-    // towards the block's level, never below what the sample-by-sample follower gives.
-    const double decay = std::pow (0.999, (double) (end - first));
-    limiterPeak = std::max (level, (float) (decay * (double) peak + (1.0 - decay) * (double) level));
+    limiterPeak = carriedLimiterPeak (peak, level, end - first);
 
     for (int i = first; i < end; ++i)
     {
@@ -430,7 +454,7 @@ void Grain::applyBlurFeedback (float* left, float* right, int first, int end) no
     float position = blurReadPos;
     for (int n = first; n < end; ++n)
     {
-        float p = std::fmod (position, len);
+        float p = GrainBlur::ringReadPosition (position, len);
         if (! std::isfinite (p))
             p = 0.0f;
         const float base = std::floor (p);
@@ -473,6 +497,13 @@ void Grain::applyLimiter (float* left, float* right, int first, int end) noexcep
     auto measured = [] (float x) noexcept { return std::isfinite (x) ? std::abs (x) : 0.0f; };
 
     float peak = std::isfinite (limiterPeak) ? limiterPeak : limiterStartPeak;
+    const std::int32_t largest = std::max (largestMagnitudeBits (left, first, end), largestMagnitudeBits (right, first, end));
+    if (peak <= 1.0f && largest < infinityBits && fromBits (largest) <= 1.0f)
+    {
+        limiterPeak = carriedLimiterPeak (peak, fromBits (largest), end - first);
+        return;
+    }
+
     for (int i = first; i < end; ++i)
     {
         const float level = std::max (measured (left[i]), measured (right[i]));
@@ -521,35 +552,40 @@ void Grain::applyFilter (float* left, float* right, int first, int end) noexcept
     const float b0 = filterCoefficients[0], b1 = filterCoefficients[1], b2 = filterCoefficients[2];
     const float a1 = filterCoefficients[3], a2 = filterCoefficients[4];
 
-    float* channels[2] = { left, right };
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        auto& st = filterState[(size_t) ch];
-        float x1 = st[0], x2 = st[1], y1 = st[2], y2 = st[3];
-        float* data = channels[ch];
-        for (int i = first; i < end; ++i)
+    // One step of one channel's biquad. Both channels run in the same loop: each recurrence waits
+    // on its own last output, so two of them side by side cost little more than one.
+    auto step = [=] (float& sample, float& x1, float& x2, float& y1, float& y2) noexcept {
+        const float x = sample;
+        const float y = b2 * x2 + b0 * x + b1 * x1 - a1 * y1 - a2 * y2;
+        if (std::isfinite (y))
         {
-            const float x = data[i];
-            const float y = b2 * x2 + b0 * x + b1 * x1 - a1 * y1 - a2 * y2;
-            if (std::isfinite (y))
-            {
-                x2 = x1;
-                x1 = x;
-                y2 = y1;
-                y1 = y;
-                data[i] = y;
-            }
-            else
-            {
-                // The filter starts over; a bad input sample is not kept in its history either.
-                data[i] = 0.0f;
-                x2 = 0.0f;
-                x1 = std::isfinite (x) ? x : 0.0f;
-                y1 = y2 = 0.0f;
-            }
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            sample = y;
         }
-        st = { x1, x2, y1, y2 };
+        else
+        {
+            // The filter starts over; a bad input sample is not kept in its history either.
+            sample = 0.0f;
+            x2 = 0.0f;
+            x1 = std::isfinite (x) ? x : 0.0f;
+            y1 = y2 = 0.0f;
+        }
+    };
+
+    auto& stateLeft = filterState[0];
+    auto& stateRight = filterState[1];
+    float lx1 = stateLeft[0], lx2 = stateLeft[1], ly1 = stateLeft[2], ly2 = stateLeft[3];
+    float rx1 = stateRight[0], rx2 = stateRight[1], ry1 = stateRight[2], ry2 = stateRight[3];
+    for (int i = first; i < end; ++i)
+    {
+        step (left[i], lx1, lx2, ly1, ly2);
+        step (right[i], rx1, rx2, ry1, ry2);
     }
+    stateLeft = { lx1, lx2, ly1, ly2 };
+    stateRight = { rx1, rx2, ry1, ry2 };
 }
 
 Grain::WindowShape Grain::windowShapeNow() const noexcept

@@ -12,6 +12,12 @@
 
 namespace QuenloftCore
 {
+namespace GrainBlur
+{
+// std::fmod (position, length) for the blur ring's read position (length > 0), exact like it.
+float ringReadPosition (float position, float length) noexcept;
+} // namespace GrainBlur
+
 class BiquadSolver;
 class Grain;
 class Sample;

@@ -133,24 +133,28 @@ GrainLevels Grain::setUpCompression (const GrainFrame& frame, const Sample* slot
 
 void Grain::applyCompression (float* left, float* right, int first, int end) noexcept
 {
-    const auto target = (double) targetAmp;
-    const auto r = (double) ratio;
+    const auto targetRatio = (double) targetAmp * (double) ratio;
+    const double dryRatio = 1.0 - (double) ratio;
     const auto alpha = (double) followerCoeff;
     const auto beta = (double) followerCoeffComplement;
 
+    // The follower is a recurrence through a division, so its chain of dependent operations sets
+    // the pace: the level it follows is taken from the input scaled by the gain, which keeps
+    // the rounding of the output samples off that chain.
     float follower = ef;
     for (int i = first; i < end; ++i)
     {
-        const double gain = target / ((double) follower + 0.001) * r + (1.0 - r);
-        left[i] = (float) ((double) left[i] * gain);
-        right[i] = (float) ((double) right[i] * gain);
+        const auto l = (double) left[i], r = (double) right[i];
+        const double gain = targetRatio / ((double) follower + 0.001) + dryRatio;
+        left[i] = (float) (l * gain);
+        right[i] = (float) (r * gain);
 
         // A non-finite sample is left for the probes to report; the follower holds its level over
         // it, so one bad sample neither sticks in the state nor sends the gain up afterwards.
-        const double mid = 0.5 * (double) left[i] + 0.5 * (double) right[i];
-        if (! std::isfinite (mid))
+        const double drive = std::abs (0.5 * l + 0.5 * r) * beta;
+        if (! std::isfinite (drive))
             continue;
-        follower = (float) (std::abs (mid) * beta + (double) follower * alpha);
+        follower = (float) (drive * gain + (double) follower * alpha);
         if (! std::isfinite (follower))
             follower = targetAmp;
     }

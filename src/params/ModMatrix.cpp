@@ -121,6 +121,18 @@ void ModMatrix::editActiveStateFromId (int id, bool active)
     selectNewKnob (id, knobId);
 }
 
+void ModMatrix::editBipolarStateFromId (int id, bool bipolar)
+{
+    auto* mod = findMod (id);
+    if (mod == nullptr)
+        return;
+
+    mod->bipolar = bipolar;
+    const int knobId = mod->knobId;
+    notifyKnob (knobId);
+    selectNewKnob (id, knobId);
+}
+
 void ModMatrix::addKnobListener (int knobId, ModificationListener* listener)
 {
     knobListeners[knobId].push_back (listener);

@@ -41,6 +41,13 @@ public:
     void selectNewKnob (int id, int knobId);
     void removeModification (int id);
     void editActiveStateFromId (int id, bool active);
+    // Stores the flag, tells the knob's listeners, then selects the routing on its knob (which
+    // tells them again). An unknown id changes nothing.
+    void editBipolarStateFromId (int id, bool bipolar);
+
+    // The stored routing itself, for reading and editing its atomic fields in place (the audio
+    // thread reads the same record); null for an unknown id. Tells nobody.
+    QuenloftCore::Mod* getModFromId (int id) { return findMod (id); }
 
     // The smallest positive id that no routing uses: the id of the next routing created.
     int lowestFreeId() const;

@@ -607,3 +607,37 @@ TEST (Grain, StageProbesStayWithinTheirLimits)
     GTEST_FLAG_SET (death_test_style, "threadsafe");
     EXPECT_EXIT (std::exit (countStageLines()), testing::ExitedWithCode (0), "");
 }
+
+// The blur ring's read position must land on exactly the frame std::fmod gives, near the ring's
+// ends, far out, negative and not finite alike.
+TEST (Grain, BlurRingPositionMatchesFmodExactly)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<std::pair<float, float>> cases {
+        { 0.0f, 4410.0f }, { 4409.999f, 4410.0f }, { 4410.0f, 4410.0f }, { 8820.0f, 4410.0f },
+        { std::nextafter (8820.0f, 0.0f), 4410.0f }, { 1.0e-30f, 4410.0f }, { 3.0e9f, 4410.0f },
+        { 4410.0f * 8388607.0f, 4410.0f }, { 1.0e38f, 4410.0f }, { -1.5f, 4410.0f }, { -9000.25f, 4410.0f },
+        { inf, 4410.0f }, { nan, 4410.0f }, { 7.0f, 0.3f }, { 1.0e7f, 0.3f },
+    };
+    for (const auto& [position, length] : cases)
+    {
+        const float expected = std::fmod (position, length);
+        const float got = GrainBlur::ringReadPosition (position, length);
+        if (std::isnan (expected))
+            EXPECT_TRUE (std::isnan (got)) << position;
+        else
+            EXPECT_EQ (got, expected) << position << " mod " << length;
+    }
+
+    std::mt19937 random (7);
+    std::uniform_real_distribution<float> lengths (1.0f, 96000.0f);
+    std::uniform_real_distribution<float> exponents (-2.0f, 9.0f);
+    for (int n = 0; n < 200000; ++n)
+    {
+        const float length = std::floor (lengths (random));
+        const float position = std::pow (10.0f, exponents (random)) * (n % 7 == 0 ? -1.0f : 1.0f);
+        ASSERT_EQ (GrainBlur::ringReadPosition (position, length), std::fmod (position, length))
+            << position << " mod " << length;
+    }
+}

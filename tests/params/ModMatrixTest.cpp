@@ -205,3 +205,54 @@ TEST_F (MatrixFixture, NextIdIsTheLowestFreeOne)
     matrix.removeModification (1);
     EXPECT_EQ (matrix.lowestFreeId(), 1);
 }
+
+TEST_F (MatrixFixture, BipolarEditStoresNotifiesAndSelects)
+{
+    matrix.loadMod (1, &lfo1, 1.0f, pitch.get(), false);
+    matrix.loadMod (2, &lfo2, 1.0f, pitch.get(), false);
+    matrix.loadMod (3, &env1, 1.0f, scan.get(), false);
+
+    CountingModListener knob, other;
+    matrix.addKnobListener (6, &knob);
+    matrix.addKnobListener (7, &other);
+
+    matrix.editBipolarStateFromId (1, true);
+    EXPECT_TRUE (matrix.getModListForKnob (6)[0].bipolar);
+    EXPECT_FALSE (matrix.getModListForKnob (6)[1].bipolar);
+    EXPECT_EQ (matrix.selectedModForKnob[6], 1);
+    EXPECT_EQ (knob.calls, 2);
+
+    // The listeners are told after the flag is stored, so a rebuilding control reads the new one.
+    bool seen = false;
+    knob.onUpdate = [&] { seen = matrix.getModListForKnob (6)[1].bipolar; };
+    matrix.editBipolarStateFromId (2, true);
+    EXPECT_TRUE (seen);
+    EXPECT_EQ (matrix.selectedModForKnob[6], 2);
+    EXPECT_EQ (knob.calls, 4);
+
+    matrix.editBipolarStateFromId (42, true);
+    EXPECT_EQ (knob.calls, 4);
+    EXPECT_EQ (other.calls, 0);
+    EXPECT_EQ (matrix.selectedModForKnob[6], 2);
+}
+
+TEST_F (MatrixFixture, ModFromIdIsTheStoredRecordAndTellsNobody)
+{
+    matrix.loadMod (1, &lfo1, 0.25f, pitch.get(), false);
+    matrix.loadMod (2, &lfo2, 0.25f, pitch.get(), false);
+    CountingModListener knob;
+    matrix.addKnobListener (6, &knob);
+
+    auto* record = matrix.getModFromId (2);
+    ASSERT_NE (record, nullptr);
+    EXPECT_EQ (record->id, 2);
+    // The very record the destination evaluates, not a copy.
+    ASSERT_EQ (pitch->getModulations().size(), 2u);
+    EXPECT_EQ (pitch->getModulations()[1], record);
+
+    record->amount = -1.0f;
+    EXPECT_EQ (matrix.getModListForKnob (6)[1].amount, -1.0f);
+    EXPECT_EQ (matrix.getModFromId (42), nullptr);
+    EXPECT_EQ (knob.calls, 0);
+    EXPECT_EQ (matrix.selectedModForKnob[6], 2);
+}

@@ -14,6 +14,7 @@ RModulableSimpleKnob::RModulableSimpleKnob (Parameters* parametersToUse, SourceI
       timerService (&timer),
       dropOverlay (source),
       modulationDot (source),
+      modulationsButton (parametersToUse->modMatrix, source, parameterToEdit.knobId),
       dragAndDropManager (&dragManager)
 {
     modulationDot.setInterceptsMouseClicks (false, false);
@@ -31,6 +32,7 @@ RModulableSimpleKnob::RModulableSimpleKnob (Parameters* parametersToUse, SourceI
     updateModifications();
 
     addChildComponent (dropOverlay);
+    addChildComponent (modulationsButton);
     dropOverlay.compact = true;
 
     setMouseCursor (juce::MouseCursor::PointingHandCursor);

@@ -4,6 +4,7 @@
 #include "params/ModMatrix.h"
 #include "params/Parameters.h"
 #include "ui/editor/TooltipClients.h"
+#include "ui/modulation/ModulatorOptions.h"
 #include "ui/widgets/DecorativeWidgets.h"
 #include "ui/widgets/DragAndDropManager.h"
 #include "ui/widgets/DropTargetOverlay.h"
@@ -91,6 +92,8 @@ public:
     bool showRelativeAmount = false;
     bool joinedTimerService = false;
     RHasKnobsCircle modulationDot;
+    // Held for the routings' menu; this knob never shows it.
+    ModulatorOptions modulationsButton;
 
 private:
     float valueAngle() const;

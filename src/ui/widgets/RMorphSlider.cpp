@@ -64,6 +64,8 @@ RMorphSlider::RMorphSlider (Parameters* parametersToUse, SourceInfo& source, Tim
     trackImage = loadTrackImage();
     thumbImage = juce::ImageCache::getFromMemory (BinaryData::morphthumb_png, BinaryData::morphthumb_pngSize);
     addChildComponent (modulationDot);
+    addChildComponent (modulationsButton);
+    refreshModulationsButton();
     popupOffset = true;
 
     dragAndDropManager.addDestinationListener (this);
@@ -104,6 +106,8 @@ void RMorphSlider::resized()
     const auto comboHeight = take (20);
 
     modulationDot.setBounds (captionArea.withTrimmedLeft (std::max (0, captionArea.getWidth() - 20)));
+    // In the top margin at the left, clear of the caption and of the dot at its right.
+    modulationsButton.setBounds (juce::Rectangle<int> (6, 0, 14, 16).getIntersection (getLocalBounds()));
     scalingCombo.setBounds (4, y, w - 8, comboHeight);
 }
 
@@ -211,6 +215,22 @@ void RMorphSlider::updateModifications()
         timerService->removeComponent (this);
         onRepaintTimer = false;
     }
+
+    // The notice may come from a row of the button's own list, inside that row's action: the
+    // rows are rebuilt once the action has returned.
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<RMorphSlider> (this)]
+                                     {
+                                         if (safe != nullptr)
+                                             safe->refreshModulationsButton();
+                                     });
+}
+
+void RMorphSlider::refreshModulationsButton()
+{
+    auto routings = modMatrix->getModListForKnob (knobId);
+    const auto any = ! routings.empty();
+    modulationsButton.setState (std::move (routings), modMatrix->getSelectedModForKnob (knobId).id);
+    modulationsButton.setVisible (any);
 }
 
 void RMorphSlider::dragging (int, juce::Point<int>)

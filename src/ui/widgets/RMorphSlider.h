@@ -3,6 +3,7 @@
 #include "params/ModMatrix.h"
 #include "params/MPF.h"
 #include "ui/editor/TooltipClients.h"
+#include "ui/modulation/ModulatorOptions.h"
 #include "ui/widgets/DecorativeWidgets.h"
 #include "ui/widgets/DragAndDropManager.h"
 #include "ui/widgets/ModulationPopupClient.h"
@@ -32,7 +33,8 @@ class RMorphSlider : public juce::Slider,
                      public EducationalTooltipClient
 {
 public:
-    // The slider registers itself with the drag manager and leaves it when it goes.
+    // The slider registers itself with the drag manager and leaves it when it goes. parameters must
+    // not be null: the slider lists and edits its routings in their matrix.
     RMorphSlider (Parameters* parameters, SourceInfo& sourceInfo, TimerService& timerService,
                   DragAndDropManager& dragAndDropManager, int knobId, QuenloftCore::MPF& parameter,
                   juce::String name, float initialValue);
@@ -79,6 +81,8 @@ public:
     Parameters* parameters;
     int knobId;
     ModMatrix* modMatrix;
+    // The three-dot button above the caption, shown while routings target the parameter.
+    ModulatorOptions modulationsButton { *modMatrix, *sourceInfo, knobId };
     juce::SliderParameterAttachment attachment;
     TimerService* timerService;
     ROverlay cornerOverlay { *sourceInfo };
@@ -90,6 +94,9 @@ public:
     juce::String name;
 
 private:
+    // Hands the button the knob's routings and shows it while there are any.
+    void refreshModulationsButton();
+
     DragAndDropManager& dragAndDropManager;
     PaletteListenerRegistration registration { *sourceInfo, this };
 
