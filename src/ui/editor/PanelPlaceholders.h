@@ -413,7 +413,7 @@ public:
     juce::String presetName { "PRESET NAME" };
 };
 
-// ---- browser lists and the modulation pop-up ----
+// ---- browser lists ----
 
 // A list of the preset browser; orientation 1 packs, 0 tags, 2 presets.
 class MultiSelectComponent : public juce::Component
@@ -426,17 +426,4 @@ public:
 // One row of a browser list.
 class MultiSelectChild : public juce::Component
 {
-};
-
-// The hover list of a control's routings.
-class ModulationPopups : public juce::Component
-{
-public:
-    ModulationPopups (SourceInfo& s, ModMatrix& m) : sourceInfo (s), matrix (m) { setWantsKeyboardFocus (false); }
-    void startPolling() { polling = true; }
-    SourceInfo& sourceInfo;
-    ModMatrix& matrix;
-    juce::Component* referenceComponent = nullptr;
-    float scale = 1.0f;
-    bool polling = false;
 };

@@ -5,6 +5,7 @@
 #include "ui/editor/BypassComponent.h"
 #include "ui/editor/HoverOverButton.h"
 #include "ui/editor/Scalable.h"
+#include "ui/modulation/ModulationPopups.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
