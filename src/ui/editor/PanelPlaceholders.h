@@ -14,6 +14,7 @@
 #include "params/MPF.h"
 #include "params/Parameters.h"
 #include "processor/OutputStages.h"
+#include "ui/modulation/DragComponent.h"
 #include "ui/widgets/DragAndDropManager.h"
 #include "ui/widgets/SourceInfo.h"
 #include "ui/widgets/TimerService.h"
@@ -148,26 +149,6 @@ public:
     FileManagement fileManagement2 { sourceInfo };
     SampleBrowserView browser;
     int resizedCalls = 0;
-};
-
-// ---- drag indicator ----
-
-// Draws nothing and takes no clicks; it is the first drop destination, as the real indicator is.
-class DragComponent : public juce::Component, public DestinationListener
-{
-public:
-    DragComponent (DragAndDropManager& m, SourceInfo& s, TimerService& t) : manager (m), sourceInfo (s), timerService (t)
-    {
-        setInterceptsMouseClicks (false, false);
-        manager.addDestinationListener (this);
-    }
-    ~DragComponent() override { manager.removeDestinationListener (this); }
-    void dragging (int, juce::Point<int>) override {}
-    void dropped (int, juce::Point<int>) override {}
-
-    DragAndDropManager& manager;
-    SourceInfo& sourceInfo;
-    TimerService& timerService;
 };
 
 // ---- per-grain effect panels ----
