@@ -1,4 +1,5 @@
 #include "ui/editor/EducationalTooltips.h"
+#include "ui/editor/PluginEditor.h"
 #include "ui/widgets/DragAndDropManager.h"
 #include "ui/widgets/RModulableSimpleKnob.h"
 #include "ui/widgets/TimerService.h"
@@ -62,4 +63,34 @@ TEST (ModulatorTooltipTexts, ReachTheStripThroughTheModulatorKnobs)
             strip.poll (nullptr);
         }
     }
+}
+
+// The Play view's macro knobs in the editor answer the macros' text, and the editor's own strip
+// shows it while tooltips are on.
+TEST (ModulatorTooltipTexts, MacroKnobsOfThePlayView)
+{
+    quenloft_test::ProcessorHarness harness;
+    auto& p = *harness;
+    auto* tooltips = p.settingsTree.getSwitch (SettingsTree::tooltipsId);
+    tooltips->setValueNotifyingHost (1.0f);
+    DravikAudioProcessorEditor editor (p, p.parameters, 1.0f, 0);
+    auto& strip = editor.scalable.educationalTooltips;
+    strip.stopTimer();
+    ASSERT_TRUE (quenloft_test::drainMessages());
+
+    const juce::String text ("High level controls linked to multiple parameters within the preset");
+    for (auto* knob : editor.scalable.macroKnobs())
+    {
+        EXPECT_TRUE (knob->isVisible());
+        EXPECT_EQ (knob->knobSlider.getEducationalTooltipText(), text);
+        strip.poll (&knob->knobSlider);
+        EXPECT_EQ (strip.text, text);
+        strip.poll (nullptr);
+    }
+
+    tooltips->setValueNotifyingHost (0.0f);
+    ASSERT_TRUE (quenloft_test::drainMessages());
+    strip.poll (&editor.scalable.macroKnob1.knobSlider);
+    EXPECT_TRUE (strip.text.isEmpty());
+    EXPECT_EQ (editor.scalable.macroKnob1.knobSlider.getEducationalTooltipText(), text);
 }
