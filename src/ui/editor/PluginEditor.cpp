@@ -132,6 +132,8 @@ DravikAudioProcessorEditor::~DravikAudioProcessorEditor()
     stopTimer();
     // The render thread stops here, before any child it draws goes away.
     openGLContext.detach();
+    // Nothing the processor posts from now on reaches this editor.
+    audioProcessor.editorBeingDeleted (this);
     openGLSwitch.removeListener (this);
     cancelPendingUpdate();
     scalable.afterStateRestored = nullptr;

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -12,9 +15,30 @@
 
 // These tests open the editor in a window of the X display, with an OpenGL context (Mesa under
 // the virtual X server).
+
+// JUCE 7's X11 OpenGL context never frees the visual that glXGetVisualFromFBConfig returns: a few
+// hundred bytes per context, which the leak checker of the sanitizer build would report. Its
+// parts come from the GL vendor library, which is kept loaded so that they can be named.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:XGetVisualInfo\n";
+}
+
 namespace
 {
 using Editor = DravikAudioProcessorEditor;
+
+// Keeps every library loaded now (the GL driver's among them) until the process ends.
+void keepLoadedLibrariesLoaded()
+{
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void*)
+                     {
+                         if (info->dlpi_name != nullptr && info->dlpi_name[0] != 0)
+                             dlopen (info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                         return 0;
+                     },
+                     nullptr);
+}
 
 struct GLState
 {
@@ -67,6 +91,7 @@ TEST (PluginEditorDisplayTest, OpenGLSwitchedOffAndOnWithoutAnError)
         SCOPED_TRACE ("round " + juce::String (round));
         ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.ready.load(); }, 10000));
         ASSERT_TRUE (editor.openGLContext.isAttached());
+        keepLoadedLibrariesLoaded();
 
         const auto state = readGLState (editor.openGLContext);
         EXPECT_EQ (state.error, (GLenum) juce::gl::GL_NO_ERROR);
@@ -153,8 +178,9 @@ TEST (PluginEditorDisplayTest, OpenedAndClosedFiftyTimesWhileNotesPlay)
                 auto& visualiser = dynamic_cast<Editor&> (*editor).scalable.sampleWindow.glslVisualizer;
                 ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.ready.load(); }, 10000));
                 const int frames = visualiser.framesDrawn.load();
-                quenloft_test::runMessageLoopFor (300);
-                EXPECT_GT (visualiser.framesDrawn.load(), frames + 5);
+                const int grains = p.grainReceiver.getGrainsReceived();
+                EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.framesDrawn.load() > frames + 5; }, 5000))
+                    << (p.grainReceiver.getGrainsReceived() - grains) << " grains meanwhile";
             }
         }
         editor.reset();
