@@ -28,7 +28,7 @@ juce::MouseEvent mouseUpOn (juce::Component& c, juce::ModifierKeys mods)
                              0.0f, 0.0f, &c, &c, now, { 10.0f, 10.0f }, now, 1, false);
 }
 
-// Saves the state and restores it, as a host does between sessions.
+// Saves the state and restores it, as a host does from one run to the next.
 void saveAndRestore (DravikAudioProcessor& p)
 {
     juce::MemoryBlock state;
