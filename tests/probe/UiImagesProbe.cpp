@@ -297,6 +297,45 @@ bool writeText (const juce::String& text, const juce::File& file)
 }
 } // namespace
 
+// The sample browser's icons, written as SVG text: the rows' play and stop (24 x 24, white at
+// opacity 0.7), the selected pack's check (13 x 13, opaque white) and the search field's magnifier
+// (16 x 16, white at opacity 0.4). The controls swap those exact stroke colours for theme colours.
+namespace
+{
+bool writeSvg (const juce::File& file, const juce::String& svg)
+{
+    if (! file.replaceWithText (svg, false, false, "\n"))
+    {
+        std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
+        return false;
+    }
+
+    std::printf ("%s\n", file.getFileName().toRawUTF8());
+    return true;
+}
+
+juce::String svgDocument (int size, const juce::String& strokeAttributes, const juce::String& shapes)
+{
+    const auto n = juce::String (size);
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + n + "\" height=\"" + n + "\" viewBox=\"0 0 " + n + " " + n + "\">\n"
+         + "  <g fill=\"none\" stroke=\"white\" " + strokeAttributes + " stroke-linecap=\"round\" stroke-linejoin=\"round\">\n"
+         + shapes
+         + "  </g>\n</svg>\n";
+}
+
+bool writeSampleBrowserIcons (const juce::File& folder)
+{
+    return writeSvg (folder.getChildFile ("playsample.svg"),
+                     svgDocument (24, "stroke-opacity=\"0.7\" stroke-width=\"2\"", "    <path d=\"M7 4L7 20L20 12Z\"/>\n"))
+        && writeSvg (folder.getChildFile ("stopsample.svg"),
+                     svgDocument (24, "stroke-opacity=\"0.7\" stroke-width=\"2\"", "    <rect x=\"5\" y=\"5\" width=\"14\" height=\"14\" rx=\"2\" ry=\"2\"/>\n"))
+        && writeSvg (folder.getChildFile ("packcheck.svg"),
+                     svgDocument (13, "stroke-width=\"1\"", "    <circle cx=\"6.5\" cy=\"6.5\" r=\"6\"/>\n    <path d=\"M4.5 6.5L5.83 7.83L8.5 5.17\"/>\n"))
+        && writeSvg (folder.getChildFile ("magnifier.svg"),
+                     svgDocument (16, "stroke-opacity=\"0.4\" stroke-width=\"1.33\"", "    <circle cx=\"6.67\" cy=\"6.67\" r=\"4.67\"/>\n    <path d=\"M10 10L14 14\"/>\n"));
+}
+} // namespace
+
 QL_PROBE (make_ui_images)
 {
     if (argc < 1)
@@ -308,6 +347,8 @@ QL_PROBE (make_ui_images)
     juce::ScopedJuceInitialiser_GUI juce;
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (argv[0]);
     output.createDirectory();
+    if (! writeSampleBrowserIcons (output))
+        return 1;
 
     const bool written = writeText (bypassOverlaySvg(), output.getChildFile ("bypassoverlay.svg")) && writePng (morphTrackTexture(), output.getChildFile ("morphtrack.png"))
                       && writePng (morphThumbGrip(), output.getChildFile ("morphthumb.png"))

@@ -14,7 +14,7 @@
 #include "params/MPF.h"
 #include "params/Parameters.h"
 #include "processor/OutputStages.h"
-#include "ui/modulation/DragComponent.h"
+#include "ui/sample/SampleBrowserView.h"
 #include "ui/widgets/DragAndDropManager.h"
 #include "ui/widgets/SourceInfo.h"
 #include "ui/widgets/TimerService.h"
@@ -94,26 +94,15 @@ public:
     SourceInfo& sourceInfo;
 };
 
-// The sample browser.
-class SampleBrowserView : public juce::Component
-{
-public:
-    SampleBrowserView (SampleBrowserModel& m, SamplePlayer& p) : model (m), player (p) {}
-    void stopEverything() { ++stopCalls; }
-    SampleBrowserModel& model;
-    SamplePlayer& player;
-    int stopCalls = 0;
-};
-
 // The sample panel: two slot headers over the waveform display.
 class SampleWindow : public juce::Component
 {
 public:
     SampleWindow (DravikAudioProcessor& p, Parameters* params, SourceInfo& s, QuenloftCore::MPF& position1,
                   QuenloftCore::MPF& position2, juce::OpenGLContext& context, SampleBrowserModel& browserModel,
-                  SamplePlayer& player)
+                  SamplePlayer&)
         : processor (p), parameters (params), sourceInfo (s), position1Parameter (position1),
-          position2Parameter (position2), openGLContext (context), browser (browserModel, player)
+          position2Parameter (position2), openGLContext (context), browser (browserModel, s)
     {
         setOpaque (true);
         addChildComponent (waveform);
@@ -149,95 +138,6 @@ public:
     FileManagement fileManagement2 { sourceInfo };
     SampleBrowserView browser;
     int resizedCalls = 0;
-};
-
-// ---- per-grain effect panels ----
-
-class RSimpleEffect : public juce::Component
-{
-public:
-    RSimpleEffect (juce::String t, QuenloftCore::MPF& first, QuenloftCore::MPF& second, juce::String firstName,
-                   juce::String secondName, Parameters* params, TimerService&, DragAndDropManager&,
-                   juce::AudioParameterChoice* type, juce::AudioParameterBool* onOff, SourceInfo& s)
-        : title (t), firstParameter (first), secondParameter (second), names { firstName, secondName },
-          parameters (params), typeParameter (type), onOffParameter (onOff), sourceInfo (s)
-    {
-    }
-    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
-    juce::String title;
-    QuenloftCore::MPF& firstParameter;
-    QuenloftCore::MPF& secondParameter;
-    juce::StringArray names;
-    Parameters* parameters;
-    juce::AudioParameterChoice* typeParameter;
-    juce::AudioParameterBool* onOffParameter;
-    SourceInfo& sourceInfo;
-};
-
-class VisualizedParameterConnection;
-
-class REffectVisualization : public juce::Component
-{
-public:
-    float x = 0.0f, y = 0.0f;
-    std::vector<VisualizedParameterConnection*> xConnections, yConnections;
-};
-
-class VisualizedParameterConnection
-{
-public:
-    VisualizedParameterConnection (juce::AudioParameterFloat& p, REffectVisualization& v, juce::Slider& s, int a)
-        : parameter (p), visualization (v), slider (s), axis (a)
-    {
-    }
-    juce::AudioParameterFloat& parameter;
-    REffectVisualization& visualization;
-    juce::Slider& slider;
-    int axis;
-};
-
-class RFilterVisualization : public REffectVisualization
-{
-public:
-    RFilterVisualization (SourceInfo& s, QuenloftCore::MPF& c, QuenloftCore::MPF& r, juce::AudioParameterChoice* type,
-                          TimerService& t)
-        : sourceInfo (s), cutoff (c), resonance (r), typeParameter (type), timerService (t)
-    {
-        timerService.addComponent (this);
-    }
-    ~RFilterVisualization() override { timerService.removeComponent (this); }
-    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
-    SourceInfo& sourceInfo;
-    QuenloftCore::MPF& cutoff;
-    QuenloftCore::MPF& resonance;
-    juce::AudioParameterChoice* typeParameter;
-    TimerService& timerService;
-};
-
-class RVisualizedEffect : public juce::Component
-{
-public:
-    RVisualizedEffect (juce::String t, QuenloftCore::MPF& first, QuenloftCore::MPF& second, juce::String firstName,
-                       juce::String secondName, Parameters* params, TimerService&, DragAndDropManager&,
-                       juce::AudioParameterChoice* type, juce::AudioParameterBool* onOff, SourceInfo& s,
-                       REffectVisualization& d)
-        : title (t), firstParameter (first), secondParameter (second), names { firstName, secondName },
-          parameters (params), typeParameter (type), onOffParameter (onOff), sourceInfo (s), display (d)
-    {
-        setOpaque (true);
-        addAndMakeVisible (display);
-    }
-    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
-    void resized() override { display.setBounds (getLocalBounds().reduced (8, 30)); }
-    juce::String title;
-    QuenloftCore::MPF& firstParameter;
-    QuenloftCore::MPF& secondParameter;
-    juce::StringArray names;
-    Parameters* parameters;
-    juce::AudioParameterChoice* typeParameter;
-    juce::AudioParameterBool* onOffParameter;
-    SourceInfo& sourceInfo;
-    REffectVisualization& display;
 };
 
 // ---- modulator panels ----
@@ -326,18 +226,6 @@ public:
     std::vector<juce::Component*> pages;
     std::vector<int> ids;
     std::vector<juce::String> names, tooltips;
-};
-
-// ---- FX page ----
-
-class MainFXView : public juce::Component
-{
-public:
-    MainFXView (FXModel& m, Parameters* p, SourceInfo& s, TimerService&, DragAndDropManager&) : model (m), parameters (p), sourceInfo (s) {}
-    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
-    FXModel& model;
-    Parameters* parameters;
-    SourceInfo& sourceInfo;
 };
 
 // ---- preset bar and browser ----

@@ -59,6 +59,7 @@ RBigKnob::RBigKnob (Parameters* parametersToUse, SourceInfo& source, TimerServic
       parameters (parametersToUse),
       knobId (knobIdToUse),
       name (std::move (nameToShow)),
+      modulationsButton (parametersToUse->modMatrix, source, knobIdToUse),
       initialValue (initialValueToShow),
       modMatrix (parametersToUse->modMatrix),
       knobSlider (source, this),
@@ -328,8 +329,8 @@ void RBigKnob::handleAsyncUpdate()
 
     if (switchChanged)
     {
-        // Not a number counts as on.
-        switchOn = pendingSwitchValue.load() != 0.0f;
+        // On from the middle up, as the switch's effect reads it; not a number counts as on.
+        switchOn = ! (pendingSwitchValue.load() < 0.5f);
         repaint();
     }
     if (switchChanged || alphaAsked)

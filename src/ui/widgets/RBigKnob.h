@@ -3,6 +3,7 @@
 #include "params/MPF.h"
 #include "params/ModMatrix.h"
 #include "params/Parameters.h"
+#include "ui/modulation/ModulatorOptions.h"
 #include "ui/widgets/DecorativeWidgets.h"
 #include "ui/widgets/DragAndDropManager.h"
 #include "ui/widgets/DropTargetOverlay.h"
@@ -108,6 +109,8 @@ public:
     Parameters* parameters;
     int knobId;
     juce::String name;
+    // Built with the knob but never shown: the hover pop-up lists the knob's routings instead.
+    ModulatorOptions modulationsButton;
     float initialValue;
     ModMatrix& modMatrix;
     bool editingDepth = false;

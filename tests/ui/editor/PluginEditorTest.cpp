@@ -339,13 +339,17 @@ TEST (PluginEditor, SecondSampleArrivesAndLeaves)
     data.levels.assign (350, 0.25f);
     data.levelCount = 350;
     data.fileName = "/samples/pad.wav";
-    const int stopsBefore = panel.browser.stopCalls;
+    // A running audition stops.
+    quenloft_test::TemporaryWav audition (44100.0, 44100, 440.0);
+    auto& transport = p.samplePlayer.transport;
+    p.samplePlayer.playFileExclusive (audition.file);
+    ASSERT_TRUE (transport.isPlaying());
     int softwareLayouts = panel.waveform.resizedCalls;
 
     editor->giveWaveformData (data, 2);
     EXPECT_GT (panel.waveform.resizedCalls, softwareLayouts);
     softwareLayouts = panel.waveform.resizedCalls;
-    EXPECT_EQ (panel.browser.stopCalls, stopsBefore + 1);
+    EXPECT_FALSE (transport.isPlaying());
     EXPECT_EQ (content.popupHolder.getWidth(), 705);
     EXPECT_EQ (content.popupHolder.getHeight(), 296);
     EXPECT_EQ (panel.glslVisualizer.uses2Samples.load(), 1);
@@ -362,9 +366,10 @@ TEST (PluginEditor, SecondSampleArrivesAndLeaves)
     EXPECT_EQ (panel.fileManagement2.displayName, "/samples/other.wav");
 
     // The removal clears header 2 and leaves the audition alone.
-    const int stops = panel.browser.stopCalls;
+    p.samplePlayer.playFileExclusive (audition.file);
+    ASSERT_TRUE (transport.isPlaying());
     editor->removeSecondSample();
-    EXPECT_EQ (panel.browser.stopCalls, stops);
+    EXPECT_TRUE (transport.isPlaying());
     EXPECT_TRUE (panel.fileManagement2.displayName.isEmpty());
     EXPECT_EQ (panel.waveform.waveformData2.levelCount, 0);
     EXPECT_EQ (panel.glslVisualizer.uses2Samples.load(), 0);

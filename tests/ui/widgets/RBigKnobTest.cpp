@@ -239,7 +239,8 @@ TEST (RBigKnobTest, SwitchParameterDimsTheKnobAndItsChildren)
     const Case cases[] = {
         { -1, 0.0f, false },
         { -1, std::numeric_limits<float>::quiet_NaN(), true },
-        { -1, 0.3f, true }, // any value but 0 is on
+        { -1, 0.157f, false }, // a learned controller's raw value below the middle is off, as the effect is
+        { -1, 0.5f, true },
         { 9999, 0.0f, true }, // another parameter's index: ignored
     };
     for (const auto& c : cases)

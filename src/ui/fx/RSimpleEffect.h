@@ -1,0 +1,73 @@
+#pragma once
+
+#include "params/MPF.h"
+#include "ui/editor/TooltipClients.h"
+#include "ui/widgets/DragAndDropManager.h"
+#include "ui/widgets/HorizontalModulableSlider.h"
+#include "ui/widgets/PaletteListener.h"
+#include "ui/widgets/RPowerButton.h"
+#include "ui/widgets/RSimpleComboBox.h"
+#include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TimerService.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class Parameters;
+
+// The help sentence of a per-grain effect, keyed by its title ("G-FILTER", "G-COMP", "G-BLUR");
+// empty for any other title.
+juce::String perGrainEffectHelpText (const juce::String& title);
+
+// Clamps a nominal rectangle to what is left of a w x h area, never below zero size.
+juce::Rectangle<int> clampedToArea (juce::Rectangle<int> nominal, int w, int h) noexcept;
+
+// The panel of one per-grain effect: power switch, title, type selector and two modulatable
+// sliders with their names. It only binds controls to parameters.
+class RSimpleEffect : public juce::Component, public PaletteListener, public EducationalTooltipClient
+{
+public:
+    // The title label of the per-grain panels, which explains its effect in the help strip.
+    class LabelWTooltips : public juce::Label, public EducationalTooltipClient
+    {
+    public:
+        LabelWTooltips() : juce::Label ({}, {})
+        {
+            // The title's box is narrower than its text at the title size: the text keeps a
+            // small gap from the power button and is narrowed to fit rather than cut short.
+            setBorderSize ({ 0, 4, 0, 0 });
+            setMinimumHorizontalScale (0.6f);
+        }
+        ~LabelWTooltips() override = default;
+        juce::String getEducationalTooltipText() override { return perGrainEffectHelpText (getText()); }
+    };
+
+    RSimpleEffect (juce::String title, QuenloftCore::MPF& first, QuenloftCore::MPF& second, juce::String firstName,
+                   juce::String secondName, Parameters* parameters, TimerService& timers, DragAndDropManager& drags,
+                   juce::AudioParameterChoice* type, juce::AudioParameterBool* onOff, SourceInfo& source);
+    ~RSimpleEffect() override;
+
+    void paint (juce::Graphics&) override;
+    void paintOverChildren (juce::Graphics&) override;
+    void resized() override;
+    void manageColors() override;
+    juce::String getEducationalTooltipText() override;
+
+    RSimpleComboBox typeBox;
+    juce::ComboBoxParameterAttachment typeAttachment;
+    HorizontalModulableSlider firstSlider;
+    HorizontalModulableSlider secondSlider;
+    juce::SliderParameterAttachment firstAttachment;
+    juce::SliderParameterAttachment secondAttachment;
+    LabelWTooltips title;
+    RPowerButton powerButton;
+    SourceInfo& sourceInfo;
+    juce::ButtonParameterAttachment powerAttachment;
+    HMSWName firstRow;
+    HMSWName secondRow;
+
+private:
+    PaletteListenerRegistration paletteRegistration { sourceInfo, this };
+
+    JUCE_DECLARE_NON_COPYABLE (RSimpleEffect)
+};

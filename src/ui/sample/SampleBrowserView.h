@@ -1,0 +1,71 @@
+#pragma once
+
+#include "library/SampleBrowserModel.h"
+#include "ui/lookandfeel/PackLookAndFeel.h"
+#include "ui/sample/SampleBrowserLists.h"
+#include "ui/sample/TagSelectorComponent.h"
+#include "ui/widgets/SourceInfo.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+
+// The sample browser that covers the sample panel: title and close "X", a search field, the tag
+// pills, the packs and the selected pack's samples. It keeps the lists in step with the model and
+// hands auditioning, loading and closing to its owner through the callbacks.
+//
+// Message thread only; the model's change messages arrive asynchronously.
+class SampleBrowserView : public juce::Component,
+                          public juce::ChangeListener
+{
+public:
+    SampleBrowserView (SampleBrowserModel& model, SourceInfo& sourceInfo);
+    ~SampleBrowserView() override;
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+    void visibilityChanged() override;
+    void changeListenerCallback (juce::ChangeBroadcaster*) override;
+
+    // Refreshes both lists from the model.
+    void updateFromModel();
+    // Clears the play state of the sample rows that have components.
+    void stopEverything();
+
+    // The field's text as a query: the placeholder counts as empty.
+    static juce::String queryForFieldText (const juce::String& fieldText);
+    static const juce::String searchPlaceholder;
+
+    std::function<void (const juce::File&)> onPlaySample;
+    std::function<void (const juce::File&)> onStopSample;
+    std::function<void()> onFilterChanged;
+    std::function<void()> onClose;
+    std::function<void (juce::File&)> onSampleChosen;
+    int lastThemeIndex = -1;
+    // The processor slot (0 or 1) a chosen sample goes to; the owner sets and reads it.
+    int targetSlot = 0;
+    SampleBrowserModel& model;
+    PackLookAndFeel packLookAndFeel;
+    PackLookAndFeel sampleLookAndFeel;
+    TagSelectorComponent tagSelector;
+    PackListComponent packList;
+    SampleListComponent sampleList;
+    juce::TextButton closeButton;
+    SourceInfo& sourceInfo;
+    juce::Rectangle<int> titleArea;
+    juce::Rectangle<int> packHeaderArea;
+    std::unique_ptr<juce::Drawable> searchIcon;
+    juce::Label searchLabel;
+
+    // The file last requested per target slot since the browser was opened: a list report that
+    // names it again is no new choice (a click reports a row more than once).
+    std::map<int, juce::File> lastRequested;
+
+private:
+    void sampleReported (juce::File& file);
+    void followSearchField();
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleBrowserView)
+};

@@ -1,0 +1,209 @@
+#include "ui/sample/SampleBrowserLists.h"
+#include "ui/sample/SampleBrowserTestSupport.h"
+#include "ui/sample/SampleRowComponent.h"
+
+#include <gtest/gtest.h>
+
+using namespace quenloft_test;
+
+namespace
+{
+struct ChangeCounter : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++count; }
+    int count = 0;
+};
+
+class SampleBrowserListsTest : public ::testing::Test
+{
+protected:
+    SampleLibrary library;
+    SampleBrowserModel& model = library.model;
+    ThemeRig rig;
+};
+
+juce::Image paintRow (juce::ListBoxModel& list, int row, int width, int height, bool selected, juce::Colour background)
+{
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    g.fillAll (background);
+    list.paintListBoxItem (row, g, width, height, selected);
+    return image;
+}
+} // namespace
+
+TEST_F (SampleBrowserListsTest, PackRowsShowTheTileCountAndCheck)
+{
+    PackListComponent packs (model, rig.source);
+    ASSERT_EQ (packs.getNumRows(), 3);
+    const int alpha = library.packIndex ("Alpha"), empty = library.packIndex ("Empty");
+    const juce::Colour panel (0xff202024);
+
+    for (const auto& [count, text] : { std::pair { 0, "0 samples" }, std::pair { 1, "1 samples" }, std::pair { 12, "12 samples" } })
+        EXPECT_EQ (PackListComponent::countText (count), text);
+    EXPECT_EQ (model.packs[empty].items.size(), 0);
+    EXPECT_EQ (model.packs[library.packIndex ("Solo")].items.size(), 1);
+
+    const auto thumb = paintRow (packs, alpha, 160, 54, false, panel);
+    const auto plain = paintRow (packs, empty, 160, 54, false, panel);
+    const auto chosen = paintRow (packs, empty, 160, 54, true, panel);
+    saveSnapshot (chosen, "pack-row-selected");
+
+    // Tile (2, 6, 156, 42): the thumbnail covers it, corners cut; the plain tile is faint white.
+    const auto faint = panel.overlaidWith (juce::Colour (0x1fffffff));
+    EXPECT_TRUE (coloursAt (thumb, { { { 6, 44 }, juce::Colours::red, "thumbnail, low left" },
+                                     { { 150, 10 }, juce::Colours::red, "thumbnail, high right" },
+                                     { { 2, 6 }, panel, "rounded corner" },
+                                     { { 80, 2 }, panel, "above the tile" } }));
+    EXPECT_TRUE (coloursAt (plain, { { { 6, 44 }, faint, "plain tile" }, { { 150, 10 }, faint, "plain tile" } }));
+    EXPECT_TRUE (coloursAt (chosen, { { { 6, 44 }, faint.overlaidWith (juce::Colour (0x14ffffff)), "selected overlay" } }));
+
+    // The check: opaque white only in the selected row's 13 x 13 square at (136, 21).
+    const juce::Rectangle<int> check (136, 21, 13, 13);
+    EXPECT_GT (fractionOfPixelsNear (chosen, check, juce::Colours::white, 40), 0.0);
+    EXPECT_EQ (fractionOfPixelsNear (plain, check, juce::Colours::white, 40), 0.0);
+
+    // Rows beyond the packs paint nothing.
+    const auto beyond = paintRow (packs, 3, 160, 54, true, panel);
+    EXPECT_EQ (fractionOfPixelsNear (beyond, beyond.getBounds(), panel, 0), 1.0);
+}
+
+TEST_F (SampleBrowserListsTest, APackClickReportsBeforeTheModelChangesAndAClickBelowClearsIt)
+{
+    PackListComponent packs (model, rig.source);
+    packs.setBounds (0, 0, 160, 300); // room below the three packs
+    ChangeCounter changes;
+    model.addChangeListener (&changes);
+    std::vector<int> indexSeen;
+    packs.onPackChanged = [&] { indexSeen.push_back (model.selectedPack); };
+    RowMouse mouse (packs.listBox);
+
+    packs.listBox.selectRow (0);
+    drainMessages();
+    indexSeen.clear();
+    changes.count = 0;
+
+    mouse.click (2);
+    EXPECT_EQ (indexSeen, std::vector<int> { 0 });
+    EXPECT_EQ (model.selectedPack, 2);
+    EXPECT_EQ (changes.count, 0); // the change message arrives later
+    drainMessages();
+    EXPECT_EQ (changes.count, 1);
+
+    mouse.click (2); // the selected pack: nothing
+    drainMessages();
+    EXPECT_EQ (indexSeen.size(), 1u);
+    EXPECT_EQ (changes.count, 1);
+
+    mouse.clickBelowTheRows();
+    EXPECT_EQ (indexSeen, (std::vector<int> { 0, 2 }));
+    EXPECT_EQ (model.selectedPack, -1);
+    EXPECT_EQ (packs.listBox.getNumSelectedRows(), 0);
+    EXPECT_EQ (packs.getMouseCursorForRow (0), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
+
+    model.removeChangeListener (&changes);
+}
+
+TEST_F (SampleBrowserListsTest, SampleRowsReportChoicesAndAuditionRequests)
+{
+    model.selectedPack = library.packIndex ("Alpha");
+    SampleListComponent list (model, rig.source);
+    list.setBounds (0, 0, 428, 251);
+    list.refresh();
+    ASSERT_EQ (namesOf (list.items), (std::vector<std::string> { "keys.wav", "kick.wav", "pad.wav" }));
+
+    std::vector<juce::String> events;
+    list.onSelect = [&] (juce::File& f) { events.push_back ("select " + f.getFileName()); };
+    list.onDoubleClick = [&] { events.push_back ("double"); };
+    list.onPlay = [&] (const juce::File& f) { events.push_back ("play " + f.getFileName()); };
+    list.onStop = [&] (const juce::File& f) { events.push_back ("stop " + f.getFileName()); };
+    RowMouse mouse (list.listBox);
+
+    // The list reports every selection change and click; the view drops repeats.
+    mouse.click (1);
+    EXPECT_EQ (events, (std::vector<juce::String> { "select kick.wav", "select kick.wav" }));
+    EXPECT_EQ (list.selectedFile, library.file ("Alpha/kick.wav"));
+    events.clear();
+    mouse.click (1);
+    EXPECT_EQ (events, std::vector<juce::String> { "select kick.wav" });
+    events.clear();
+    mouse.doubleClick (2);
+    EXPECT_EQ (events, (std::vector<juce::String> { "select pad.wav", "select pad.wav", "select pad.wav", "select pad.wav", "double" }));
+    events.clear();
+    mouse.doubleClickBelowTheRows (list);
+    EXPECT_EQ (events, std::vector<juce::String> { "double" });
+    events.clear();
+
+    // Each row's button auditions that row's file; a row without an item has nothing to click.
+    auto* row = dynamic_cast<SampleRowComponent*> (list.listBox.getComponentForRowNumber (0));
+    ASSERT_NE (row, nullptr);
+    EXPECT_EQ (row->getFile(), library.file ("Alpha/keys.wav"));
+    row->playButton.onClick();
+    row->playButton.onClick();
+    EXPECT_EQ (events, (std::vector<juce::String> { "play keys.wav", "stop keys.wav" }));
+    auto* empty = dynamic_cast<SampleRowComponent*> (list.listBox.getComponentForRowNumber (5));
+    ASSERT_NE (empty, nullptr);
+    EXPECT_FALSE (empty->playButton.isEnabled());
+}
+
+TEST_F (SampleBrowserListsTest, RefreshSelectsTheSlotsFileOrKeepsARowWithoutReporting)
+{
+    model.selectedPack = library.packIndex ("Alpha");
+    SampleListComponent list (model, rig.source);
+    list.setBounds (0, 0, 428, 70); // two rows show: the third must be scrolled to
+    int reports = 0;
+    list.onSelect = [&] (juce::File&) { ++reports; };
+
+    const struct
+    {
+        const char* what;
+        juce::File selectedFile;
+        int rowBefore, expectedRow;
+    } cases[] = {
+        { "the slot's file", library.file ("Alpha/pad.wav"), 0, 2 },
+        { "a file of another pack keeps the row", library.file ("Solo/one.wav"), 1, 1 },
+        { "a missing file keeps the row", library.file ("Alpha/gone.wav"), 1, 1 },
+        { "no file and no row: row 0", juce::File(), -1, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        list.listBox.deselectAllRows();
+        if (c.rowBefore >= 0)
+            list.listBox.selectRow (c.rowBefore);
+        reports = 0;
+        const auto fileBefore = list.selectedFile = c.selectedFile;
+
+        list.refresh();
+        EXPECT_EQ (list.listBox.getSelectedRow(), c.expectedRow);
+        EXPECT_EQ (reports, 0);
+        EXPECT_EQ (list.selectedFile, fileBefore);
+        EXPECT_TRUE (list.listBox.getViewport()->getViewArea().getVerticalRange().contains (list.listBox.getRowPosition (c.expectedRow, false).getVerticalRange()));
+    }
+
+    // An empty pack or a filter that matches nothing: nothing to select.
+    model.searchQuery = "nothing matches";
+    list.refresh();
+    EXPECT_TRUE (list.items.isEmpty());
+    EXPECT_EQ (list.listBox.getNumSelectedRows(), 0);
+    EXPECT_EQ (reports, 0);
+}
+
+TEST_F (SampleBrowserListsTest, TheSelectedSampleRowIsFilledInTheThemeColour)
+{
+    model.selectedPack = library.packIndex ("Alpha");
+    SampleListComponent list (model, rig.source);
+
+    for (const auto& [theme, fill] : { std::pair { 0, juce::Colour (0x0fffffff) }, std::pair { 1, juce::Colour (0xffb5bec8) } })
+    {
+        rig.setTheme (theme);
+        const auto selected = paintRow (list, 0, 428, 32, true, juce::Colours::transparentBlack);
+        const auto plain = paintRow (list, 0, 428, 32, false, juce::Colours::transparentBlack);
+        EXPECT_TRUE (coloursAt (selected, { { { 200, 16 }, fill, "inside" },
+                                            { { 427, 16 }, fill, "flush with the right edge" },
+                                            { { 200, 0 }, juce::Colours::transparentBlack, "above the fill" } }))
+            << theme;
+        EXPECT_EQ (fractionOfPixelsNear (plain, plain.getBounds(), juce::Colours::transparentBlack, 0), 1.0);
+    }
+}
