@@ -32,10 +32,21 @@ EnvelopeAttachment::EnvelopeAttachment (juce::AudioParameterFloat& p, EnvelopeFo
     parameterValueChanged (0, static_cast<juce::AudioProcessorParameter&> (parameter).getValue());
 }
 
+EnvelopeAttachment::EnvelopeAttachment (juce::AudioParameterFloat& p, juce::Slider& slider, EnvelopeFormula& f, int stageIndex)
+    : parameter (p), formula (f), index (stageIndex), knob (&slider)
+{
+    parameter.addListener (this);
+    slider.addListener (this);
+    formula.attachments.push_back (this);
+    parameterValueChanged (0, static_cast<juce::AudioProcessorParameter&> (parameter).getValue());
+}
+
 EnvelopeAttachment::~EnvelopeAttachment()
 {
     // Removing the listener waits for a callback running on another thread, so none follows.
     parameter.removeListener (this);
+    if (auto* slider = knob.getComponent())
+        slider->removeListener (this);
     cancelPendingUpdate();
     eraseFrom (formula.attachments, this);
 }
@@ -43,7 +54,19 @@ EnvelopeAttachment::~EnvelopeAttachment()
 void EnvelopeAttachment::parameterValueChanged (int, float newValue)
 {
     notifySlider (newValue);
-    pendingCurveValue.store (newValue, std::memory_order_relaxed);
+    notifyFormula (newValue);
+}
+
+void EnvelopeAttachment::sliderValueChanged (juce::Slider* slider)
+{
+    const auto value = static_cast<float> (slider->getValue());
+    setParameterAsHostChange (parameter, *this, value);
+    notifyFormula (value);
+}
+
+void EnvelopeAttachment::notifyFormula (float value)
+{
+    pendingCurveValue.store (value, std::memory_order_relaxed);
     curvePending.store (true, std::memory_order_release);
     triggerAsyncUpdate();
 }
@@ -57,8 +80,14 @@ void EnvelopeAttachment::notifySlider (float value)
 
 void EnvelopeAttachment::handleAsyncUpdate()
 {
-    if (sliderPending.exchange (false, std::memory_order_acquire) && onSliderValue != nullptr)
-        onSliderValue (pendingSliderValue.load (std::memory_order_relaxed));
+    if (sliderPending.exchange (false, std::memory_order_acquire))
+    {
+        const auto value = pendingSliderValue.load (std::memory_order_relaxed);
+        if (auto* slider = knob.getComponent())
+            slider->setValue (value, juce::dontSendNotification);
+        if (onSliderValue != nullptr)
+            onSliderValue (value);
+    }
 
     if (curvePending.exchange (false, std::memory_order_acquire))
     {

@@ -11,17 +11,25 @@ class EnvelopeFormula;
 // curve. A change of the parameter from elsewhere (a knob, the host, a preset, a learned MIDI
 // controller on the audio thread) is carried to the message thread, where it moves the knob and the
 // curve's point. The latest value wins: intermediate values that arrive before the message thread
-// runs are skipped, and nothing is allocated on the calling thread.
+// runs are skipped, and nothing is allocated on the calling thread. With a knob, a turn of the
+// knob sets the parameter as a user edit the attachment does not hear back, then moves the curve.
 class EnvelopeAttachment : public juce::AudioProcessorParameter::Listener,
+                           public juce::Slider::Listener,
                            private juce::AsyncUpdater
 {
 public:
     // Registers with the parameter and the curve, then brings the curve to the parameter's value.
     EnvelopeAttachment (juce::AudioParameterFloat& parameter, EnvelopeFormula& formula, int index);
+    // The same, and binds the knob (range 0..1) both ways; the knob may go first.
+    EnvelopeAttachment (juce::AudioParameterFloat& parameter, juce::Slider& knob, EnvelopeFormula& formula, int index);
     ~EnvelopeAttachment() override;
 
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
+
+    void sliderValueChanged (juce::Slider*) override;
+    void sliderDragStarted (juce::Slider*) override {}
+    void sliderDragEnded (juce::Slider*) override {}
 
     // Moves the knob to the value on the message thread, without a change notification.
     void notifySlider (float value);
@@ -30,14 +38,17 @@ public:
     EnvelopeFormula& formula;
     const int index;
 
-    // Set by the panel: puts the knob at a value without notifying (message thread).
+    // Set by the panel: puts the knob at a value without notifying (message thread). A bound knob
+    // is moved without it.
     std::function<void (float)> onSliderValue;
     // Set by the panel: repaints the curve after the attachment moved it (message thread).
     std::function<void()> onCurveChanged;
 
 private:
     void handleAsyncUpdate() override;
+    void notifyFormula (float value);
 
+    juce::Component::SafePointer<juce::Slider> knob;
     std::atomic<float> pendingSliderValue { 0.0f };
     std::atomic<float> pendingCurveValue { 0.0f };
     std::atomic<bool> sliderPending { false };

@@ -272,7 +272,7 @@ void DravikAudioProcessor::killVisualGrains()
     postWhileAlive (*this, [this]
     {
         if (sampleDisplayOf (*this) != nullptr)
-            grainReceiver.clear();
+            grainReceiver.clearGrains();
     });
 }
 

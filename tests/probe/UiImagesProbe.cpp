@@ -336,6 +336,75 @@ bool writeSampleBrowserIcons (const juce::File& folder)
 }
 } // namespace
 
+// The preset bar's artwork, written as SVG text. The name box's chevrons and save icon are stroked
+// in the placeholder #994A8A, which the bar swaps for the theme's text colour; the FX bypass icons,
+// the menu icon and the two logos carry their own colours.
+namespace
+{
+juce::String presetBarSvg (int width, int height, const juce::String& body)
+{
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + juce::String (width) + "\" height=\"" + juce::String (height)
+         + "\" viewBox=\"0 0 " + juce::String (width) + " " + juce::String (height) + "\">\n" + body + "</svg>\n";
+}
+
+juce::String placeholderStroke (const juce::String& shapes)
+{
+    return "  <g fill=\"none\" stroke=\"#994A8A\" stroke-width=\"1.5\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n" + shapes + "  </g>\n";
+}
+
+// The word mark: a round grain cluster, then QUENLOFT in stroked capitals 9 wide and 13 high.
+juce::String logo (const juce::String& colour)
+{
+    juce::String letters;
+    float x = 36.0f;
+    const auto X = [&x] (float dx) { return juce::String (x + dx, 1); };
+    const char* word = "QUENLOFT";
+    for (const char* c = word; *c != 0; ++c, x += 11.5f)
+    {
+        switch (*c)
+        {
+            case 'Q': letters << "    <ellipse cx=\"" << X (4.5f) << "\" cy=\"15.5\" rx=\"4.5\" ry=\"6.5\"/>\n    <path d=\"M" << X (6) << " 19L" << X (9.5f) << " 23\"/>\n"; break;
+            case 'U': letters << "    <path d=\"M" << X (0) << " 9V17.5A4.5 4.5 0 0 0 " << X (9) << " 17.5V9\"/>\n"; break;
+            case 'E': letters << "    <path d=\"M" << X (9) << " 9H" << X (0) << "V22H" << X (9) << "M" << X (0) << " 15.5H" << X (7) << "\"/>\n"; break;
+            case 'N': letters << "    <path d=\"M" << X (0) << " 22V9L" << X (9) << " 22V9\"/>\n"; break;
+            case 'L': letters << "    <path d=\"M" << X (0) << " 9V22H" << X (9) << "\"/>\n"; break;
+            case 'O': letters << "    <ellipse cx=\"" << X (4.5f) << "\" cy=\"15.5\" rx=\"4.5\" ry=\"6.5\"/>\n"; break;
+            case 'F': letters << "    <path d=\"M" << X (9) << " 9H" << X (0) << "V22M" << X (0) << " 15.5H" << X (7) << "\"/>\n"; break;
+            case 'T': letters << "    <path d=\"M" << X (0) << " 9H" << X (9) << "M" << X (4.5f) << " 9V22\"/>\n"; break;
+            default: break;
+        }
+    }
+
+    return presetBarSvg (129, 31,
+                         "  <g opacity=\"0.5\" fill=\"none\" stroke=\"" + colour + "\" stroke-width=\"2\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n"
+                             "    <circle cx=\"15.5\" cy=\"15.5\" r=\"11\"/>\n"
+                             "    <circle cx=\"11.5\" cy=\"13\" r=\"2.5\" fill=\"" + colour + "\"/>\n"
+                             "    <circle cx=\"19\" cy=\"12\" r=\"1.5\" fill=\"" + colour + "\"/>\n"
+                             "    <circle cx=\"16.5\" cy=\"19.5\" r=\"2\" fill=\"" + colour + "\"/>\n"
+                             + letters + "  </g>\n");
+}
+
+bool writePresetBarIcons (const juce::File& folder)
+{
+    const juce::String power ("    <path d=\"M5.4 5.2A3.6 3.6 0 1 0 10.6 5.2\"/>\n    <path d=\"M8 3.6V8\"/>\n");
+    return writeSvg (folder.getChildFile ("presetdown.svg"), presetBarSvg (24, 29, placeholderStroke ("    <path d=\"M8 12.5L12 16.5L16 12.5\"/>\n")))
+        && writeSvg (folder.getChildFile ("presetleft.svg"), presetBarSvg (24, 25, placeholderStroke ("    <path d=\"M14 8.5L10 12.5L14 16.5\"/>\n")))
+        && writeSvg (folder.getChildFile ("presetright.svg"), presetBarSvg (24, 25, placeholderStroke ("    <path d=\"M10 8.5L14 12.5L10 16.5\"/>\n")))
+        && writeSvg (folder.getChildFile ("presetsave.svg"),
+                     presetBarSvg (24, 25, placeholderStroke ("    <path d=\"M6 5.5H15.5L18 8V19.5H6Z\"/>\n    <path d=\"M9 5.5V9H14V5.5\"/>\n"
+                                                              "    <circle cx=\"12\" cy=\"15\" r=\"2\"/>\n")))
+        && writeSvg (folder.getChildFile ("fxon.svg"),
+                     presetBarSvg (16, 16, "  <circle cx=\"8\" cy=\"8\" r=\"8\" fill=\"#9A57FF\"/>\n"
+                                           "  <g fill=\"none\" stroke=\"white\" stroke-width=\"1.3\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n" + power + "  </g>\n"))
+        && writeSvg (folder.getChildFile ("fxoff.svg"),
+                     presetBarSvg (16, 16, "  <g fill=\"none\" stroke=\"white\" stroke-opacity=\"0.4\" stroke-width=\"1.3\" stroke-linecap=\"round\" stroke-linejoin=\"round\">\n" + power + "  </g>\n"))
+        && writeSvg (folder.getChildFile ("menuicon.svg"),
+                     svgDocument (24, "stroke-opacity=\"0.7\" stroke-width=\"1.5\"", "    <path d=\"M6.66667 8H17.3333M6.66667 12H17.3333M6.66667 16H17.3333\"/>\n"))
+        && writeSvg (folder.getChildFile ("logodark.svg"), logo ("#8A8A8A"))
+        && writeSvg (folder.getChildFile ("logolight.svg"), logo ("#5A6B85"));
+}
+} // namespace
+
 QL_PROBE (make_ui_images)
 {
     if (argc < 1)
@@ -348,6 +417,8 @@ QL_PROBE (make_ui_images)
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (argv[0]);
     output.createDirectory();
     if (! writeSampleBrowserIcons (output))
+        return 1;
+    if (! writePresetBarIcons (output))
         return 1;
 
     const bool written = writeText (bypassOverlaySvg(), output.getChildFile ("bypassoverlay.svg")) && writePng (morphTrackTexture(), output.getChildFile ("morphtrack.png"))

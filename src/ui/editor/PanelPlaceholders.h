@@ -34,10 +34,10 @@ class PopupHolder;
 // ---- sample panel ----
 
 // The software waveform view.
-class Waveform : public juce::Component
+class StandInWaveform : public juce::Component
 {
 public:
-    explicit Waveform (SourceInfo& s) : sourceInfo (s) {}
+    explicit StandInWaveform (SourceInfo& s) : sourceInfo (s) {}
     void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
     void resized() override { ++resizedCalls; }
     // Keeps the first 100 levels.
@@ -54,10 +54,10 @@ public:
 // The OpenGL grain visualiser. `ready` says that its GL objects exist (render thread);
 // `displayAllowed` says that the editor lets it draw (message thread). It draws only when both
 // are set.
-class GLSLGrainVisualizer : public juce::Component
+class StandInGrainVisualizer : public juce::Component
 {
 public:
-    GLSLGrainVisualizer() { setInterceptsMouseClicks (false, false); }
+    StandInGrainVisualizer() { setInterceptsMouseClicks (false, false); }
     void newOpenGLContextCreated() { ready.store (true); }
     void renderOpenGL()
     {
@@ -84,10 +84,10 @@ public:
 };
 
 // The header of one sample slot.
-class FileManagement : public juce::Component
+class StandInSlotHeader : public juce::Component
 {
 public:
-    explicit FileManagement (SourceInfo& s) : sourceInfo (s) {}
+    explicit StandInSlotHeader (SourceInfo& s) : sourceInfo (s) {}
     void setFileDisplayName (const juce::String& name) { displayName = name; repaint(); }
     void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
     juce::String displayName;
@@ -132,100 +132,12 @@ public:
     juce::OpenGLContext& openGLContext;
     bool softwareView = false;
     bool hasSecondSample = false;
-    Waveform waveform { sourceInfo };
-    GLSLGrainVisualizer glslVisualizer;
-    FileManagement fileManagement1 { sourceInfo };
-    FileManagement fileManagement2 { sourceInfo };
+    StandInWaveform waveform { sourceInfo };
+    StandInGrainVisualizer glslVisualizer;
+    StandInSlotHeader fileManagement1 { sourceInfo };
+    StandInSlotHeader fileManagement2 { sourceInfo };
     SampleBrowserView browser;
     int resizedCalls = 0;
-};
-
-// ---- modulator panels ----
-
-class MacrosComponent : public juce::Component
-{
-public:
-    MacrosComponent (SourceInfo& s, Parameters* p, DragAndDropManager& m) : sourceInfo (s), parameters (p), manager (m) {}
-    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
-    SourceInfo& sourceInfo;
-    Parameters* parameters;
-    DragAndDropManager& manager;
-};
-
-class RLFOWKnobs : public juce::Component
-{
-public:
-    RLFOWKnobs (Formula* f, SourceInfo& s, QuenloftCore::MPF& r, QuenloftCore::MPF& g, QuenloftCore::MPF& ph,
-                QuenloftCore::MPF& mo, Parameters* p, DragAndDropManager&, TimerService&)
-        : formula (f), sourceInfo (s), rate (r), gain (g), phase (ph), modulus (mo), parameters (p)
-    {
-    }
-    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
-    Formula* formula;
-    SourceInfo& sourceInfo;
-    QuenloftCore::MPF &rate, &gain, &phase, &modulus;
-    Parameters* parameters;
-};
-
-class REnvelopeWKnobs : public juce::Component
-{
-public:
-    REnvelopeWKnobs (SourceInfo& s, QuenloftCore::MPF& a, QuenloftCore::MPF& d, QuenloftCore::MPF& su,
-                     QuenloftCore::MPF& r, QuenloftCore::MPF& at, QuenloftCore::MPF& dt, QuenloftCore::MPF& rt,
-                     EnvelopeBroadcaster& b, Parameters* p, DragAndDropManager&, TimerService&,
-                     juce::AudioParameterBool* tie)
-        : sourceInfo (s), attack (a), decay (d), sustain (su), release (r), attackTension (at), decayTension (dt),
-          releaseTension (rt), broadcaster (b), parameters (p), grainTiedToAmpEnv (tie)
-    {
-    }
-    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
-    SourceInfo& sourceInfo;
-    QuenloftCore::MPF &attack, &decay, &sustain, &release, &attackTension, &decayTension, &releaseTension;
-    EnvelopeBroadcaster& broadcaster;
-    Parameters* parameters;
-    juce::AudioParameterBool* grainTiedToAmpEnv;
-};
-
-class RRemapWKnobs : public juce::Component
-{
-public:
-    RRemapWKnobs (SourceInfo& s, Formula* f, QuenloftCore::MPF* a, QuenloftCore::MPF* sm, TimerService&, Parameters* p,
-                  DragAndDropManager&, bool second)
-        : sourceInfo (s), formula (f), amount (a), smoothing (sm), parameters (p), hasSmoothing (second)
-    {
-    }
-    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
-    SourceInfo& sourceInfo;
-    Formula* formula;
-    QuenloftCore::MPF* amount;
-    QuenloftCore::MPF* smoothing;
-    Parameters* parameters;
-    bool hasSmoothing;
-};
-
-// Shows its first page.
-class RMetaLFO : public juce::Component
-{
-public:
-    RMetaLFO (SourceInfo& s, std::vector<juce::Component*> p, std::vector<int> i, std::vector<juce::String> n,
-              std::vector<juce::String> t, DragAndDropManager&)
-        : sourceInfo (s), pages (std::move (p)), ids (std::move (i)), names (std::move (n)), tooltips (std::move (t))
-    {
-        for (auto* page : pages)
-            addChildComponent (page);
-        if (! pages.empty())
-            pages.front()->setVisible (true);
-    }
-    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
-    void resized() override
-    {
-        for (auto* page : pages)
-            page->setBounds (getLocalBounds().withTrimmedTop (24));
-    }
-    SourceInfo& sourceInfo;
-    std::vector<juce::Component*> pages;
-    std::vector<int> ids;
-    std::vector<juce::String> names, tooltips;
 };
 
 // ---- preset bar and browser ----
@@ -239,47 +151,6 @@ public:
     PresetBrowserModel& model;
     SourceInfo& sourceInfo;
     std::vector<bool> recalls;
-};
-
-// The settings menu, opened over the whole content.
-class RMainMenu : public juce::Component
-{
-public:
-    float scale = 1.0f;
-};
-
-class PresetManagement : public juce::Component
-{
-public:
-    PresetManagement (DravikAudioProcessor& p, PresetBrowserModel& m, SourceInfo& s, LevelControl& l, PopupHolder& h,
-                      juce::AudioParameterChoice* palette, std::function<void (int)> viewCallback,
-                      juce::AudioParameterFloat* v, juce::AudioParameterBool* tooltipsSwitch,
-                      juce::AudioParameterBool* limiterSwitch, juce::AudioParameterBool* fxSwitch,
-                      juce::AudioParameterBool* openGLSwitch, bool standalone, juce::AudioParameterBool* midiCCSwitch,
-                      juce::AudioParameterBool* midiLearnSwitch)
-        : processor (p), sourceInfo (s), presetModel (m), levelControl (l), popupHolder (h), palettePicker (palette),
-          viewChanged (std::move (viewCallback)), volume (v), tooltips (tooltipsSwitch), limiter (limiterSwitch),
-          fxOn (fxSwitch), openGL (openGLSwitch), isStandalone (standalone), midiCC (midiCCSwitch),
-          midiLearn (midiLearnSwitch)
-    {
-    }
-    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
-    void updateName (juce::String name) { presetName = name.toUpperCase(); repaint(); }
-
-    DravikAudioProcessor& processor;
-    std::function<void()> updateBrowserPosition;
-    SourceInfo& sourceInfo;
-    PresetBrowserModel& presetModel;
-    LevelControl& levelControl;
-    PopupHolder& popupHolder;
-    juce::AudioParameterChoice* palettePicker;
-    std::function<void (int)> viewChanged;
-    juce::AudioParameterFloat* volume;
-    juce::AudioParameterBool *tooltips, *limiter, *fxOn, *openGL;
-    bool isStandalone;
-    juce::AudioParameterBool *midiCC, *midiLearn;
-    RMainMenu mainMenu;
-    juce::String presetName { "PRESET NAME" };
 };
 
 // ---- browser lists ----

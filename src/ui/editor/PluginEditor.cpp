@@ -317,7 +317,7 @@ void DravikAudioProcessorEditor::giveWaveformData (QuenloftCore::WaveformData da
     visualiser.setWaveform (editorSlot == 1 ? 1 : 2, data.levels);
 
     auto reduced = data;
-    Waveform::cleanWaveformData (reduced);
+    StandInWaveform::cleanWaveformData (reduced);
     auto& software = panel.waveform;
     if (editorSlot == 1)
     {
@@ -370,6 +370,8 @@ void DravikAudioProcessorEditor::setSampleToggles (int, bool, bool)
 
 void DravikAudioProcessorEditor::setPresetName (const juce::String& name)
 {
-    scalable.presetBar.presetName = name;
+    auto& nameBox = scalable.presetBar.presetSelection;
+    nameBox.presetName = name;
+    nameBox.repaint();
     scalable.presetBar.repaint();
 }

@@ -301,7 +301,7 @@ TEST (PluginEditor, NewEditorIsToldTheSlotsThenThePresetName)
     EXPECT_TRUE (panel.hasSecondSample);
     EXPECT_TRUE (editor->scalable.hasSecondSample);
     EXPECT_EQ (panel.glslVisualizer.uses2Samples.load(), 1);
-    EXPECT_EQ (editor->scalable.presetBar.presetName, "Glass");
+    EXPECT_EQ (editor->scalable.presetBar.presetSelection.presetName, "Glass");
     created.reset();
 
     // Every call builds a new editor.
@@ -393,10 +393,10 @@ TEST (PluginEditor, RestoredPresetNameIsShown)
 
     std::thread ([&] { p.setStateInformation (state.getData(), (int) state.getSize()); }).join();
     ASSERT_TRUE (quenloft_test::drainMessages());
-    EXPECT_EQ (editor->scalable.presetBar.presetName, "Night Air");
+    EXPECT_EQ (editor->scalable.presetBar.presetSelection.presetName, "Night Air");
 
     editor->setPresetName ({});
-    EXPECT_TRUE (editor->scalable.presetBar.presetName.isEmpty());
+    EXPECT_TRUE (editor->scalable.presetBar.presetSelection.presetName.isEmpty());
 
     editor.reset();
     p.setStateInformation (state.getData(), (int) state.getSize());

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "params/Formula.h"
+#include "params/MPF.h"
+#include "params/Parameters.h"
+#include "ui/modulation/RDrawableLFO.h"
+#include "ui/widgets/DragAndDropManager.h"
+#include "ui/widgets/PaletteListener.h"
+#include "ui/widgets/RModulableSimpleKnob.h"
+#include "ui/widgets/RSimpleComboBox.h"
+#include "ui/widgets/ScalingOptionConnection.h"
+#include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TimerService.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+// The panel of one LFO: its cycle curve, knobs for rate, gain, phase and modulus, and the choices
+// of rate mode and phase mode. The modulus knob snaps to the four moduli (1, 2, 4, 8) the LFO
+// knows, folds the curve the same way and takes no modulation. Message thread only.
+class RLFOWKnobs : public juce::Component, public PaletteListener
+{
+public:
+    RLFOWKnobs (Formula* formula, SourceInfo& source, QuenloftCore::MPF& rate, QuenloftCore::MPF& gain,
+                QuenloftCore::MPF& phase, QuenloftCore::MPF& modulus, Parameters* parameters,
+                DragAndDropManager& drags, TimerService& timers);
+    ~RLFOWKnobs() override;
+
+    void paint (juce::Graphics& g) override;
+    void resized() override;
+    void manageColors() override {}
+
+    // The curve's modulus step for a modulus parameter value: 1 to 4, as the LFO counts it.
+    static int modulusStepFor (float modulusValue) noexcept;
+
+    SourceInfo& sourceInfo;
+    QuenloftCore::MPF& modulusParameter;
+    RDrawableLFO curve;
+    RModulableSimpleKnob rateKnob, gainKnob, phaseKnob, modulusKnob;
+    juce::SliderParameterAttachment rateAttachment, gainAttachment, phaseAttachment, modulusAttachment;
+    RSimpleComboBox rateModeBox, phaseModeBox;
+    ScalingOptionConnection rateScaling, phaseScaling;
+
+private:
+    void modulusChanged();
+
+    // The snapped knob does not move between two values of one step (0.5 to 0.6), so the curve
+    // also follows the parameter itself, on the message thread.
+    juce::ParameterAttachment modulusFollower;
+    PaletteListenerRegistration paletteRegistration { sourceInfo, this };
+
+    JUCE_DECLARE_NON_COPYABLE (RLFOWKnobs)
+};

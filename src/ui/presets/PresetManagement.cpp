@@ -1,0 +1,214 @@
+#include "ui/presets/PresetManagement.h"
+
+#include "BinaryData.h"
+#include "processor/PluginProcessor.h"
+
+#include <algorithm>
+
+namespace
+{
+// Stands for the preset browser until the editor builds the real one: a panel with the browser's
+// close button and its row-double-click callback.
+class PresetBrowserStandIn : public juce::Component
+{
+public:
+    explicit PresetBrowserStandIn (SourceInfo& s) : sourceInfo (s)
+    {
+        closeButton.setButtonText ("X");
+        addAndMakeVisible (closeButton);
+    }
+
+    void resized() override { closeButton.setBounds (getWidth() - 40, 8, 32, 32); }
+    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
+
+    SourceInfo& sourceInfo;
+    juce::TextButton closeButton;
+    std::function<void()> onClose;
+};
+} // namespace
+
+PresetManagement::PresetManagement (DravikAudioProcessor& p, PresetBrowserModel& model, SourceInfo& source,
+                                    LevelControl&, PopupHolder& holder, juce::AudioParameterChoice* palette,
+                                    std::function<void (int)> viewCallback, juce::AudioParameterFloat* volume,
+                                    juce::AudioParameterBool* tooltips, juce::AudioParameterBool* limiter,
+                                    juce::AudioParameterBool* fxOn, juce::AudioParameterBool* openGL, bool isStandalone,
+                                    juce::AudioParameterBool* midiCC, juce::AudioParameterBool* midiLearn)
+    : processor (p), sourceInfo (source), presetModel (model),
+      viewToggles (source, { "PLAY", "DESIGN", "FX" }, juce::jlimit (0, 2, p.uiMode)),
+      fxButton (source),
+      presetSelection (source, { &downButton, &leftButton, &rightButton, &saveButton, &optionsButton },
+                       { 1.0f, 0.4f, 0.4f, 0.1f, 0.72f }),
+      volumeSlider (source),
+      menuButton (source),
+      mainMenu (source, palette, tooltips, limiter, openGL, &menuButton, isStandalone, midiCC, midiLearn,
+                model.globalCacheFile),
+      popupHolder (holder),
+      viewChanged (std::move (viewCallback)),
+      palettePicker (palette)
+{
+    jassert (palettePicker != nullptr);
+
+    for (auto* button : { &leftButton, &rightButton, &saveButton })
+        button->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+
+    if (fxOn != nullptr)
+        fxAttachment = std::make_unique<juce::ButtonParameterAttachment> (*fxOn, fxButton, nullptr);
+    if (volume != nullptr)
+        volumeAttachment = std::make_unique<juce::SliderParameterAttachment> (*volume, volumeSlider, nullptr);
+
+    saveButton.onClick = [this] { showSavePresetComponent(); };
+    presetSelection.onClick = [this] { showOrNotPresetSelectionComponent(); };
+    presetModel.listeners.push_back (this);
+
+    viewToggles.onSelect = [this] (int view)
+    {
+        if (viewChanged)
+            viewChanged (view);
+    };
+
+    addAndMakeVisible (presetSelection);
+    addAndMakeVisible (viewToggles);
+    addAndMakeVisible (fxButton);
+    addAndMakeVisible (volumeSlider);
+
+    auto& swatch = mainMenu.themeButton;
+    swatch.onClick = [this]
+    {
+        auto& themeButton = mainMenu.themeButton;
+        const bool light = themeButton.getToggleState();
+        if (palettePicker != nullptr)
+            palettePicker->setValueNotifyingHost (light ? 1.0f : 0.0f);
+        themeButton.themeIndex = light ? 1 : 0;
+        themeButton.repaint();
+    };
+    const auto themeIndex = palettePicker != nullptr ? palettePicker->getIndex() : 0;
+    swatch.setToggleState (themeIndex != 0, juce::dontSendNotification);
+    swatch.themeIndex = themeIndex;
+    swatch.repaint();
+
+    manageColors();
+
+    addAndMakeVisible (menuButton);
+    menuButton.onClick = [this]
+    {
+        mainMenu.setVisible (! mainMenu.isVisible());
+        if (mainMenu.isVisible())
+        {
+            mainMenu.toFront (true);
+            mainMenu.grabKeyboardFocus();
+        }
+    };
+
+    leftButton.tooltipText = "Previous Preset";
+    rightButton.tooltipText = "Next Preset";
+    saveButton.tooltipText = "Save";
+
+    logos[0] = juce::Drawable::createFromImageData (BinaryData::logodark_svg, BinaryData::logodark_svgSize);
+    logos[1] = juce::Drawable::createFromImageData (BinaryData::logolight_svg, BinaryData::logolight_svgSize);
+}
+
+PresetManagement::~PresetManagement()
+{
+    auto& listeners = presetModel.listeners;
+    listeners.erase (std::remove (listeners.begin(), listeners.end(), this), listeners.end());
+}
+
+void PresetManagement::paint (juce::Graphics& g)
+{
+    if (auto* logo = logos[sourceInfo.currentTheme() == 0 ? 0 : 1].get())
+        logo->drawAt (g, 14.0f, 13.0f, 1.0f);
+}
+
+void PresetManagement::resized()
+{
+    presetSelection.setBounds (159, 7, 506, 40);
+    viewToggles.setBounds (668, 7, 220, 40);
+    const auto tabs = viewToggles.getBounds();
+    fxButton.setBounds (tabs.getX() + (2 * tabs.getWidth()) / 3 + 17, tabs.getY() + tabs.getHeight() / 2 - 8, 16, 16);
+    volumeSlider.setBounds (897, 10, 96, 33);
+    menuButton.setBounds (1001, 10, 28, 33);
+    const auto button = menuButton.getBounds();
+    mainMenu.setBounds (button.getX() - 118, button.getBottom() + 12, 163, mainMenu.isStandalone ? 252 : 212);
+}
+
+void PresetManagement::updateName (juce::String name)
+{
+    presetSelection.presetName = name.toUpperCase();
+    presetSelection.repaint();
+}
+
+void PresetManagement::manageColors()
+{
+    const auto text = sourceInfo.colour (36);
+    const auto setIcon = [text] (juce::DrawableButton& button, const void* data, int size)
+    {
+        if (auto icon = presetBarIcon (data, size, text))
+            button.setImages (icon.get());
+    };
+
+    setIcon (downButton, BinaryData::presetdown_svg, BinaryData::presetdown_svgSize);
+    setIcon (leftButton, BinaryData::presetleft_svg, BinaryData::presetleft_svgSize);
+    leftButton.onClick = [this] { selectPreviousPreset(); };
+    setIcon (rightButton, BinaryData::presetright_svg, BinaryData::presetright_svgSize);
+    rightButton.onClick = [this] { selectNextPreset(); };
+    setIcon (saveButton, BinaryData::presetsave_svg, BinaryData::presetsave_svgSize);
+}
+
+void PresetManagement::selectPreviousPreset() { step (-1); }
+void PresetManagement::selectNextPreset() { step (1); }
+
+void PresetManagement::step (int direction)
+{
+    const auto& siblings = presetModel.siblings;
+    if (! siblings.isEmpty())
+    {
+        const int count = siblings.size();
+        // A rescan can shorten the list under the index; it is wrapped into the list first.
+        const int current = std::max (0, presetModel.currentIndex) % count;
+        const int chosen = direction < 0 ? (current == 0 ? count - 1 : current - 1) : (current + 1) % count;
+        presetModel.currentIndex = chosen;
+
+        const auto file = siblings[chosen];
+        const auto pack = file.getParentDirectory().getFileName();
+        presetModel.lastPresetPackNName = pack + "/" + file.getFileName();
+        // The preset loads once the output has faded to silence.
+        processor.presetsFadeProcessor.requestFade (file.getFileNameWithoutExtension(), pack);
+    }
+
+    if (updateBrowserPosition)
+        updateBrowserPosition();
+}
+
+void PresetManagement::showOrNotPresetSelectionComponent()
+{
+    if (popupHolder.child != nullptr && popupHolder.child->isVisible())
+    {
+        popupHolder.closeChild();
+    }
+    else
+    {
+        // The browser opens over the Play or Design view; from the FX view the editor goes to
+        // Design first, exactly as a press on its tab does.
+        if (viewToggles.selectedIndex == 2 && viewToggles.toggles.size() > 1 && viewToggles.toggles[1]->onClick)
+            viewToggles.toggles[1]->onClick();
+
+        presetModel.updateSiblings();
+        auto browser = std::make_unique<PresetBrowserStandIn> (sourceInfo);
+        browser->closeButton.onClick = [this] { closePopup(); };
+        browser->onClose = [this] { closePopup(); };
+        popupHolder.setChild (std::move (browser));
+    }
+
+    repaint();
+}
+
+void PresetManagement::closePopup()
+{
+    popupHolder.closeChild();
+}
+
+void PresetManagement::showSavePresetComponent()
+{
+    if (onSave)
+        onSave();
+}

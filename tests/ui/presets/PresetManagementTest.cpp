@@ -1,0 +1,334 @@
+#include "ui/presets/PresetBarTestSupport.h"
+
+#include "library/FactoryContent.h"
+#include "support/UiTestSupport.h"
+#include "ui/widgets/SimpleControlsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using presetbar_test::BarRig;
+using quenloft_test::mouseEventAt;
+
+namespace
+{
+// Five (or n) preset files in a pack folder, listed as the browser would list them.
+juce::Array<juce::File> fakeSiblings (const juce::File& root, int count)
+{
+    juce::Array<juce::File> files;
+    for (int i = 0; i < count; ++i)
+    {
+        auto file = root.getChildFile ("pack" + juce::String (i % 2)).getChildFile ("preset " + juce::String (i) + ".orrin");
+        file.create();
+        files.add (file);
+    }
+    return files;
+}
+
+// Every stroke colour of a drawable, depth first.
+void strokeColours (const juce::Drawable& drawable, std::vector<juce::Colour>& out)
+{
+    if (auto* shape = dynamic_cast<const juce::DrawableShape*> (&drawable))
+        if (shape->getStrokeType().getStrokeThickness() > 0.0f)
+            out.push_back (shape->getStrokeFill().colour);
+    for (auto* child : drawable.getChildren())
+        if (auto* d = dynamic_cast<const juce::Drawable*> (child))
+            strokeColours (*d, out);
+}
+
+::testing::AssertionResult strokedOnlyIn (const juce::Drawable* drawable, juce::Colour colour)
+{
+    if (drawable == nullptr)
+        return ::testing::AssertionFailure() << "no image";
+    std::vector<juce::Colour> colours;
+    strokeColours (*drawable, colours);
+    if (colours.empty())
+        return ::testing::AssertionFailure() << "no strokes";
+    for (auto c : colours)
+        if (c != colour)
+            return ::testing::AssertionFailure() << "stroke " << c.toDisplayString (true) << ", expected " << colour.toDisplayString (true);
+    return ::testing::AssertionSuccess();
+}
+
+void pressNameBox (PresetManagement& bar)
+{
+    bar.presetSelection.mouseDown (mouseEventAt (bar.presetSelection, { 100.0f, 20.0f }));
+}
+
+juce::Button* closeButtonOf (juce::Component* browser)
+{
+    if (browser == nullptr)
+        return nullptr;
+    for (auto* child : browser->getChildren())
+        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "X")
+            return button;
+    return nullptr;
+}
+} // namespace
+
+TEST (PresetNavigation, ArrowsStepThroughTheListAndWrapAround)
+{
+    struct Case
+    {
+        int count;
+        int start;
+        int direction; // -1 previous, +1 next
+        int expected;
+    };
+    const Case cases[] = {
+        { 5, 0, -1, 4 }, { 5, 4, 1, 0 }, { 5, 3, -1, 2 }, { 5, 2, 1, 3 },
+        { 1, 0, -1, 0 }, { 1, 0, 1, 0 },
+        // An index left past the end by a rescan is wrapped into the list before the step.
+        { 5, 7, -1, 1 }, { 5, 7, 1, 3 }, { 3, 9, -1, 2 }, { 2, 5, 1, 0 },
+    };
+
+    BarRig rig;
+    auto& bar = *rig.bar;
+    auto& model = rig.model();
+    auto& fade = rig.processor().presetsFadeProcessor;
+    const auto root = juce::File::createTempFile ("presets");
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.count) + " siblings, from " + juce::String (c.start) + (c.direction < 0 ? " back" : " on"));
+        model.siblings = fakeSiblings (root, c.count);
+        model.currentIndex = c.start;
+        fade.pendingPresetName = {};
+        const auto calls = rig.browserPositionCalls;
+
+        (c.direction < 0 ? bar.leftButton : bar.rightButton).onClick();
+
+        EXPECT_EQ (model.currentIndex, c.expected);
+        const auto chosen = model.siblings[c.expected];
+        EXPECT_EQ (model.lastPresetPackNName, chosen.getParentDirectory().getFileName() + "/" + chosen.getFileName());
+        EXPECT_EQ (fade.pendingPresetName, chosen.getFileNameWithoutExtension());
+        EXPECT_EQ (fade.pendingPackName, chosen.getParentDirectory().getFileName());
+        EXPECT_EQ (fade.loadPending.load(), 1);
+        EXPECT_EQ (rig.browserPositionCalls, calls + 1);
+    }
+    root.deleteRecursively();
+}
+
+TEST (PresetNavigation, AnEmptyListStartsNoFadeButStillAsksTheBrowserToFollow)
+{
+    BarRig rig;
+    auto& model = rig.model();
+    model.siblings.clear();
+    model.currentIndex = 3;
+    model.lastPresetPackNName = "factory/init.orrin";
+    for (auto* arrow : { &rig.bar->leftButton, &rig.bar->rightButton })
+        arrow->onClick();
+    EXPECT_EQ (model.currentIndex, 3);
+    EXPECT_EQ (model.lastPresetPackNName, "factory/init.orrin");
+    EXPECT_EQ (rig.processor().presetsFadeProcessor.loadPending.load(), 0);
+    EXPECT_EQ (rig.browserPositionCalls, 2);
+
+    rig.bar->updateBrowserPosition = nullptr;
+    rig.bar->rightButton.onClick(); // unset: nothing to call
+}
+
+TEST (PresetNavigation, TheChosenPresetLoadsAfterTheFadeAndItsNameShowsInCapitals)
+{
+    BarRig rig;
+    auto& model = rig.model();
+    ASSERT_TRUE (FactoryContent::installIfMissing (model.presetFolder));
+    const auto init = model.presetFolder.getChildFile ("factory").getChildFile ("init.orrin");
+    ASSERT_TRUE (init.existsAsFile());
+    model.siblings = { init };
+    model.currentIndex = 0;
+    rig.bar->updateName ("something else");
+
+    rig.bar->rightButton.onClick();
+    EXPECT_EQ (model.lastPresetPackNName, "factory/init.orrin");
+    EXPECT_EQ (rig.bar->presetSelection.presetName, "SOMETHING ELSE") << "nothing loads before the fade-out";
+
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil (
+        [&rig]
+        {
+            rig.harness.render (512);
+            return rig.bar->presetSelection.presetName == "INIT";
+        },
+        5000));
+    EXPECT_EQ (rig.processor().presetsFadeProcessor.loadPending.load(), 0);
+
+    // The saved state names the preset the bar shows.
+    juce::MemoryBlock state;
+    rig.processor().getStateInformation (state);
+    const auto saved = juce::JSON::parse (state.toString());
+    EXPECT_EQ (saved["presetName"].toString(), "init");
+    EXPECT_EQ (saved["lastPresetPackNName"].toString(), "factory/init.orrin");
+}
+
+TEST (PresetNavigation, NamesShowInCapitals)
+{
+    BarRig rig;
+    const struct
+    {
+        const char* in;
+        const char* out;
+    } names[] = { { "my Pad_2", "MY PAD_2" }, { "init", "INIT" }, { "Ünder 9", "ÜNDER 9" } };
+    for (const auto& n : names)
+    {
+        rig.model().notifyNameChanged (juce::CharPointer_UTF8 (n.in));
+        EXPECT_EQ (rig.bar->presetSelection.presetName, juce::String (juce::CharPointer_UTF8 (n.out)));
+    }
+
+    // A bar that is gone is off the model's list.
+    auto& listeners = rig.model().listeners;
+    const auto before = listeners.size();
+    rig.bar.reset();
+    EXPECT_EQ (listeners.size(), before - 1);
+    rig.model().notifyNameChanged ("after");
+}
+
+TEST (PresetBarTheme, IconsAndTheFxOffImageFollowTheTheme)
+{
+    BarRig rig;
+    auto& bar = *rig.bar;
+    auto* picker = rig.processor().host.palettePicker;
+    rig.processor().fxOnOff->setValueNotifyingHost (0.0f);
+    ASSERT_TRUE (quenloft_test::drainMessages());
+    ASSERT_FALSE (bar.fxButton.getToggleState());
+
+    for (const int theme : { 1, 0, 1, 0, 1 })
+    {
+        SCOPED_TRACE (theme);
+        picker->setValueNotifyingHost ((float) theme);
+        ASSERT_TRUE (quenloft_test::drainMessages());
+        const auto text = theme == 1 ? juce::Colour (0xFF62748E) : juce::Colour (0xB2FFFFFF);
+        ASSERT_EQ (rig.source->colour (36), text);
+        for (auto* button : { &bar.downButton, static_cast<juce::DrawableButton*> (&bar.leftButton),
+                              static_cast<juce::DrawableButton*> (&bar.rightButton), static_cast<juce::DrawableButton*> (&bar.saveButton) })
+            EXPECT_TRUE (strokedOnlyIn (button->getNormalImage(), text)) << button->getName();
+
+        quenloft_test::renderComponent (bar.fxButton);
+        EXPECT_TRUE (strokedOnlyIn (bar.fxButton.offImage.get(), theme == 1 ? juce::Colour (0xFF62748E) : juce::Colour (0x66FFFFFF)));
+    }
+
+    // The arrows keep working after the switches.
+    rig.model().siblings = fakeSiblings (juce::File::createTempFile ("presets"), 2);
+    rig.model().currentIndex = 0;
+    bar.rightButton.onClick();
+    EXPECT_EQ (rig.model().currentIndex, 1);
+}
+
+TEST (PresetBarTheme, TheLogoOfTheThemeIsPainted)
+{
+    for (const int theme : { 0, 1 })
+    {
+        BarRig rig (true, 1, theme);
+        const auto image = quenloft_test::renderComponent (*rig.bar);
+        const auto ink = [] (juce::uint32 rgb) { return juce::Colour (rgb).withAlpha ((juce::uint8) 0x80); };
+        const juce::Rectangle<int> logoArea (14, 13, 129, 31);
+        const auto own = quenloft_test::fractionOfPixelsNear (image, logoArea, ink (theme == 0 ? 0xFF8A8A8A : 0xFF5A6B85), 4);
+        const auto other = quenloft_test::fractionOfPixelsNear (image, logoArea, ink (theme == 0 ? 0xFF5A6B85 : 0xFF8A8A8A), 4);
+        EXPECT_GT (own, 0.02) << theme;
+        EXPECT_EQ (other, 0.0) << theme;
+        quenloft_test::saveSnapshot (image, "presetbar-theme" + juce::String (theme));
+    }
+}
+
+TEST (PresetBarControls, TabsFxButtonAndVolumeDriveTheirParameters)
+{
+    BarRig rig (true, 0);
+    auto& bar = *rig.bar;
+    auto& p = rig.processor();
+    EXPECT_TRUE (bar.viewToggles.toggles[0]->selected);
+
+    bar.viewToggles.toggles[2]->mouseDown (mouseEventAt (*bar.viewToggles.toggles[2], { 5.0f, 5.0f }));
+    bar.viewToggles.toggles[2]->mouseDown (mouseEventAt (*bar.viewToggles.toggles[2], { 5.0f, 5.0f }));
+    EXPECT_EQ (rig.views, (std::vector<int> { 2, 2 })) << "the selected tab calls again";
+    EXPECT_EQ (bar.viewToggles.selectedIndex, 2);
+
+    const bool fxWasOn = p.fxOnOff->get();
+    bar.fxButton.triggerClick();
+    ASSERT_TRUE (quenloft_test::drainMessages());
+    EXPECT_NE (p.fxOnOff->get(), fxWasOn);
+    EXPECT_EQ (rig.views.size(), 2u) << "the FX button switches no view";
+
+    p.fxOnOff->setValueNotifyingHost (fxWasOn ? 1.0f : 0.0f);
+    ASSERT_TRUE (quenloft_test::drainMessages());
+    EXPECT_EQ (bar.fxButton.getToggleState(), fxWasOn);
+
+    const auto middle = bar.volumeSlider.getMinimum() + 0.25 * (bar.volumeSlider.getMaximum() - bar.volumeSlider.getMinimum());
+    bar.volumeSlider.setValue (middle, juce::sendNotificationSync);
+    EXPECT_NEAR (p.host.globalGain->get(), (float) bar.volumeSlider.getValue(), 1.0e-5f);
+    EXPECT_NEAR (bar.volumeSlider.getValue(), middle, 0.05 * (bar.volumeSlider.getMaximum() - bar.volumeSlider.getMinimum()));
+
+    int saves = 0;
+    bar.onSave = [&saves] { ++saves; };
+    bar.saveButton.onClick();
+    EXPECT_EQ (saves, 1);
+}
+
+TEST (PresetBrowserOpening, TheNameBoxOpensAndClosesThePopUp)
+{
+    struct Case
+    {
+        const char* what;
+        int view;
+        std::function<void (BarRig&)> before;
+        bool browserOpens;
+        std::vector<int> views;
+        std::vector<bool> reports;
+    };
+    const Case cases[] = {
+        { "from the FX view: Design first, then the browser", 2, {}, true, { 1 }, { true } },
+        { "from the Play view: the view stays", 0, {}, true, {}, { true } },
+        { "from the Design view", 1, {}, true, {}, { true } },
+        { "a shown dialog is closed and nothing opens", 0,
+          [] (BarRig& r) { r.holder.setChild (std::make_unique<juce::Component>()); }, false, {}, { true, false } },
+        { "a hidden dialog counts as closed and is replaced", 0,
+          [] (BarRig& r)
+          {
+              r.holder.setChild (std::make_unique<juce::Component>());
+              r.holder.child->setVisible (false);
+          },
+          true, {}, { true, true } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        BarRig rig (true, c.view);
+        if (c.before)
+            c.before (rig);
+        const auto* previous = rig.holder.child.get();
+
+        pressNameBox (*rig.bar);
+
+        EXPECT_EQ (rig.views, c.views);
+        EXPECT_EQ (rig.popupReports, c.reports);
+        EXPECT_EQ (rig.bar->viewToggles.selectedIndex, c.view == 2 ? 1 : c.view);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ (rig.bar->viewToggles.toggles[i]->selected, (int) i == rig.bar->viewToggles.selectedIndex);
+        if (c.browserOpens)
+        {
+            ASSERT_NE (rig.holder.child, nullptr);
+            EXPECT_NE (rig.holder.child.get(), previous);
+            EXPECT_TRUE (rig.holder.child->isVisible());
+            EXPECT_EQ (rig.holder.child->getBounds(), rig.holder.getLocalBounds());
+        }
+        else
+        {
+            EXPECT_EQ (rig.holder.child, nullptr);
+        }
+    }
+}
+
+TEST (PresetBrowserOpening, ThePressAfterACloseOpensAFreshBrowserAndItsCloseButtonClosesIt)
+{
+    BarRig rig;
+    auto& bar = *rig.bar;
+    pressNameBox (bar);
+    pressNameBox (bar);
+    EXPECT_EQ (rig.holder.child, nullptr);
+    pressNameBox (bar);
+    ASSERT_NE (rig.holder.child, nullptr);
+
+    auto* close = closeButtonOf (rig.holder.child.get());
+    ASSERT_NE (close, nullptr);
+    close->onClick();
+    EXPECT_EQ (rig.holder.child, nullptr);
+    EXPECT_EQ (rig.popupReports, (std::vector<bool> { true, false, true, false }));
+}
