@@ -4,6 +4,7 @@
 // constructor and only the members the editor content and the editor touch; each paints a flat
 // panel in theme colour 39. A panel's own implementation replaces its block here.
 
+#include "engine/WaveformData.h"
 #include "fx/FXModel.h"
 #include "library/PresetBrowserModel.h"
 #include "library/SampleBrowserModel.h"
@@ -21,6 +22,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <functional>
 #include <vector>
@@ -36,7 +39,16 @@ class StandInWaveform : public juce::Component
 public:
     explicit StandInWaveform (SourceInfo& s) : sourceInfo (s) {}
     void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
+    void resized() override { ++resizedCalls; }
+    // Keeps the first 100 levels.
+    static void cleanWaveformData (QuenloftCore::WaveformData& data)
+    {
+        data.levels.resize (std::min<size_t> (data.levels.size(), 100));
+        data.levelCount = (int) data.levels.size();
+    }
     SourceInfo& sourceInfo;
+    QuenloftCore::WaveformData waveformData1, waveformData2;
+    int resizedCalls = 0;
 };
 
 // The OpenGL grain visualiser. `ready` says that its GL objects exist (render thread);
@@ -54,9 +66,21 @@ public:
     }
     void openGLContextClosing() { ready.store (false); }
 
+    // Copies at most numBlocks levels into slot 1's or 2's block array.
+    void setWaveform (int slot, const std::vector<float>& levels)
+    {
+        auto& blocks = slot == 1 ? waveform1 : waveform2;
+        std::copy_n (levels.begin(), std::min (levels.size(), blocks.size()), blocks.begin());
+    }
+
+    static constexpr int numBlocks = 350;
     std::atomic<bool> ready { false };
     std::atomic<bool> displayAllowed { true };
     std::atomic<int> framesDrawn { 0 };
+    std::atomic<int> uses2Samples { 0 };
+    std::array<float, numBlocks> waveform1 {}, waveform2 {};
+    // Render thread: where the frame is drawn, in framebuffer pixels from the bottom left.
+    juce::Rectangle<int> viewport;
 };
 
 // The header of one sample slot.
