@@ -419,6 +419,91 @@ bool writePresetBrowserArtwork (const juce::File& folder)
 }
 } // namespace
 
+// The preset dialogs' message cards, 273 x 202: a dark card with a title, a message and the pills
+// that the overlays' invisible buttons lie over. Every word is an outline of the interface font.
+namespace
+{
+// The text centred on cx with its baseline at y, in the interface font at that pixel height.
+juce::String centredTextOutline (const juce::String& text, float height, float cx, float baseline)
+{
+    const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::InterRegular_otf, (size_t) BinaryData::InterRegular_otfSize);
+    const auto font = juce::Font (typeface).withHeight (height).withExtraKerningFactor (0.02f);
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, cx - font.getStringWidthFloat (text) * 0.5f, baseline);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    return svgPathData (outline);
+}
+
+// Greedy wrap of the words into lines no wider than maxWidth.
+juce::StringArray wrapWords (const juce::String& text, float height, float maxWidth)
+{
+    const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::InterRegular_otf, (size_t) BinaryData::InterRegular_otfSize);
+    const auto font = juce::Font (typeface).withHeight (height).withExtraKerningFactor (0.02f);
+    juce::StringArray lines;
+    juce::String line;
+    for (const auto& word : juce::StringArray::fromTokens (text, " ", ""))
+    {
+        const auto candidate = line.isEmpty() ? word : line + " " + word;
+        if (line.isNotEmpty() && font.getStringWidthFloat (candidate) > maxWidth)
+        {
+            lines.add (line);
+            line = word;
+        }
+        else
+        {
+            line = candidate;
+        }
+    }
+    if (line.isNotEmpty())
+        lines.add (line);
+    return lines;
+}
+
+juce::String textPath (const juce::String& fill, float opacity, const juce::String& data)
+{
+    return "  <path fill=\"" + fill + "\" fill-opacity=\"" + number (opacity) + "\" d=\"" + data + "\"/>\n";
+}
+
+juce::String outlinedPill (float x, float y, float w, float h, const juce::String& word)
+{
+    return "  <rect x=\"" + number (x) + "\" y=\"" + number (y) + "\" width=\"" + number (w) + "\" height=\"" + number (h) + "\" rx=\""
+         + number (h * 0.5f) + "\" ry=\"" + number (h * 0.5f) + "\" fill=\"none\" stroke=\"white\" stroke-opacity=\"0.15\" stroke-width=\"1\"/>\n"
+         + textPath ("white", 0.7f, centredTextOutline (word, 11.0f, x + w * 0.5f, y + h * 0.5f + 4.0f));
+}
+
+juce::String messageCard (const juce::String& title, const juce::StringArray& message, const juce::String& pills)
+{
+    juce::String svg = svgOpen (273, 202);
+    svg << "  <defs>\n    <linearGradient id=\"card\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">\n"
+        << "      <stop offset=\"0\" stop-color=\"#303136\"/>\n      <stop offset=\"1\" stop-color=\"#2C2D30\"/>\n"
+        << "    </linearGradient>\n  </defs>\n"
+        << "  <rect x=\"20.6\" y=\"16.6\" width=\"231\" height=\"160\" rx=\"4\" ry=\"4\" fill=\"url(#card)\" stroke=\"white\" stroke-opacity=\"0.05\" stroke-width=\"1\"/>\n"
+        << textPath ("white", 0.7f, centredTextOutline (title, 14.0f, 136.5f, 47.0f));
+    float baseline = 72.0f;
+    for (const auto& line : message)
+    {
+        svg << textPath ("white", 0.4f, centredTextOutline (line, 11.5f, 136.5f, baseline));
+        baseline += 15.0f;
+    }
+    return svg + pills + "</svg>\n";
+}
+
+bool writePresetMessageCards (const juce::File& folder)
+{
+    const auto initCard = messageCard ("INVALID PRESET NAME",
+                                       { "You can't name a preset \"init\".", "Please choose a different name." },
+                                       outlinedPill (98.9f, 124.9f, 66.0f, 31.0f, "CANCEL"));
+    const auto continuePill = juce::String ("  <rect x=\"111.6\" y=\"128.6\" width=\"124\" height=\"32\" rx=\"16\" ry=\"16\" fill=\"#9A57FF\"/>\n")
+                            + textPath ("white", 1.0f, centredTextOutline ("CONTINUE & SAVE", 11.0f, 111.6f + 62.0f, 128.6f + 20.0f));
+    const auto overwriteCard = messageCard ("OVERWRITE PRESET?",
+                                            wrapWords ("This preset name is already used in this pack. Saving will overwrite the preset.", 11.5f, 200.0f),
+                                            outlinedPill (37.1f, 129.1f, 66.0f, 31.0f, "CANCEL") + continuePill);
+    return writeSvg (folder.getChildFile ("initwarning.svg"), initCard)
+        && writeSvg (folder.getChildFile ("overwritepres.svg"), overwriteCard);
+}
+} // namespace
+
 QL_PROBE (make_ui_images)
 {
     if (argc < 1)
@@ -434,6 +519,8 @@ QL_PROBE (make_ui_images)
     if (! writePresetBarIcons (output))
         return 1;
     if (! writePresetBrowserArtwork (output))
+        return 1;
+    if (! writePresetMessageCards (output))
         return 1;
 
     const bool written = writePng (morphTrackTexture(), output.getChildFile ("morphtrack.png"))
