@@ -88,7 +88,7 @@ void PresetBrowserModel::exportPack (juce::String packName)
     if (pendingExportArchive == archive)
         pendingExportArchive = juce::File();
 
-    auto chooser = std::make_unique<juce::FileChooser> ("Select folder to export preset pack", juce::File(), juce::String());
+    auto chooser = std::make_unique<juce::FileChooser> ("Select folder to export preset pack", juce::File(), juce::String(), false);
     auto* launched = chooser.get();
     replaceFileChooser (std::move (chooser));
     pendingExportArchive = archive;

@@ -5,7 +5,7 @@
 #include "ui/presets/DialogWidgets.h"
 #include "ui/presets/PackSelector.h"
 #include "ui/presets/PresetMessageOverlays.h"
-#include "ui/presets/SavePackComponent.h"
+#include "ui/presets/PackDialogs.h"
 #include "ui/presets/SelectionOptions.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
