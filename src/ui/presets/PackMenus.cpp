@@ -241,6 +241,44 @@ void EditPackComponent::editPack()
 }
 
 //==============================================================================
+OverwritePackComponent::OverwritePackComponent (std::function<void()> continueAction, std::function<void()> cancelAction)
+    : card (juce::Drawable::createFromImageData (BinaryData::overwritepack_svg, (size_t) BinaryData::overwritepack_svgSize)),
+      onContinue (std::move (continueAction)), onCancel (std::move (cancelAction))
+{
+    for (auto* button : { &cancelButton, &continueButton })
+    {
+        button->setAlpha (0.0f);
+        button->setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        addAndMakeVisible (*button);
+    }
+    // A second click before the answer is handled must not import again.
+    const auto answer = [this] (bool replace)
+    {
+        if (answered)
+            return;
+        answered = true;
+        if (auto action = replace ? onContinue : onCancel)
+            action();
+    };
+    cancelButton.onClick = [answer] { answer (false); };
+    continueButton.onClick = [answer] { answer (true); };
+}
+
+void OverwritePackComponent::resized()
+{
+    const int cx = getWidth() / 2, cy = getHeight() / 2;
+    cancelButton.setBounds (cx - 96, cy + 29, 60, 30);
+    continueButton.setBounds (cx - 26, cy + 29, 120, 30);
+}
+
+void OverwritePackComponent::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colour (0x99000000u));
+    if (card != nullptr)
+        card->drawAt (g, (float) ((getWidth() - 273) / 2), (float) ((getHeight() - 202) / 2), 1.0f);
+}
+
+//==============================================================================
 juce::Rectangle<int> PackMenus::menuBounds (juce::Point<int> pointer, int browserWidth, int browserHeight, int menuHeight)
 {
     const int x = pointer.x < 0 ? 0 : juce::jmin (pointer.x, browserWidth - 200);
@@ -411,6 +449,35 @@ void PackMenus::openEditPackDialog (PresetSelectionComponent& browser, const juc
     };
 }
 
+void PackMenus::prepareImport (PresetSelectionComponent& browser)
+{
+    juce::Component::SafePointer<PresetSelectionComponent> weak (&browser);
+    browser.model.showAlert = [] (const juce::String& title, const juce::String& message)
+    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", nullptr, nullptr); };
+
+    browser.model.overwritePrompt = [weak] (juce::StringArray, std::function<void()> overwrite, std::function<void()> others)
+    {
+        if (weak == nullptr)
+            return;
+        // The answer runs one message later: the prompt goes only after its click is handled.
+        const auto answer = [weak] (std::function<void()> action)
+        {
+            return [weak, action]
+            {
+                juce::MessageManager::callAsync ([weak, action]
+                {
+                    if (weak == nullptr)
+                        return;
+                    weak->overwritePackDialog.reset();
+                    if (action)
+                        action();
+                });
+            };
+        };
+        showOver (*weak, weak->overwritePackDialog, std::make_unique<OverwritePackComponent> (answer (overwrite), answer (others)));
+    };
+}
+
 std::function<void (PresetSelectionComponent&, const juce::String&, const juce::String&)>& PackMenus::editPresetOpener()
 {
     static std::function<void (PresetSelectionComponent&, const juce::String&, const juce::String&)> opener;
@@ -426,7 +493,11 @@ PresetBrowserHooks PackMenus::makeBrowserHooks()
         dialog->onPackCreated = std::move (onPackCreated);
         return std::unique_ptr<juce::Component> (std::move (dialog));
     };
-    hooks.importPacks = [] (PresetSelectionComponent& browser) { browser.model.importPack(); };
+    hooks.importPacks = [] (PresetSelectionComponent& browser)
+    {
+        prepareImport (browser);
+        browser.model.importPack();
+    };
     hooks.packMenu = [] (PresetSelectionComponent& browser, const juce::String& name, const juce::String&, const juce::MouseEvent&)
     { openPackMenu (browser, name, pointerIn (browser)); };
     hooks.presetMenu = [] (PresetSelectionComponent& browser, const juce::String& name, const juce::String& pack, const juce::MouseEvent&)

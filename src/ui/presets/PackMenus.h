@@ -68,6 +68,23 @@ public:
     PackMetadata oldMetadata;
 };
 
+// The question before an import replaces packs of the same names: a veil over the browser with
+// the card centred; Cancel imports only the others, Continue replaces. The first answer counts.
+class OverwritePackComponent : public juce::Component
+{
+public:
+    OverwritePackComponent (std::function<void()> onContinue, std::function<void()> onCancel);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    juce::TextButton cancelButton { "Cancel" };
+    juce::TextButton continueButton { "Continue" };
+    std::unique_ptr<juce::Drawable> card;
+    std::function<void()> onContinue, onCancel;
+    bool answered = false;
+};
+
 namespace PackMenus
 {
 // Where a menu of the given height opens for a pointer at `pointer` (browser coordinates): at the
@@ -93,6 +110,10 @@ void finishPackDeletion (PresetSelectionComponent&, const juce::String& name, in
 
 // EDIT PRESET: set by whoever provides the edit-preset dialog; nothing happens while empty.
 std::function<void (PresetSelectionComponent&, const juce::String& name, const juce::String& pack)>& editPresetOpener();
+
+// Points the model's import questions and alerts at this browser; the import button then opens
+// the chooser.
+void prepareImport (PresetSelectionComponent&);
 
 // Fills the browser's hooks with these menus, the import and the new-pack dialog.
 PresetBrowserHooks makeBrowserHooks();

@@ -348,3 +348,73 @@ TEST_F (PackMenusTest, TheStoredCreatorIsTheFirstRecordsAuthor)
     PackMenus::openEditPackDialog (*browser, "Pads");
     EXPECT_EQ (editDialog()->creatorEditor.getText(), "A very long name with-refused characters!");
 }
+
+namespace
+{
+juce::File writeArchive (const juce::File& file, const std::vector<std::pair<juce::String, std::string>>& entries)
+{
+    juce::ZipFile::Builder builder;
+    for (const auto& [name, data] : entries)
+        builder.addEntry (new juce::MemoryInputStream (data.data(), data.size(), true), 9, name, juce::Time::getCurrentTime());
+    file.getParentDirectory().createDirectory();
+    juce::FileOutputStream out (file);
+    out.setPosition (0);
+    out.truncate();
+    builder.writeToStream (out, nullptr);
+    return file;
+}
+
+juce::File validArchive (const juce::File& file, const std::string& preset)
+{
+    return writeArchive (file, { { "metadataPack.json", R"([{"author": "Zed"}, {"plugin":"grain"}])" },
+                                 { "metadata.json", R"([{"name": ")" + preset + R"(", "tags": ["Pad"]}])" },
+                                 { juce::String (preset) + ".orrin", "{}" } });
+}
+} // namespace
+
+TEST_F (PackMenusTest, ImportAsksBeforeReplacingAPack)
+{
+    PackMenus::prepareImport (*browser);
+    std::vector<std::pair<juce::String, juce::String>> alerts;
+    model.showAlert = [&alerts] (const juce::String& title, const juce::String& message) { alerts.emplace_back (title, message); };
+    const auto archives = model.settingsFolder.getChildFile ("archives");
+
+    // A clash: the prompt over the browser; Cancel imports only the others.
+    const auto pads = validArchive (archives.getChildFile ("Pads.zorrin"), "New");
+    const auto fresh = validArchive (archives.getChildFile ("Fresh.zorrin"), "One");
+    const auto broken = writeArchive (archives.getChildFile ("My Pack.zorrin"), { { "metadata.json", "[]" } });
+    model.importChosenArchives ({ pads, fresh, broken });
+    auto* prompt = dynamic_cast<OverwritePackComponent*> (browser->overwritePackDialog.get());
+    ASSERT_NE (prompt, nullptr);
+    EXPECT_EQ (prompt->cancelButton.getBounds(), juce::Rectangle<int> (427, 236, 60, 30));
+    EXPECT_EQ (prompt->continueButton.getBounds(), juce::Rectangle<int> (497, 236, 120, 30));
+    prompt->cancelButton.triggerClick();
+    drainMessages();
+    EXPECT_EQ (browser->overwritePackDialog, nullptr);
+    EXPECT_TRUE (pack ("Pads").getChildFile ("Warm.orrin").existsAsFile());
+    EXPECT_TRUE (pack ("Fresh").getChildFile ("One.orrin").existsAsFile());
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0].first, "MY PACK: Invalid Pack");
+    EXPECT_FALSE (model.presetFolder.getChildFile ("_temp_").exists());
+
+    // Continue replaces, once however often it is clicked.
+    model.importChosenArchives ({ pads });
+    prompt = dynamic_cast<OverwritePackComponent*> (browser->overwritePackDialog.get());
+    ASSERT_NE (prompt, nullptr);
+    int refreshes = 0;
+    model.onPacksChanged = [&refreshes] { ++refreshes; };
+    prompt->continueButton.triggerClick();
+    prompt->continueButton.triggerClick();
+    drainMessages();
+    EXPECT_EQ (browser->overwritePackDialog, nullptr);
+    EXPECT_TRUE (pack ("Pads").getChildFile ("New.orrin").existsAsFile());
+    EXPECT_FALSE (pack ("Pads").getChildFile ("Warm.orrin").exists());
+    EXPECT_EQ (refreshes, 1);
+
+    // A browser closed while the prompt waits: nothing happens.
+    model.importChosenArchives ({ fresh });
+    ASSERT_NE (browser->overwritePackDialog, nullptr);
+    browser.reset();
+    drainMessages();
+    EXPECT_TRUE (pack ("Fresh").getChildFile ("One.orrin").existsAsFile());
+}
