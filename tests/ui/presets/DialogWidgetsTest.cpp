@@ -1,4 +1,5 @@
 #include "support/UiTestSupport.h"
+#include "ui/presets/BrowserButtons.h"
 #include "ui/presets/DialogWidgets.h"
 #include "ui/presets/PackSelector.h"
 #include "ui/presets/PresetArtwork.h"
@@ -272,4 +273,42 @@ TEST (PackSelector, NewPackKeepsTheChoiceAndTheHeadingReportsNothing)
     popup.listBox.selectRow (0);
     EXPECT_EQ (newPacks, 2);
     EXPECT_EQ (selector.chosenPack(), "Mine");
+}
+
+TEST (BrowserButtons, TheLightThemeDrawsTheMagnifierAndPackButtonsInColour36)
+{
+    ThemeRig rig;
+    SearchXButton search (rig.source);
+    PackImportButton import (rig.source);
+    PackAddButton add (rig.source);
+    search.setBounds (0, 0, 16, 16);
+    import.setBounds (0, 0, 20, 20);
+    add.setBounds (0, 0, 20, 20);
+    EXPECT_EQ (import.getTooltipText(), "IMPORT PACK");
+    EXPECT_EQ (add.getTooltipText(), "CREATE PACK");
+
+    // The share of drawn pixels whose colour (alpha aside) is near the expected one; faint edge
+    // pixels are left out, their colour is too coarse once unpremultiplied.
+    const auto share = [] (juce::Component& c, juce::Colour colour)
+    {
+        const auto image = renderComponent (c);
+        int drawn = 0, close = 0;
+        for (int y = 0; y < image.getHeight(); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (const auto p = image.getPixelAt (x, y); p.getAlpha() >= 32)
+                {
+                    ++drawn;
+                    close += std::abs (p.getRed() - colour.getRed()) + std::abs (p.getGreen() - colour.getGreen())
+                                     + std::abs (p.getBlue() - colour.getBlue()) < 30 ? 1 : 0;
+                }
+        return drawn == 0 ? 0.0 : (double) close / drawn;
+    };
+
+    for (int theme : { 1, 0 })
+    {
+        rig.setTheme (theme);
+        const auto expected = theme == 1 ? juce::Colour (0xff62748eu) : juce::Colours::white;
+        for (auto* c : std::initializer_list<juce::Component*> { &search, &import, &add })
+            EXPECT_GT (share (*c, expected), 0.9) << theme << " " << c->getWidth();
+    }
 }

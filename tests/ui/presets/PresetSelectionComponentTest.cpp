@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace quenloft_test;
 
 namespace
@@ -304,4 +307,63 @@ TEST_F (PresetBrowserTest, NewPackDialogComesFromItsHookAndRefreshesThePacks)
         packs.add (row->name);
     EXPECT_TRUE (packs.contains ("Brass"));
     hooks = {};
+}
+
+TEST_F (PresetBrowserTest, AToggleThatDropsTheClickedPresetDuringTheFadeLoadsNothing)
+{
+    auto b = open();
+    b->presetsList.childToggled ("Warm", "Pads");
+    harness.render (512);
+    b->packsList.childToggled ("Keys", {});
+    harness.render (6144);
+    drainMessages();
+    runMessageLoopFor (50);
+    EXPECT_EQ (model.lastPresetPackNName, "factory/init.orrin");
+    EXPECT_EQ (harness->presetsFadeProcessor.loadPending.load(), 0);
+    // The output comes back.
+    harness.render (6144);
+    EXPECT_FLOAT_EQ (harness->presetsFadeProcessor.gain, 1.0f);
+}
+
+TEST_F (PresetBrowserTest, ManyClicksWhileAnotherThreadRendersLoadTheLastOne)
+{
+    auto b = open();
+    std::atomic<bool> running { true };
+    std::thread audio ([this, &running]
+    {
+        // As a device does: blocks under the callback lock, none while processing is suspended.
+        while (running.load())
+        {
+            const juce::ScopedLock lock (harness->getCallbackLock());
+            if (! harness->isSuspended())
+                harness.render (512);
+        }
+    });
+
+    const juce::StringArray names { "Warm", "Cold" };
+    for (int i = 0; i < 200; ++i)
+    {
+        b->presetsList.childToggled (names[i % 2], "Pads");
+        if (i % 20 == 0)
+            runMessageLoopFor (1);
+    }
+    const bool loaded = runMessageLoopUntil ([this]
+    {
+        return model.lastPresetPackNName == "Pads/Cold.orrin" && harness->presetsFadeProcessor.loadPending.load() == 0;
+    }, 5000);
+    running.store (false);
+    audio.join();
+    EXPECT_TRUE (loaded) << model.lastPresetPackNName;
+}
+
+TEST_F (PresetBrowserTest, SnapshotOfTheBrowserInBothThemes)
+{
+    auto b = open();
+    for (int theme : { 0, 1 })
+    {
+        rig.setTheme (theme);
+        const auto image = renderComponent (*b);
+        EXPECT_EQ (image.getWidth(), 1047);
+        saveSnapshot (image, theme == 0 ? "preset-browser-dark" : "preset-browser-light");
+    }
 }
