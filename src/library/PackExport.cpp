@@ -32,7 +32,7 @@ juce::File PresetBrowserModel::buildPackArchive (const juce::String& packName)
     juce::File packFolder;
     for (const auto& folder : packFolders)
     {
-        if (folder.getFileNameWithoutExtension() == packName)
+        if (folder.getFileName() == packName)
         {
             packFolder = folder;
             break;

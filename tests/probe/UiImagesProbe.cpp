@@ -576,10 +576,12 @@ juce::String deleteMessage (int width, const juce::String& first, const juce::St
 {
     const float cx = (float) width * 0.5f;
     juce::String svg = svgOpen (width, 120);
+    // A clear backdrop: the confirmation centres the picture by its content, which is then all of it.
+    svg << "  <rect width=\"" << width << "\" height=\"120\" fill=\"black\" fill-opacity=\"0\"/>\n";
     svg << "  <g transform=\"translate(" << number (cx - 8.0f) << " 3)\">\n"
         << strokedGroup ("stroke-opacity=\"0.7\" stroke-width=\"1.3\"", "    <path d=\"M1 4H15M5.5 4V1.5H10.5V4M3 4L4 17H12L13 4M6.5 7.5V13.5M9.5 7.5V13.5\"/>\n")
         << "  </g>\n";
-    svg << "  <path fill=\"white\" d=\"" << lineOutline (first, 8.0f, cx, 45.0f) << lineOutline (second, 8.0f, cx, 62.0f, (float) width - 8.0f) << "\"/>\n";
+    svg << "  <path fill=\"white\" d=\"" << lineOutline (first, 8.0f, cx, 45.0f, (float) width - 8.0f) << lineOutline (second, 8.0f, cx, 62.0f, (float) width - 8.0f) << "\"/>\n";
     svg << pillAt (cancelX, 88.5f, 67, 32, "CANCEL", {}) << pillAt (redX, 88.0f, redWidth, 32, redWord, "#FF5757") << "</svg>\n";
     return svg;
 }
