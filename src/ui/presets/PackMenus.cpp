@@ -5,6 +5,7 @@
 #include "library/PackFiles.h"
 #include "library/PackImages.h"
 #include "library/PresetMetadata.h"
+#include "ui/presets/EditPresetComponent.h"
 #include "ui/widgets/SourceInfo.h"
 
 #include <BinaryData.h>
@@ -487,6 +488,7 @@ std::function<void (PresetSelectionComponent&, const juce::String&, const juce::
 PresetBrowserHooks PackMenus::makeBrowserHooks()
 {
     PresetBrowserHooks hooks;
+    editPresetOpener() = openEditPresetDialog;
     hooks.makeNewPackDialog = [] (SourceInfo& source, PresetBrowserModel& model, std::function<void()> onPackCreated)
     {
         auto dialog = std::make_unique<SavePackComponent> (source, model);

@@ -2,6 +2,7 @@
 
 #include "library/JsonReader.h"
 #include "support/UiTestSupport.h"
+#include "ui/presets/PackMenus.h"
 #include "ui/presets/PresetSelectionComponent.h"
 
 #include <gtest/gtest.h>
@@ -201,4 +202,17 @@ TEST (EditPresetDialog, AFailedMoveKeepsTheDialogOpen)
     EXPECT_EQ (rig.browser->editDialog.get(), d);
     EXPECT_TRUE (d->isVisible());
     EXPECT_TRUE (rig.file ("P/A.orrin").existsAsFile());
+}
+
+TEST (EditPresetDialog, ThePresetMenusEditEntryOpensIt)
+{
+    EditRig rig;
+    PresetSelectionComponent::hooks();
+    auto open = PackMenus::editPresetOpener();
+    ASSERT_TRUE (open);
+    open (*rig.browser, "A", "P");
+    auto* d = dynamic_cast<EditPresetComponent*> (rig.browser->editDialog.get());
+    ASSERT_NE (d, nullptr);
+    EXPECT_TRUE (d->isVisible());
+    EXPECT_EQ (d->nameEditor.getText(), "A");
 }
