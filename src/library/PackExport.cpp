@@ -32,7 +32,7 @@ juce::File PresetBrowserModel::buildPackArchive (const juce::String& packName)
     juce::File packFolder;
     for (const auto& folder : packFolders)
     {
-        if (folder.getFileNameWithoutExtension() == packName)
+        if (folder.getFileName() == packName)
         {
             packFolder = folder;
             break;
@@ -88,7 +88,7 @@ void PresetBrowserModel::exportPack (juce::String packName)
     if (pendingExportArchive == archive)
         pendingExportArchive = juce::File();
 
-    auto chooser = std::make_unique<juce::FileChooser> ("Select folder to export preset pack", juce::File(), juce::String());
+    auto chooser = std::make_unique<juce::FileChooser> ("Select folder to export preset pack", juce::File(), juce::String(), false);
     auto* launched = chooser.get();
     replaceFileChooser (std::move (chooser));
     pendingExportArchive = archive;

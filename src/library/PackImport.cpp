@@ -168,7 +168,7 @@ bool isUsableThumbnail (const juce::File& file)
 
 void PresetBrowserModel::importPack()
 {
-    auto chooser = std::make_unique<juce::FileChooser> ("Select preset pack(s) to import (.zorrin files)", juce::File(), archivePattern);
+    auto chooser = std::make_unique<juce::FileChooser> ("Select preset pack(s) to import (.zorrin files)", juce::File(), archivePattern, false);
     auto* launched = chooser.get();
     replaceFileChooser (std::move (chooser));
 

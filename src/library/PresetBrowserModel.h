@@ -106,6 +106,8 @@ public:
     juce::String selectedPack;
     juce::String lastAuthor { "Orrin Audio" };
     juce::StringArray lastTags { "Misc" };
+    // The pack the save dialog chose last; it only preselects the next one and stays out of the state.
+    juce::String lastSavePack;
     std::function<void (juce::StringArray, std::function<void()>, std::function<void()>)> overwritePrompt;
     std::function<void()> onPacksChanged;
     juce::String pluginName { presetConst::pluginName };

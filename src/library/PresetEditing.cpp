@@ -12,7 +12,9 @@ juce::File listedFile (const PresetBrowserModel& model, const juce::String& name
 }
 
 // Removes the last record of the name from the listed preset's "metadata.json", then the preset
-// file. The file stays when the records cannot be rewritten, so no record is left without it.
+// file. Records that do not parse as a list are left alone and the file still goes: the user
+// confirmed, and such a preset could otherwise never be deleted. When a readable list cannot be
+// rewritten, the file stays, so that no record is left without it.
 bool removeListedPreset (PresetBrowserModel& model, const juce::String& name, const juce::String& pack)
 {
     const auto presetFile = listedFile (model, name, pack);
@@ -21,24 +23,23 @@ bool removeListedPreset (PresetBrowserModel& model, const juce::String& name, co
 
     const auto metadataFile = presetFile.getSiblingFile (LibraryFiles::metadataFileName);
     auto root = LibraryFiles::readJson (metadataFile);
-    auto* elements = root.getArray();
 
-    if (elements == nullptr)
-        return false;
-
-    for (int i = elements->size(); --i >= 0;)
+    if (auto* elements = root.getArray())
     {
-        const auto& element = elements->getReference (i);
-
-        if (element.getDynamicObject() != nullptr && element.getProperty ("name", {}).toString() == name)
+        for (int i = elements->size(); --i >= 0;)
         {
-            elements->remove (i);
-            break;
-        }
-    }
+            const auto& element = elements->getReference (i);
 
-    if (! PresetWrites::replaceWithSingleLineJson (metadataFile, root))
-        return false;
+            if (element.getDynamicObject() != nullptr && element.getProperty ("name", {}).toString() == name)
+            {
+                elements->remove (i);
+                break;
+            }
+        }
+
+        if (! PresetWrites::replaceWithSingleLineJson (metadataFile, root))
+            return false;
+    }
 
     return presetFile.deleteFile();
 }

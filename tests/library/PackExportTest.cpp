@@ -99,15 +99,26 @@ TEST (PackExport, FolderEntriesAreRelativeAndLeaveLinksOut)
 TEST (PackExport, PacksThatCannotBeFoundWriteNothing)
 {
     Library lib;
-    lib.addPack ("My.Pack"); // looked up without its extension, as "My"
     lib.addPack ("Drums");
     auto& model = lib.model();
     lib.root().getChildFile ("Drums").deleteRecursively();
 
-    EXPECT_EQ (model.buildPackArchive ("My.Pack"), juce::File());
     EXPECT_EQ (model.buildPackArchive ("Nope"), juce::File());
     EXPECT_EQ (model.buildPackArchive ("Drums"), juce::File());
     EXPECT_TRUE (lib.root().findChildFiles (juce::File::findFiles, false, "*.zorrin").isEmpty());
+}
+
+TEST (PackExport, APackWithADotInItsNameIsFoundByItsWholeName)
+{
+    Library lib;
+    lib.addPack ("My.Pack");
+    auto& model = lib.model();
+
+    EXPECT_EQ (model.buildPackArchive ("My"), juce::File());
+    const auto archive = model.buildPackArchive ("My.Pack");
+    ASSERT_TRUE (archive.existsAsFile());
+    EXPECT_EQ (archive.getFileName(), "My.Pack.zorrin");
+    EXPECT_TRUE (entryNames (archive).contains ("metadataPack.json"));
 }
 
 TEST (PackExport, AnArchiveThatCannotBeWrittenIsNotKept)

@@ -256,20 +256,48 @@ TEST (PresetEditing, DeleteDoesNothingWithoutAListedPresetAndItsRecords)
     const auto tagged = addPack (lib, "P1", { makeRecord ("Pad", "P1", { "Pad" }), makeRecord ("Bass", "P1", { "Bass" }) });
     const auto bare = lib.presets().getChildFile ("Bare");
     writeText (bare.getChildFile ("Loose.orrin"), "{}");
-    const auto broken = addPack (lib, "Broken", { makeRecord ("Obj", "Broken") });
 
     auto& model = lib.open();
     model.toggleCategory ("Pad");
-    writeText (broken.getChildFile ("metadata.json"), R"({"name": "Obj"})");
     const auto before = treeOf (lib.presets());
 
     EXPECT_FALSE (model.deletePreset ("Bass", "P1"));  // filtered out
     EXPECT_FALSE (model.deletePreset ("Loose", "Bare")); // no records at all
-    EXPECT_FALSE (model.deletePreset ("Obj", "Broken")); // root is no array
     EXPECT_FALSE (model.deletePreset ("Pad", "p1"));     // pack case differs
 
     EXPECT_EQ (treeOf (lib.presets()), before);
     EXPECT_EQ (recordNames (tagged), (juce::StringArray { "Pad", "Bass" }));
+}
+
+TEST (PresetEditing, DeleteRemovesTheFileEvenWhenItsRecordsDoNotParse)
+{
+    struct Case
+    {
+        const char* what;
+        const char* records; // nullptr: no "metadata.json" at all
+    };
+    const Case cases[] = { { "an object", R"({"name": "Obj"})" }, { "no JSON", "[{\"name\": " }, { "missing", nullptr } };
+
+    for (const auto& c : cases)
+    {
+        WriteLibrary lib;
+        const auto broken = addPack (lib, "Broken", { makeRecord ("Obj", "Broken"), makeRecord ("Other", "Broken") });
+        auto& model = lib.open();
+        const auto records = broken.getChildFile ("metadata.json");
+        if (c.records != nullptr)
+            writeText (records, c.records);
+        else
+            records.deleteFile();
+
+        EXPECT_TRUE (model.deletePreset ("Obj", "Broken")) << c.what;
+        EXPECT_FALSE (broken.getChildFile ("Obj.orrin").exists()) << c.what;
+        EXPECT_TRUE (broken.getChildFile ("Other.orrin").exists()) << c.what;
+        // The unreadable records are left as they were.
+        if (c.records != nullptr)
+            EXPECT_EQ (readBytes (records), std::string (c.records)) << c.what;
+        else
+            EXPECT_FALSE (records.exists()) << c.what;
+    }
 }
 
 TEST (PresetEditing, RetrieveMetadataFallsBackToTheEmptyRecord)

@@ -496,6 +496,208 @@ bool writePresetBrowserArtwork (const juce::File& folder)
 }
 } // namespace
 
+// The preset dialogs' message cards, 273 x 202: a dark card with a title, a message and the pills
+// that the overlays' invisible buttons lie over. Every word is an outline of the interface font.
+namespace
+{
+// The text centred on cx with its baseline at y, in the interface font at that pixel height.
+juce::String centredTextOutline (const juce::String& text, float height, float cx, float baseline)
+{
+    const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::InterRegular_otf, (size_t) BinaryData::InterRegular_otfSize);
+    const auto font = juce::Font (typeface).withHeight (height).withExtraKerningFactor (0.02f);
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (font, text, cx - font.getStringWidthFloat (text) * 0.5f, baseline);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    return svgPathData (outline, 2);
+}
+
+// Greedy wrap of the words into lines no wider than maxWidth.
+juce::StringArray wrapWords (const juce::String& text, float height, float maxWidth)
+{
+    const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::InterRegular_otf, (size_t) BinaryData::InterRegular_otfSize);
+    const auto font = juce::Font (typeface).withHeight (height).withExtraKerningFactor (0.02f);
+    juce::StringArray lines;
+    juce::String line;
+    for (const auto& word : juce::StringArray::fromTokens (text, " ", ""))
+    {
+        const auto candidate = line.isEmpty() ? word : line + " " + word;
+        if (line.isNotEmpty() && font.getStringWidthFloat (candidate) > maxWidth)
+        {
+            lines.add (line);
+            line = word;
+        }
+        else
+        {
+            line = candidate;
+        }
+    }
+    if (line.isNotEmpty())
+        lines.add (line);
+    return lines;
+}
+
+juce::String textPath (const juce::String& fill, float opacity, const juce::String& data)
+{
+    return "  <path fill=\"" + fill + "\" fill-opacity=\"" + number (opacity) + "\" d=\"" + data + "\"/>\n";
+}
+
+juce::String cardPill (float x, float y, float w, float h, const juce::String& word)
+{
+    return "  <rect x=\"" + number (x) + "\" y=\"" + number (y) + "\" width=\"" + number (w) + "\" height=\"" + number (h) + "\" rx=\""
+         + number (h * 0.5f) + "\" ry=\"" + number (h * 0.5f) + "\" fill=\"none\" stroke=\"white\" stroke-opacity=\"0.15\" stroke-width=\"1\"/>\n"
+         + textPath ("white", 0.7f, centredTextOutline (word, 11.0f, x + w * 0.5f, y + h * 0.5f + 4.0f));
+}
+
+juce::String messageCard (const juce::String& title, const juce::StringArray& message, const juce::String& pills)
+{
+    juce::String svg = svgOpen (273, 202);
+    svg << "  <defs>\n    <linearGradient id=\"card\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\">\n"
+        << "      <stop offset=\"0\" stop-color=\"#303136\"/>\n      <stop offset=\"1\" stop-color=\"#2C2D30\"/>\n"
+        << "    </linearGradient>\n  </defs>\n"
+        << "  <rect x=\"20.6\" y=\"16.6\" width=\"231\" height=\"160\" rx=\"4\" ry=\"4\" fill=\"url(#card)\" stroke=\"white\" stroke-opacity=\"0.05\" stroke-width=\"1\"/>\n"
+        << textPath ("white", 0.7f, centredTextOutline (title, 14.0f, 136.5f, 47.0f));
+    float baseline = 72.0f;
+    for (const auto& line : message)
+    {
+        svg << textPath ("white", 0.4f, centredTextOutline (line, 11.5f, 136.5f, baseline));
+        baseline += 15.0f;
+    }
+    return svg + pills + "</svg>\n";
+}
+
+bool writePresetMessageCards (const juce::File& folder)
+{
+    const auto initCard = messageCard ("INVALID PRESET NAME",
+                                       { "You can't name a preset \"init\".", "Please choose a different name." },
+                                       cardPill (98.9f, 124.9f, 66.0f, 31.0f, "CANCEL"));
+    const auto continuePill = juce::String ("  <rect x=\"111.6\" y=\"128.6\" width=\"124\" height=\"32\" rx=\"16\" ry=\"16\" fill=\"#9A57FF\"/>\n")
+                            + textPath ("white", 1.0f, centredTextOutline ("CONTINUE & SAVE", 11.0f, 111.6f + 62.0f, 128.6f + 20.0f));
+    const auto overwriteCard = messageCard ("OVERWRITE PRESET?",
+                                            wrapWords ("This preset name is already used in this pack. Saving will overwrite the preset.", 11.5f, 200.0f),
+                                            cardPill (37.1f, 129.1f, 66.0f, 31.0f, "CANCEL") + continuePill);
+    return writeSvg (folder.getChildFile ("initwarning.svg"), initCard)
+        && writeSvg (folder.getChildFile ("overwritepres.svg"), overwriteCard);
+}
+} // namespace
+
+// The pack dialogs' artwork: the back chevron, the UPLOAD and REPLACE pills of the image picker
+// and the card that refuses a reserved pack name. Words are outlines of the interface font.
+namespace
+{
+// A line of text in the interface font, capHeight px high from the top y, centred on cx.
+juce::String lineOutline (const juce::String& text, float capHeight, float cx, float top, float maxWidth = 250.0f)
+{
+    const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::InterRegular_otf, (size_t) BinaryData::InterRegular_otfSize);
+    juce::GlyphArrangement capitals;
+    capitals.addLineOfText (juce::Font (typeface).withHeight (100.0f), "H", 0.0f, 0.0f);
+    juce::Path reference;
+    capitals.createPath (reference);
+    float scale = capHeight / reference.getBounds().getHeight();
+
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (juce::Font (typeface).withHeight (100.0f).withExtraKerningFactor (0.02f), text, 0.0f, 0.0f);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    const auto bounds = outline.getBounds();
+    scale = juce::jmin (scale, maxWidth / bounds.getWidth());
+    outline.applyTransform (juce::AffineTransform::translation (-bounds.getX(), -reference.getBounds().getY())
+                                .scaled (scale)
+                                .translated (cx - bounds.getWidth() * scale * 0.5f, top));
+    return svgPathData (outline, 2);
+}
+
+juce::String outlinedPill (int width, const juce::String& word)
+{
+    const auto w = juce::String (width - 1);
+    return svgOpen (width, 32) + "  <rect x=\"0.5\" y=\"0.5\" width=\"" + w + "\" height=\"31\" rx=\"15.5\" ry=\"15.5\" fill=\"none\" stroke=\"white\" stroke-opacity=\"0.15\" stroke-width=\"1\"/>\n"
+         + "  <path fill=\"white\" fill-opacity=\"0.7\" d=\"" + wordOutline (word, width) + "\"/>\n</svg>\n";
+}
+
+juce::String reservedNameCard()
+{
+    juce::String svg = svgOpen (273, 202);
+    svg << "  <defs>\n"
+           "    <linearGradient id=\"card\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"#303136\"/><stop offset=\"1\" stop-color=\"#2C2D30\"/></linearGradient>\n"
+           "  </defs>\n"
+           // The soft shadow: a few widening, fading copies of the card below it.
+           "  <rect x=\"18.6\" y=\"20.6\" width=\"235\" height=\"164\" rx=\"6\" fill=\"black\" fill-opacity=\"0.12\"/>\n"
+           "  <rect x=\"16.6\" y=\"20.6\" width=\"239\" height=\"168\" rx=\"8\" fill=\"black\" fill-opacity=\"0.08\"/>\n"
+           "  <rect x=\"14.6\" y=\"20.6\" width=\"243\" height=\"172\" rx=\"10\" fill=\"black\" fill-opacity=\"0.05\"/>\n"
+           "  <rect x=\"20.6\" y=\"16.6\" width=\"231\" height=\"160\" rx=\"4\" fill=\"url(#card)\" stroke=\"white\" stroke-opacity=\"0.05\" stroke-width=\"1\"/>\n";
+    svg << "  <path fill=\"white\" fill-opacity=\"0.7\" d=\"" << lineOutline ("INVALID PACK NAME", 10.0f, 136.1f, 36.0f) << "\"/>\n";
+    svg << "  <path fill=\"white\" fill-opacity=\"0.4\" d=\"" << lineOutline ("You can't name a pack \"all\"", 8.0f, 136.1f, 64.0f)
+        << lineOutline ("nor \"factory\".", 8.0f, 136.1f, 80.0f) << lineOutline ("Please choose a different name.", 8.0f, 136.1f, 96.0f) << "\"/>\n";
+    svg << "  <g transform=\"translate(103.1 129.1)\">\n"
+           "    <rect x=\"0.5\" y=\"0.5\" width=\"66\" height=\"31\" rx=\"15.5\" ry=\"15.5\" fill=\"none\" stroke=\"white\" stroke-opacity=\"0.15\" stroke-width=\"1\"/>\n"
+           "    <path fill=\"white\" fill-opacity=\"0.7\" d=\"" << wordOutline ("CANCEL", 67) << "\"/>\n  </g>\n</svg>\n";
+    return svg;
+}
+
+// A centred pill with its word, outlined (CANCEL) or filled.
+juce::String pillAt (float x, float y, int width, int height, const juce::String& word, const juce::String& fill)
+{
+    juce::String svg;
+    svg << "  <g transform=\"translate(" << number (x) << " " << number (y) << ")\">\n";
+    if (fill.isEmpty())
+        svg << "    <rect x=\"0.5\" y=\"0.5\" width=\"" << (width - 1) << "\" height=\"" << (height - 1) << "\" rx=\"15.5\" ry=\"15.5\" fill=\"none\" stroke=\"white\" stroke-opacity=\"0.15\" stroke-width=\"1\"/>\n"
+            << "    <path fill=\"white\" fill-opacity=\"0.7\" d=\"" << wordOutline (word, width) << "\"/>\n";
+    else
+        svg << "    <rect width=\"" << width << "\" height=\"" << height << "\" rx=\"16\" ry=\"16\" fill=\"" << fill << "\"/>\n"
+            << "    <path fill=\"white\" d=\"" << wordOutline (word, width) << "\"/>\n";
+    return svg + "  </g>\n";
+}
+
+// The delete confirmation's message: bin, two lines, CANCEL and the red pill.
+juce::String deleteMessage (int width, const juce::String& first, const juce::String& second, float cancelX, float redX, int redWidth, const juce::String& redWord)
+{
+    const float cx = (float) width * 0.5f;
+    juce::String svg = svgOpen (width, 120);
+    // A clear backdrop: the confirmation centres the picture by its content, which is then all of it.
+    svg << "  <rect width=\"" << width << "\" height=\"120\" fill=\"black\" fill-opacity=\"0\"/>\n";
+    svg << "  <g transform=\"translate(" << number (cx - 8.0f) << " 3)\">\n"
+        << strokedGroup ("stroke-opacity=\"0.7\" stroke-width=\"1.3\"", "    <path d=\"M1 4H15M5.5 4V1.5H10.5V4M3 4L4 17H12L13 4M6.5 7.5V13.5M9.5 7.5V13.5\"/>\n")
+        << "  </g>\n";
+    svg << "  <path fill=\"white\" d=\"" << lineOutline (first, 8.0f, cx, 45.0f, (float) width - 8.0f) << lineOutline (second, 8.0f, cx, 62.0f, (float) width - 8.0f) << "\"/>\n";
+    svg << pillAt (cancelX, 88.5f, 67, 32, "CANCEL", {}) << pillAt (redX, 88.0f, redWidth, 32, redWord, "#FF5757") << "</svg>\n";
+    return svg;
+}
+
+juce::String overwritePackCard()
+{
+    juce::String svg = svgOpen (273, 202);
+    svg << "  <defs>\n"
+           "    <linearGradient id=\"card\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop offset=\"0\" stop-color=\"#303136\"/><stop offset=\"1\" stop-color=\"#2C2D30\"/></linearGradient>\n"
+           "  </defs>\n"
+           "  <rect x=\"20.6\" y=\"16.6\" width=\"231\" height=\"160\" rx=\"4\" fill=\"url(#card)\" stroke=\"white\" stroke-opacity=\"0.05\" stroke-width=\"1\"/>\n";
+    svg << "  <path fill=\"white\" fill-opacity=\"0.7\" d=\"" << lineOutline ("OVERWRITE PACK?", 10.0f, 136.1f, 40.0f) << "\"/>\n";
+    svg << "  <path fill=\"white\" fill-opacity=\"0.4\" d=\"" << lineOutline ("This pack name is already in use. ", 8.0f, 136.1f, 72.0f)
+        << lineOutline ("Saving will overwrite the pack.", 8.0f, 136.1f, 88.0f) << "\"/>\n";
+    svg << pillAt (37.1f, 129.1f, 67, 32, "CANCEL", {}) << pillAt (111.6f, 128.6f, 124, 32, "CONTINUE & SAVE", "#9A57FF") << "</svg>\n";
+    return svg;
+}
+
+bool writePackDialogArtwork (const juce::File& folder)
+{
+    const bool messages = writeSvg (folder.getChildFile ("deletepresetmessage.svg"),
+                                    deleteMessage (224, "Are you sure you want to delete this preset?", juce::CharPointer_UTF8 ("This can\xe2\x80\x99t be undone."),
+                                                   21.66f, 96.16f, 110, "DELETE PRESET"))
+                       && writeSvg (folder.getChildFile ("deletepackmessage.svg"),
+                                    deleteMessage (263, "Are you sure you want to delete this pack?",
+                                                   juce::CharPointer_UTF8 ("All it\xe2\x80\x99s presets will be deleted. This can\xe2\x80\x99t be undone."),
+                                                   13.62f, 88.12f, 162, "DELETE PACK & PRESETS"))
+                       && writeSvg (folder.getChildFile ("overwritepack.svg"), overwritePackCard());
+    if (! messages)
+        return false;
+
+    return writeSvg (folder.getChildFile ("backchevron.svg"),
+                     svgOpen (24, 24) + strokedGroup ("stroke-opacity=\"0.7\" stroke-width=\"1.5\"", "    <path d=\"M14.5 7L9.5 12L14.5 17\"/>\n") + "</svg>\n")
+        && writeSvg (folder.getChildFile ("uploadpill.svg"), outlinedPill (67, "UPLOAD"))
+        && writeSvg (folder.getChildFile ("replacepill.svg"), outlinedPill (72, "REPLACE"))
+        && writeSvg (folder.getChildFile ("packnamewarning.svg"), reservedNameCard());
+}
+} // namespace
+
 QL_PROBE (make_ui_images)
 {
     if (argc < 1)
@@ -512,6 +714,10 @@ QL_PROBE (make_ui_images)
     if (! writePresetBarIcons (output))
         return 1;
     if (! writePresetBrowserArtwork (output))
+        return 1;
+    if (! writePresetMessageCards (output))
+        return 1;
+    if (! writePackDialogArtwork (output))
         return 1;
 
     const bool written = writeText (bypassOverlaySvg(), output.getChildFile ("bypassoverlay.svg")) && writePng (morphTrackTexture(), output.getChildFile ("morphtrack.png"))

@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 #include "processor/PluginProcessor.h"
 #include "ui/presets/PresetSelectionComponent.h"
+#include "ui/presets/SavePresetComponent.h"
 
 #include <algorithm>
 
@@ -190,6 +191,26 @@ void PresetManagement::closePopup()
 
 void PresetManagement::showSavePresetComponent()
 {
+    // As a click on DESIGN: the editor shows Design and the toggles light it.
+    if (viewToggles.selectedIndex == 2 && viewToggles.toggles.size() > 1 && viewToggles.toggles[1]->onClick)
+        viewToggles.toggles[1]->onClick();
+
+    auto dialog = std::make_unique<SavePresetComponent> (sourceInfo, presetModel);
+    // The dialog posts this close; by the time it runs, the bar may be gone or the host may hold
+    // another child (a browser, a newer dialog), which must survive it.
+    juce::Component::SafePointer<PresetManagement> bar (this);
+    juce::Component::SafePointer<juce::Component> shown (dialog.get());
+    dialog->onClose = [bar, shown]
+    {
+        auto* b = bar.getComponent();
+        if (b == nullptr || shown.getComponent() == nullptr || b->popupHolder.child.get() != shown.getComponent())
+            return;
+        if (b->updateBrowserPosition)
+            b->updateBrowserPosition();
+        b->popupHolder.closeChild();
+    };
+    popupHolder.setChild (std::move (dialog));
+
     if (onSave)
         onSave();
 }

@@ -48,7 +48,8 @@ public:
     // A press on the name box: closes whatever pop-up is shown, else opens the preset browser
     // (leaving the FX view for the Design view first).
     void showOrNotPresetSelectionComponent();
-    // The save button: runs onSave, which opens the save-preset dialog.
+    // The save button: leaves the FX view for Design and shows a fresh save-preset dialog in the
+    // pop-up host, in place of whatever the host held.
     void showSavePresetComponent();
     // The arrows: make the previous or next listed preset current and fade over to it.
     void selectPreviousPreset();
@@ -76,7 +77,7 @@ public:
     std::array<std::unique_ptr<juce::Drawable>, 2> logos;
     // Switches the editor to a view (0 Play, 1 Design, 2 FX) and stores it in the processor.
     std::function<void (int)> viewChanged;
-    // Opens the save-preset dialog in the pop-up host.
+    // Told after each save dialog was put up.
     std::function<void()> onSave;
 
 private:

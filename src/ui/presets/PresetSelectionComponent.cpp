@@ -1,5 +1,7 @@
 #include "ui/presets/PresetSelectionComponent.h"
 
+#include "ui/presets/PackMenus.h"
+
 #include "library/LibraryFolders.h"
 #include "library/PresetMetadata.h"
 #include "library/PresetWrites.h"
@@ -145,7 +147,7 @@ inline namespace presetbrowser
 {
 PresetBrowserHooks& PresetSelectionComponent::hooks()
 {
-    static PresetBrowserHooks instance;
+    static PresetBrowserHooks instance = PackMenus::makeBrowserHooks();
     return instance;
 }
 

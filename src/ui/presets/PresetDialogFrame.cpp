@@ -1,0 +1,113 @@
+#include "ui/presets/PresetDialogFrame.h"
+
+#include "ui/widgets/SourceInfo.h"
+
+#include <algorithm>
+
+namespace PresetDialogFrame
+{
+Layout layoutFor (int width, int height)
+{
+    const int w = std::max (0, width - 6);
+    const int third = w / 3;
+    const int twoThirds = (2 * w) / 3;
+    const int fieldW = third - 24;
+
+    Layout l;
+    l.cancel = { w - 144, 10, 68, 34 };
+    l.save = { w - 72, 10, 68, 34 };
+    l.name = { 12, height / 3, fieldW, 36 };
+    l.creator = { 12, height / 2 + 24, fieldW, 36 };
+    l.pack = { 12, (2 * height) / 3 + 48, fieldW, 36 };
+    l.description = { third + 12, height / 3, fieldW, 186 };
+    l.tags = { twoThirds + 12, height / 3, fieldW, 180 };
+    l.whole = { 0, 0, width, height };
+    return l;
+}
+
+float headerHeight (int height)
+{
+    return (float) std::max (0, height - 4) / 5.5f;
+}
+
+juce::Colour selectionBase (const SourceInfo& sourceInfo, Kind kind)
+{
+    const auto c = sourceInfo.colour (36);
+    return sourceInfo.isLight() && kind == Kind::save ? c : c.darker (0.4f).darker (0.4f);
+}
+
+juce::Colour lineColour (const SourceInfo& sourceInfo, Kind kind)
+{
+    if (sourceInfo.isLight() && kind == Kind::edit)
+        return sourceInfo.colour (36).brighter (0.4f).brighter (0.4f);
+    return selectionBase (sourceInfo, kind);
+}
+
+void paint (juce::Graphics& g, const SourceInfo& sourceInfo, Kind kind, int width, int height, juce::Font& font, const juce::String& title)
+{
+    const bool light = sourceInfo.isLight();
+    g.setColour (sourceInfo.colour (37));
+    g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f);
+
+    const float w = (float) std::max (0, width - 6);
+    const float h = (float) std::max (0, height - 4);
+    g.setColour (light ? sourceInfo.colour (46) : sourceInfo.colour (46).darker (0.22f));
+    g.fillRoundedRectangle (4.0f, 2.0f, w, h, 6.0f);
+
+    const float band = headerHeight (height);
+    const auto c36 = sourceInfo.colour (36);
+    g.setColour (lineColour (sourceInfo, kind));
+    g.drawLine (4.0f, band, 4.0f + w, band, 1.0f);
+
+    font = font.withExtraKerningFactor (0.02f);
+    g.setFont (font);
+    g.setColour (light ? c36 : juce::Colours::white);
+    g.drawText (title, juce::Rectangle<float> (12.0f, (float) (int) ((band - 18.0f) * 0.5f), 120.0f, 18.0f),
+                juce::Justification::centredLeft, true);
+
+    g.setColour (c36.brighter (0.4f));
+    const auto label = [&g] (const char* text, int x, int y)
+    {
+        g.drawText (text, juce::Rectangle<float> ((float) x, (float) y, 120.0f, 18.0f), juce::Justification::centredLeft, true);
+    };
+    const int firstRow = (int) (band + 16.0f);
+    label ("PRESET NAME", 13, firstRow);
+    label ("DESCRIPTION", (int) (w / 3.0f + 12.0f), firstRow);
+    label ("TAGS", (int) (2.0f * w / 3.0f + 12.0f), firstRow);
+    label ("CREATOR", 13, (int) ((band + 20.0f) * 2.0f));
+    label ("PACK", 13, (int) ((band + 20.0f) * 3.0f));
+}
+
+void colourEditor (juce::TextEditor& editor, const SourceInfo& sourceInfo, Kind kind)
+{
+    const auto selection = selectionBase (sourceInfo, kind).withAlpha ((juce::uint8) 0x21);
+    editor.setColour (juce::TextEditor::backgroundColourId, sourceInfo.colour (46).withAlpha ((juce::uint8) 0));
+    editor.setColour (juce::TextEditor::textColourId, sourceInfo.colour (36));
+    editor.setColour (juce::TextEditor::highlightColourId, selection);
+    editor.setColour (juce::TextEditor::highlightedTextColourId, selection);
+    editor.setColour (juce::TextEditor::shadowColourId, selection.withAlpha ((juce::uint8) 0));
+    editor.setColour (juce::CaretComponent::caretColourId, sourceInfo.colour (2));
+}
+
+void setUpEditor (juce::TextEditor& editor, const juce::Font& font, bool multiLine)
+{
+    editor.setFont (font.withHeight (16.0f));
+    if (multiLine)
+    {
+        editor.setJustification (juce::Justification::topLeft);
+        editor.setMultiLine (true, true);
+        editor.setReturnKeyStartsNewLine (true);
+        editor.setScrollbarsShown (true);
+        editor.setCaretVisible (true);
+    }
+    else
+    {
+        editor.setJustification (juce::Justification::centredLeft);
+    }
+}
+
+bool isReservedName (const juce::String& trimmedName)
+{
+    return trimmedName.equalsIgnoreCase ("init");
+}
+} // namespace PresetDialogFrame

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+class SourceInfo;
+
+// What the save-preset and the edit-preset dialogs share: the three-column layout of their fields
+// and the painting of their panel, header line, title and labels.
+namespace PresetDialogFrame
+{
+struct Layout
+{
+    juce::Rectangle<int> cancel, save, name, creator, pack, description, tags, whole;
+};
+
+// The rectangles of a dialog of that size: three columns of (W - 6) / 3 - 24 starting at 12.
+Layout layoutFor (int width, int height);
+
+// The header's height, the y of its line: (H - 4) / 5.5.
+float headerHeight (int height);
+
+// The two dialogs differ only in their light-theme shades of the header line and the selection.
+enum class Kind
+{
+    save,
+    edit
+};
+
+// Colour 36 darkened twice; the save dialog keeps colour 36 itself in the light theme.
+juce::Colour selectionBase (const SourceInfo& sourceInfo, Kind kind);
+// The header line: the save dialog's selection base; the edit dialog's light theme brightens
+// colour 36 twice instead.
+juce::Colour lineColour (const SourceInfo& sourceInfo, Kind kind);
+
+// Background, panel, header line, title and the five labels; font keeps the kerning it gets here.
+void paint (juce::Graphics&, const SourceInfo&, Kind, int width, int height, juce::Font& font, const juce::String& title);
+
+// The editors' colours of the current theme; called at every paint.
+void colourEditor (juce::TextEditor&, const SourceInfo&, Kind);
+
+// A field of the dialogs: font height 16, centred-left for single lines, top-left for the
+// multi-line description.
+void setUpEditor (juce::TextEditor&, const juce::Font& font, bool multiLine);
+
+// "init" in any letter case: the name of the start-up preset, never a saved one.
+bool isReservedName (const juce::String& trimmedName);
+} // namespace PresetDialogFrame

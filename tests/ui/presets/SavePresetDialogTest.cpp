@@ -1,0 +1,411 @@
+#include "ui/presets/PresetDialogsTestSupport.h"
+
+#include "library/JsonReader.h"
+#include "support/UiTestSupport.h"
+#include "ui/presets/PresetDialogFrame.h"
+
+#include <gtest/gtest.h>
+
+using namespace presetdialogs_test;
+using quenloft_test::drainMessages;
+
+namespace
+{
+void typeName (SavePresetComponent& d, const juce::String& name)
+{
+    d.nameEditor.setText (name, true);
+    drainMessages();
+}
+
+juce::var recordNamed (const juce::File& metadata, const juce::String& name)
+{
+    const auto all = JsonReader::readFile (metadata);
+    if (auto* a = all.getArray())
+        for (const auto& r : *a)
+            if (r.getProperty ("name", {}).toString() == name)
+                return r;
+    return {};
+}
+} // namespace
+
+TEST (PresetDialogLayout, BothDialogsPlaceTheirFieldsInThreeColumns)
+{
+    quenloft_test::ThemeRig theme;
+    quenloft_test::ProcessorHarness harness;
+    auto& model = harness->presetBrowserModel;
+    PresetMetadata record;
+    SavePresetComponent save (theme.source, model);
+    EditPresetComponent edit (theme.source, model, record);
+
+    struct Expect
+    {
+        const char* what;
+        juce::Rectangle<int> bounds;
+    };
+    const Expect expected[] = { { "name", { 12, 138, 323, 36 } },        { "creator", { 12, 231, 323, 36 } },
+                                { "pack", { 12, 324, 323, 36 } },        { "description", { 359, 138, 323, 186 } },
+                                { "tags", { 706, 138, 323, 180 } },      { "cancel", { 897, 10, 68, 34 } },
+                                { "save", { 969, 10, 68, 34 } },         { "new pack", { 0, 0, 1047, 415 } } };
+    save.setBounds (0, 0, 1047, 415);
+    edit.setBounds (0, 0, 1047, 415);
+    const juce::Component* saveChildren[] = { &save.nameEditor, &save.creatorEditor, &save.packSelector, &save.descriptionEditor,
+                                              &save.tagOptionsScrollable, &save.cancelButton, &save.saveButton, &save.savePackComponent };
+    const juce::Component* editChildren[] = { &edit.nameEditor, &edit.creatorEditor, &edit.packSelector, &edit.descriptionEditor,
+                                              &edit.tagOptions, &edit.cancelButton, &edit.saveButton, &edit.savePackComponent };
+    for (size_t i = 0; i < std::size (expected); ++i)
+    {
+        EXPECT_EQ (saveChildren[i]->getBounds(), expected[i].bounds) << "save dialog: " << expected[i].what;
+        EXPECT_EQ (editChildren[i]->getBounds(), expected[i].bounds) << "edit dialog: " << expected[i].what;
+    }
+    EXPECT_FALSE (save.savePackComponent.isVisible());
+    EXPECT_FALSE (edit.savePackComponent.isVisible());
+
+    // The header: line at 74.73, title box at y 28, labels at 90, 189 and 284.
+    const float band = PresetDialogFrame::headerHeight (415);
+    EXPECT_NEAR (band, 74.73f, 0.01f);
+    EXPECT_EQ ((int) ((band - 18.0f) * 0.5f), 28);
+    EXPECT_EQ ((int) (band + 16.0f), 90);
+    EXPECT_EQ ((int) ((band + 20.0f) * 2.0f), 189);
+    EXPECT_EQ ((int) ((band + 20.0f) * 3.0f), 284);
+
+    // A tiny dialog clamps instead of going negative.
+    save.setBounds (0, 0, 3, 3);
+    EXPECT_EQ (save.cancelButton.getX(), -144);
+    EXPECT_EQ (PresetDialogFrame::headerHeight (2), 0.0f);
+}
+
+TEST (SavePresetDialog, OpensPrefilledFromTheLastSave)
+{
+    struct Case
+    {
+        const char* what;
+        juce::StringArray lastTags;
+        juce::String lastSavePack;
+        juce::StringArray tagsShown;
+        juce::String packShown; // the combo box's text
+        juce::String packSaved; // where a save would go
+    };
+    const Case cases[] = {
+        { "first save: the first user pack", { "Misc" }, {}, { "Misc" }, "P", "P" },
+        { "two tags, a pack in other letter case", { "Bass", "Pad" }, "q", { "Bass", "Pad" }, "Q", "Q" },
+        { "a first empty tag selects none", { "", "Bass" }, "P", {}, "P", "P" },
+        { "no tags", {}, "P", {}, "P", "P" },
+        { "a vanished pack: nothing shown, the first pack kept", { "Misc" }, "Gone", { "Misc" }, "", "P" },
+        { "factory is never offered", { "Misc" }, "factory", { "Misc" }, "", "P" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DialogRig rig;
+        rig.model().lastTags = c.lastTags;
+        rig.model().lastSavePack = c.lastSavePack;
+        rig.model().lastPresetDesc = "Last words.";
+        auto* d = rig.openSaveDialog();
+        ASSERT_NE (d, nullptr);
+        drainMessages();
+        EXPECT_EQ (selectedTags (d->tagOptionsScrollable), c.tagsShown);
+        EXPECT_EQ (d->packSelector.comboBox.getText(), c.packShown);
+        EXPECT_EQ (d->chosenPack(), c.packSaved);
+        EXPECT_FALSE (d->packSelector.packs.empty());
+        for (const auto& p : d->packSelector.packs)
+            EXPECT_FALSE (p.equalsIgnoreCase ("factory"));
+        EXPECT_EQ (d->descriptionEditor.getText(), "Last words.");
+        EXPECT_TRUE (d->nameEditor.isEmpty());
+        EXPECT_FALSE (d->saveButton.active);
+        if (c.packShown.isNotEmpty() && c.lastSavePack.isNotEmpty())
+        {
+            EXPECT_EQ (rig.model().lastSavePack, c.packShown) << "the folder's letter case after the posted notice";
+        }
+    }
+}
+
+TEST (SavePresetDialog, CreatorOpensWithTheCachedAuthorElseTheLastLoadedOne)
+{
+    DialogRig rig;
+    rig.model().lastAuthor = "Loaded Author";
+    EXPECT_EQ (rig.openSaveDialog()->creatorEditor.getText(), "Loaded Author");
+    rig.model().cacheAuthorName ("Me");
+    EXPECT_EQ (rig.openSaveDialog()->creatorEditor.getText(), "Me");
+}
+
+TEST (SavePresetDialog, SavesTheSoundIntoTheChosenPackAndTheBarShowsItsName)
+{
+    DialogRig rig;
+    rig.model().lastTags = {};
+    auto* d = rig.openSaveDialog();
+    choosePack (d->packSelector, "P");
+    d->creatorEditor.setText ("Me");
+    d->descriptionEditor.setText ("Warm and wide.");
+    typeName (*d, "Warm Pad");
+    ASSERT_TRUE (d->saveButton.active);
+
+    pressButton (d->saveButton);
+    EXPECT_FALSE (d->isVisible()) << "hidden at once";
+    EXPECT_NE (rig.holder.child, nullptr) << "deleted only on a later turn";
+    drainMessages();
+    EXPECT_EQ (rig.holder.child, nullptr);
+    EXPECT_EQ (rig.popupReports, (std::vector<bool> { true, false }));
+
+    const auto state = JsonReader::readFile (rig.file ("P/Warm Pad.orrin"));
+    ASSERT_TRUE (state.isObject());
+    EXPECT_EQ (state.getProperty ("lastPresetName2", {}).toString(), "Warm Pad");
+    EXPECT_EQ (PresetMetadata::toStringArray (state.getProperty ("lastTags", {})), juce::StringArray());
+    const auto record = recordNamed (rig.file ("P/metadata.json"), "Warm Pad");
+    ASSERT_TRUE (record.isObject());
+    EXPECT_EQ (record.getProperty ("pack", {}).toString(), "P");
+    EXPECT_EQ (PresetMetadata::toStringArray (record.getProperty ("tags", {})), juce::StringArray ("Misc"));
+    EXPECT_EQ (record.getProperty ("author", {}).toString(), "Me");
+    EXPECT_EQ (record.getProperty ("description", {}).toString(), "Warm and wide.");
+    EXPECT_EQ (rig.bar->presetSelection.presetName, "WARM PAD");
+    EXPECT_EQ (rig.model().lastSavePack, "P");
+
+    // The next dialog starts from this save.
+    auto* next = rig.openSaveDialog();
+    drainMessages();
+    EXPECT_EQ (next->chosenPack(), "P");
+    EXPECT_TRUE (selectedTags (next->tagOptionsScrollable).isEmpty());
+    EXPECT_EQ (next->descriptionEditor.getText(), "Warm and wide.");
+}
+
+TEST (SavePresetDialog, TheNameIsTrimmedAndInitIsRefused)
+{
+    struct Case
+    {
+        juce::String typed;
+        bool refused;
+        juce::String file;
+    };
+    const Case cases[] = { { " Init ", true, {} },       { "INIT", true, {} },           { "init", true, {} },
+                           { "initial", false, "initial" }, { "my init", false, "my init" }, { "init2", false, "init2" },
+                           { "  Lead  ", false, "Lead" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.typed);
+        DialogRig rig;
+        rig.model().lastPresetName2 = "before";
+        auto* d = rig.openSaveDialog();
+        typeName (*d, c.typed);
+        d->save();
+        drainMessages();
+        if (c.refused)
+        {
+            ASSERT_EQ (rig.holder.child.get(), d) << "the dialog stays";
+            ASSERT_NE (d->initWarningComponent, nullptr);
+            EXPECT_TRUE (d->initWarningComponent->isVisible());
+            EXPECT_EQ (d->initWarningComponent->getBounds(), d->getLocalBounds());
+            EXPECT_EQ (rig.model().lastPresetName2, "before");
+            EXPECT_EQ (rig.file ("P").findChildFiles (juce::File::findFiles, false, "*.orrin").size(), 1);
+            EXPECT_FALSE (rig.file ("P/" + c.typed.trim() + ".orrin").exists());
+
+            // A press anywhere dismisses it: hidden at once, gone a turn later.
+            d->initWarningComponent->mouseDown (quenloft_test::mouseEventAt (*d->initWarningComponent, { 3.0f, 3.0f }));
+            EXPECT_FALSE (d->initWarningComponent->isVisible());
+            drainMessages();
+            EXPECT_EQ (d->initWarningComponent, nullptr);
+            EXPECT_EQ (d->nameEditor.getText(), c.typed);
+        }
+        else
+        {
+            EXPECT_EQ (rig.holder.child, nullptr);
+            EXPECT_TRUE (rig.file ("P/" + c.file + ".orrin").existsAsFile());
+        }
+    }
+}
+
+TEST (SavePresetDialog, BlankNamesAndMissingPacksLeaveSaveInactive)
+{
+    {
+        DialogRig rig;
+        auto* d = rig.openSaveDialog();
+        typeName (*d, "   ");
+        EXPECT_FALSE (d->saveButton.active);
+        d->save();
+        drainMessages();
+        EXPECT_EQ (rig.holder.child.get(), d);
+        EXPECT_FALSE (rig.file ("P/.orrin").exists());
+        typeName (*d, "x");
+        EXPECT_TRUE (d->saveButton.active);
+        typeName (*d, "");
+        EXPECT_FALSE (d->saveButton.active);
+    }
+    {
+        DialogRig rig (1, false);
+        auto* d = rig.openSaveDialog();
+        EXPECT_TRUE (d->packSelector.packs.empty());
+        typeName (*d, "Lonely");
+        EXPECT_FALSE (d->saveButton.active) << "no pack chosen";
+        d->saveButton.active = true; // even if something forced it on
+        d->save();
+        drainMessages();
+        EXPECT_EQ (rig.holder.child.get(), d);
+        EXPECT_FALSE (rig.model().lastPresetName2 == "Lonely");
+    }
+}
+
+TEST (SavePresetDialog, AnExistingPresetIsReplacedOnlyAfterContinue)
+{
+    DialogRig rig;
+    const auto target = rig.file ("P/A.orrin");
+    const auto before = target.loadFileAsString();
+    auto* d = rig.openSaveDialog();
+    choosePack (d->packSelector, "P");
+    d->descriptionEditor.setText ("New words.");
+    typeName (*d, "A");
+    d->save();
+    ASSERT_NE (d->overwriteComponent, nullptr);
+    auto& question = *d->overwriteComponent;
+    EXPECT_TRUE (question.isVisible());
+    EXPECT_EQ (rig.model().lastPresetDesc, "New words.") << "remembered whatever the answer";
+
+    // The invisible buttons lie over the card's pills: the card is centred, halves truncated.
+    const int x = (d->getWidth() - 273) / 2, y = (d->getHeight() - 202) / 2;
+    EXPECT_EQ (question.cancelButton.getBounds(), juce::Rectangle<int> (x + 40, y + 130, 60, 30));
+    EXPECT_EQ (question.continueButton.getBounds(), juce::Rectangle<int> (x + 110, y + 130, 120, 30));
+    // The veil beside them takes the press and does nothing.
+    question.mouseDown (quenloft_test::mouseEventAt (question, { 2.0f, 2.0f }));
+    EXPECT_TRUE (question.isVisible());
+
+    pressButton (question.cancelButton);
+    EXPECT_FALSE (question.isVisible());
+    drainMessages();
+    EXPECT_EQ (d->overwriteComponent, nullptr);
+    EXPECT_EQ (rig.holder.child.get(), d) << "Cancel keeps the dialog";
+    EXPECT_EQ (d->nameEditor.getText(), "A");
+    EXPECT_EQ (target.loadFileAsString(), before);
+
+    d->save();
+    ASSERT_NE (d->overwriteComponent, nullptr);
+    pressButton (d->overwriteComponent->continueButton);
+    drainMessages();
+    EXPECT_EQ (rig.holder.child, nullptr);
+    EXPECT_EQ (JsonReader::readFile (target).getProperty ("lastPresetDesc", {}).toString(), "New words.");
+
+    // The same name in another pack is no conflict.
+    auto* other = rig.openSaveDialog();
+    choosePack (other->packSelector, "Q");
+    typeName (*other, "A");
+    other->save();
+    EXPECT_EQ (other->overwriteComponent, nullptr);
+    drainMessages();
+    EXPECT_TRUE (rig.file ("Q/A.orrin").existsAsFile());
+}
+
+TEST (SavePresetDialog, AFailedWriteKeepsTheDialogOpen)
+{
+    DialogRig rig;
+    auto* d = rig.openSaveDialog();
+    choosePack (d->packSelector, "Q");
+    typeName (*d, "Nowhere");
+    // The pack folder turned into a plain file after the scan: the write cannot happen.
+    ASSERT_TRUE (rig.file ("Q").deleteRecursively());
+    ASSERT_TRUE (rig.file ("Q").replaceWithText ("not a folder"));
+    d->save();
+    drainMessages();
+    EXPECT_EQ (rig.holder.child.get(), d);
+    EXPECT_TRUE (d->isVisible());
+    EXPECT_EQ (rig.popupReports, (std::vector<bool> { true }));
+    EXPECT_NE (rig.bar->presetSelection.presetName, "NOWHERE");
+}
+
+TEST (SavePresetDialog, PackChoicesAndNewPacksAreRememberedEvenOnCancel)
+{
+    DialogRig rig;
+    auto* d = rig.openSaveDialog();
+    choosePack (d->packSelector, "Q");
+    EXPECT_EQ (rig.model().lastSavePack, "Q");
+
+    d->packSelector.comboBox.setSelectedId (PackSelector::newPackId, juce::sendNotificationSync);
+    EXPECT_TRUE (d->savePackComponent.isVisible());
+    // The new-pack dialog made its pack and hid itself.
+    rig.file ("New").createDirectory();
+    rig.rescan();
+    d->savePackComponent.packNameEditor.setText ("New");
+    d->savePackComponent.setVisible (false);
+    d->savePackComponent.onPackCreated();
+    EXPECT_EQ (d->chosenPack(), "New");
+    EXPECT_EQ (rig.model().lastSavePack, "New");
+
+    pressButton (d->cancelButton);
+    EXPECT_FALSE (d->isVisible());
+    drainMessages();
+    EXPECT_EQ (rig.holder.child, nullptr);
+    EXPECT_EQ (rig.model().lastSavePack, "New");
+    EXPECT_EQ (rig.openSaveDialog()->chosenPack(), "New");
+}
+
+TEST (SaveDialogOpening, TheSaveButtonTakesOverTheHost)
+{
+    struct Case
+    {
+        const char* what;
+        int view;
+        bool browserFirst;
+        std::vector<int> views;
+        std::vector<bool> reports;
+    };
+    const Case cases[] = {
+        { "FX: Design first", 2, false, { 1 }, { true } },
+        { "Play stays", 0, false, {}, { true } },
+        { "a shown browser is replaced", 1, true, {}, { true, true } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        DialogRig rig (c.view);
+        if (c.browserFirst)
+            rig.holder.setChild (std::make_unique<juce::Component>());
+        auto* d = rig.openSaveDialog();
+        ASSERT_NE (d, nullptr);
+        EXPECT_EQ (d->getBounds(), rig.holder.getLocalBounds());
+        EXPECT_EQ (rig.views, c.views);
+        EXPECT_EQ (rig.popupReports, c.reports);
+        if (c.view == 2)
+        {
+            EXPECT_EQ (rig.bar->viewToggles.selectedIndex, 1);
+        }
+    }
+
+    // A second click discards the typed text for a fresh dialog.
+    DialogRig rig;
+    auto* first = rig.openSaveDialog();
+    first->nameEditor.setText ("typed");
+    auto* second = rig.openSaveDialog();
+    EXPECT_NE (second, nullptr);
+    EXPECT_TRUE (second->nameEditor.isEmpty());
+}
+
+TEST (SaveDialogOpening, APostedCloseTouchesOnlyItsOwnDialogAndALivingBar)
+{
+    {
+        // A browser opened before the posted close runs survives it.
+        DialogRig rig;
+        auto* d = rig.openSaveDialog();
+        pressButton (d->cancelButton);
+        auto browser = std::make_unique<juce::Component>();
+        auto* kept = browser.get();
+        rig.holder.setChild (std::move (browser));
+        drainMessages();
+        EXPECT_EQ (rig.holder.child.get(), kept);
+    }
+    {
+        // The bar goes before the posted close runs.
+        DialogRig rig;
+        auto* d = rig.openSaveDialog();
+        pressButton (d->cancelButton);
+        rig.bar.reset();
+        drainMessages();
+        EXPECT_NE (rig.holder.child, nullptr);
+    }
+    {
+        // The dialog goes (the host is emptied) before its posted close and overlay deletion run.
+        DialogRig rig;
+        auto* d = rig.openSaveDialog();
+        typeName (*d, "init");
+        d->save();
+        d->initWarningComponent->mouseDown (quenloft_test::mouseEventAt (*d->initWarningComponent, { 1.0f, 1.0f }));
+        pressButton (d->cancelButton);
+        rig.holder.closeChild();
+        drainMessages();
+        EXPECT_EQ (rig.holder.child, nullptr);
+    }
+}
