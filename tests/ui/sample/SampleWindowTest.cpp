@@ -268,3 +268,41 @@ TEST (SampleWindowTest, DestroyingDuringAnAuditionStopsItAndTheDisplay)
     rig.window.reset();
     EXPECT_FALSE (rig.playing());
 }
+
+TEST (SampleWindowTest, RemovingTheSecondSampleEmptiesTheSlotWithOrWithoutAudioRunning)
+{
+    for (bool audioRunning : { false, true })
+    {
+        SCOPED_TRACE (audioRunning ? "audio running" : "no audio");
+        Files files;
+        Rig rig;
+        auto& s = *rig.window;
+        auto& p = *rig.harness;
+        p.giveFile (files.second(), 1);
+        s.fileManagement2.setFileDisplayName (files.second().getFullPathName());
+        ASSERT_FALSE (p.sample2.isEmpty.load());
+        if (audioRunning)
+            rig.harness.render (512);
+
+        s.fileManagement2.sampleRow.playButton.triggerClick();
+        quenloft_test::drainMessages();
+        ASSERT_TRUE (rig.playing());
+        s.fileManagement2.removeToggle.triggerClick();
+        quenloft_test::drainMessages();
+
+        // The audition stops and the slot forgets its file either way.
+        EXPECT_FALSE (rig.playing());
+        EXPECT_EQ (p.getSampleFilePath (1), juce::File());
+        // Without audio the slot is emptied at once; with audio the next block empties it.
+        EXPECT_EQ (p.sample2.isEmpty.load(), ! audioRunning);
+        EXPECT_EQ (p.removeSecondSampleRequested.load(), audioRunning);
+        if (audioRunning)
+        {
+            rig.harness.render (512);
+            EXPECT_TRUE (p.sample2.isEmpty.load());
+            EXPECT_FALSE (p.removeSecondSampleRequested.load());
+        }
+        // Either way the completion has been taken up, so the watch has nothing left to report.
+        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! p.secondSampleRemoved.load(); }, 1000));
+    }
+}
