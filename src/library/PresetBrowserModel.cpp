@@ -135,7 +135,7 @@ juce::File PresetBrowserModel::SAMPLES_FOLDER()
 void PresetBrowserModel::initializeCategories (const juce::StringArray& names)
 {
     for (const auto& name : names)
-        categories.push_back ({ name, false, {} });
+        categories.push_back ({ name, false, {}, {} });
 
     if (! categories.empty())
         categories.front().selected = true;
@@ -143,14 +143,14 @@ void PresetBrowserModel::initializeCategories (const juce::StringArray& names)
 
 void PresetBrowserModel::initializePacks (const juce::File& root)
 {
-    packs.push_back ({ "All", true, {} });
+    packs.push_back ({ "All", true, {}, {} });
 
     const auto found = LibraryFolders::childrenOf (root, juce::File::findDirectories);
     packFolders.addArray (found);
 
     for (const auto& folder : found)
     {
-        Info entry { folder.getFileName(), false, LibraryFiles::thumbnailFor (settingsFolder, folder) };
+        Info entry { folder.getFileName(), false, LibraryFiles::thumbnailFor (settingsFolder, folder), {} };
 
         const auto packRecord = folder.getChildFile (LibraryFiles::packMetadataFileName);
         if (! packRecord.existsAsFile())

@@ -31,6 +31,8 @@ public:
         juce::String name;
         bool selected = false;
         juce::String thumbnail;
+        // The pack folder of a preset entry; empty in pack and category entries.
+        juce::String pack;
     };
 
     // root and settings replace the presets root and the settings folder when not empty: the

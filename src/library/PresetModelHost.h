@@ -36,6 +36,10 @@ public:
     // Holds audio processing off; calls nest, and processing resumes with the outermost resume.
     // A load that runs outside the preset fade's own suspended stretch wraps itself in this.
     virtual void suspendProcessingCounted (bool shouldBeSuspended) { juce::ignoreUnused (shouldBeSuspended); }
+
+    // Loads the preset (name without extension, pack folder name) behind the preset fade: the
+    // output fades out, the preset loads, the output fades back in. Message thread only.
+    virtual void requestPresetFade (const juce::String& name, const juce::String& pack) { juce::ignoreUnused (name, pack); }
 };
 
 // Processing held off for the lifetime of the object.

@@ -114,6 +114,7 @@ public:
     // Processing stays suspended until every caller that suspended it has resumed, so that a
     // sample load inside a preset load cannot end the preset load's suspension.
     void suspendProcessingCounted (bool shouldBeSuspended) override;
+    void requestPresetFade (const juce::String& name, const juce::String& pack) override { presetsFadeProcessor.requestFade (name, pack); }
 
     // Faded actions and panic (FadedActions.cpp).
     void performWithSwapFade (std::function<void()> action);

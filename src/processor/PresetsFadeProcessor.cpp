@@ -28,6 +28,7 @@ void PresetsFadeProcessor::requestFade (const juce::String& name, const juce::St
     pendingPackName = pack;
     loadPending.store (1);
     requestTarget (0);
+    requestedAt = juce::Time::getMillisecondCounter();
     startTimer (pollMilliseconds);
 }
 
@@ -113,9 +114,25 @@ void PresetsFadeProcessor::processFade (juce::AudioBuffer<float>& buffer) noexce
 void PresetsFadeProcessor::timerCallback()
 {
     if (loadReady.exchange (false))
+    {
         triggerAsyncUpdate();
-    else if (loadPending.load() != 1)
+        return;
+    }
+    if (loadPending.load() != 1)
+    {
         stopTimer();
+        return;
+    }
+
+    // No block has taken the fade-out request: without running audio it would never load. Taking
+    // the request back decides the race with a block that starts now; the load then runs under
+    // the processing suspension.
+    if (juce::Time::getMillisecondCounter() - requestedAt >= unstartedFadeMilliseconds)
+    {
+        int expected = 0;
+        if (requestedTarget.compare_exchange_strong (expected, noRequest))
+            handleAsyncUpdate();
+    }
 }
 
 void PresetsFadeProcessor::handleAsyncUpdate()

@@ -303,6 +303,122 @@ bool writePresetBarIcons (const juce::File& folder)
 }
 } // namespace
 
+// The preset browser's and preset dialogs' artwork: row dots and stars, the pack buttons, the
+// SAVE and CANCEL pills (their words as outlines of the interface font, so that they need no font
+// at run time) and the generic pack picture. The controls swap the exact colours written here.
+namespace
+{
+juce::String svgOpen (int width, int height)
+{
+    const auto w = juce::String (width), h = juce::String (height);
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + " " + h + "\">\n";
+}
+
+juce::String strokedGroup (const juce::String& attributes, const juce::String& shapes)
+{
+    return "  <g fill=\"none\" stroke=\"white\" " + attributes + " stroke-linecap=\"round\" stroke-linejoin=\"round\">\n" + shapes + "  </g>\n";
+}
+
+juce::String number (float v)
+{
+    return juce::String (std::round (v * 100.0f) / 100.0f);
+}
+
+// A path as SVG path data.
+juce::String svgPathData (const juce::Path& path)
+{
+    juce::String d;
+    for (juce::Path::Iterator it (path); it.next();)
+    {
+        using E = juce::Path::Iterator::PathElementType;
+        switch (it.elementType)
+        {
+            case E::startNewSubPath: d << "M" << number (it.x1) << " " << number (it.y1); break;
+            case E::lineTo:          d << "L" << number (it.x1) << " " << number (it.y1); break;
+            case E::quadraticTo:     d << "Q" << number (it.x1) << " " << number (it.y1) << " " << number (it.x2) << " " << number (it.y2); break;
+            case E::cubicTo:         d << "C" << number (it.x1) << " " << number (it.y1) << " " << number (it.x2) << " " << number (it.y2)
+                                       << " " << number (it.x3) << " " << number (it.y3); break;
+            case E::closePath:       d << "Z"; break;
+            default: break;
+        }
+    }
+    return d;
+}
+
+// The word in capitals of the interface font, 8.6 px high from y 12.5, centred in the width.
+juce::String wordOutline (const juce::String& word, int width)
+{
+    const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::InterRegular_otf, (size_t) BinaryData::InterRegular_otfSize);
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (juce::Font (typeface).withHeight (100.0f).withExtraKerningFactor (0.06f), word, 0.0f, 0.0f);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    const auto bounds = outline.getBounds();
+    const float scale = 8.6f / bounds.getHeight();
+    outline.applyTransform (juce::AffineTransform::translation (-bounds.getX(), -bounds.getY())
+                                .scaled (scale)
+                                .translated (((float) width - bounds.getWidth() * scale) * 0.5f, 12.5f));
+    return svgPathData (outline);
+}
+
+juce::String starPath (float cx, float cy, float outer, float inner)
+{
+    juce::Path star;
+    star.addStar ({ cx, cy }, 5, inner, outer, 0.0f);
+    return svgPathData (star);
+}
+
+juce::Image genericPackImage()
+{
+    const Rgb left = rgb (0xff3a2a5c), right = rgb (0xff1d3f5e), glow = rgb (0xff9a57ff);
+    return paint (910, 200, 4, [&] (float x, float y, Rgb& c, float& alpha)
+    {
+        const float u = x / 910.0f, v = y / 200.0f;
+        c = mix (left, right, smoothstep (0.0f, 1.0f, u));
+        const float dx = (u - 0.72f) * 4.55f, dy = v - 0.35f;
+        c = mix (c, glow, 0.55f * std::exp (-(dx * dx + dy * dy) * 3.0f));
+        const float wave = 0.5f + 0.5f * std::sin (u * 18.0f + v * 5.0f);
+        c = mix (c, rgb (0xff000000), 0.12f * wave * v);
+        alpha = 1.0f;
+    });
+}
+
+bool writePresetBrowserArtwork (const juce::File& folder)
+{
+    const juce::String importShape = "    <path d=\"M4.5 4V1.5H10.5V7.5H8\"/>\n    <path d=\"M1.5 10.5L7 5M3.5 5H7V8.5\"/>\n";
+    const juce::String addShape = "    <rect x=\"6.5\" y=\"6.5\" width=\"11\" height=\"11\" rx=\"1.5\" ry=\"1.5\"/>\n    <path d=\"M12 9.5V14.5M9.5 12H14.5\"/>\n";
+    const juce::String disc = "  <circle cx=\"12\" cy=\"12\" r=\"12\" fill=\"white\" fill-opacity=\"0.1\"/>\n";
+    const juce::String pill = "<rect x=\"0\" y=\"0\" width=\"51\" height=\"32\" rx=\"16\" ry=\"16\" ";
+
+    const bool icons =
+        writeSvg (folder.getChildFile ("presetdots.svg"),
+                  svgOpen (24, 25) + strokedGroup ("stroke-opacity=\"0.4\" stroke-width=\"2\"", "    <path d=\"M12 6.5V7.5M12 11.5V12.5M12 16.5V17.5\"/>\n") + "</svg>\n")
+        && writeSvg (folder.getChildFile ("staroutline.svg"),
+                     svgOpen (16, 16) + strokedGroup ("stroke-opacity=\"0.4\" stroke-width=\"1\"", "    <path d=\"" + starPath (8.0f, 8.6f, 6.8f, 2.9f) + "\"/>\n") + "</svg>\n")
+        && writeSvg (folder.getChildFile ("starfilled.svg"),
+                     svgOpen (14, 13) + "  <path fill=\"#FFC518\" d=\"" + starPath (7.0f, 7.0f, 6.9f, 2.95f) + "\"/>\n</svg>\n")
+        && writeSvg (folder.getChildFile ("importpack.svg"),
+                     svgOpen (12, 12) + strokedGroup ("stroke-opacity=\"0.4\" stroke-width=\"1\"", importShape) + "</svg>\n")
+        && writeSvg (folder.getChildFile ("importpackhover.svg"),
+                     svgOpen (24, 24) + disc + "  <g transform=\"translate(6 6)\">\n"
+                         + strokedGroup ("stroke-opacity=\"0.702\" stroke-width=\"1\"", importShape) + "  </g>\n</svg>\n")
+        && writeSvg (folder.getChildFile ("addpack.svg"),
+                     svgOpen (24, 24) + strokedGroup ("stroke-opacity=\"0.4\" stroke-width=\"1\"", addShape) + "</svg>\n")
+        && writeSvg (folder.getChildFile ("addpackhover.svg"),
+                     svgOpen (24, 24) + disc + strokedGroup ("stroke-opacity=\"0.4\" stroke-width=\"1\"", addShape) + "</svg>\n")
+        && writeSvg (folder.getChildFile ("savepillactive.svg"),
+                     svgOpen (51, 32) + "  " + pill + "fill=\"#9A57FF\"/>\n  <path fill=\"white\" d=\"" + wordOutline ("SAVE", 51) + "\"/>\n</svg>\n")
+        && writeSvg (folder.getChildFile ("savepillinactive.svg"),
+                     svgOpen (51, 32) + "  " + pill + "fill=\"white\" fill-opacity=\"0.05\"/>\n  <path fill=\"white\" fill-opacity=\"0.15\" d=\""
+                         + wordOutline ("SAVE", 51) + "\"/>\n</svg>\n")
+        && writeSvg (folder.getChildFile ("cancelpill.svg"),
+                     svgOpen (67, 32) + "  <rect x=\"0.5\" y=\"0.5\" width=\"66\" height=\"31\" rx=\"15.5\" ry=\"15.5\" fill=\"none\" stroke=\"white\" stroke-opacity=\"0.15\" stroke-width=\"1\"/>\n"
+                         + "  <path fill=\"white\" fill-opacity=\"0.7\" d=\"" + wordOutline ("CANCEL", 67) + "\"/>\n</svg>\n");
+
+    return icons && writePng (genericPackImage(), folder.getChildFile ("genericpack.png"));
+}
+} // namespace
+
 QL_PROBE (make_ui_images)
 {
     if (argc < 1)
@@ -316,6 +432,8 @@ QL_PROBE (make_ui_images)
     if (! writeSampleBrowserIcons (output))
         return 1;
     if (! writePresetBarIcons (output))
+        return 1;
+    if (! writePresetBrowserArtwork (output))
         return 1;
 
     const bool written = writePng (morphTrackTexture(), output.getChildFile ("morphtrack.png"))

@@ -22,16 +22,3 @@
 
 class DravikAudioProcessor;
 class PopupHolder;
-
-// ---- preset bar and browser ----
-
-class PresetSelectionComponent : public juce::Component
-{
-public:
-    PresetSelectionComponent (PresetBrowserModel& m, SourceInfo& s) : model (m), sourceInfo (s) {}
-    void recallAndUpdatePosition (bool scroll) { recalls.push_back (scroll); }
-    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
-    PresetBrowserModel& model;
-    SourceInfo& sourceInfo;
-    std::vector<bool> recalls;
-};

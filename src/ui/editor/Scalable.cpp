@@ -1,5 +1,7 @@
 #include "ui/editor/Scalable.h"
 
+#include "ui/widgets/TextFitting.h"
+
 #include <BinaryData.h>
 
 namespace
@@ -32,14 +34,15 @@ juce::AudioParameterBool* settingsSwitch (DravikAudioProcessor& p, const char* i
     return p.settingsTree.getSwitch (id);
 }
 
-// The strip's label font, at 17 px unless the text needs a smaller one to fit the label whole.
+// The strip's label font, at 17 px unless the text needs a smaller one to fit the label whole. The
+// strip has room in height but not in width, so its labels may go lower than other texts rather
+// than be narrowed.
 void setStripFont (juce::Label& label, const SourceInfo& source)
 {
-    auto font = source.interfaceFont (17.0f).withExtraKerningFactor (0.1f);
+    constexpr float height = 17.0f, minimumHeight = 10.0f;
     const auto available = (float) label.getBorderSize().subtractedFrom (label.getLocalBounds()).getWidth();
-    const auto needed = font.getStringWidthFloat (label.getText());
-    if (available > 0.0f && needed > available)
-        font = font.withHeight (17.0f * available / needed);
+    const auto font = TextFitting::fitFont (source.interfaceFont (height).withExtraKerningFactor (0.1f), label.getText(),
+                                            available, minimumHeight);
     if (label.getFont() != font)
         label.setFont (font);
 }

@@ -128,10 +128,14 @@ juce::PopupMenu::Options MyComboLAF::getOptionsForComboBoxPopupMenu (juce::Combo
 
 void MyComboLAF::drawLabel (juce::Graphics& g, juce::Label& label)
 {
+    g.setColour (sourceInfo.colour (36));
+    TextFitting::draw (g, label.getText(), labelTextPlacement (label), juce::Justification::centredLeft);
+}
+
+TextFitting::Placement MyComboLAF::labelTextPlacement (const juce::Label& label) const
+{
     const auto bounds = label.getLocalBounds();
     const juce::Rectangle<int> textArea (bounds.getX() + 1, bounds.getY() + 1, juce::jmax (0, bounds.getWidth() - 2),
                                          juce::jmax (0, bounds.getHeight() - 2));
-    g.setColour (sourceInfo.colour (36));
-    g.setFont (font.withHeight (16.0f));
-    g.drawFittedText (label.getText(), textArea, juce::Justification::centredLeft, 1, 0.0f);
+    return TextFitting::place (font.withHeight (16.0f), label.getText(), textArea.toFloat(), juce::Justification::centredLeft);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TextFitting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -25,6 +26,8 @@ public:
     void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label) override;
     void drawLabel (juce::Graphics& g, juce::Label& label) override;
+    // The font and area the box's text is drawn with, inside the label's 1 px inset.
+    TextFitting::Placement labelTextPlacement (const juce::Label& label) const;
 
     // The open downward chevron of the button area (x, y, w, h).
     void drawComboArrow (juce::Graphics& g, int x, int y, int width, int height, bool enabled) const;

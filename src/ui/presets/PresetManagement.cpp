@@ -2,30 +2,9 @@
 
 #include "BinaryData.h"
 #include "processor/PluginProcessor.h"
+#include "ui/presets/PresetSelectionComponent.h"
 
 #include <algorithm>
-
-namespace
-{
-// Stands for the preset browser until the editor builds the real one: a panel with the browser's
-// close button and its row-double-click callback.
-class PresetBrowserStandIn : public juce::Component
-{
-public:
-    explicit PresetBrowserStandIn (SourceInfo& s) : sourceInfo (s)
-    {
-        closeButton.setButtonText ("X");
-        addAndMakeVisible (closeButton);
-    }
-
-    void resized() override { closeButton.setBounds (getWidth() - 40, 8, 32, 32); }
-    void paint (juce::Graphics& g) override { g.fillAll (sourceInfo.colour (39)); }
-
-    SourceInfo& sourceInfo;
-    juce::TextButton closeButton;
-    std::function<void()> onClose;
-};
-} // namespace
 
 PresetManagement::PresetManagement (DravikAudioProcessor& p, PresetBrowserModel& model, SourceInfo& source,
                                     LevelControl&, PopupHolder& holder, juce::AudioParameterChoice* palette,
@@ -193,9 +172,11 @@ void PresetManagement::showOrNotPresetSelectionComponent()
             viewToggles.toggles[1]->onClick();
 
         presetModel.updateSiblings();
-        auto browser = std::make_unique<PresetBrowserStandIn> (sourceInfo);
+        auto browser = std::make_unique<PresetSelectionComponent> (presetModel, sourceInfo);
+        // The browser's close button shows "X", not the search field's magnifier.
+        browser->closeButton.showIcon = false;
         browser->closeButton.onClick = [this] { closePopup(); };
-        browser->onClose = [this] { closePopup(); };
+        browser->closeCallback = [this] { closePopup(); };
         popupHolder.setChild (std::move (browser));
     }
 

@@ -142,7 +142,12 @@ void RHasKnobsCircle::paint (juce::Graphics& g)
     colour = dimmed ? colour.withAlpha ((juce::uint8) 87) : colour.withAlpha ((juce::uint8) 255);
 
     g.setColour (colour);
-    g.fillEllipse ((float) (getWidth() / 2) - 3.0f, (float) (getHeight() / 2) - 3.0f, 6.0f, 6.0f);
+    g.fillEllipse (dotInParent() - getPosition().toFloat());
+}
+
+juce::Rectangle<float> RHasKnobsCircle::dotInParent() const
+{
+    return { (float) (getX() + getWidth() / 2) - 3.0f, (float) (getY() + getHeight() / 2) - 3.0f, 6.0f, 6.0f };
 }
 
 //==============================================================================
@@ -209,13 +214,20 @@ void RDrawableAndTitleButton::paint (juce::Graphics& g)
     const auto w = getWidth(), h = getHeight();
     const auto tw = std::min (w, (int) (0.75 * w));
 
-    g.setFont (sourceInfo.interfaceFont (17.0f).withExtraKerningFactor (0.1f));
     g.setColour (sourceInfo.colour (47));
-    g.drawText (title, 0, 0, tw, h, juce::Justification::centredLeft, true);
+    TextFitting::draw (g, title, titlePlacement(), juce::Justification::centredLeft);
 
     if (icon != nullptr)
         icon->drawWithin (g, { (float) tw + 1.0f, 1.0f, (float) std::max (0, w - tw - 2), (float) std::max (0, h - 2) },
                           juce::RectanglePlacement::centred, 1.0f);
+}
+
+TextFitting::Placement RDrawableAndTitleButton::titlePlacement() const
+{
+    const auto w = getWidth();
+    const auto tw = std::min (w, (int) (0.75 * w));
+    return TextFitting::place (sourceInfo.interfaceFont (17.0f).withExtraKerningFactor (0.1f), title,
+                               juce::Rectangle<int> (0, 0, tw, getHeight()).toFloat(), juce::Justification::centredLeft);
 }
 
 void RDrawableAndTitleButton::manageColors()

@@ -2,6 +2,7 @@
 
 #include "ui/editor/TooltipClients.h"
 #include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TextFitting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -82,6 +83,8 @@ public:
     ~RHasKnobsCircle() override = default;
 
     void paint (juce::Graphics& g) override;
+    // The dot itself, 6 px across at the centre, in the parent's coordinates.
+    juce::Rectangle<float> dotInParent() const;
 
     bool dimmed = false;    // the modulation pop-up has the owner in focus
     bool greyedOut = false; // none of the owner's routings is active
@@ -130,6 +133,8 @@ public:
     void paint (juce::Graphics& g) override;
     void manageColors() override;
     juce::String getEducationalTooltipText() override { return educationalText; }
+    // The title's font and area: the title box is the left three quarters, the icon's the rest.
+    TextFitting::Placement titlePlacement() const;
 
     std::function<void()> onClick;
     juce::String educationalText;

@@ -229,6 +229,8 @@ void HMSWName::resized()
     if (text == "WARP")
         dotX += 2;
     modulationDot.setBounds (dotX, nameLabel.getY(), 6, labelHeight);
+    // The dot's place is kept for it even while it is hidden, so the name does not jump.
+    nameLabel.setFreeRight (modulationDot.dotInParent().getX() - (float) nameLabel.getX() - TextFitting::neighbourGap);
 }
 
 void HMSWName::manageColors()

@@ -10,6 +10,7 @@
 #include "ui/widgets/PaletteListener.h"
 #include "ui/widgets/ScalingOptionCompatibleSlider.h"
 #include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TextFitting.h"
 #include "ui/widgets/TimerService.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -95,7 +96,7 @@ public:
     void updateModifications() override;
 
     HorizontalModulableSlider& slider;
-    juce::Label nameLabel;
+    TextFitting::FittedLabel nameLabel;
     SourceInfo& sourceInfo;
     DropTargetOverlay dropMark { sourceInfo };
     ModMatrix& modMatrix;

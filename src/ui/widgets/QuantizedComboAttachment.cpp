@@ -10,8 +10,10 @@ QuantizedComboAttachment::QuantizedComboAttachment (juce::RangedAudioParameter& 
     for (int i = 0; i < choices.size(); ++i)
         box.addItem (choices[i], i + 1);
 
-    box.setSelectedId (indexForValue (parameter.getValue(), choices.size()) + 1, juce::dontSendNotification);
     effectName = effectNameFor (box.getName());
+    showsWholePart = effectName == "eq";
+    box.setSelectedId (indexForValue (parameter.getValue(), choices.size(), showsWholePart) + 1,
+                       juce::dontSendNotification);
 
     // Listeners last: the initial selection neither writes the parameter nor comes back.
     box.setLookAndFeel (&lookAndFeel);
@@ -38,12 +40,13 @@ juce::String QuantizedComboAttachment::effectNameFor (const juce::String& boxNam
     return {};
 }
 
-int QuantizedComboAttachment::indexForValue (float value, int numChoices)
+int QuantizedComboAttachment::indexForValue (float value, int numChoices, bool wholePart)
 {
     if (numChoices < 1)
         return 0;
+    const auto scaled = (float) (numChoices - 1) * value;
     // Halves go up (2.5 of six choices is item 4), which the framework's rounding would not give.
-    const auto index = (int) std::lround ((float) (numChoices - 1) * value);
+    const auto index = wholePart ? (int) std::floor (scaled) : (int) std::lround (scaled);
     return juce::jlimit (0, numChoices - 1, index);
 }
 
@@ -68,7 +71,7 @@ void QuantizedComboAttachment::comboBoxChanged (juce::ComboBox* changed)
 
 void QuantizedComboAttachment::parameterValueChanged (int, float newValue)
 {
-    pendingIndex.store (indexForValue (newValue, choices.size()), std::memory_order_relaxed);
+    pendingIndex.store (indexForValue (newValue, choices.size(), showsWholePart), std::memory_order_relaxed);
     triggerAsyncUpdate();
 }
 

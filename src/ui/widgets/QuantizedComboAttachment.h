@@ -32,11 +32,14 @@ public:
 
     // The effect a box of this component name chooses a type for; empty for any other name.
     static juce::String effectNameFor (const juce::String& boxName);
-    // Item index (0-based) for a normalised value, and the value an item id writes.
-    static int indexForValue (float value, int numChoices);
+    // Item index (0-based) for a normalised value, and the value an item id writes. A box whose
+    // effect takes the whole part of the scaled value (the EQ's type) shows that item, so that a
+    // value between two items (a learned controller's) shows the type that sounds.
+    static int indexForValue (float value, int numChoices, bool wholePart = false);
     static float valueForId (int selectedId, int numChoices);
 
     juce::String effectName;
+    bool showsWholePart = false;
 
 private:
     void handleAsyncUpdate() override;

@@ -212,6 +212,11 @@ void RBigKnob::resized()
     shadow.toBack();
 
     scalingChooser.setBounds (innerWidth / 2 - 3 * n + 6 * n, nameY + nameHeight / 2 - 9, 20, 20);
+    // The chooser sits where a narrow face would end the name: the name stays left of it.
+    if (scalingChooser.isVisible())
+        nameLabel.setFreeRight ((float) (scalingChooser.getX() - nameLabel.getX()) - TextFitting::neighbourGap);
+    else
+        nameLabel.clearFreeRight();
 
     dropMark.setBounds (sliderBounds);
     dropMark.toFront (false);

@@ -10,6 +10,7 @@
 #include "ui/widgets/PaletteListener.h"
 #include "ui/widgets/RBigKnobMain.h"
 #include "ui/widgets/RBipolarHorizontalSlider.h"
+#include "ui/widgets/TextFitting.h"
 #include "ui/widgets/ScalingOptionCompatibleSlider.h"
 #include "ui/widgets/ScalingOptionConnection.h"
 #include "ui/widgets/ScalingOptionsComponent.h"
@@ -101,7 +102,7 @@ public:
     bool groupOn = true;
     QuenloftCore::MPF& mpf;
     RHasKnobsCircle modulationDot;
-    juce::Label nameLabel;
+    TextFitting::FittedLabel nameLabel;
     float knobPadding = 0.0f;
     juce::AudioParameterBool* switchParameter;
     int knobDesign = 2;

@@ -1,4 +1,5 @@
 #include "ui/widgets/RModulableSimpleKnob.h"
+#include "ui/widgets/TextFitting.h"
 
 #include <algorithm>
 #include <cmath>
@@ -73,6 +74,13 @@ juce::Rectangle<int> RModulableSimpleKnob::nameArea() const
     return { x, 0, getWidth() - x + 16, std::max (getHeight() - 1, 0) };
 }
 
+TextFitting::Placement RModulableSimpleKnob::namePlacement() const
+{
+    const auto area = nameArea().getIntersection (getLocalBounds()).toFloat();
+    return TextFitting::place (sourceInfo->interfaceFont (15.0f).withExtraKerningFactor (0.1f), name.toUpperCase(), area,
+                               juce::Justification::centredLeft);
+}
+
 float RModulableSimpleKnob::valueAngle() const
 {
     const auto rotary = getRotaryParameters();
@@ -138,9 +146,10 @@ void RModulableSimpleKnob::paint (juce::Graphics& g)
     if (const auto modulation = modulationArcAngles())
         strokeArc (modulation->first, modulation->second, sourceInfo->colour (31));
 
-    g.setFont (sourceInfo->interfaceFont (15.0f).withExtraKerningFactor (0.1f));
+    // The name fits the part of its area inside the knob: a narrow knob in a row of four gives it
+    // less room than the name takes at full size.
     g.setColour (sourceInfo->colour (36));
-    g.drawText (name.toUpperCase(), nameArea(), juce::Justification::centredLeft, false);
+    TextFitting::draw (g, name.toUpperCase(), namePlacement(), juce::Justification::centredLeft);
 }
 
 void RModulableSimpleKnob::resized()

@@ -13,6 +13,8 @@
 #include "ui/widgets/SourceInfo.h"
 #include "ui/widgets/TimerService.h"
 
+#include "ui/widgets/TextFitting.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -65,6 +67,8 @@ public:
     juce::Rectangle<int> knobColumn() const;
     juce::Point<float> arcCentre() const;
     // The area the name is drawn in; it reaches past the right edge, where drawing is clipped.
+    // The name's font and place inside the knob, fitted to the room the knob leaves it.
+    TextFitting::Placement namePlacement() const;
     juce::Rectangle<int> nameArea() const;
     // From and to angles (clockwise from 12 o'clock) of the arcs; from > to runs backwards.
     std::pair<float, float> relativeArcAngles() const;

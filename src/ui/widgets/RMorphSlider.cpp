@@ -111,6 +111,15 @@ void RMorphSlider::resized()
     scalingCombo.setBounds (4, y, w - 8, comboHeight);
 }
 
+TextFitting::Placement RMorphSlider::captionPlacement() const
+{
+    const auto box = captionArea.toFloat();
+    // The dot's place is kept for it even while it is hidden, so the caption does not jump.
+    const auto freeRight = std::min (box.getRight(), modulationDot.dotInParent().getX() - TextFitting::neighbourGap);
+    return TextFitting::place (sourceInfo->interfaceFont (16.0f).withExtraKerningFactor (0.1f), "MORPH", box,
+                               juce::Justification::centred, { box.getX(), std::max (box.getX(), freeRight) });
+}
+
 juce::Range<float> RMorphSlider::relativeAmountEnds() const noexcept
 {
     const auto p = 1.0f - (float) getValue();
@@ -131,9 +140,8 @@ void RMorphSlider::paintOverChildren (juce::Graphics& g)
 {
     auto& theme = *sourceInfo;
 
-    g.setFont (theme.interfaceFont (16.0f).withExtraKerningFactor (0.1f));
     g.setColour (theme.colour (36));
-    g.drawText ("MORPH", captionArea, juce::Justification::centred, true);
+    TextFitting::draw (g, "MORPH", captionPlacement(), juce::Justification::centred);
 
     const auto track = trackArea.toFloat();
     g.setColour (theme.colour (41));

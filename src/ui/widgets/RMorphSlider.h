@@ -11,6 +11,7 @@
 #include "ui/widgets/RSimpleComboBox.h"
 #include "ui/widgets/ScalingOptionCompatibleSlider.h"
 #include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TextFitting.h"
 #include "ui/widgets/TimerService.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -42,6 +43,8 @@ public:
 
     void paint (juce::Graphics&) override {}
     void paintOverChildren (juce::Graphics& g) override;
+    // The caption's font and area: centred in the caption area, clear of the dot at its right.
+    TextFitting::Placement captionPlacement() const;
     void resized() override;
     void stoppedDragging() override;
 

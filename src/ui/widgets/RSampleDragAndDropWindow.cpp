@@ -1,5 +1,7 @@
 #include "ui/widgets/RSampleDragAndDropWindow.h"
 
+#include "ui/widgets/TextFitting.h"
+
 #include <BinaryData.h>
 
 #include <algorithm>
@@ -48,22 +50,20 @@ void RSampleDragAndDropWindow::paint (juce::Graphics& g)
     }
 
     g.setColour (ink);
-    g.setFont (fontFitting ("DROP SAMPLE #1 HERE", 20.0f, l.text1.getWidth()));
-    g.drawText ("DROP SAMPLE #1 HERE", l.text1, juce::Justification::centred, true);
+    const auto invite = [&] (const char* text, float height, juce::Rectangle<float> area)
+    {
+        TextFitting::draw (g, text, { fontFitting (text, height, area.getWidth()), area }, juce::Justification::centred);
+    };
+    invite ("DROP SAMPLE #1 HERE", 20.0f, l.text1);
 
     g.fillRect (0.0f, (float) l.topHeight, (float) getWidth(), 1.0f);
 
-    g.setFont (fontFitting ("DROP SAMPLE #2 HERE", 14.0f, l.text2.getWidth()));
-    g.drawText ("DROP SAMPLE #2 HERE", l.text2, juce::Justification::centred, true);
+    invite ("DROP SAMPLE #2 HERE", 14.0f, l.text2);
 }
 
 juce::Font RSampleDragAndDropWindow::fontFitting (const juce::String& text, float height, float width) const
 {
     // The invitation must be read whole: a font wider than the text area gets smaller rather than
     // losing the slot number to the ellipsis, down to a size still legible.
-    auto font = sourceInfo.interfaceFont (height).withExtraKerningFactor (0.1f);
-    const auto textWidth = font.getStringWidthFloat (text);
-    if (textWidth > width && width > 0.0f)
-        font = font.withHeight (std::max (minimumTextHeight, height * width / textWidth * 0.98f));
-    return font;
+    return TextFitting::fitFont (sourceInfo.interfaceFont (height).withExtraKerningFactor (0.1f), text, width, minimumTextHeight);
 }

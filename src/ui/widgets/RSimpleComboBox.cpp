@@ -111,9 +111,17 @@ void RSimpleComboBox::paint (juce::Graphics& g)
     if (! layout.text.isEmpty())
     {
         g.setColour (colour);
-        g.setFont (faceFont());
-        g.drawText (getText(), layout.text, layout.justification, true);
+        TextFitting::draw (g, getText(), facePlacement(), layout.justification);
     }
+}
+
+TextFitting::Placement RSimpleComboBox::facePlacement() const
+{
+    const auto layout = faceLayout();
+    const auto box = layout.text.toFloat();
+    // A centred block wider than the box would reach past its edges: the text stays inside.
+    const auto free = juce::Range<float> (box.getX(), box.getRight()).getIntersectionWith ({ 0.0f, (float) getWidth() });
+    return TextFitting::place (faceFont(), getText(), box, layout.justification, free);
 }
 
 juce::String RSimpleComboBox::getEducationalTooltipText()

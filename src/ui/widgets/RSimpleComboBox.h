@@ -4,6 +4,7 @@
 #include "ui/lookandfeel/DropdownLAF.h"
 #include "ui/widgets/PaletteListener.h"
 #include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TextFitting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -31,6 +32,8 @@ public:
     };
     // Where the chevron and the text go for the current size, layout, font and text.
     FaceLayout faceLayout() const;
+    // The font and area the face text is drawn with: fitted to the text's box, within the box.
+    TextFitting::Placement facePlacement() const;
     juce::Font faceFont() const;
 
     int layoutMode = 0;  // 0 chevron right, 1 chevron left, 2 text and chevron centred together

@@ -142,11 +142,17 @@ void RSimpleToggle::paint (juce::Graphics& g)
         g.fillRoundedRectangle (1.0f, 1.0f, (float) (std::max (2, w) - 2), (float) (std::max (2, h) - 2), 2.0f);
     }
 
-    // "FX" sits beside the power switch its owner lays over the toggle's left part.
-    const auto x0 = name == "FX" ? 8 : 0;
     g.setColour (sourceInfo.colour (36));
-    g.setFont (sourceInfo.interfaceFont (16.0f).withExtraKerningFactor (0.1f));
-    g.drawText (name, x0, 0, w, h, juce::Justification::centred, true);
+    TextFitting::draw (g, name, namePlacement(), juce::Justification::centred);
+}
+
+TextFitting::Placement RSimpleToggle::namePlacement() const
+{
+    // "FX" sits beside the power switch its owner lays over the toggle's left part.
+    const auto x0 = name == "FX" ? 8.0f : 0.0f;
+    const auto w = (float) std::max (0, getWidth()), h = (float) std::max (0, getHeight());
+    return TextFitting::place (sourceInfo.interfaceFont (16.0f).withExtraKerningFactor (0.1f), name, { x0, 0.0f, w, h },
+                               juce::Justification::centred, { x0, w });
 }
 
 juce::String RSimpleToggle::getEducationalTooltipText()

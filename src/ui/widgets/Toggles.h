@@ -2,6 +2,7 @@
 
 #include "ui/editor/TooltipClients.h"
 #include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TextFitting.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -81,6 +82,8 @@ public:
     void mouseDown (const juce::MouseEvent&) override;
     void paint (juce::Graphics& g) override;
     juce::String getEducationalTooltipText() override;
+    // The name's font and area inside the toggle.
+    TextFitting::Placement namePlacement() const;
 
     bool selected = false;
     SourceInfo& sourceInfo;

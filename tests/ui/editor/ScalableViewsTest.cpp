@@ -334,10 +334,18 @@ TEST (ScalableViewsTest, TheBrowserRefreshReachesOnlyAnOpenPresetBrowser)
     s.popupHolder.setChild (std::make_unique<juce::Component>());
     s.presetBar.updateBrowserPosition();
     showDialog (s);
-    s.presetBar.updateBrowserPosition();
     auto* browser = dynamic_cast<PresetSelectionComponent*> (s.popupHolder.child.get());
     ASSERT_NE (browser, nullptr);
-    EXPECT_EQ (browser->recalls, std::vector<bool> { true });
+    ASSERT_FALSE (browser->presetsList.rows.empty());
+
+    // The refresh marks the current preset again.
+    auto& row = *browser->presetsList.rows.back();
+    auto& model = s.processor.presetBrowserModel;
+    model.lastPresetPackNName = row.pack + "/" + row.name + "." + model.presetExtension;
+    for (auto& each : browser->presetsList.rows)
+        each->selected = false;
+    s.presetBar.updateBrowserPosition();
+    EXPECT_TRUE (row.selected);
 }
 
 TEST (ScalableViewsTest, ARestoreOnAnyThreadOnlyPostsTheRefreshAndAGoneContentIgnoresIt)

@@ -1,4 +1,5 @@
 #include "ui/presets/PresetBarTestSupport.h"
+#include "ui/presets/PresetSelectionComponent.h"
 
 #include "library/FactoryContent.h"
 #include "support/UiTestSupport.h"
@@ -56,14 +57,11 @@ void pressNameBox (PresetManagement& bar)
     bar.presetSelection.mouseDown (mouseEventAt (bar.presetSelection, { 100.0f, 20.0f }));
 }
 
-juce::Button* closeButtonOf (juce::Component* browser)
+// The close "X" of the browser the bar opened, or null when the host holds something else.
+SearchXButton* closeButtonOf (juce::Component* browser)
 {
-    if (browser == nullptr)
-        return nullptr;
-    for (auto* child : browser->getChildren())
-        if (auto* button = dynamic_cast<juce::Button*> (child); button != nullptr && button->getButtonText() == "X")
-            return button;
-    return nullptr;
+    auto* opened = dynamic_cast<PresetSelectionComponent*> (browser);
+    return opened != nullptr ? &opened->closeButton : nullptr;
 }
 } // namespace
 
@@ -328,6 +326,7 @@ TEST (PresetBrowserOpening, ThePressAfterACloseOpensAFreshBrowserAndItsCloseButt
 
     auto* close = closeButtonOf (rig.holder.child.get());
     ASSERT_NE (close, nullptr);
+    EXPECT_FALSE (close->showIcon) << "an X, not the magnifier";
     close->onClick();
     EXPECT_EQ (rig.holder.child, nullptr);
     EXPECT_EQ (rig.popupReports, (std::vector<bool> { true, false, true, false }));

@@ -83,6 +83,37 @@ TEST (QuantizedComboAttachmentTest, ParameterValueSelectsTheNearestItemWithHalve
     EXPECT_EQ (QuantizedComboAttachment::valueForId (1, 1), 0.0f);
 }
 
+// The EQ runs the type of the whole part of twice its value, so its box shows that type, also for a
+// value between two items (a learned controller's), at once and after a later change.
+TEST (QuantizedComboAttachmentTest, TheEqBoxShowsTheTypeThatSounds)
+{
+    struct Row
+    {
+        float value;
+        int eqId;
+        int otherId;
+    };
+    const Row rows[] = { { 0.0f, 1, 1 }, { 0.3f, 1, 2 }, { 0.49f, 1, 2 }, { 0.5f, 2, 2 },
+                         { 0.8f, 2, 3 }, { 0.99f, 2, 3 }, { 1.0f, 3, 3 } };
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.value);
+        Rig eq (row.value, "eq type");
+        QuantizedComboAttachment eqAttachment (eq.parameter, eq.box, choicesOf (3), eq.theme.source);
+        EXPECT_EQ (eq.box.getSelectedId(), row.eqId);
+
+        Rig other (row.value, "compressor type");
+        QuantizedComboAttachment otherAttachment (other.parameter, other.box, choicesOf (3), other.theme.source);
+        EXPECT_EQ (other.box.getSelectedId(), row.otherId);
+
+        Rig later (row.value < 0.5f ? 1.0f : 0.0f, "eq type");
+        QuantizedComboAttachment laterAttachment (later.parameter, later.box, choicesOf (3), later.theme.source);
+        later.parameter.setValueNotifyingHost (row.value);
+        ASSERT_TRUE (drainMessages());
+        EXPECT_EQ (later.box.getSelectedId(), row.eqId) << "after a change";
+    }
+}
+
 TEST (QuantizedComboAttachmentTest, EachChoiceIsOneGestureAndIsNotEchoedBack)
 {
     struct Row

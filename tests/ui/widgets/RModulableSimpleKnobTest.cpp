@@ -84,6 +84,27 @@ TEST (RModulableSimpleKnobTest, LayoutFollowsTheWidth)
     }
 }
 
+// In a row of four narrow knobs the name takes a smaller font rather than running under the
+// next knob; a wide knob keeps the full 15 px.
+TEST (RModulableSimpleKnobTest, TheNameFitsInsideTheKnob)
+{
+    KnobRig rig;
+    for (const int width : { 100, 62, 56 })
+    {
+        SCOPED_TRACE (width);
+        rig.knob->setSize (width, 20);
+        const auto placement = rig.knob->namePlacement();
+        EXPECT_LE (placement.area.getRight(), (float) width);
+        EXPECT_GE (placement.area.getX(), 30.0f);
+        EXPECT_LE (TextFitting::widthOf (placement.font, "RATE"), placement.area.getWidth() + 0.01f);
+        EXPECT_GE (placement.font.getHeight(), 15.0f * TextFitting::minimumHeightRatio - 0.01f);
+        if (width == 100)
+        {
+            EXPECT_FLOAT_EQ (placement.font.getHeight(), 15.0f);
+        }
+    }
+}
+
 TEST (RModulableSimpleKnobTest, RelativeArcPreview)
 {
     struct Case

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+class SourceInfo;
+
+// The embedded pictures of the preset browser and the preset dialogs.
+namespace PresetArtwork
+{
+enum class Icon
+{
+    dots,
+    outlineStar,
+    filledStar,
+    check,
+    magnifier,
+    importPack,
+    importPackHover,
+    addPack,
+    addPackHover,
+    saveActive,
+    saveInactive,
+    cancel
+};
+
+std::unique_ptr<juce::Drawable> make (Icon icon);
+// The generic pack picture (910 x 200), decoded once.
+juce::Image genericPackImage();
+
+// The stored white shades of the pictures, and the colour the light theme swaps in for them.
+inline const juce::Colour dimWhite { 0x66ffffffu };
+inline const juce::Colour faintWhite { 0x1affffffu };
+juce::Colour lightAccent (const SourceInfo& sourceInfo);
+
+// Light theme: `stored` becomes light-theme colour 36; dark theme: back again. The drawable keeps
+// the result, so the swap has to be made on every paint.
+void followTheme (juce::Drawable& drawable, const SourceInfo& sourceInfo, juce::Colour stored);
+
+// A pack cover: the file must stay inside `folder` and pass the PNG check before it is decoded;
+// otherwise an invalid image.
+juce::Image loadCheckedImage (const juce::File& file);
+} // namespace PresetArtwork

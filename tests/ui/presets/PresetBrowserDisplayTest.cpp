@@ -1,0 +1,54 @@
+#include "support/ProcessorHarness.h"
+#include "support/UiTestSupport.h"
+#include "ui/presets/PresetSelectionComponent.h"
+
+#include <gtest/gtest.h>
+
+using namespace quenloft_test;
+
+TEST (PresetBrowserDisplayTest, AClickOrWheelOutsideTheContextMenuClosesItButNotARightClick)
+{
+    QUENLOFT_REQUIRE_DISPLAY();
+    ProcessorHarness harness;
+    auto& model = harness->presetBrowserModel;
+    ThemeRig rig;
+    PresetSelectionComponent browser (model, rig.source);
+    ScopedDesktopWindow window (browser, { 100, 100, 1047, 415 });
+    drainMessages();
+
+    const auto openMenu = [&browser]
+    {
+        browser.contextPopup = std::make_unique<juce::Component>();
+        browser.addAndMakeVisible (*browser.contextPopup);
+        browser.contextPopup->setBounds (300, 150, 200, 120);
+        juce::Desktop::getInstance().addGlobalMouseListener (&browser);
+    };
+    const auto event = [&browser] (juce::ModifierKeys mods)
+    {
+        const auto now = juce::Time::getCurrentTime();
+        return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), {}, mods, 0, 0, 0, 0, 0, &browser, &browser, now, {}, now, 1, false);
+    };
+    const auto pointerAt = [] (juce::Point<int> screen)
+    {
+        juce::Desktop::setMousePosition (screen);
+        runMessageLoopUntil ([screen] { return juce::Desktop::getMousePosition() == screen; }, 1000);
+    };
+
+    openMenu();
+    pointerAt ({ 100 + 350, 100 + 200 });
+    browser.mouseDown (event (juce::ModifierKeys::leftButtonModifier));
+    EXPECT_NE (browser.contextPopup, nullptr) << "a click inside the menu";
+
+    pointerAt ({ 100 + 50, 100 + 300 });
+    browser.mouseDown (event (juce::ModifierKeys::rightButtonModifier));
+    EXPECT_NE (browser.contextPopup, nullptr) << "a right click outside";
+    browser.mouseWheelMove (event (juce::ModifierKeys::rightButtonModifier), {});
+    EXPECT_NE (browser.contextPopup, nullptr) << "a wheel move with the right button held";
+
+    browser.mouseWheelMove (event ({}), {});
+    EXPECT_EQ (browser.contextPopup, nullptr) << "a wheel move outside";
+
+    openMenu();
+    browser.mouseDown (event (juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ (browser.contextPopup, nullptr) << "a left click outside";
+}
