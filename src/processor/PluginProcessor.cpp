@@ -1,5 +1,8 @@
 #include "processor/PluginProcessor.h"
 
+#include "processor/SampleDisplay.h"
+#include "ui/editor/PluginEditor.h"
+
 #include <cmath>
 #include <limits>
 
@@ -173,7 +176,29 @@ bool DravikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
 juce::AudioProcessorEditor* DravikAudioProcessor::createEditor()
 {
     // The caller owns what this returns, so every call builds a new editor.
-    return new juce::GenericAudioProcessorEditor (*this);
+    auto* editor = new DravikAudioProcessorEditor (*this, parameters, uiScale, uiMode);
+    showSlotsAndPreset (*editor);
+    return editor;
+}
+
+void DravikAudioProcessor::showSlotsAndPreset (SampleDisplay& display)
+{
+    const auto waveformOf = [this] (int slot)
+    {
+        auto waveform = (slot == 0 ? sample1 : sample2).visualize();
+        waveform.fileName = getSampleFilePath (slot).getFullPathName();
+        return waveform;
+    };
+
+    if (sampleSlotFiles[0].loaded)
+        display.giveWaveformData (waveformOf (0), 1);
+    if (sampleSlotFiles[1].loaded)
+        display.giveWaveformData (waveformOf (1), 2);
+    else
+        display.removeSecondSample();
+    display.setPresetName (presetName);
+    display.setSampleToggles (1, sample1.doesNormalization, sample1.doesRepitching);
+    display.setSampleToggles (2, sample2.doesNormalization, sample2.doesRepitching);
 }
 
 //==============================================================================

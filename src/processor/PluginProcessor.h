@@ -30,6 +30,8 @@
 #include <utility>
 #include <vector>
 
+class SampleDisplay;
+
 // What the processor remembers of the file in one sample slot.
 struct SampleSlotFiles
 {
@@ -75,6 +77,9 @@ public:
     bool producesMidi() const override { return false; }
     bool isMidiEffect() const override { return false; }
     juce::AudioProcessorEditor* createEditor() override;
+    // What a new editor is told first: slot 1's waveform when it holds a sample, slot 2's or its
+    // removal, the preset name, then the slot headers' switches. Message thread.
+    void showSlotsAndPreset (SampleDisplay& display);
     bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }

@@ -27,11 +27,6 @@ void DravikAudioProcessor::loadPresetFromFile (const juce::File& file)
 
 void DravikAudioProcessor::loadTemplate (juce::String name)
 {
-    const bool locked1 = sample1Locked;
-    const bool locked2 = sample2Locked;
-    sample1Locked = true;
-    sample2Locked = true;
-
     // The template lies in the factory pack, whatever the browser's filters show.
     presetBrowserModel.togglePack ("All");
     presetBrowserModel.toggleCategory ("All");
@@ -39,15 +34,7 @@ void DravikAudioProcessor::loadTemplate (juce::String name)
     if (name == "Template Init")
         name = "init";
 
-    presetsFadeProcessor.requestFade (name, "factory");
-
-    {
-        // The fade only covers the second load; this one replaces routings, curves and the effect
-        // order at once, so the audio thread must not be iterating them meanwhile.
-        const ScopedProcessingSuspension suspension (*this);
-        presetBrowserModel.choosePreset (name, "factory");
-    }
-
-    sample1Locked = locked1;
-    sample2Locked = locked2;
+    // A template sets the sound up around the samples the user already has: it loads once, under
+    // the fade, with both slots locked for that load only.
+    presetsFadeProcessor.requestFade (name, "factory", true);
 }

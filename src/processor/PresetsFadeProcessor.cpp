@@ -22,10 +22,11 @@ int PresetsFadeProcessor::fadeLengthFor (double rate) noexcept
     return std::max (1, (int) std::round ((float) rate * fadeSeconds));
 }
 
-void PresetsFadeProcessor::requestFade (const juce::String& name, const juce::String& pack)
+void PresetsFadeProcessor::requestFade (const juce::String& name, const juce::String& pack, bool keepSamples)
 {
     pendingPresetName = name;
     pendingPackName = pack;
+    pendingKeepsSamples = keepSamples;
     loadPending.store (1);
     requestTarget (0);
     requestedAt = juce::Time::getMillisecondCounter();
@@ -144,12 +145,21 @@ void PresetsFadeProcessor::handleAsyncUpdate()
     // The load may request another preset; this one is loaded as it was asked for.
     const auto name = pendingPresetName;
     const auto pack = pendingPackName;
+    const bool keepSamples = pendingKeepsSamples;
 
     {
         const ScopedProcessingSuspension suspension (processor);
         processor.fxReprepareAfterPreset.store (true);
 
+        const bool locked1 = processor.sample1Locked;
+        const bool locked2 = processor.sample2Locked;
+        if (keepSamples)
+            processor.sample1Locked = processor.sample2Locked = true;
+
         presetModel.choosePreset (name, pack);
+
+        processor.sample1Locked = locked1;
+        processor.sample2Locked = locked2;
 
         presetModel.lastPresetName2 = {};
         const auto record = presetModel.retrieveMetadata (name, pack);

@@ -24,8 +24,9 @@ public:
     ~PresetsFadeProcessor() override;
 
     // Message thread: fade out towards the preset (name without extension, pack folder name);
-    // a request during a fade redirects it, from wherever the gain is.
-    void requestFade (const juce::String& name, const juce::String& pack);
+    // a request during a fade redirects it, from wherever the gain is. With keepSamples the
+    // preset loads with both sample slots locked, whatever the user's locks say.
+    void requestFade (const juce::String& name, const juce::String& pack, bool keepSamples = false);
 
     // Audio thread, once per block after the output has been cleaned.
     void processFade (juce::AudioBuffer<float>& buffer) noexcept;
@@ -47,6 +48,7 @@ public:
     // Message thread only.
     juce::String pendingPresetName;
     juce::String pendingPackName;
+    bool pendingKeepsSamples = false;
 
     // Written by prepare, read by the audio thread.
     double sampleRate = 44100.0;

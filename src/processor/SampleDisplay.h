@@ -18,4 +18,7 @@ public:
     // A slot header's normalisation and auto-pitch toggles, set without notification so that no
     // toggle reloads the sample; editorSlot is 1 or 2.
     virtual void setSampleToggles (int editorSlot, bool normalise, bool autoPitch) = 0;
+
+    // The current preset's name, for the preset bar.
+    virtual void setPresetName (const juce::String&) {}
 };

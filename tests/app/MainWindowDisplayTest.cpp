@@ -183,19 +183,20 @@ TEST_F (StandaloneWindowTest, WindowAndEditorFollowEachOther)
     EXPECT_EQ (constrainer->getAdditionalBorder(), border);
     EXPECT_EQ (border.getTop(), 26 + border.getBottom());
 
-    // The editor resizes itself: content and window follow.
-    editor->setSize (500, 300);
+    // The editor resizes itself: content and window follow. The instrument's editor keeps its
+    // sides at 209 : 142 within its limits, so the sizes here keep to that ratio.
+    editor->setSize (836, 568);
     pump (20);
-    EXPECT_EQ (content->getBounds().getWidth(), 500);
-    EXPECT_EQ (content->getBounds().getHeight(), 300);
-    EXPECT_EQ (window->getWidth(), 500 + border.getLeftAndRight());
-    EXPECT_EQ (window->getHeight(), 300 + border.getTopAndBottom());
+    EXPECT_EQ (content->getBounds().getWidth(), 836);
+    EXPECT_EQ (content->getBounds().getHeight(), 568);
+    EXPECT_EQ (window->getWidth(), 836 + border.getLeftAndRight());
+    EXPECT_EQ (window->getHeight(), 568 + border.getTopAndBottom());
 
     // The window is resized: the editor follows.
-    window->setSize (window->getWidth() + 40, window->getHeight() + 20);
+    window->setSize (window->getWidth() + 209, window->getHeight() + 142);
     pump (20);
-    EXPECT_EQ (editor->getWidth(), 540);
-    EXPECT_EQ (editor->getHeight(), 320);
+    EXPECT_EQ (editor->getWidth(), 1045);
+    EXPECT_EQ (editor->getHeight(), 710);
     EXPECT_EQ (editor->getPosition(), juce::Point<int>());
 
     window = nullptr;

@@ -5,7 +5,9 @@ Usage:
   e2e_check.py white-centre SHOT.ppm             centre "x y" of the near-white pixels, or exit 1
   e2e_check.py settings FILE KEY...              root PROPERTIES holding exactly these keys
   e2e_check.py value FILE KEY                    a key's text (a child element as one line of XML)
+  e2e_check.py colour-at SHOT.ppm X Y            the pixel's colour as rrggbb
   e2e_check.py state FILE                        "<bytes> <presetName or ->" of the decoded filterState
+  e2e_check.py state-value FILE KEY              a key's value in the decoded filterState
   e2e_check.py mark-state FILE NAME              rewrites filterState with presetName = NAME
   e2e_check.py set FILE KEY VALUE                sets a plain key
   e2e_check.py unset FILE KEY                     removes a key
@@ -91,6 +93,23 @@ def main(argv):
         if not points:
             return 1
         print(sum(p[0] for p in points) // len(points), sum(p[1] for p in points) // len(points))
+        return 0
+
+    if cmd == "colour-at":
+        w, h, px = read_ppm(argv[2])
+        x, y = int(argv[3]), int(argv[4])
+        if not (0 <= x < w and 0 <= y < h):
+            return 1
+        i = (y * w + x) * 3
+        print("%02x%02x%02x" % (px[i], px[i + 1], px[i + 2]))
+        return 0
+
+    if cmd == "state-value":
+        _, values = load_settings(argv[2])
+        state = json.loads(juce_decode(values["filterState"]).decode("utf-8"))
+        if argv[3] not in state:
+            return 1
+        print(state[argv[3]])
         return 0
 
     if cmd == "settings":

@@ -2,8 +2,10 @@
 # End-to-end run of the standalone application, as a user's desktop would run it: a JACK server on
 # its dummy driver as the audio device (so the audio callback really runs) and a virtual X server.
 #
-#   run 1: first start on JACK; the window is drawn; Options opens the menu and the menu the
-#          audio/MIDI settings dialog; SIGTERM with the dialog open still saves and quits
+#   run 1: first start on JACK; the window shows the instrument's editor; its Bypass corner
+#          shows the veil and a click removes it; a drag on the glide knob moves "pitch slide
+#          amount"; Options opens the menu and the menu the audio/MIDI settings dialog; SIGTERM
+#          with the dialog open still saves and quits
 #   run 2: the stored position and processor state come back; the close button saves and quits
 #   run 3: no display: no window, the devices and state still work; SIGINT saves and quits
 #
@@ -99,7 +101,7 @@ display_free() { [ ! -e "/tmp/.X$1-lock" ] && [ ! -e "/tmp/.X11-unix/X$1" ]; }
 x_number=$((200 + $$ % 300))
 for _ in $(seq 1 20); do
     while ! display_free "$x_number"; do x_number=$((x_number + 1)); done
-    Xvfb ":$x_number" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+    Xvfb ":$x_number" -screen 0 1920x1080x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_for 50 test -e "/tmp/.X11-unix/X$x_number" && kill -0 "$xvfb_pid" 2>/dev/null && break
     stop_process "$xvfb_pid"
@@ -206,6 +208,53 @@ log "audio: Quenloft:out_1/out_2 run on JACK's playback ports"
 # The first paint may still be on its way on a busy machine.
 drawn() { screenshot run1 "$geo_x" "$geo_y" "$geo_w" "$geo_h" && "${check[@]}" image-drawn "$work/run1.ppm"; }
 wait_for 10 drawn || { sleep 1; drawn; } || fail "run 1: the window looks blank"
+
+# The editor sits in the window's frame below its title bar; its points are given in its own
+# pixels at the scale it starts with (1.0: 1045 x 710).
+editor_x=$((geo_x + (geo_w - 1045) / 2))
+editor_y=$((geo_y + geo_h - 710 - (geo_w - 1045) / 2))
+colour_at() { "${check[@]}" colour-at "$work/$1.ppm" "$2" "$3"; }
+near() { # near RRGGBB RRGGBB: every channel within 3
+    local a=$1 b=$2 i
+    for i in 0 2 4; do
+        local d=$(( 16#${a:$i:2} - 16#${b:$i:2} ))
+        [ "${d#-}" -le 3 ] || return 1
+    done
+}
+editor_shot() { screenshot "$1" "$editor_x" "$editor_y" 1045 710; }
+
+# The instrument's editor: the bottom strip's frame in the dark theme's colour 37.
+editor_shot run1-editor
+for point in "500 675" "1 690" "500 709"; do
+    c=$(colour_at run1-editor $point)
+    near "$c" 18181b || fail "run 1: the strip frame at ($point) is $c, not colour 37 (18181b)"
+done
+panel=$(colour_at run1-editor 20 500)
+log "the editor's strip frame is in colour 37; the panel at (20, 500) is $panel"
+
+# The invisible Bypass corner switches the instrument off behind the dark veil; a click anywhere
+# on the veil switches it on again.
+click_at "$((editor_x + 70))" "$((editor_y + 12))"
+veiled() { editor_shot run1-veil && [ "$(colour_at run1-veil 20 500)" != "$panel" ] && near "$(colour_at run1-veil 20 500)" 050505; }
+wait_for 30 veiled || fail "run 1: the Bypass corner did not show the veil (panel $(colour_at run1-veil 20 500))"
+log "Bypass corner: the veil is shown"
+click_at "$((editor_x + 600))" "$((editor_y + 250))"
+unveiled() { editor_shot run1-unveiled && [ "$(colour_at run1-unveiled 20 500)" = "$panel" ]; }
+wait_for 30 unveiled || fail "run 1: a click on the veil did not remove it"
+log "a click on the veil removed it"
+
+# A drag upward on the glide knob (876, 675, 24, 35) raises "pitch slide amount".
+DISPLAY=$x_display xdotool mousemove "$((editor_x + 888))" "$((editor_y + 692))"
+sleep 0.3
+DISPLAY=$x_display xdotool mousedown 1
+for step in 1 2 3 4 5 6 7 8; do
+    DISPLAY=$x_display xdotool mousemove "$((editor_x + 888))" "$((editor_y + 692 - step * 10))"
+    sleep 0.05
+done
+DISPLAY=$x_display xdotool mouseup 1
+sleep 0.3
+log "dragged the glide knob 80 px up"
+
 screenshot run1-title "$((geo_x + geo_w - 60))" "$geo_y" 60 30
 "${check[@]}" white-centre "$work/run1-title.ppm" >/dev/null || fail "run 1: no close cross in the title bar"
 screenshot run1-options "$((geo_x + 8))" "$((geo_y + 6))" 60 18
@@ -263,6 +312,10 @@ state1=$("${check[@]}" state "$settings") || fail "run 1: filterState does not d
 log "filterState: $state1 (bytes, preset name)"
 [ -f "$XDG_CONFIG_HOME/Orrin Audio/presets/Quenloft/factory/init.orrin" ] || fail "run 1: the factory pack was not installed"
 [ "${state1#* }" = "init" ] || fail "run 1: the instrument did not start on the init preset"
+glide=$("${check[@]}" state-value "$settings" "pitch slide amount") || fail "run 1: no \"pitch slide amount\" in the state"
+python3 -c "import sys; sys.exit(0 if float('$glide') > 0.05 else 1)" || fail "run 1: the glide drag left \"pitch slide amount\" at $glide"
+log "the glide drag set \"pitch slide amount\" to $glide"
+
 
 #------------------------------------------------------------------------------------------------
 log "run 2: position and state come back"

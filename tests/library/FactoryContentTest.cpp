@@ -118,15 +118,40 @@ TEST (FactoryContent, ProcessorStartsOnTheInstalledPack)
     for (const auto& name : factoryPresetNames())
         EXPECT_TRUE (model.siblings.contains (home.presets().getChildFile ("factory/" + name + ".orrin"))) << name;
 
-    for (const auto& name : templateNames)
+    // A template loads once its fade has silenced the output.
+    processor->prepareToPlay (44100.0, 256);
+    const auto loadTemplate = [&] (const juce::String& name)
     {
         processor->loadTemplate (name);
+        auto& fade = processor->presetsFadeProcessor;
+        for (int i = 0; i < 400 && (fade.loadPending.load() != 0 || fade.fading.load()); ++i)
+        {
+            quenloft_test::render (*processor, 256);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+        }
+    };
+
+    for (const auto& name : templateNames)
+    {
+        loadTemplate (name);
         EXPECT_EQ (processor->presetName, name);
         EXPECT_EQ (model.lastPresetPackNName, "factory/" + name + ".orrin");
     }
 
-    processor->loadTemplate ("Template Init");
+    // The init template names the factory sample; the user's own sample stays all the same.
+    quenloft_test::TemporaryWav own (44100.0, 4410, 330.0);
+    processor->giveFile (own.file, 0);
+    for (int i = 0; i < 20; ++i)
+    {
+        quenloft_test::render (*processor, 256);
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (2);
+    }
+    ASSERT_EQ (processor->getSampleFilePath (0), own.file);
+    loadTemplate ("Template Init");
     EXPECT_EQ (processor->presetName, "init");
+    EXPECT_EQ (processor->getSampleFilePath (0), own.file);
+    EXPECT_FALSE (processor->sample1Locked);
+    EXPECT_FALSE (processor->sample2Locked);
 }
 
 TEST (FactoryContent, EveryFactoryPresetPlaysANote)

@@ -193,6 +193,108 @@ bool writePng (const juce::Image& image, const juce::File& file)
     std::printf ("%s %d x %d\n", file.getFileName().toRawUTF8(), image.getWidth(), image.getHeight());
     return true;
 }
+
+// ---- The instrument-off overlay: an SVG of view box 1734 x 956 whose words are outlines. ----
+
+// A path as SVG path data, one decimal: enough at the overlay's scale of at most 1.3 / 1.34.
+juce::String svgPathData (const juce::Path& path)
+{
+    const auto n = [] (float v) { return juce::String (std::round (v * 10.0f) / 10.0f); };
+    juce::String d;
+    for (juce::Path::Iterator i (path); i.next();)
+    {
+        using E = juce::Path::Iterator::PathElementType;
+        switch (i.elementType)
+        {
+            case E::startNewSubPath: d << "M" << n (i.x1) << " " << n (i.y1); break;
+            case E::lineTo: d << "L" << n (i.x1) << " " << n (i.y1); break;
+            case E::quadraticTo: d << "Q" << n (i.x1) << " " << n (i.y1) << " " << n (i.x2) << " " << n (i.y2); break;
+            case E::cubicTo:
+                d << "C" << n (i.x1) << " " << n (i.y1) << " " << n (i.x2) << " " << n (i.y2) << " " << n (i.x3) << " " << n (i.y3);
+                break;
+            case E::closePath: d << "Z"; break;
+        }
+    }
+    return d;
+}
+
+// The outline of a line of text in the interface font, scaled so that its ink is `height` tall
+// (ascender of the capitals to the lowest descender) with its left edge at x and its top at y.
+juce::Path textOutline (const juce::String& text, float x, float y, float height, float kerning = 0.0f)
+{
+    const auto typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::InterRegular_otf,
+                                                                  (size_t) BinaryData::InterRegular_otfSize);
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (juce::Font (typeface).withHeight (100.0f).withExtraKerningFactor (kerning), text, 0.0f, 0.0f);
+    juce::Path outline;
+    glyphs.createPath (outline);
+    const auto ink = outline.getBounds();
+    const float scale = height / ink.getHeight();
+    outline.applyTransform (juce::AffineTransform::translation (-ink.getX(), -ink.getY()).scaled (scale).translated (x, y));
+    return outline;
+}
+
+// A line of text and what goes before it, centred as a group on the view box's middle.
+float centredStart (float groupWidth) { return 867.0f - groupWidth / 2.0f; }
+
+juce::String bypassOverlaySvg()
+{
+    constexpr float middle = 867.0f;
+
+    // "Plugin bypassed", its ink between y 457 and 496, centred.
+    auto title = textOutline ("Plugin bypassed", 0.0f, 457.0f, 39.0f);
+    title.applyTransform (juce::AffineTransform::translation (middle - title.getBounds().getCentreX(), 0.0f));
+
+    // The pointer and "Click anywhere to activate" below it, y 513 to 542.
+    auto hint = textOutline ("Click anywhere to activate", 0.0f, 513.0f, 29.0f);
+    juce::Path pointer;
+    pointer.startNewSubPath (0.0f, 0.0f);
+    for (const auto& [px, py] : { std::pair { 0.0f, 22.0f }, { 5.6f, 16.8f }, { 9.4f, 25.4f }, { 12.8f, 23.9f }, { 9.1f, 15.5f }, { 16.6f, 15.5f } })
+        pointer.lineTo (px, py);
+    pointer.closeSubPath();
+    pointer.applyTransform (juce::AffineTransform::scale (29.0f / 25.4f));
+    const float gap = 12.0f;
+    const float left = centredStart (pointer.getBounds().getWidth() + gap + hint.getBounds().getWidth());
+    pointer.applyTransform (juce::AffineTransform::translation (left, 513.0f));
+    hint.applyTransform (juce::AffineTransform::translation (left + pointer.getBounds().getWidth() + gap - hint.getBounds().getX(), 0.0f));
+
+    // The logo above: a ring of seven grains and the name, y 416 to 436.
+    auto name = textOutline ("QUENLOFT", 0.0f, 419.0f, 14.0f, 0.35f);
+    juce::Path grains;
+    for (int i = 0; i < 7; ++i)
+    {
+        const float angle = juce::MathConstants<float>::twoPi * (float) i / 7.0f;
+        const float r = 1.6f + 0.25f * (float) i;
+        grains.addEllipse (10.0f + 7.5f * std::sin (angle) - r, 10.0f - 7.5f * std::cos (angle) - r, 2.0f * r, 2.0f * r);
+    }
+    grains.addEllipse (8.0f, 8.0f, 4.0f, 4.0f);
+    const float logoLeft = centredStart (20.0f + 10.0f + name.getBounds().getWidth());
+    grains.applyTransform (juce::AffineTransform::translation (logoLeft, 416.0f));
+    name.applyTransform (juce::AffineTransform::translation (logoLeft + 30.0f - name.getBounds().getX(), 0.0f));
+
+    juce::String svg;
+    svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1734\" height=\"956\" viewBox=\"0 0 1734 956\">\n"
+        << "  <rect width=\"1734\" height=\"956\" fill=\"#000000\" fill-opacity=\"0.9\"/>\n"
+        << "  <path d=\"M340.2 473.2H517.5M1217.2 473.2H1394.5\" fill=\"none\" stroke=\"#666666\" stroke-width=\"3.8\"/>\n"
+        << "  <path fill=\"#666666\" d=\"" << svgPathData (grains) << "\"/>\n"
+        << "  <path fill=\"#666666\" d=\"" << svgPathData (name) << "\"/>\n"
+        << "  <path fill=\"#E6E6E6\" d=\"" << svgPathData (title) << "\"/>\n"
+        << "  <path fill=\"#52FEA3\" d=\"" << svgPathData (pointer) << "\"/>\n"
+        << "  <path fill=\"#666666\" d=\"" << svgPathData (hint) << "\"/>\n"
+        << "</svg>\n";
+    return svg;
+}
+
+bool writeText (const juce::String& text, const juce::File& file)
+{
+    if (! file.replaceWithText (text))
+    {
+        std::fprintf (stderr, "cannot write %s\n", file.getFullPathName().toRawUTF8());
+        return false;
+    }
+    std::printf ("%s %d bytes\n", file.getFileName().toRawUTF8(), (int) file.getSize());
+    return true;
+}
 } // namespace
 
 // The sample browser's icons, written as SVG text: the rows' play and stop (24 x 24, white at
@@ -427,6 +529,7 @@ QL_PROBE (make_ui_images)
         return 2;
     }
 
+    juce::ScopedJuceInitialiser_GUI juce;
     const auto output = juce::File::getCurrentWorkingDirectory().getChildFile (argv[0]);
     output.createDirectory();
     if (! writeSampleBrowserIcons (output))
@@ -436,7 +539,7 @@ QL_PROBE (make_ui_images)
     if (! writePresetBrowserArtwork (output))
         return 1;
 
-    const bool written = writePng (morphTrackTexture(), output.getChildFile ("morphtrack.png"))
+    const bool written = writeText (bypassOverlaySvg(), output.getChildFile ("bypassoverlay.svg")) && writePng (morphTrackTexture(), output.getChildFile ("morphtrack.png"))
                       && writePng (morphThumbGrip(), output.getChildFile ("morphthumb.png"))
                       && writePng (knobShadow(), output.getChildFile ("knobshadow.png"));
     return written ? 0 : 1;

@@ -176,10 +176,11 @@ TEST (PresetLoading, FilesThatHoldNoStateObjectChangeNothing)
     }
 }
 
-TEST (PresetLoading, TemplateLoadsAtOnceWithSamplesLockedAndProcessingSuspended)
+TEST (PresetLoading, TemplateLoadsOnceUnderTheFadeWithBothSlotsLocked)
 {
     Rig rig;
     auto& p = *rig.processor;
+    p.prepareToPlay (44100.0, 256);
     auto& model = p.presetBrowserModel;
     const auto presets = rig.home.presets();
 
@@ -210,6 +211,9 @@ TEST (PresetLoading, TemplateLoadsAtOnceWithSamplesLockedAndProcessingSuspended)
         model.lastPresetPackNName.clear();
 
         p.loadTemplate (c.name);
+        // Nothing loads before the output has faded out.
+        EXPECT_TRUE (p.restores.empty()) << c.name;
+        runUntil (p, [&p] { return ! fadeUnderWay (p); });
 
         EXPECT_EQ (selectedNames (model.packs), juce::StringArray ("All")) << c.name;
         EXPECT_EQ (selectedNames (model.categories), juce::StringArray ("All")) << c.name;
@@ -298,7 +302,7 @@ TEST (PresetLoading, ALoadedPresetLeavesTheUsersSettingsAlone)
     EXPECT_EQ (model.lastPresetDesc, "kept");
 }
 
-TEST (PresetLoading, TemplateLoadsAgainAfterTheFadeWithTheUsersLocks)
+TEST (PresetLoading, APresetChosenDuringATemplatesFadeLoadsWithTheUsersLocks)
 {
     Rig rig;
     auto& p = *rig.processor;
@@ -308,23 +312,26 @@ TEST (PresetLoading, TemplateLoadsAgainAfterTheFadeWithTheUsersLocks)
     p.sample1Locked = true;
     p.sample2Locked = false;
     p.loadTemplate ("Template Chaos");
-    ASSERT_EQ (p.restores.size(), 1u);
+    quenloft_test::render (p, 256);
+    p.presetsFadeProcessor.requestFade ("Mine", "mine");
     driveFade();
 
-    ASSERT_EQ (p.restores.size(), 2u);
-    EXPECT_TRUE (p.restores[1].suspended);
-    EXPECT_TRUE (p.restores[1].lock1);
-    EXPECT_FALSE (p.restores[1].lock2);
-    EXPECT_EQ (p.presetName, "Template Chaos");
+    ASSERT_EQ (p.restores.size(), 1u);
+    EXPECT_TRUE (p.restores[0].suspended);
+    EXPECT_TRUE (p.restores[0].lock1);
+    EXPECT_FALSE (p.restores[0].lock2);
+    EXPECT_EQ (p.presetName, "Mine");
 
     // A template that is not there: the output dips and returns, nothing is loaded.
     p.loadTemplate ("Template Grain");
     driveFade();
-    EXPECT_EQ (p.restores.size(), 2u);
+    EXPECT_EQ (p.restores.size(), 1u);
     EXPECT_FALSE (p.presetsFadeProcessor.fading.load());
+    EXPECT_TRUE (p.sample1Locked);
+    EXPECT_FALSE (p.sample2Locked);
 }
 
-TEST (PresetLoading, TemplateKeepsBothSamplesUntilTheFadeLoadsItWithTheUsersLocks)
+TEST (PresetLoading, TemplateKeepsTheUsersSamples)
 {
     quenloft_test::TemporaryWav first (44100.0, 4410, 220.0), second (44100.0, 4410, 330.0), templateSample (44100.0, 4410, 440.0);
     Rig rig;
@@ -343,12 +350,12 @@ TEST (PresetLoading, TemplateKeepsBothSamplesUntilTheFadeLoadsItWithTheUsersLock
     runUntil (p, [&] { return slotsHold (first.file, second.file); });
     ASSERT_TRUE (slotsHold (first.file, second.file));
 
+    // Neither slot is locked by the user; the template names a sample of its own all the same.
     p.loadTemplate ("Template Tonal");
-    EXPECT_TRUE (slotsHold (first.file, second.file));
-
-    // The second load has the first slot unlocked: the template's sample comes in; the second
-    // slot keeps its sample, as a template brings none.
-    runUntil (p, [&] { return ! fadeUnderWay (p) && slotsHold (templateSample.file, second.file); });
-    EXPECT_EQ (p.getSampleFilePath (0), templateSample.file);
+    runUntil (p, [&] { return ! fadeUnderWay (p) && p.presetName == "Template Tonal"; });
+    EXPECT_EQ (p.presetName, "Template Tonal");
+    EXPECT_EQ (p.getSampleFilePath (0), first.file);
     EXPECT_EQ (p.getSampleFilePath (1), second.file);
+    EXPECT_FALSE (p.sample1Locked);
+    EXPECT_FALSE (p.sample2Locked);
 }

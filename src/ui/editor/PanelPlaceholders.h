@@ -4,6 +4,7 @@
 // constructor and only the members the editor content and the editor touch; each paints a flat
 // panel in theme colour 39. A panel's own implementation replaces its block here.
 
+#include "engine/WaveformData.h"
 #include "fx/FXModel.h"
 #include "library/PresetBrowserModel.h"
 #include "params/Envelope.h"

@@ -336,16 +336,12 @@ TEST (ScalableViewsTest, TheBrowserRefreshReachesOnlyAnOpenPresetBrowser)
     showDialog (s);
     auto* browser = dynamic_cast<PresetSelectionComponent*> (s.popupHolder.child.get());
     ASSERT_NE (browser, nullptr);
-    ASSERT_FALSE (browser->presetsList.rows.empty());
 
-    // The refresh marks the current preset again.
-    auto& row = *browser->presetsList.rows.back();
+    // The refresh shows the current preset's pack again in the description.
     auto& model = s.processor.presetBrowserModel;
-    model.lastPresetPackNName = row.pack + "/" + row.name + "." + model.presetExtension;
-    for (auto& each : browser->presetsList.rows)
-        each->selected = false;
+    model.lastPresetPackNName = "Somepack/Some preset." + model.presetExtension;
     s.presetBar.updateBrowserPosition();
-    EXPECT_TRUE (row.selected);
+    EXPECT_EQ (browser->description.packText, "Somepack");
 }
 
 TEST (ScalableViewsTest, ARestoreOnAnyThreadOnlyPostsTheRefreshAndAGoneContentIgnoresIt)

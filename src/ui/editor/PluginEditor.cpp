@@ -1,0 +1,376 @@
+#include "ui/editor/PluginEditor.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+// The size's sides from a factor: products in double precision, truncated, with a margin for a
+// factor that was itself computed from a size (w / 1045 times 1045 may land just below w).
+int sideFor (int base, double scale)
+{
+    return (int) (base * scale + 1.0e-3);
+}
+
+int roundHalfEven (float value)
+{
+    return (int) std::nearbyint (value);
+}
+} // namespace
+
+//==============================================================================
+juce::Point<int> DravikAudioProcessorEditor::sizeForScale (float uiscale)
+{
+    const double scale = std::isfinite (uiscale) ? std::clamp ((double) uiscale, (double) minimumScale, (double) maximumScale) : 1.0;
+    // The limits themselves: the base size times 0.79 and 1.3, truncated.
+    const int minW = (int) (1045.0f * minimumScale), minH = (int) (710.0f * minimumScale);
+    const int maxW = (int) (1045.0f * maximumScale), maxH = (int) (710.0f * maximumScale);
+    return { std::clamp (sideFor (1045, scale), minW, maxW), std::clamp (sideFor (710, scale), minH, maxH) };
+}
+
+float DravikAudioProcessorEditor::scaleForSize (int width, int height)
+{
+    // The smallest factor whose sides truncate to the size, when one exists; otherwise the
+    // vertical factor. Either is held within the limits, which still give back the limit sizes.
+    const double horizontal = width / 1045.0, vertical = height / 710.0;
+    double scale = std::max (horizontal, vertical);
+    if (sideFor (1045, scale) != width || sideFor (710, scale) != height)
+        scale = vertical;
+    return (float) std::clamp (scale, (double) minimumScale, (double) maximumScale);
+}
+
+juce::Rectangle<int> DravikAudioProcessorEditor::viewportFor (juce::Rectangle<int> area, int editorHeight, float s)
+{
+    const int x = roundHalfEven ((float) area.getX() * s);
+    const int y = roundHalfEven ((float) area.getY() * s);
+    const int w = roundHalfEven ((float) area.getWidth() * s);
+    const int h = roundHalfEven ((float) area.getHeight() * s);
+    const int total = roundHalfEven ((float) editorHeight * s);
+    return { x, total - (y + h), w, h };
+}
+
+//==============================================================================
+DravikAudioProcessorEditor::DravikAudioProcessorEditor (DravikAudioProcessor& p, Parameters& parameters, float uiscale, int uimode)
+    : juce::AudioProcessorEditor (p),
+      audioProcessor (p),
+      scalable (p, parameters, openGLContext, p.sampleBrowserModel, p.samplePlayer),
+      modulationPopups (scalable.sourceInfo, parameters.modMatrix),
+      openGLSwitch (*p.settingsTree.getSwitch (SettingsTree::openGLId))
+{
+    setSize (baseWidth, 716);
+    setWantsKeyboardFocus (false);
+
+    addAndMakeVisible (scalable);
+
+    addChildComponent (modulationPopups);
+    modulationPopups.referenceComponent = this;
+    modulationPopups.setAlwaysOnTop (true);
+    modulationPopups.setVisible (true);
+    modulationPopups.startPolling();
+
+    addAndMakeVisible (bypassButton);
+    bypassButton.setAlpha (0.0f);
+    bypassButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    bypassButton.onClick = [this] { bypassComponent.setVisible (! bypassComponent.isVisible()); };
+
+    addChildComponent (bypassComponent);
+    bypassComponent.setVisible (false);
+    bypassComponent.onVisibilityChanged = [this] (bool shown) { overlayVisibilityChanged (shown); };
+
+    // Neither the corner button nor the overlay takes the keyboard away from the host.
+    for (juce::Component* c : { (juce::Component*) &bypassButton, (juce::Component*) &bypassComponent })
+    {
+        c->setWantsKeyboardFocus (false);
+        c->setMouseClickGrabsKeyboardFocus (false);
+    }
+
+    openGLContext.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
+    openGLContext.setRenderer (this);
+    openGLContext.attachTo (*this);
+    openGLContext.setComponentPaintingEnabled (true);
+    openGLContext.setContinuousRepainting (false);
+
+    scalable.setBounds (0, 0, baseWidth, baseHeight);
+    bypassComponent.setBounds (0, 0, baseWidth, 716);
+    bypassButton.setBounds (4, 0, 140, 25);
+
+    setResizable (true, true);
+    const auto smallest = sizeForScale (minimumScale), largest = sizeForScale (maximumScale);
+    setResizeLimits (smallest.x, smallest.y, largest.x, largest.y);
+    getConstrainer()->setFixedAspectRatio ((double) ((float) baseWidth / (float) baseHeight));
+    setBufferedToImage (true);
+
+    const auto size = sizeForScale (uiscale);
+    setBounds (0, 0, size.x, size.y);
+
+    scalable.viewSelection (uimode);
+    if (resizableCorner != nullptr)
+        resizableCorner->setAlpha (0.0f);
+
+    openGLSwitch.addListener (this);
+    openGLRequested.store (openGLSwitch.get());
+    applyOpenGLSwitch (openGLSwitch.get());
+
+    // The preset name follows every restored state; the content posts the call to this thread.
+    scalable.afterStateRestored = [this] { setPresetName (audioProcessor.presetName); };
+
+    // The frame of the visualiser is cached here, for the render thread.
+    scalable.sampleWindow.addComponentListener (this);
+    scalable.sampleWindow.glslVisualizer.addComponentListener (this);
+    cacheVisualiserGeometry();
+
+    // An instrument switched off before this editor existed shows its overlay.
+    if (audioProcessor.instrumentOff.load())
+        bypassComponent.setVisible (true);
+
+    addMouseListener (this, true);
+}
+
+DravikAudioProcessorEditor::~DravikAudioProcessorEditor()
+{
+    removeMouseListener (this);
+    stopTimer();
+    // The render thread stops here, before any child it draws goes away.
+    openGLContext.detach();
+    // Nothing the processor posts from now on reaches this editor.
+    audioProcessor.editorBeingDeleted (this);
+    openGLSwitch.removeListener (this);
+    cancelPendingUpdate();
+    scalable.afterStateRestored = nullptr;
+    bypassComponent.onVisibilityChanged = nullptr;
+    scalable.sampleWindow.glslVisualizer.removeComponentListener (this);
+    scalable.sampleWindow.removeComponentListener (this);
+}
+
+//==============================================================================
+void DravikAudioProcessorEditor::resized()
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+
+    const float sx = (float) getWidth() / (float) baseWidth;
+    const float sy = (float) getHeight() / (float) baseHeight;
+    const auto transform = juce::AffineTransform::scale (sx, sy);
+    scalable.setTransform (transform);
+    bypassComponent.setTransform (transform);
+    bypassButton.setTransform (transform);
+
+    modulationPopups.scale = sx;
+    audioProcessor.uiScale = scaleForSize (getWidth(), getHeight());
+    scalable.presetBar.mainMenu.scale = sx;
+
+    cacheVisualiserGeometry();
+}
+
+void DravikAudioProcessorEditor::cacheVisualiserGeometry()
+{
+    auto& visualiser = scalable.sampleWindow.glslVisualizer;
+    Geometry g;
+    g.visualiserArea = getLocalArea (&visualiser, visualiser.getLocalBounds());
+    g.editorHeight = getHeight();
+    const juce::SpinLock::ScopedLockType lock (geometryLock);
+    geometry = g;
+}
+
+//==============================================================================
+void DravikAudioProcessorEditor::parameterValueChanged (int, float newValue)
+{
+    openGLRequested.store (newValue >= 0.5f);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+    {
+        cancelPendingUpdate();
+        handleAsyncUpdate();
+    }
+    else
+    {
+        triggerAsyncUpdate();
+    }
+}
+
+void DravikAudioProcessorEditor::handleAsyncUpdate()
+{
+    applyOpenGLSwitch (openGLRequested.load());
+}
+
+void DravikAudioProcessorEditor::applyOpenGLSwitch (bool on)
+{
+    openGLOn = on;
+    if (on)
+    {
+        openGLContext.attachTo (*this);
+        startTimerHz (grainFrameHz);
+    }
+    else
+    {
+        stopTimer();
+        openGLContext.detach();
+    }
+
+    auto& panel = scalable.sampleWindow;
+    panel.softwareView = ! on;
+    // The waveform shows only while nothing (dialog, drag, overlay) holds the display back.
+    scalable.applyLiveViewState();
+    panel.resized();
+}
+
+void DravikAudioProcessorEditor::timerCallback()
+{
+    // Frames are drawn on demand; while grains arrive (and a moment after, for their glow to
+    // fade) they are asked for at the display rate.
+    const int count = audioProcessor.grainReceiver.getGrainsReceived();
+    if (count != lastGrainCount)
+    {
+        lastGrainCount = count;
+        quietTicks = 0;
+    }
+    else if (quietTicks < grainFrameTailTicks)
+    {
+        ++quietTicks;
+    }
+
+    if (quietTicks < grainFrameTailTicks && openGLContext.isAttached())
+        openGLContext.triggerRepaint();
+}
+
+//==============================================================================
+void DravikAudioProcessorEditor::newOpenGLContextCreated()
+{
+    scalable.sampleWindow.glslVisualizer.newOpenGLContextCreated();
+}
+
+void DravikAudioProcessorEditor::renderOpenGL()
+{
+    Geometry g;
+    {
+        const juce::SpinLock::ScopedLockType lock (geometryLock);
+        g = geometry;
+    }
+    auto& visualiser = scalable.sampleWindow.glslVisualizer;
+    visualiser.viewport = viewportFor (g.visualiserArea, g.editorHeight, (float) openGLContext.getRenderingScale());
+    visualiser.renderOpenGL();
+}
+
+void DravikAudioProcessorEditor::openGLContextClosing()
+{
+    scalable.sampleWindow.glslVisualizer.openGLContextClosing();
+}
+
+//==============================================================================
+void DravikAudioProcessorEditor::overlayVisibilityChanged (bool shown)
+{
+    // The overlay holds the sample display back while it is shown, as a dialog does; it resumes
+    // only what it suspended itself.
+    if (shown != overlaySuspends)
+    {
+        overlaySuspends = shown;
+        shown ? scalable.suspendLiveView() : scalable.resumeLiveView();
+    }
+    audioProcessor.instrumentOff.store (bypassComponent.isVisible());
+}
+
+//==============================================================================
+void DravikAudioProcessorEditor::mouseMove (const juce::MouseEvent&)
+{
+    refreshBrowserDescription (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
+}
+
+void DravikAudioProcessorEditor::refreshBrowserDescription (juce::Component* under)
+{
+    if (under == nullptr)
+        return;
+
+    for (auto* c = under; c != nullptr; c = c->getParentComponent())
+        if (dynamic_cast<MultiSelectChild*> (c) != nullptr)
+            if (auto* list = dynamic_cast<MultiSelectComponent*> (c->getParentComponent()))
+            {
+                // Over the presets list the row's own hover shows its description.
+                if (list->orientation == 2)
+                    return;
+                if (auto* browser = dynamic_cast<PresetSelectionComponent*> (list->getParentComponent()))
+                    browser->recallAndUpdatePosition (false);
+            }
+
+    for (auto* c = under; c != nullptr; c = c->getParentComponent())
+        if (auto* browser = dynamic_cast<PresetSelectionComponent*> (c))
+        {
+            browser->recallAndUpdatePosition (false);
+            return;
+        }
+
+    if (auto* browser = findChildOfTypeRecursive<PresetSelectionComponent> (this))
+        browser->recallAndUpdatePosition (false);
+}
+
+//==============================================================================
+void DravikAudioProcessorEditor::giveWaveformData (QuenloftCore::WaveformData data, int editorSlot)
+{
+    auto& panel = scalable.sampleWindow;
+
+    audioProcessor.samplePlayer.transport.stop();
+    panel.browser.stopEverything();
+
+    if (editorSlot == 2)
+        panel.hasSecondSample = true;
+
+    auto& visualiser = panel.glslVisualizer;
+    if (editorSlot != 1)
+        visualiser.uses2Samples.store (1);
+    visualiser.setWaveform (editorSlot == 1 ? 1 : 2, data.levels);
+
+    auto reduced = Waveform::cleanWaveformData (data);
+    auto& software = panel.waveform;
+    if (editorSlot == 1)
+    {
+        software.waveformData1 = std::move (reduced);
+    }
+    else
+    {
+        const bool wasEmpty = software.waveformData2.levelCount == 0;
+        software.waveformData2 = std::move (reduced);
+        if (wasEmpty)
+            software.resized();
+    }
+
+    if (panel.softwareView)
+        software.repaint();
+
+    (editorSlot == 1 ? panel.fileManagement1 : panel.fileManagement2).setFileDisplayName (data.fileName);
+    panel.resized();
+
+    scalable.updateMorphExistence();
+    scalable.repaint();
+    scalable.resized();
+
+    auto& host = scalable.popupHolder;
+    if (host.child != nullptr && host.child->isVisible() && scalable.currentView != 0)
+        host.setBounds (host.getX(), host.getY(), scalable.hasSecondSample ? 705 : 795, 296);
+
+    repaint();
+    resized();
+}
+
+void DravikAudioProcessorEditor::removeSecondSample()
+{
+    auto& panel = scalable.sampleWindow;
+    panel.waveform.waveformData2 = {};
+    panel.waveform.resized();
+    panel.glslVisualizer.uses2Samples.store (0);
+    panel.fileManagement2.setFileDisplayName ({});
+    panel.hasSecondSample = false;
+    panel.resized();
+
+    scalable.updateMorphExistence();
+    scalable.resized();
+}
+
+void DravikAudioProcessorEditor::setSampleToggles (int, bool, bool)
+{
+    // The slot headers show no switches of their own yet.
+}
+
+void DravikAudioProcessorEditor::setPresetName (const juce::String& name)
+{
+    auto& nameBox = scalable.presetBar.presetSelection;
+    nameBox.presetName = name;
+    nameBox.repaint();
+    scalable.presetBar.repaint();
+}

@@ -1,0 +1,194 @@
+#include "ui/editor/PluginEditor.h"
+
+#include "support/ProcessorHarness.h"
+#include "support/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <atomic>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+// These tests open the editor in a window of the X display, with an OpenGL context (Mesa under
+// the virtual X server).
+
+// JUCE 7's X11 OpenGL context never frees the visual that glXGetVisualFromFBConfig returns: a few
+// hundred bytes per context, which the leak checker of the sanitizer build would report. Its
+// parts come from the GL vendor library, which is kept loaded so that they can be named.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:XGetVisualInfo\n";
+}
+
+namespace
+{
+using Editor = DravikAudioProcessorEditor;
+
+// Keeps every library loaded now (the GL driver's among them) until the process ends.
+void keepLoadedLibrariesLoaded()
+{
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void*)
+                     {
+                         if (info->dlpi_name != nullptr && info->dlpi_name[0] != 0)
+                             dlopen (info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                         return 0;
+                     },
+                     nullptr);
+}
+
+struct GLState
+{
+    GLenum error = juce::gl::GL_NO_ERROR;
+    GLint major = 0, minor = 0;
+};
+
+// The context's error state and version, read on its render thread.
+GLState readGLState (juce::OpenGLContext& context)
+{
+    GLState state;
+    context.executeOnGLThread ([&state] (juce::OpenGLContext&)
+                               {
+                                   using namespace juce::gl;
+                                   state.error = glGetError();
+                                   glGetIntegerv (GL_MAJOR_VERSION, &state.major);
+                                   glGetIntegerv (GL_MINOR_VERSION, &state.minor);
+                               },
+                               true);
+    return state;
+}
+
+juce::AudioBuffer<float> tone (int frames)
+{
+    juce::AudioBuffer<float> audio (2, frames);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < frames; ++i)
+            audio.setSample (ch, i, 0.5f * std::sin (2.0f * juce::MathConstants<float>::pi * 220.0f * (float) i / 44100.0f));
+    return audio;
+}
+} // namespace
+
+// OpenGL goes off and on at run time without a GL error; the context is the 3.2 core one asked
+// for (or newer); the overlay stops the visualiser's frames.
+TEST (PluginEditorDisplayTest, OpenGLSwitchedOffAndOnWithoutAnError)
+{
+    QUENLOFT_REQUIRE_DISPLAY();
+    quenloft_test::ProcessorHarness harness;
+    auto& p = *harness;
+    auto* openGL = p.settingsTree.getSwitch (SettingsTree::openGLId);
+    openGL->setValueNotifyingHost (1.0f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> created (p.createEditorIfNeeded());
+    auto& editor = dynamic_cast<Editor&> (*created);
+    auto& visualiser = editor.scalable.sampleWindow.glslVisualizer;
+    quenloft_test::ScopedDesktopWindow window (editor, { 40, 40, editor.getWidth(), editor.getHeight() });
+
+    for (int round = 0; round < 2; ++round)
+    {
+        SCOPED_TRACE ("round " + juce::String (round));
+        ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.ready.load(); }, 10000));
+        ASSERT_TRUE (editor.openGLContext.isAttached());
+        keepLoadedLibrariesLoaded();
+
+        const auto state = readGLState (editor.openGLContext);
+        EXPECT_EQ (state.error, (GLenum) juce::gl::GL_NO_ERROR);
+        EXPECT_GE (state.major * 10 + state.minor, 32);
+
+        // Frames come while the display is allowed; the viewport is the visualiser's area.
+        const int frames = visualiser.framesDrawn.load();
+        editor.openGLContext.triggerRepaint();
+        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.framesDrawn.load() > frames; }, 5000));
+        const auto area = editor.getLocalArea (&visualiser, visualiser.getLocalBounds());
+        const float s = (float) editor.openGLContext.getRenderingScale();
+        EXPECT_EQ (visualiser.viewport, Editor::viewportFor (area, editor.getHeight(), s));
+
+        // Another view moves the sample panel: the next frame draws at its new place.
+        editor.scalable.viewSelection (round == 0 ? 0 : 1);
+        const int before = visualiser.framesDrawn.load();
+        editor.openGLContext.triggerRepaint();
+        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.framesDrawn.load() > before; }, 5000));
+        const auto moved = editor.getLocalArea (&visualiser, visualiser.getLocalBounds());
+        EXPECT_EQ (visualiser.viewport, Editor::viewportFor (moved, editor.getHeight(), s));
+
+        // None while the overlay is shown.
+        editor.bypassButton.onClick();
+        quenloft_test::runMessageLoopFor (50);
+        const int held = visualiser.framesDrawn.load();
+        editor.openGLContext.triggerRepaint();
+        quenloft_test::runMessageLoopFor (100);
+        EXPECT_EQ (visualiser.framesDrawn.load(), held);
+        editor.bypassComponent.setVisible (false);
+
+        openGL->setValueNotifyingHost (0.0f);
+        EXPECT_FALSE (editor.openGLContext.isAttached());
+        EXPECT_FALSE (visualiser.ready.load());
+        EXPECT_TRUE (editor.scalable.sampleWindow.waveform.isVisible());
+        quenloft_test::runMessageLoopFor (50);
+
+        openGL->setValueNotifyingHost (1.0f);
+        EXPECT_FALSE (editor.scalable.sampleWindow.waveform.isVisible());
+    }
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.ready.load(); }, 10000));
+    EXPECT_EQ (readGLState (editor.openGLContext).error, (GLenum) juce::gl::GL_NO_ERROR);
+}
+
+// Opening and closing the editor with OpenGL on while the audio thread plays held notes: the
+// render thread stops before anything it reads goes away (run under AddressSanitizer).
+TEST (PluginEditorDisplayTest, OpenedAndClosedFiftyTimesWhileNotesPlay)
+{
+    QUENLOFT_REQUIRE_DISPLAY();
+    quenloft_test::ProcessorHarness harness (44100.0, 256);
+    auto& p = *harness;
+    harness.loadAudio (0, tone (44100), 44100);
+    p.settingsTree.getSwitch (SettingsTree::openGLId)->setValueNotifyingHost (1.0f);
+
+    std::atomic<bool> playing { true };
+    std::atomic<int> blocks { 0 };
+    std::thread audio ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+        for (int note : { 48, 55, 60, 64 })
+            midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) 100), 0);
+        while (playing.load())
+        {
+            buffer.clear();
+            p.processBlock (buffer, midi);
+            midi.clear();
+            blocks.fetch_add (1);
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+    });
+
+    int grainsSeen = p.grainReceiver.getGrainsReceived();
+    for (int i = 0; i < 50; ++i)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
+        ASSERT_NE (dynamic_cast<Editor*> (editor.get()), nullptr);
+        {
+            quenloft_test::ScopedDesktopWindow window (*editor, { 40, 40, editor->getWidth(), editor->getHeight() });
+            quenloft_test::runMessageLoopFor (20 + (i % 5) * 10);
+
+            // While grains arrive the editor asks for frames itself, nothing repainting.
+            if (i == 49)
+            {
+                auto& visualiser = dynamic_cast<Editor&> (*editor).scalable.sampleWindow.glslVisualizer;
+                ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.ready.load(); }, 10000));
+                const int frames = visualiser.framesDrawn.load();
+                const int grains = p.grainReceiver.getGrainsReceived();
+                EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.framesDrawn.load() > frames + 5; }, 5000))
+                    << (p.grainReceiver.getGrainsReceived() - grains) << " grains meanwhile";
+            }
+        }
+        editor.reset();
+        EXPECT_EQ (p.getActiveEditor(), nullptr);
+    }
+
+    playing.store (false);
+    audio.join();
+    EXPECT_GT (blocks.load(), 50);
+    EXPECT_GT (p.grainReceiver.getGrainsReceived(), grainsSeen);
+}
