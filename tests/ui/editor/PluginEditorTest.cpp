@@ -373,7 +373,9 @@ TEST (PluginEditor, SecondSampleArrivesAndLeaves)
     ASSERT_TRUE (transport.isPlaying());
     editor->removeSecondSample();
     EXPECT_TRUE (transport.isPlaying());
-    EXPECT_EQ (panel.fileManagement2.sampleRow.getFile(), juce::File());
+    // An emptied header offers only its add button.
+    EXPECT_TRUE (panel.fileManagement2.addSampleToggle.isVisible());
+    EXPECT_FALSE (panel.fileManagement2.fileNameButton.isVisible());
     EXPECT_EQ (panel.waveform.waveformData2.levelCount, 0);
     EXPECT_EQ (panel.glslVisualizer.uses2Samples.load(), 0);
     EXPECT_FALSE (panel.hasSecondSample);
