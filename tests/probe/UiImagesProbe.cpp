@@ -196,10 +196,11 @@ bool writePng (const juce::Image& image, const juce::File& file)
 
 // ---- The instrument-off overlay: an SVG of view box 1734 x 956 whose words are outlines. ----
 
-// A path as SVG path data, one decimal: enough at the overlay's scale of at most 1.3 / 1.34.
-juce::String svgPathData (const juce::Path& path)
+// A path as SVG path data, its numbers rounded to the given decimals.
+juce::String svgPathData (const juce::Path& path, int decimals)
 {
-    const auto n = [] (float v) { return juce::String (std::round (v * 10.0f) / 10.0f); };
+    const auto scale = std::pow (10.0f, (float) decimals);
+    const auto n = [scale] (float v) { return juce::String (std::round (v * scale) / scale); };
     juce::String d;
     for (juce::Path::Iterator i (path); i.next();)
     {
@@ -276,11 +277,11 @@ juce::String bypassOverlaySvg()
     svg << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"1734\" height=\"956\" viewBox=\"0 0 1734 956\">\n"
         << "  <rect width=\"1734\" height=\"956\" fill=\"#000000\" fill-opacity=\"0.9\"/>\n"
         << "  <path d=\"M340.2 473.2H517.5M1217.2 473.2H1394.5\" fill=\"none\" stroke=\"#666666\" stroke-width=\"3.8\"/>\n"
-        << "  <path fill=\"#666666\" d=\"" << svgPathData (grains) << "\"/>\n"
-        << "  <path fill=\"#666666\" d=\"" << svgPathData (name) << "\"/>\n"
-        << "  <path fill=\"#E6E6E6\" d=\"" << svgPathData (title) << "\"/>\n"
-        << "  <path fill=\"#52FEA3\" d=\"" << svgPathData (pointer) << "\"/>\n"
-        << "  <path fill=\"#666666\" d=\"" << svgPathData (hint) << "\"/>\n"
+        << "  <path fill=\"#666666\" d=\"" << svgPathData (grains, 1) << "\"/>\n"
+        << "  <path fill=\"#666666\" d=\"" << svgPathData (name, 1) << "\"/>\n"
+        << "  <path fill=\"#E6E6E6\" d=\"" << svgPathData (title, 1) << "\"/>\n"
+        << "  <path fill=\"#52FEA3\" d=\"" << svgPathData (pointer, 1) << "\"/>\n"
+        << "  <path fill=\"#666666\" d=\"" << svgPathData (hint, 1) << "\"/>\n"
         << "</svg>\n";
     return svg;
 }
@@ -421,32 +422,6 @@ juce::String strokedGroup (const juce::String& attributes, const juce::String& s
     return "  <g fill=\"none\" stroke=\"white\" " + attributes + " stroke-linecap=\"round\" stroke-linejoin=\"round\">\n" + shapes + "  </g>\n";
 }
 
-juce::String number (float v)
-{
-    return juce::String (std::round (v * 100.0f) / 100.0f);
-}
-
-// A path as SVG path data.
-juce::String svgPathData (const juce::Path& path)
-{
-    juce::String d;
-    for (juce::Path::Iterator it (path); it.next();)
-    {
-        using E = juce::Path::Iterator::PathElementType;
-        switch (it.elementType)
-        {
-            case E::startNewSubPath: d << "M" << number (it.x1) << " " << number (it.y1); break;
-            case E::lineTo:          d << "L" << number (it.x1) << " " << number (it.y1); break;
-            case E::quadraticTo:     d << "Q" << number (it.x1) << " " << number (it.y1) << " " << number (it.x2) << " " << number (it.y2); break;
-            case E::cubicTo:         d << "C" << number (it.x1) << " " << number (it.y1) << " " << number (it.x2) << " " << number (it.y2)
-                                       << " " << number (it.x3) << " " << number (it.y3); break;
-            case E::closePath:       d << "Z"; break;
-            default: break;
-        }
-    }
-    return d;
-}
-
 // The word in capitals of the interface font, 8.6 px high from y 12.5, centred in the width.
 juce::String wordOutline (const juce::String& word, int width)
 {
@@ -460,14 +435,14 @@ juce::String wordOutline (const juce::String& word, int width)
     outline.applyTransform (juce::AffineTransform::translation (-bounds.getX(), -bounds.getY())
                                 .scaled (scale)
                                 .translated (((float) width - bounds.getWidth() * scale) * 0.5f, 12.5f));
-    return svgPathData (outline);
+    return svgPathData (outline, 2);
 }
 
 juce::String starPath (float cx, float cy, float outer, float inner)
 {
     juce::Path star;
     star.addStar ({ cx, cy }, 5, inner, outer, 0.0f);
-    return svgPathData (star);
+    return svgPathData (star, 2);
 }
 
 juce::Image genericPackImage()

@@ -418,33 +418,34 @@ TEST (PluginEditor, BrowserDescriptionFollowsThePointer)
 
     auto owned = std::make_unique<PresetSelectionComponent> (p.presetBrowserModel, editor->scalable.sourceInfo);
     auto& browser = *owned;
-    MultiSelectComponent packs (1), presets (2);
-    MultiSelectChild packRow, presetRow;
-    packs.addAndMakeVisible (packRow);
-    presets.addAndMakeVisible (presetRow);
-    browser.addAndMakeVisible (packs);
-    browser.addAndMakeVisible (presets);
+    auto& source = editor->scalable.sourceInfo;
+    MultiSelectChild packRow (browser.packsList, source, "Somepack", false, "");
+    MultiSelectChild presetRow (browser.presetsList, source, "Other", false, "Otherpack");
+    browser.packsList.addAndMakeVisible (packRow);
+    browser.presetsList.addAndMakeVisible (presetRow);
     editor->scalable.popupHolder.setChild (std::move (owned));
 
+    // A recall shows the current preset's record: here its pack.
+    p.presetBrowserModel.lastPresetPackNName = "Somepack/Some preset." + p.presetBrowserModel.presetExtension;
     struct Case
     {
         const char* what;
         juce::Component* under;
-        std::vector<bool> recalls;
+        bool recalled;
     };
     const Case cases[] = {
-        { "presets row", &presetRow, {} },
-        { "packs row", &packRow, { false, false } }, // the row's list, then the browser above it
-        { "packs list", &packs, { false } },
-        { "browser", &browser, { false } },
-        { "bottom strip", &editor->scalable.glideKnob, { false } },
-        { "nothing", nullptr, {} },
+        { "presets row", &presetRow, false },
+        { "packs row", &packRow, true },
+        { "packs list", &browser.packsList, true },
+        { "browser", &browser, true },
+        { "bottom strip", &editor->scalable.glideKnob, true },
+        { "nothing", nullptr, false },
     };
     for (const auto& c : cases)
     {
-        browser.recalls.clear();
+        browser.description.packText = {};
         editor->refreshBrowserDescription (c.under);
-        EXPECT_EQ (browser.recalls, c.recalls) << c.what;
+        EXPECT_EQ (browser.description.packText == "Somepack", c.recalled) << c.what;
     }
 
     // Without a browser nothing is looked for in vain.
