@@ -227,6 +227,10 @@ public:
     // Raised by the audio thread when it has emptied slot 1; the message thread passes it on to
     // the editor (SampleLoading.cpp), so the audio thread never posts anything itself.
     std::atomic<bool> secondSampleRemoved { false };
+    // When the audio thread last began a block (ms on the hi-res counter; 0 before the first).
+    // An emptying asked for while no block has run for a while is done on the message thread.
+    std::atomic<double> lastBlockStartMs { 0.0 };
+    static constexpr double audioIdleAfterMs = 250.0;
 
     // The preset library, and the same kind of model over the user's shared sample packs.
     PresetBrowserModel presetBrowserModel { *this, PresetBrowserModel::presetCategoryNames() };

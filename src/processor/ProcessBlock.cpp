@@ -37,6 +37,8 @@ void DravikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return;
     }
 
+    lastBlockStartMs.store (juce::Time::getMillisecondCounterHiRes(), std::memory_order_relaxed);
+
     learnAndMapControllers (midi);
 
     const auto channels = (juce::uint32) buffer.getNumChannels();

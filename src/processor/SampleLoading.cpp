@@ -240,6 +240,18 @@ void DravikAudioProcessor::removeSecondSample()
     secondSampleRemoved.store (false);
     removeSecondSampleRequested.store (true);
     removalWatch.startTimer (removalWatchMs);
+
+    // With no audio running, nobody would ever pick the request up: empty the slot here, with
+    // processing suspended as a file load swaps audio, and complete the display at once.
+    const double sinceBlock = juce::Time::getMillisecondCounterHiRes() - lastBlockStartMs.load();
+    if (isSuspended() || lastBlockStartMs.load() == 0.0 || sinceBlock > audioIdleAfterMs)
+    {
+        suspendProcessingCounted (true);
+        if (removeSecondSampleRequested.exchange (false) && sample2.requestEmpty())
+            sample2.isEmpty = true;
+        suspendProcessingCounted (false);
+        watchSecondSampleRemoval();
+    }
 }
 
 void DravikAudioProcessor::watchSecondSampleRemoval()

@@ -316,8 +316,7 @@ void DravikAudioProcessorEditor::giveWaveformData (QuenloftCore::WaveformData da
         visualiser.uses2Samples.store (1);
     visualiser.setWaveform (editorSlot == 1 ? 1 : 2, data.levels);
 
-    auto reduced = data;
-    StandInWaveform::cleanWaveformData (reduced);
+    auto reduced = Waveform::cleanWaveformData (data);
     auto& software = panel.waveform;
     if (editorSlot == 1)
     {

@@ -14,6 +14,7 @@
 #include "ui/modulation/DragComponent.h"
 #include "ui/presets/PresetManagement.h"
 #include "ui/presets/PresetSelectionComponent.h"
+#include "ui/sample/SampleWindow.h"
 #include "ui/modulation/MacrosComponent.h"
 #include "ui/modulation/REnvelopeWKnobs.h"
 #include "ui/modulation/RLFOWKnobs.h"

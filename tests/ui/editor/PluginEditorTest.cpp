@@ -296,8 +296,8 @@ TEST (PluginEditor, NewEditorIsToldTheSlotsThenThePresetName)
     auto* editor = dynamic_cast<Editor*> (created.get());
     ASSERT_NE (editor, nullptr);
     auto& panel = editor->scalable.sampleWindow;
-    EXPECT_EQ (panel.fileManagement1.displayName, slots.first.file.getFullPathName());
-    EXPECT_EQ (panel.fileManagement2.displayName, slots.second.file.getFullPathName());
+    EXPECT_EQ (panel.fileManagement1.sampleRow.getFile(), slots.first.file);
+    EXPECT_EQ (panel.fileManagement2.sampleRow.getFile(), slots.second.file);
     EXPECT_TRUE (panel.hasSecondSample);
     EXPECT_TRUE (editor->scalable.hasSecondSample);
     EXPECT_EQ (panel.glslVisualizer.uses2Samples.load(), 1);
@@ -344,33 +344,38 @@ TEST (PluginEditor, SecondSampleArrivesAndLeaves)
     auto& transport = p.samplePlayer.transport;
     p.samplePlayer.playFileExclusive (audition.file);
     ASSERT_TRUE (transport.isPlaying());
-    int softwareLayouts = panel.waveform.resizedCalls;
+    // The software view's layout sets the second position slider's bounds; a mark shows whether
+    // it ran.
+    const juce::Rectangle<int> unlaidOut (1, 2, 3, 4);
+    panel.waveform.positionSlider2.setBounds (unlaidOut);
 
     editor->giveWaveformData (data, 2);
-    EXPECT_GT (panel.waveform.resizedCalls, softwareLayouts);
-    softwareLayouts = panel.waveform.resizedCalls;
+    EXPECT_NE (panel.waveform.positionSlider2.getBounds(), unlaidOut);
+    panel.waveform.positionSlider2.setBounds (unlaidOut);
     EXPECT_FALSE (transport.isPlaying());
     EXPECT_EQ (content.popupHolder.getWidth(), 705);
     EXPECT_EQ (content.popupHolder.getHeight(), 296);
     EXPECT_EQ (panel.glslVisualizer.uses2Samples.load(), 1);
-    EXPECT_FLOAT_EQ (panel.glslVisualizer.waveform2[349], 0.25f);
+    EXPECT_FLOAT_EQ (panel.waveform.waveformData2.levels[99], 0.25f);
     EXPECT_EQ (panel.waveform.waveformData2.levelCount, 100);
-    EXPECT_EQ (panel.fileManagement2.displayName, "/samples/pad.wav");
+    EXPECT_EQ (panel.fileManagement2.sampleRow.getFile(), juce::File ("/samples/pad.wav"));
     EXPECT_TRUE (content.hasSecondSample);
     EXPECT_TRUE (content.morphSlider.isVisible());
 
     // A further slot-2 sample does not lay the software view out again.
     data.fileName = "/samples/other.wav";
     editor->giveWaveformData (data, 2);
-    EXPECT_EQ (panel.waveform.resizedCalls, softwareLayouts);
-    EXPECT_EQ (panel.fileManagement2.displayName, "/samples/other.wav");
+    EXPECT_EQ (panel.waveform.positionSlider2.getBounds(), unlaidOut);
+    EXPECT_EQ (panel.fileManagement2.sampleRow.getFile(), juce::File ("/samples/other.wav"));
 
     // The removal clears header 2 and leaves the audition alone.
     p.samplePlayer.playFileExclusive (audition.file);
     ASSERT_TRUE (transport.isPlaying());
     editor->removeSecondSample();
     EXPECT_TRUE (transport.isPlaying());
-    EXPECT_TRUE (panel.fileManagement2.displayName.isEmpty());
+    // An emptied header offers only its add button.
+    EXPECT_TRUE (panel.fileManagement2.addSampleToggle.isVisible());
+    EXPECT_FALSE (panel.fileManagement2.fileNameButton.isVisible());
     EXPECT_EQ (panel.waveform.waveformData2.levelCount, 0);
     EXPECT_EQ (panel.glslVisualizer.uses2Samples.load(), 0);
     EXPECT_FALSE (panel.hasSecondSample);

@@ -384,6 +384,8 @@ TEST (FileManagementTest, RemovingTheSecondSampleEmptiesTheRowAndAsksTheProcesso
     rig.harness->giveFile (folder.file ("a.wav"), 1);
     h.setFileDisplayName (folder.file ("a.wav").getFullPathName());
     ASSERT_EQ (h.sampleRow.getFile(), folder.file ("a.wav"));
+    // With audio running, so that the audio thread's next block does the emptying.
+    rig.harness.render (512);
 
     int stops = 0;
     h.onStopAudition = [&] { ++stops; };

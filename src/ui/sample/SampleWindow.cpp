@@ -1,0 +1,158 @@
+#include "ui/sample/SampleWindow.h"
+
+#include "processor/PluginProcessor.h"
+
+SampleWindow::SampleWindow (DravikAudioProcessor& p, Parameters* parameters, SourceInfo& s,
+                            QuenloftCore::MPF& position1, QuenloftCore::MPF& position2, juce::OpenGLContext& context,
+                            SampleBrowserModel& browserModel, SamplePlayer& player)
+    : glslVisualizer (context, position1, position2, s, p.grainReceiver),
+      sourceInfo (s),
+      waveform (s, p.grainReceiver, position1, position2, parameters),
+      processor (p),
+      fileManagement1 (p, s, 1),
+      fileManagement2 (p, s, 2),
+      addSecondSampleButton ("ADD SECOND SAMPLE", s),
+      browser (browserModel, s),
+      samplePlayer (&player)
+{
+    // Opaque so that the framework leaves the area to the OpenGL picture beneath.
+    setOpaque (true);
+
+    addChildComponent (waveform);
+    addChildComponent (addSecondSampleButton);
+    addAndMakeVisible (glslVisualizer);
+    addAndMakeVisible (fileManagement1);
+    addAndMakeVisible (fileManagement2);
+    manageColors();
+    addChildComponent (browser);
+
+    addSecondSampleButton.type = 1;
+    addSecondSampleButton.onClick = [this] { processor.loadFile (1); };
+
+    browser.onPlaySample = [this] (const juce::File& file)
+    {
+        stopAudition();
+        resetBrowserRows();
+        play (file);
+    };
+    browser.onStopSample = [this] (const juce::File&)
+    {
+        resetBrowserRows();
+        stopAudition();
+    };
+    browser.onFilterChanged = [this]
+    {
+        resetBrowserRows();
+        stopAudition();
+    };
+    browser.onClose = [this]
+    {
+        stopAudition();
+        resetBrowserRows();
+        browser.setVisible (false);
+    };
+    browser.onSampleChosen = [this] (juce::File& file)
+    {
+        resetBrowserRows();
+        processor.giveFile (file, browser.targetSlot);
+    };
+
+    for (auto* header : { &fileManagement1, &fileManagement2 })
+    {
+        header->onPlaySample = [this] (const juce::File& file)
+        {
+            resetSlotRows();
+            stopAudition();
+            resetBrowserRows();
+            play (file);
+        };
+        header->onStopSample = [this] (const juce::File&)
+        {
+            resetSlotRows();
+            resetBrowserRows();
+            stopAudition();
+        };
+        header->onStopAudition = [this]
+        {
+            resetBrowserRows();
+            resetSlotRows();
+            stopAudition();
+        };
+        header->onOpenBrowser = [this, slot = header->slot] { openBrowser (slot); };
+    }
+}
+
+SampleWindow::~SampleWindow()
+{
+    // The audition stops and the display stops drawing before any child goes.
+    stopTimer();
+    resetBrowserRows();
+    stopAudition();
+    glslVisualizer.displayAllowed.store (false);
+}
+
+void SampleWindow::resized()
+{
+    browser.setBounds (getLocalBounds());
+
+    // Each cut takes at most what is left, so a short panel gives header 2 the remainder.
+    auto area = getLocalBounds();
+    fileManagement1.setBounds (area.removeFromTop (headerHeight));
+    fileManagement2.setBounds (area.removeFromBottom (headerHeight));
+    area.removeFromLeft (2);
+    area.removeFromRight (1);
+    glslVisualizer.setBounds (area);
+    waveform.setBounds (area);
+}
+
+void SampleWindow::paintOverChildren (juce::Graphics& g)
+{
+    g.setColour (sourceInfo.colour (37));
+    g.drawRoundedRectangle (getLocalBounds().toFloat(), 4.0f, 2.0f);
+}
+
+void SampleWindow::timerCallback()
+{
+    if (samplePlayer->transport.isPlaying())
+        return;
+
+    resetBrowserRows();
+    resetSlotRows();
+    stopTimer();
+}
+
+void SampleWindow::openBrowser (int slot)
+{
+    resetSlotRows();
+    resetBrowserRows();
+    stopAudition();
+
+    browser.targetSlot = slot - 1;
+
+    // An empty, missing or folder path leaves the list as it was.
+    const auto file = processor.getSampleFilePath (slot - 1);
+    if (file != juce::File() && file.existsAsFile())
+    {
+        browser.sampleList.selectedFile = file;
+        browser.sampleList.refresh();
+    }
+
+    browser.setVisible (true);
+}
+
+void SampleWindow::resetSlotRows()
+{
+    for (auto* header : { &fileManagement1, &fileManagement2 })
+    {
+        header->sampleRow.isPlaying = false;
+        header->sampleRow.repaint();
+    }
+}
+
+void SampleWindow::play (const juce::File& file)
+{
+    samplePlayer->playFileExclusive (file);
+    // Started whether or not the file plays: a file that never starts resets the buttons at the
+    // first tick.
+    startTimer (watchIntervalMs);
+}

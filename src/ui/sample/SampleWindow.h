@@ -1,0 +1,77 @@
+#pragma once
+
+#include "library/SampleBrowserModel.h"
+#include "library/SamplePlayer.h"
+#include "params/MPF.h"
+#include "ui/sample/FileManagement.h"
+#include "ui/sample/GLSLGrainVisualizer.h"
+#include "ui/sample/SampleBrowserView.h"
+#include "ui/sample/SimpleButton.h"
+#include "ui/sample/Waveform.h"
+#include "ui/widgets/PaletteListener.h"
+#include "ui/widgets/SourceInfo.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_opengl/juce_opengl.h>
+
+class DravikAudioProcessor;
+class Parameters;
+
+// The central sample panel: the header of slot 1 at the top, the header of slot 2 at the bottom
+// and the waveform display between them (the OpenGL view, or the software view while OpenGL is
+// off). The sample browser covers the whole panel while the user picks a file. The panel joins
+// the headers and the browser to the processor's loading and to the audition player, so that only
+// one audition plays at a time and every play button goes back to idle when it ends.
+//
+// The panel is opaque and paints nothing itself, so that the OpenGL picture under the display
+// shows through; the editor owns the context and forwards its renderer callbacks to
+// glslVisualizer.
+//
+// Message thread only (glslVisualizer's renderer callbacks excepted).
+class SampleWindow : public juce::Component, public PaletteListener, public juce::Timer
+{
+public:
+    SampleWindow (DravikAudioProcessor& processor, Parameters* parameters, SourceInfo& sourceInfo,
+                  QuenloftCore::MPF& position1, QuenloftCore::MPF& position2, juce::OpenGLContext& context,
+                  SampleBrowserModel& browserModel, SamplePlayer& player);
+    ~SampleWindow() override;
+
+    void paint (juce::Graphics&) override {}
+    void paintOverChildren (juce::Graphics& g) override;
+    void resized() override;
+    // The outline reads the theme when it paints.
+    void manageColors() override {}
+    // The audition watch: runs from a play request until the audition has stopped.
+    void timerCallback() override;
+
+    // Opens the browser for slot 1 or 2, with the slot's file selected when it still exists.
+    void openBrowser (int slot);
+
+    static constexpr int headerHeight = 38;
+    static constexpr int watchIntervalMs = 50;
+
+    GLSLGrainVisualizer glslVisualizer;
+    SourceInfo& sourceInfo;
+    Waveform waveform;
+    DravikAudioProcessor& processor;
+    FileManagement fileManagement1;
+    FileManagement fileManagement2;
+    // True while OpenGL is off and waveform is the display; the editor writes it.
+    bool softwareView = false;
+    // Never shown: nothing gives it bounds. A click would ask for a file for slot 2.
+    SimpleButton addSecondSampleButton;
+    // True while slot 2 holds a sample; the editor writes it.
+    bool hasSecondSample = false;
+    SampleBrowserView browser;
+    SamplePlayer* samplePlayer;
+
+private:
+    void resetSlotRows();
+    void resetBrowserRows() { browser.stopEverything(); }
+    void stopAudition() { samplePlayer->transport.stop(); }
+    void play (const juce::File& file);
+
+    PaletteListenerRegistration paletteRegistration { sourceInfo, this };
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleWindow)
+};

@@ -1,0 +1,224 @@
+#include "processor/StateTestSupport.h"
+#include "support/UiTestSupport.h"
+#include "ui/editor/ScalableTestSupport.h"
+#include "ui/sample/SampleWindow.h"
+#include "ui/widgets/SimpleControlsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <mutex>
+
+// The sample panel on screen: inside the editor content with samples loaded, and on a real OpenGL
+// context under the virtual X server, with a host that plays the editor's part as renderer.
+namespace
+{
+using namespace juce::gl;
+
+class SampleWindowDisplayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { QUENLOFT_REQUIRE_DISPLAY(); }
+    void TearDown() override { quenloft_test::runMessageLoopFor (100); }
+};
+
+// What the editor does with a slot's finished load.
+void showLoadedSlot (SampleWindow& w, DravikAudioProcessor& p, int slot)
+{
+    auto data = (slot == 1 ? p.sample1 : p.sample2).visualize();
+    data.fileName = p.getSampleFilePath (slot - 1).getFullPathName();
+    (slot == 1 ? w.fileManagement1 : w.fileManagement2).setFileDisplayName (data.fileName);
+    w.glslVisualizer.setWaveform (slot, data.levels);
+    (slot == 1 ? w.waveform.waveformData1 : w.waveform.waveformData2) = Waveform::cleanWaveformData (data);
+    if (slot == 2)
+    {
+        w.hasSecondSample = true;
+        w.glslVisualizer.uses2Samples.store (1);
+    }
+    w.waveform.resized();
+    w.resized();
+}
+
+// A loud, decaying tone, so the level outline has a shape.
+juce::File writeDecay (const juce::File& file)
+{
+    juce::AudioBuffer<float> buffer (1, 44100);
+    for (int i = 0; i < buffer.getNumSamples(); ++i)
+        buffer.setSample (0, i, 0.9f * std::exp (-4.0f * (float) i / 44100.0f) * std::sin (0.05f * (float) i));
+    juce::WavAudioFormat format;
+    file.deleteFile();
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        format.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 16, {}, 0));
+    writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples());
+    return file;
+}
+} // namespace
+
+TEST_F (SampleWindowDisplayTest, TheEditorContentShowsTheLoadedSamplesInDesignAndPlay)
+{
+    juce::TemporaryFile dir;
+    dir.getFile().createDirectory();
+    const auto first = writeDecay (dir.getFile().getChildFile ("Deep Kick.wav"));
+    const auto second = statetest::writeWav (dir.getFile().getChildFile ("pad.wav"), 44100);
+
+    struct Case
+    {
+        const char* name;
+        int view;
+        bool software, second;
+    };
+    for (const auto& c : { Case { "design", 1, true, false }, Case { "design-second", 1, true, true },
+                           Case { "play", 0, true, false } })
+    {
+        SCOPED_TRACE (c.name);
+        scalable_test::ScalableRig rig (c.view);
+        quenloft_test::ScopedDesktopWindow window { *rig.content, { 100, 100, 1045, 710 } };
+        ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return rig.content->isShowing(); }));
+        auto& s = *rig.content;
+        auto& panel = s.sampleWindow;
+
+        rig.host->giveFile (first, 0);
+        showLoadedSlot (panel, *rig.host, 1);
+        if (c.second)
+        {
+            rig.host->giveFile (second, 1);
+            showLoadedSlot (panel, *rig.host, 2);
+            rig.setSecondSample (true);
+        }
+        panel.softwareView = c.software;
+        s.applyLiveViewState();
+        quenloft_test::runMessageLoopFor (150);
+
+        EXPECT_EQ (panel.fileManagement1.fileNameButton.text, "DEEP KICK");
+        EXPECT_TRUE (panel.waveform.isVisible());
+        const auto image = s.createComponentSnapshot (s.getLocalBounds(), true, 1.0f);
+        quenloft_test::saveSnapshot (image, juce::String ("samplewindow-") + c.name);
+
+        // The bars of slot 1 show in the display, in the bar colour and not the background.
+        const auto display = panel.waveform.getBounds().translated (panel.getX(), panel.getY());
+        const auto corner = image.getPixelAt (display.getX() + 1, display.getY() + 1);
+        const auto background = quenloft_test::fractionOfPixelsNear (image, display, corner);
+        EXPECT_LT (background, 0.97) << "the display shows no bars";
+        // The panel's outline frames it in every view.
+        EXPECT_TRUE (quenloft_test::coloursAt (
+            image, { { { panel.getX() + panel.getWidth() / 2, panel.getY() }, s.sourceInfo.colour (37), "outline" } }));
+    }
+}
+
+namespace
+{
+// Plays the editor: owns the panel and the context and forwards the renderer calls, with the
+// display's area as the view's viewport.
+class Host : public juce::Component, public juce::OpenGLRenderer
+{
+public:
+    Host (quenloft_test::ProcessorHarness& h, SourceInfo& source)
+        : panel (*h, &h->parameters, source, *h->host.set.position1, *h->host.set.position2, context,
+                 h->sampleBrowserModel, h->samplePlayer)
+    {
+        setOpaque (true);
+        addAndMakeVisible (panel);
+        setSize (400, 200);
+        panel.setBounds (0, 0, 400, 200);
+        context.setOpenGLVersionRequired (juce::OpenGLContext::openGL3_2);
+        context.setRenderer (this);
+        context.setComponentPaintingEnabled (true);
+        context.setContinuousRepainting (false);
+    }
+    ~Host() override { context.detach(); }
+
+    void paint (juce::Graphics&) override {}
+
+    void newOpenGLContextCreated() override { panel.glslVisualizer.newOpenGLContextCreated(); }
+    void renderOpenGL() override
+    {
+        const auto d = panel.glslVisualizer.getBounds();
+        const auto scale = (float) context.getRenderingScale();
+        panel.glslVisualizer.viewport = juce::Rectangle<float> ((float) d.getX(), (float) (getHeight() - d.getBottom()),
+                                                               (float) d.getWidth(), (float) d.getHeight())
+                                            .operator* (scale)
+                                            .toNearestInt();
+        const int before = panel.glslVisualizer.framesDrawn.load();
+        panel.glslVisualizer.renderOpenGL();
+        if (const auto error = glGetError(); error != GL_NO_ERROR)
+            renderError = error;
+        if (panel.glslVisualizer.framesDrawn.load() > before)
+        {
+            const auto& r = panel.glslVisualizer.viewport;
+            std::vector<juce::uint8> row ((size_t) r.getWidth() * 4);
+            glReadPixels (r.getX(), r.getY() + r.getHeight() / 2, r.getWidth(), 1, GL_RGBA, GL_UNSIGNED_BYTE, row.data());
+            const std::lock_guard<std::mutex> lock (rowMutex);
+            middleRow = std::move (row);
+        }
+    }
+    void openGLContextClosing() override { panel.glslVisualizer.openGLContextClosing(); }
+
+    // The column of the brightest pixel in the middle row of the last frame, or -1.
+    int brightestMiddleColumn()
+    {
+        const std::lock_guard<std::mutex> lock (rowMutex);
+        int best = -1, bestSum = -1;
+        for (size_t x = 0; x * 4 < middleRow.size(); ++x)
+        {
+            const int sum = middleRow[4 * x] + middleRow[4 * x + 1] + middleRow[4 * x + 2];
+            if (sum > bestSum)
+                bestSum = sum, best = (int) x;
+        }
+        return best;
+    }
+
+    bool drawFrames (int count)
+    {
+        const int target = panel.glslVisualizer.framesDrawn.load() + count;
+        return quenloft_test::runMessageLoopUntil ([&]
+        {
+            context.triggerRepaint();
+            return panel.glslVisualizer.framesDrawn.load() >= target;
+        }, 5000);
+    }
+
+    juce::OpenGLContext context;
+    SampleWindow panel;
+    std::atomic<GLenum> renderError { GL_NO_ERROR };
+
+private:
+    std::mutex rowMutex;
+    std::vector<juce::uint8> middleRow;
+};
+} // namespace
+
+TEST_F (SampleWindowDisplayTest, TheDisplayDrawsWithOpenGLBetweenTheHeadersAndTakesClicks)
+{
+    quenloft_test::ProcessorHarness harness;
+    quenloft_test::ThemeRig theme;
+    static_cast<juce::AudioProcessorParameter&> (*harness->host.set.position1).setValueNotifyingHost (0.5f);
+    Host host (harness, theme.source);
+    quenloft_test::ScopedDesktopWindow window { host, { 100, 100, 400, 200 } };
+    host.context.attachTo (host);
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return host.panel.glslVisualizer.ready.load(); }, 5000));
+    ASSERT_TRUE (host.drawFrames (2));
+    EXPECT_TRUE (host.panel.glslVisualizer.programLinked.load());
+    EXPECT_EQ (host.renderError.load(), (GLenum) GL_NO_ERROR);
+    EXPECT_EQ (host.panel.glslVisualizer.getBounds(), juce::Rectangle<int> (2, 38, 397, 124));
+    // The position line of "position 1" at 0.5 is the brightest thing on the middle row.
+    EXPECT_NEAR (host.brightestMiddleColumn(), 397 / 2, 1);
+
+    // With two samples, a click in the lower half of the display moves "position 2".
+    host.panel.glslVisualizer.uses2Samples.store (1);
+    auto& position2 = static_cast<juce::AudioProcessorParameter&> (*harness->host.set.position2);
+    position2.setValueNotifyingHost (0.0f);
+    const auto at = host.panel.glslVisualizer.getLocalBounds().toFloat().getRelativePoint (0.75f, 0.8f);
+    auto* target = host.panel.getComponentAt (host.panel.glslVisualizer.getBounds().getTopLeft() + at.toInt());
+    ASSERT_EQ (target, &host.panel.glslVisualizer);
+    host.panel.glslVisualizer.mouseDown (quenloft_test::mouseEventAt (host.panel.glslVisualizer, at));
+    EXPECT_NEAR (position2.getValue(), 0.75f, 0.01f);
+
+    // Detached and attached again, the display builds and draws again.
+    host.context.detach();
+    EXPECT_FALSE (host.panel.glslVisualizer.ready.load());
+    host.context.attachTo (host);
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return host.panel.glslVisualizer.ready.load(); }, 5000));
+    ASSERT_TRUE (host.drawFrames (1));
+    EXPECT_EQ (host.renderError.load(), (GLenum) GL_NO_ERROR);
+}

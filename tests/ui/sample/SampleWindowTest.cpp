@@ -1,0 +1,308 @@
+#include "processor/PluginProcessor.h"
+#include "processor/StateTestSupport.h"
+#include "support/ProcessorHarness.h"
+#include "support/UiTestSupport.h"
+#include "ui/sample/SampleWindow.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using quenloft_test::ThemeRig;
+
+namespace
+{
+struct Rig
+{
+    explicit Rig (int width = 793, int height = 294)
+    {
+        window = std::make_unique<SampleWindow> (*harness, &harness->parameters, theme.source, *harness->host.set.position1,
+                                                 *harness->host.set.position2, context, harness->sampleBrowserModel,
+                                                 harness->samplePlayer);
+        window->setBounds (0, 0, width, height);
+    }
+
+    bool playing() { return harness->samplePlayer.transport.isPlaying(); }
+
+    quenloft_test::ProcessorHarness harness { 44100.0, 512 };
+    ThemeRig theme;
+    juce::OpenGLContext context;
+    std::unique_ptr<SampleWindow> window;
+};
+
+// Two WAV files of a second each, long enough to be still playing while a test looks.
+struct Files
+{
+    Files()
+    {
+        dir.getFile().createDirectory();
+        statetest::writeWav (first(), 44100);
+        statetest::writeWav (second(), 44100);
+        statetest::writeWav (shortOne(), 1024);
+    }
+    juce::File first() const { return dir.getFile().getChildFile ("one.wav"); }
+    juce::File second() const { return dir.getFile().getChildFile ("two.wav"); }
+    juce::File shortOne() const { return dir.getFile().getChildFile ("short.wav"); }
+
+    juce::TemporaryFile dir;
+};
+
+// The header's own play button, as the user presses it.
+void pressPlay (FileManagement& header)
+{
+    header.sampleRow.playButton.triggerClick();
+    quenloft_test::drainMessages();
+}
+} // namespace
+
+TEST (SampleWindowTest, LaysOutHeadersDisplayAndBrowserByTheCutRule)
+{
+    struct Case
+    {
+        int w, h;
+        juce::Rectangle<int> header1, header2, display;
+    };
+    for (const auto c : { Case { 100, 100, { 0, 0, 100, 38 }, { 0, 62, 100, 38 }, { 2, 38, 97, 24 } },
+                          Case { 100, 60, { 0, 0, 100, 38 }, { 0, 38, 100, 22 }, { 2, 38, 97, 0 } },
+                          Case { 793, 294, { 0, 0, 793, 38 }, { 0, 256, 793, 38 }, { 2, 38, 790, 218 } },
+                          Case { 100, 20, { 0, 0, 100, 20 }, { 0, 20, 100, 0 }, { 2, 20, 97, 0 } } })
+    {
+        SCOPED_TRACE (juce::String (c.w) + "x" + juce::String (c.h));
+        Rig rig (c.w, c.h);
+        auto& s = *rig.window;
+        EXPECT_EQ (s.fileManagement1.getBounds(), c.header1);
+        EXPECT_EQ (s.fileManagement2.getBounds(), c.header2);
+        EXPECT_EQ (s.glslVisualizer.getBounds(), c.display);
+        EXPECT_EQ (s.waveform.getBounds(), c.display);
+        EXPECT_EQ (s.browser.getBounds(), juce::Rectangle<int> (0, 0, c.w, c.h));
+
+        // Neither the browser nor the display choice moves anything.
+        s.browser.setVisible (true);
+        s.softwareView = true;
+        s.resized();
+        EXPECT_EQ (s.fileManagement2.getBounds(), c.header2);
+        EXPECT_EQ (s.glslVisualizer.getBounds(), c.display);
+    }
+}
+
+TEST (SampleWindowTest, StacksTheChildrenWithTheBrowserOnTopAndStartsIdle)
+{
+    Rig rig;
+    auto& s = *rig.window;
+    EXPECT_TRUE (s.isOpaque());
+    const std::vector<juce::Component*> order { &s.waveform, &s.addSecondSampleButton, &s.glslVisualizer,
+                                                &s.fileManagement1, &s.fileManagement2, &s.browser };
+    ASSERT_EQ (s.getNumChildComponents(), (int) order.size());
+    for (int i = 0; i < (int) order.size(); ++i)
+        EXPECT_EQ (s.getChildComponent (i), order[(size_t) i]) << "child " << i;
+
+    EXPECT_FALSE (s.waveform.isVisible());
+    EXPECT_TRUE (s.glslVisualizer.isVisible());
+    EXPECT_TRUE (s.fileManagement1.isVisible());
+    EXPECT_TRUE (s.fileManagement2.isVisible());
+    EXPECT_FALSE (s.browser.isVisible());
+    EXPECT_FALSE (s.addSecondSampleButton.isVisible());
+    EXPECT_TRUE (s.addSecondSampleButton.getBounds().isEmpty());
+    EXPECT_EQ (s.addSecondSampleButton.getEducationalTooltipText(), "Add sample");
+    EXPECT_EQ (s.fileManagement1.slot, 1);
+    EXPECT_EQ (s.fileManagement2.slot, 2);
+    EXPECT_FALSE (s.isTimerRunning());
+    EXPECT_FALSE (s.softwareView);
+    EXPECT_FALSE (s.hasSecondSample);
+}
+
+TEST (SampleWindowTest, OutlineTakesTheThemeColourOverEveryChild)
+{
+    Rig rig (200, 120);
+    auto& s = *rig.window;
+    s.browser.setVisible (true);
+    for (int theme : { 0, 1 })
+    {
+        SCOPED_TRACE (theme);
+        rig.theme.setTheme (theme);
+        const auto image = quenloft_test::renderComponent (s);
+        const auto c37 = rig.theme.source.colour (37);
+        // The outer row and column of the 2-px line lie wholly inside the panel.
+        EXPECT_TRUE (quenloft_test::coloursAt (image, { { { 100, 0 }, c37, "top" }, { { 0, 60 }, c37, "left" },
+                                                        { { 199, 60 }, c37, "right" }, { { 100, 119 }, c37, "bottom" } }));
+    }
+    EXPECT_EQ (rig.theme.source.colour (0, 37), juce::Colour (0xff18181b));
+    EXPECT_EQ (rig.theme.source.colour (1, 37), juce::Colour (0xffcad5e2));
+}
+
+TEST (SampleWindowTest, OneAuditionAtATimeAndEveryRowResetsWhenItEnds)
+{
+    Files files;
+    Rig rig;
+    auto& s = *rig.window;
+    auto& h1 = s.fileManagement1;
+    auto& h2 = s.fileManagement2;
+    h1.setFileDisplayName (files.first().getFullPathName());
+    h2.setFileDisplayName (files.second().getFullPathName());
+
+    pressPlay (h1);
+    ASSERT_TRUE (h1.sampleRow.isPlaying);
+    ASSERT_TRUE (rig.playing());
+    EXPECT_TRUE (s.isTimerRunning());
+
+    // Play on header 2 during header 1's audition: header 1's row goes back, header 2's plays.
+    pressPlay (h2);
+    EXPECT_FALSE (h1.sampleRow.isPlaying);
+    EXPECT_TRUE (h2.sampleRow.isPlaying);
+    EXPECT_TRUE (rig.playing());
+    quenloft_test::runMessageLoopFor (120);
+    EXPECT_TRUE (h2.sampleRow.isPlaying) << "the watch reset a row while the audition still plays";
+
+    // Stopping from the row that plays ends the audition.
+    h2.sampleRow.playButton.triggerClick();
+    quenloft_test::drainMessages();
+    EXPECT_FALSE (rig.playing());
+    EXPECT_FALSE (h2.sampleRow.isPlaying);
+
+    // An audition that plays to its end: every row is idle within 50 ms and the watch stops.
+    h1.setFileDisplayName (files.shortOne().getFullPathName());
+    pressPlay (h1);
+    ASSERT_TRUE (h1.sampleRow.isPlaying);
+    for (int i = 0; i < 8 && rig.playing(); ++i)
+        rig.harness.render (512);
+    ASSERT_FALSE (rig.playing());
+    const auto ended = juce::Time::getMillisecondCounterHiRes();
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! h1.sampleRow.isPlaying; }, 1000));
+    // One timer period, plus what a shared machine adds to a tick.
+    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - ended, 50.0 + 40.0);
+    EXPECT_FALSE (s.isTimerRunning());
+}
+
+TEST (SampleWindowTest, AFileThatCannotPlayResetsTheRowsAtTheFirstTick)
+{
+    Files files;
+    Rig rig;
+    auto& s = *rig.window;
+    for (const auto& path : { files.dir.getFile().getChildFile ("missing.wav"), files.dir.getFile() })
+    {
+        SCOPED_TRACE (path.getFullPathName());
+        s.fileManagement1.setFileDisplayName (path.getFullPathName());
+        pressPlay (s.fileManagement1);
+        EXPECT_TRUE (s.isTimerRunning());
+        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! s.fileManagement1.sampleRow.isPlaying; }, 1000));
+        EXPECT_FALSE (s.isTimerRunning());
+    }
+}
+
+TEST (SampleWindowTest, OpensTheBrowserForASlotAfterStoppingTheAudition)
+{
+    Files files;
+    Rig rig;
+    auto& s = *rig.window;
+    rig.harness->giveFile (files.first(), 0);
+    ASSERT_EQ (rig.harness->getSampleFilePath (0), files.first());
+    s.fileManagement1.setFileDisplayName (files.first().getFullPathName());
+
+    // From slot 1 during its audition: stopped and reset before the browser shows its file.
+    pressPlay (s.fileManagement1);
+    ASSERT_TRUE (rig.playing());
+    s.fileManagement1.onOpenBrowser();
+    EXPECT_FALSE (rig.playing());
+    EXPECT_FALSE (s.fileManagement1.sampleRow.isPlaying);
+    EXPECT_TRUE (s.browser.isVisible());
+    EXPECT_EQ (s.browser.targetSlot, 0);
+    EXPECT_EQ (s.browser.sampleList.selectedFile, files.first());
+
+    // The close button hides it again.
+    s.browser.onClose();
+    EXPECT_FALSE (s.browser.isVisible());
+
+    // From an empty slot 2: slot index 1, the list keeps what it had.
+    const juce::File marker ("/nowhere/kept.wav");
+    s.browser.sampleList.selectedFile = marker;
+    s.fileManagement2.onOpenBrowser();
+    EXPECT_TRUE (s.browser.isVisible());
+    EXPECT_EQ (s.browser.targetSlot, 1);
+    EXPECT_EQ (s.browser.sampleList.selectedFile, marker);
+
+    // A chosen sample goes to the slot that opened the browser, which stays open.
+    auto chosen = files.second();
+    s.browser.onSampleChosen (chosen);
+    EXPECT_EQ (rig.harness->getSampleFilePath (1), files.second());
+    EXPECT_EQ (rig.harness->getSampleFilePath (0), files.first());
+    EXPECT_TRUE (s.browser.isVisible());
+}
+
+TEST (SampleWindowTest, BrowserRequestsPlayAndStopOneAuditionAtATime)
+{
+    Files files;
+    Rig rig;
+    auto& s = *rig.window;
+    s.fileManagement1.setFileDisplayName (files.first().getFullPathName());
+    pressPlay (s.fileManagement1);
+
+    // A browser row's play leaves the header's row to the watch, which sees an audition playing.
+    s.browser.onPlaySample (files.second());
+    EXPECT_TRUE (rig.playing());
+    EXPECT_TRUE (s.isTimerRunning());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> request;
+    };
+    for (const auto& c : { Case { "stop", [&] { s.browser.onStopSample (files.second()); } },
+                           Case { "filter", [&] { s.browser.onFilterChanged(); } },
+                           Case { "header stop audition", [&] { s.fileManagement2.onStopAudition(); } } })
+    {
+        SCOPED_TRACE (c.what);
+        s.browser.onPlaySample (files.second());
+        ASSERT_TRUE (rig.playing());
+        c.request();
+        EXPECT_FALSE (rig.playing());
+    }
+}
+
+TEST (SampleWindowTest, DestroyingDuringAnAuditionStopsItAndTheDisplay)
+{
+    Files files;
+    Rig rig;
+    rig.window->fileManagement1.setFileDisplayName (files.first().getFullPathName());
+    pressPlay (rig.window->fileManagement1);
+    ASSERT_TRUE (rig.playing());
+    rig.window.reset();
+    EXPECT_FALSE (rig.playing());
+}
+
+TEST (SampleWindowTest, RemovingTheSecondSampleEmptiesTheSlotWithOrWithoutAudioRunning)
+{
+    for (bool audioRunning : { false, true })
+    {
+        SCOPED_TRACE (audioRunning ? "audio running" : "no audio");
+        Files files;
+        Rig rig;
+        auto& s = *rig.window;
+        auto& p = *rig.harness;
+        p.giveFile (files.second(), 1);
+        s.fileManagement2.setFileDisplayName (files.second().getFullPathName());
+        ASSERT_FALSE (p.sample2.isEmpty.load());
+        if (audioRunning)
+            rig.harness.render (512);
+
+        s.fileManagement2.sampleRow.playButton.triggerClick();
+        quenloft_test::drainMessages();
+        ASSERT_TRUE (rig.playing());
+        s.fileManagement2.removeToggle.triggerClick();
+        quenloft_test::drainMessages();
+
+        // The audition stops and the slot forgets its file either way.
+        EXPECT_FALSE (rig.playing());
+        EXPECT_EQ (p.getSampleFilePath (1), juce::File());
+        // Without audio the slot is emptied at once; with audio the next block empties it.
+        EXPECT_EQ (p.sample2.isEmpty.load(), ! audioRunning);
+        EXPECT_EQ (p.removeSecondSampleRequested.load(), audioRunning);
+        if (audioRunning)
+        {
+            rig.harness.render (512);
+            EXPECT_TRUE (p.sample2.isEmpty.load());
+            EXPECT_FALSE (p.removeSecondSampleRequested.load());
+        }
+        // Either way the completion has been taken up, so the watch has nothing left to report.
+        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! p.secondSampleRemoved.load(); }, 1000));
+    }
+}
