@@ -196,6 +196,12 @@ bool writePng (const juce::Image& image, const juce::File& file)
 
 // ---- The instrument-off overlay: an SVG of view box 1734 x 956 whose words are outlines. ----
 
+// A number for SVG text, rounded to two decimals.
+juce::String number (float v)
+{
+    return juce::String (std::round (v * 100.0f) / 100.0f);
+}
+
 // A path as SVG path data, its numbers rounded to the given decimals.
 juce::String svgPathData (const juce::Path& path, int decimals)
 {

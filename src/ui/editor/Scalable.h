@@ -3,7 +3,6 @@
 #include "processor/PluginProcessor.h"
 #include "ui/editor/EducationalTooltips.h"
 #include "ui/editor/HoverOverButton.h"
-#include "ui/editor/PanelPlaceholders.h"
 #include "ui/editor/PluginTooltip.h"
 #include "ui/editor/PopupHolder.h"
 #include "ui/editor/RDrawableButton.h"

@@ -14,10 +14,7 @@
 #include <memory>
 
 class SourceInfo;
-inline namespace presetbrowser
-{
 class PresetSelectionComponent;
-}
 
 // "EDIT YOUR PRESET": renames, moves or re-tags a stored preset, filled from its record. It lies
 // over the whole preset browser, which owns it and deletes it when the posted closeCallback runs.

@@ -143,8 +143,6 @@ void MultiSelectScrollableWithTitle::resized()
 }
 
 //==============================================================================
-inline namespace presetbrowser
-{
 PresetBrowserHooks& PresetSelectionComponent::hooks()
 {
     static PresetBrowserHooks instance = PackMenus::makeBrowserHooks();
@@ -512,4 +510,3 @@ void PresetSelectionComponent::resized()
     searchButton.setBounds (12, 8, 16, 16);
     closeButton.setBounds (w - 24, 8, 16, 16);
 }
-} // namespace presetbrowser

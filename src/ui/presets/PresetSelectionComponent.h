@@ -12,13 +12,7 @@
 
 class SourceInfo;
 
-// The editor content still declares a stand-in class of the browser's name; this inline namespace
-// keeps the two apart at link time, while code names the class as ever. It goes when the editor
-// holds the real browser.
-inline namespace presetbrowser
-{
 class PresetSelectionComponent;
-}
 
 // Pack, creator and description of the current or hovered preset.
 class DescriptionComponent : public juce::Component
@@ -94,8 +88,6 @@ struct PresetBrowserHooks
     std::function<void (PresetSelectionComponent&, const juce::String& name, const juce::String& pack, const juce::MouseEvent&)> presetMenu;
 };
 
-inline namespace presetbrowser
-{
 // The preset browser: tag chips, the pack list, the preset list with favourite stars and the
 // description of the current preset, with a search field and close button on top. The model keeps
 // every selection; the panel shows it and turns clicks into model changes and preset loads.
@@ -158,4 +150,3 @@ private:
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (PresetSelectionComponent)
 };
-} // namespace presetbrowser
