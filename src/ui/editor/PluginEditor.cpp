@@ -362,9 +362,14 @@ void DravikAudioProcessorEditor::removeSecondSample()
     scalable.resized();
 }
 
-void DravikAudioProcessorEditor::setSampleToggles (int, bool, bool)
+void DravikAudioProcessorEditor::setSampleToggles (int editorSlot, bool normalise, bool autoPitch)
 {
-    // The slot headers show no switches of their own yet.
+    if (editorSlot != 1 && editorSlot != 2)
+        return;
+    // Without notification: a switch set from the slot's flags must not reload the sample.
+    auto& header = editorSlot == 1 ? scalable.sampleWindow.fileManagement1 : scalable.sampleWindow.fileManagement2;
+    header.normaliseToggle.setToggleState (normalise, juce::dontSendNotification);
+    header.autoPitchToggle.setToggleState (autoPitch, juce::dontSendNotification);
 }
 
 void DravikAudioProcessorEditor::setPresetName (const juce::String& name)

@@ -304,6 +304,20 @@ TEST (PluginEditor, NewEditorIsToldTheSlotsThenThePresetName)
     EXPECT_EQ (editor->scalable.presetBar.presetSelection.presetName, "Glass");
     created.reset();
 
+    // The headers' switches follow the slots' flags, and setting them reloads nothing.
+    p.sample1.doesNormalization = true;
+    p.sample2.doesRepitching = true;
+    created.reset (p.createEditorIfNeeded());
+    auto& headers = dynamic_cast<Editor&> (*created).scalable.sampleWindow;
+    EXPECT_TRUE (headers.fileManagement1.normaliseToggle.getToggleState());
+    EXPECT_FALSE (headers.fileManagement1.autoPitchToggle.getToggleState());
+    EXPECT_FALSE (headers.fileManagement2.normaliseToggle.getToggleState());
+    EXPECT_TRUE (headers.fileManagement2.autoPitchToggle.getToggleState());
+    EXPECT_EQ (headers.fileManagement1.sampleRow.getFile(), slots.first.file);
+    created.reset();
+    p.sample1.doesNormalization = false;
+    p.sample2.doesRepitching = false;
+
     // Every call builds a new editor.
     std::unique_ptr<juce::AudioProcessorEditor> one (p.createEditor()), two (p.createEditor());
     EXPECT_NE (one.get(), two.get());
