@@ -4,8 +4,12 @@
 #include "library/PackFiles.h"
 #include "library/PackImages.h"
 #include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TextFitting.h"
 
 #include <BinaryData.h>
+
+#include <algorithm>
+#include <cmath>
 
 namespace
 {
@@ -344,7 +348,9 @@ void SavePackComponent::paintDialog (juce::Graphics& g, const juce::String& titl
         backIcon->drawAt (g, 5.0f, (float) (int) ((header - h) / 2 - 3), 1.0f);
 
     g.setColour (titleColour);
-    g.drawText (title, juce::Rectangle<float> (37.0f, (float) (int) ((header - h) / 2), 120.0f, h), juce::Justification::centredLeft, true);
+    // The header is free up to the buttons at its right end: the title box grows to the whole title.
+    const auto titleWidth = std::max (120.0f, std::ceil (TextFitting::widthOf (g.getCurrentFont(), title)));
+    g.drawText (title, juce::Rectangle<float> (37.0f, (float) (int) ((header - h) / 2), titleWidth, h), juce::Justification::centredLeft, true);
 
     g.setColour (brighter (text));
     g.drawText ("PACK NAME", juce::Rectangle<float> (13.0f, (float) (int) (h + header - 2), 120.0f, h), juce::Justification::centredLeft, true);

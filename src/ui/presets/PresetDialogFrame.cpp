@@ -1,8 +1,10 @@
 #include "ui/presets/PresetDialogFrame.h"
 
 #include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TextFitting.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace PresetDialogFrame
 {
@@ -62,7 +64,9 @@ void paint (juce::Graphics& g, const SourceInfo& sourceInfo, Kind kind, int widt
     font = font.withExtraKerningFactor (0.02f);
     g.setFont (font);
     g.setColour (light ? c36 : juce::Colours::white);
-    g.drawText (title, juce::Rectangle<float> (12.0f, (float) (int) ((band - 18.0f) * 0.5f), 120.0f, 18.0f),
+    // The header is free up to the buttons at its right end: the title box grows to the whole title.
+    const auto titleWidth = std::max (120.0f, std::ceil (TextFitting::widthOf (font, title)));
+    g.drawText (title, juce::Rectangle<float> (12.0f, (float) (int) ((band - 18.0f) * 0.5f), titleWidth, 18.0f),
                 juce::Justification::centredLeft, true);
 
     g.setColour (c36.brighter (0.4f));

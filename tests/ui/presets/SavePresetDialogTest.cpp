@@ -1,3 +1,4 @@
+#include "ui/presets/PackDialogs.h"
 #include "ui/presets/PresetDialogsTestSupport.h"
 
 #include "library/JsonReader.h"
@@ -72,6 +73,33 @@ TEST (PresetDialogLayout, BothDialogsPlaceTheirFieldsInThreeColumns)
     save.setBounds (0, 0, 3, 3);
     EXPECT_EQ (save.cancelButton.getX(), -144);
     EXPECT_EQ (PresetDialogFrame::headerHeight (2), 0.0f);
+}
+
+// The titles are read whole: the header is free well past the given 120 px, so the title's ink
+// runs on where an ellipsis would have cut it.
+TEST (PresetDialogLayout, TitlesAreDrawnWhole)
+{
+    quenloft_test::ThemeRig theme;
+    quenloft_test::ProcessorHarness harness;
+    auto& model = harness->presetBrowserModel;
+    PresetMetadata record;
+    SavePresetComponent save (theme.source, model);
+    EditPresetComponent edit (theme.source, model, record);
+    SavePackComponent pack (theme.source, model);
+
+    const auto inkRightOf = [] (juce::Component& dialog, int x, int top, int bottom)
+    {
+        dialog.setBounds (0, 0, 1047, 415);
+        const auto image = quenloft_test::renderComponent (dialog);
+        for (int px = image.getWidth() - 200; px >= x; --px)
+            for (int y = top; y < bottom; ++y)
+                if (image.getPixelAt (px, y).getBrightness() > 0.7f)
+                    return px;
+        return -1;
+    };
+    EXPECT_GT (inkRightOf (save, 12 + 125, 28, 46), 12 + 125) << "SAVE YOUR PRESET";
+    EXPECT_GT (inkRightOf (edit, 12 + 125, 28, 46), 12 + 125) << "EDIT YOUR PRESET";
+    EXPECT_GT (inkRightOf (pack, 37 + 125, 0, 60), 37 + 125) << "NEW PRESET PACK";
 }
 
 TEST (SavePresetDialog, OpensPrefilledFromTheLastSave)
