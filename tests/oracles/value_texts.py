@@ -186,7 +186,8 @@ def proc_rand_smoothing(x):
 
 
 def proc_modulo(x):
-    return short(math.floor(math.pow(2.0, 3.0 * float(x))))
+    # The modulus moves in whole steps, as the LFO does: 2 to the whole part of 3x.
+    return short(math.floor(math.pow(2.0, math.floor(3.0 * float(x)))))
 
 
 def proc_lfo_speed_grain_sync(x):
