@@ -18,10 +18,12 @@
 
 // JUCE 7's X11 OpenGL context never frees the visual that glXGetVisualFromFBConfig returns: a few
 // hundred bytes per context, which the leak checker of the sanitizer build would report. Its
-// parts come from the GL vendor library, which is kept loaded so that they can be named.
+// parts come from the GL vendor library, which is kept loaded so that they can be named. Mesa's
+// software driver also keeps what it allocates when a context is first made current until it is
+// unloaded at exit, after the check.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:XGetVisualInfo\n";
+    return "leak:XGetVisualInfo\nleak:libGLX_mesa.so\n";
 }
 
 namespace
