@@ -1,4 +1,5 @@
 #include "ui/presets/MultiSelectComponent.h"
+#include "ui/widgets/TextFitting.h"
 
 #include "ui/presets/PresetArtwork.h"
 #include "ui/widgets/SourceInfo.h"
@@ -211,8 +212,12 @@ void MultiSelectChild::paint (juce::Graphics& g)
             return;
         }
         g.setColour (sourceInfo.colour (36).darker (0.12f));
-        g.setFont (sourceInfo.interfaceFont (13.8f));
-        g.drawText ("  " + upper, area.toNearestInt(), juce::Justification::centred, true);
+        // The chip was sized for its name in the list's chip font; a row squeezed narrower still
+        // shows the whole name, in a smaller font, rather than a few letters and an ellipsis.
+        const auto font = sourceInfo.interfaceFont (owner.chipFontHeight).withExtraKerningFactor (0.1f);
+        const auto box = area.reduced (3.0f, 0.0f);
+        TextFitting::draw (g, upper, TextFitting::place (font, upper, box, juce::Justification::centred),
+                           juce::Justification::centred);
         return;
     }
 
@@ -315,6 +320,7 @@ void MultiSelectComponent::layOutChips()
             break;
         fontHeight -= 1.0f;
     }
+    chipFontHeight = fontHeight;
     const double scale = total > available && total > 0 ? (double) available / (double) total : 1.0;
 
     int x = 3, remaining = available;

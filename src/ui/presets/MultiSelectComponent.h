@@ -115,6 +115,8 @@ public:
     SourceInfo& sourceInfo;
     int rowHeight;
     Orientation orientation;
+    // The font height the chips were sized for (a horizontal list shrinks it to fit its width).
+    float chipFontHeight = 16.0f;
 
 private:
     void layOutChips();
