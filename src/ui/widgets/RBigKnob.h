@@ -150,6 +150,7 @@ private:
 
     // Drawing steps over the children.
     void prepareDrawing();
+    void relabelForEffectPanel();
     void drawRings (juce::Graphics& g);
     void strokeRing (juce::Graphics& g, float fromAngle, float toAngle, juce::Colour colour,
                      juce::PathStrokeType::EndCapStyle ends);

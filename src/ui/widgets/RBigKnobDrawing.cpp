@@ -37,14 +37,19 @@ void RBigKnob::paintOverChildren (juce::Graphics& g)
     drawRings (g);
 }
 
+void RBigKnob::relabelForEffectPanel()
+{
+    // The effects' "rate sync" and "rate free" knobs set a time, not a rate.
+    const auto text = nameLabel.getText();
+    if (text.contains ("RATE SYNC") || text.contains ("RATE FREE"))
+        nameLabel.setText (text.replace ("RATE", "TIME"), juce::dontSendNotification);
+}
+
 void RBigKnob::prepareDrawing()
 {
     if (inEffectPanel)
     {
-        // The effects' "rate sync" and "rate free" knobs set a time, not a rate.
-        const auto text = nameLabel.getText();
-        if (text.contains ("RATE SYNC") || text.contains ("RATE FREE"))
-            nameLabel.setText (text.replace ("RATE", "TIME"), juce::dontSendNotification);
+        relabelForEffectPanel();
         bipolarDisplay = mpf.bipolarDisplay;
     }
     else if (knobDesign == 2)

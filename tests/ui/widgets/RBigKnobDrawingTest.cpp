@@ -278,6 +278,10 @@ TEST (RBigKnobDrawingTest, PreparationOfLabelTooltipAndDecorationArea)
         KnobRig rig (gain, c.name, c.design);
         rig.parameter.bipolarDisplay = true;
         rig.knob->inEffectPanel = c.inEffectPanel;
+        // Laid out, not yet painted: the first frame must already show the final name.
+        rig.knob->setSize (105, 144);
+        EXPECT_EQ (rig.knob->nameLabel.getText(), c.label);
+        rig.knob->setSize (104, 144);
         rig.render();
         EXPECT_EQ (rig.knob->nameLabel.getText(), c.label);
         EXPECT_EQ (rig.knob->knobSlider.tooltipLower, c.tooltipLower);
