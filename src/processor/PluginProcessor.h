@@ -228,9 +228,19 @@ public:
     // the editor (SampleLoading.cpp), so the audio thread never posts anything itself.
     std::atomic<bool> secondSampleRemoved { false };
     // When the audio thread last began a block (ms on the hi-res counter; 0 before the first).
-    // An emptying asked for while no block has run for a while is done on the message thread.
     std::atomic<double> lastBlockStartMs { 0.0 };
     static constexpr double audioIdleAfterMs = 250.0;
+
+    // Any thread: whether a request left for the audio thread will be picked up, which it is
+    // not while processing is suspended, before the first block or after audioIdleAfterMs
+    // without one. The requests that depend on it are taken back and done on the message
+    // thread otherwise, deciding the race with a block that starts meanwhile.
+    bool isAudioRunning() const noexcept
+    {
+        const double lastBlock = lastBlockStartMs.load();
+        return ! isSuspended() && lastBlock != 0.0
+               && juce::Time::getMillisecondCounterHiRes() - lastBlock <= audioIdleAfterMs;
+    }
 
     // The preset library, and the same kind of model over the user's shared sample packs.
     PresetBrowserModel presetBrowserModel { *this, PresetBrowserModel::presetCategoryNames() };

@@ -29,7 +29,6 @@ void PresetsFadeProcessor::requestFade (const juce::String& name, const juce::St
     pendingKeepsSamples = keepSamples;
     loadPending.store (1);
     requestTarget (0);
-    requestedAt = juce::Time::getMillisecondCounter();
     startTimer (pollMilliseconds);
 }
 
@@ -128,7 +127,7 @@ void PresetsFadeProcessor::timerCallback()
     // No block has taken the fade-out request: without running audio it would never load. Taking
     // the request back decides the race with a block that starts now; the load then runs under
     // the processing suspension.
-    if (juce::Time::getMillisecondCounter() - requestedAt >= unstartedFadeMilliseconds)
+    if (! processor.isAudioRunning())
     {
         int expected = 0;
         if (requestedTarget.compare_exchange_strong (expected, noRequest))

@@ -70,9 +70,6 @@ public:
 private:
     static constexpr int noRequest = -1;
     static constexpr int pollMilliseconds = 5;
-    // A fade-out the audio thread has not begun within this time (no device running, processing
-    // stopped) gives way to a load at once.
-    static constexpr juce::uint32 unstartedFadeMilliseconds = 250;
 
     // Any thread: the next block fades towards target (0 or 1).
     void requestTarget (int newTarget) noexcept;
@@ -83,8 +80,6 @@ private:
     DravikAudioProcessor& processor;
     PresetBrowserModel& presetModel;
     std::atomic<int> requestedTarget { noRequest };
-    // Message thread: when the last preset was asked for.
-    juce::uint32 requestedAt = 0;
 
     JUCE_DECLARE_NON_COPYABLE (PresetsFadeProcessor)
 };

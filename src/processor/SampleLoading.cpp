@@ -243,8 +243,7 @@ void DravikAudioProcessor::removeSecondSample()
 
     // With no audio running, nobody would ever pick the request up: empty the slot here, with
     // processing suspended as a file load swaps audio, and complete the display at once.
-    const double sinceBlock = juce::Time::getMillisecondCounterHiRes() - lastBlockStartMs.load();
-    if (isSuspended() || lastBlockStartMs.load() == 0.0 || sinceBlock > audioIdleAfterMs)
+    if (! isAudioRunning())
     {
         suspendProcessingCounted (true);
         if (removeSecondSampleRequested.exchange (false) && sample2.requestEmpty())

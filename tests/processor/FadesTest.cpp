@@ -187,6 +187,50 @@ TEST (PresetFade, APreparationDuringTheFadeOutStartsItAgainAtTheNewRate)
     EXPECT_EQ (f.processor->presetBrowserModel.lastPresetDesc, "second");
 }
 
+TEST (AudioRunning, HoldsWhileBlocksComeAndProcessingIsNotSuspended)
+{
+    FadeFixture f;
+    auto& p = *f.processor;
+    EXPECT_FALSE (p.isAudioRunning()) << "before the first block";
+    renderFrames (p, 64);
+    EXPECT_TRUE (p.isAudioRunning()) << "a block just now";
+    p.lastBlockStartMs = juce::Time::getMillisecondCounterHiRes() - DravikAudioProcessor::audioIdleAfterMs - 50.0;
+    EXPECT_FALSE (p.isAudioRunning()) << "the last block long ago";
+    renderFrames (p, 64);
+    p.suspendProcessing (true);
+    EXPECT_FALSE (p.isAudioRunning()) << "suspended";
+    p.suspendProcessing (false);
+    EXPECT_TRUE (p.isAudioRunning());
+}
+
+// Without blocks the fade-out request is taken back and the preset loads at once; with blocks
+// coming, the request waits for them and the preset loads at the end of the fade-out.
+TEST (PresetFade, LoadsWithoutAudioAndWaitsForTheFadeOutWithIt)
+{
+    {
+        FadeFixture f;
+        f.fade().requestFade ("B", "P1");
+        ASSERT_TRUE (f.pumpUntilLoaded());
+        EXPECT_EQ (f.processor->presetBrowserModel.lastPresetDesc, "second");
+        EXPECT_FALSE (f.processor->isSuspended());
+        EXPECT_EQ (f.feed (64), std::vector<float> (64, 1.0f)) << "no fade-out is left behind";
+    }
+    {
+        FadeFixture f;
+        auto& p = *f.processor;
+        renderFrames (p, 512);
+        f.fade().requestFade ("B", "P1");
+        pump (20);
+        EXPECT_EQ (f.fade().loadPending.load(), 1) << "still waiting for the block";
+        EXPECT_NE (p.presetBrowserModel.lastPresetDesc, "second");
+        for (int done = 0; done < presetFadeFrames; done += 512)
+            renderFrames (p, 512);
+        EXPECT_TRUE (f.fade().loadReady.load());
+        ASSERT_TRUE (f.pumpUntilLoaded());
+        EXPECT_EQ (p.presetBrowserModel.lastPresetDesc, "second");
+    }
+}
+
 TEST (PresetFade, FadeLengthIsTheRoundedSinglePrecisionProduct)
 {
     struct Case

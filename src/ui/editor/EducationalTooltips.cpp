@@ -34,40 +34,13 @@ void EducationalTooltips::timerCallback()
 
 void EducationalTooltips::poll (juce::Component* underPointer)
 {
-    if (! enabled)
-        return;
-
-    auto* client = dynamic_cast<EducationalTooltipClient*> (underPointer);
-
-    if (client == nullptr)
-    {
-        if (clientStored)
-            clear();
-
-        return;
-    }
-
-    if (underPointer != hoveredComponent.getComponent())
-    {
-        hoveredComponent = underPointer;
-        clientStored = true;
-        text = client->getEducationalTooltipText();
+    if (enabled && follow (underPointer, &EducationalTooltipClient::getEducationalTooltipText) != Step::none)
         repaint();
-        return;
-    }
-
-    if (auto newText = client->getEducationalTooltipText(); newText != text)
-    {
-        text = newText;
-        repaint();
-    }
 }
 
 void EducationalTooltips::clear()
 {
-    hoveredComponent = nullptr;
-    clientStored = false;
-    text.clear();
+    forget();
     repaint();
 }
 

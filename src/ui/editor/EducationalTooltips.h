@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/editor/HoverFollower.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -17,6 +19,7 @@ class SourceInfo;
 class EducationalTooltips : public juce::Component,
                             public juce::Timer,
                             public juce::AudioProcessorParameter::Listener,
+                            public HoverFollower,
                             private juce::AsyncUpdater
 {
 public:
@@ -36,9 +39,6 @@ public:
     void paint (juce::Graphics& g) override;
 
     bool enabled = true;
-    // A deleted client reads as null, so a new client built at its address counts as new.
-    juce::Component::SafePointer<juce::Component> hoveredComponent;
-    juce::String text;
     SourceInfo& sourceInfo;
     juce::AudioParameterBool* const parameter;
 
@@ -48,8 +48,6 @@ private:
 
     // The switch's latest state, written on whichever thread moves it.
     std::atomic<bool> switchedOn { true };
-    // A client was seen and not yet left, even if it has been deleted since.
-    bool clientStored = false;
 
     JUCE_DECLARE_NON_COPYABLE (EducationalTooltips)
 };

@@ -42,48 +42,26 @@ void PluginTooltip::timerCallback()
 
 void PluginTooltip::poll (juce::Component* underPointer)
 {
-    auto* client = dynamic_cast<PluginTooltipClient*> (underPointer);
-
-    if (client == nullptr)
+    switch (follow (underPointer, &PluginTooltipClient::getTooltipText))
     {
-        if (clientStored)
-            clear();
-
-        return;
-    }
-
-    if (underPointer != hoveredComponent.getComponent())
-    {
-        hoveredComponent = underPointer;
-        clientStored = true;
-        text = client->getTooltipText();
-
-        if (isFiltered (text))
-        {
-            setVisible (false);
+        case Step::none:
             return;
-        }
-
-        setVisible (true);
-        updateBounds();
-        repaint();
-        return;
+        case Step::left:
+            setVisible (false);
+            break;
+        case Step::entered:
+            if (isFiltered (text))
+            {
+                setVisible (false);
+                return;
+            }
+            setVisible (true);
+            updateBounds();
+            break;
+        case Step::textChanged:
+            updateBounds();
+            break;
     }
-
-    if (auto newText = client->getTooltipText(); newText != text)
-    {
-        text = newText;
-        updateBounds();
-        repaint();
-    }
-}
-
-void PluginTooltip::clear()
-{
-    hoveredComponent = nullptr;
-    clientStored = false;
-    text.clear();
-    setVisible (false);
     repaint();
 }
 

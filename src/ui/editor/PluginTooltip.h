@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/editor/HoverFollower.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The hover tooltip: a small dark box with one line of text, placed next to the
@@ -7,7 +9,8 @@
 // the client's text while the pointer stays. Its owner makes it a hidden, always-on-top child and
 // starts its timer.
 class PluginTooltip : public juce::Component,
-                      public juce::Timer
+                      public juce::Timer,
+                      public HoverFollower
 {
 public:
     static constexpr int pollIntervalMs = 50;
@@ -28,15 +31,6 @@ public:
 
     juce::Typeface::Ptr typeface;
     juce::Font font;
-    // A deleted client reads as null, so a new client built at its address counts as new.
-    juce::Component::SafePointer<juce::Component> hoveredComponent;
-    juce::String text;
-
-private:
-    void clear();
-
-    // A client was seen and not yet left, even if it has been deleted since.
-    bool clientStored = false;
 
     JUCE_DECLARE_NON_COPYABLE (PluginTooltip)
 };

@@ -21,21 +21,19 @@ juce::Rectangle<int> clampedToArea (juce::Rectangle<int> nominal, int w, int h) 
         .withHeight (std::max (0, std::min (nominal.getHeight(), h - nominal.getY())));
 }
 
-RSimpleEffect::RSimpleEffect (juce::String titleText, QuenloftCore::MPF& first, QuenloftCore::MPF& second,
-                              juce::String firstName, juce::String secondName, Parameters* parameters,
-                              TimerService& timers, DragAndDropManager& drags, juce::AudioParameterChoice* type,
-                              juce::AudioParameterBool* onOff, SourceInfo& source)
-    : typeBox (source),
+PerGrainEffectPanel::PerGrainEffectPanel (juce::String titleText, QuenloftCore::MPF& first, QuenloftCore::MPF& second,
+                                          juce::String firstName, juce::String secondName, Parameters* parameters,
+                                          TimerService& timers, DragAndDropManager& drags, juce::AudioParameterChoice* type,
+                                          juce::AudioParameterBool* onOff, SourceInfo& source)
+    : sourceInfo (source),
+      typeBox (source),
       typeAttachment (*type, typeBox),
       firstSlider (first, parameters, source, drags, timers),
       secondSlider (second, parameters, source, drags, timers),
-      firstAttachment (first, firstSlider),
-      secondAttachment (second, secondSlider),
-      powerButton (source),
-      sourceInfo (source),
-      powerAttachment (*onOff, powerButton),
       firstRow (firstSlider, firstName.toUpperCase(), source, parameters),
-      secondRow (secondSlider, secondName.toUpperCase(), source, parameters)
+      secondRow (secondSlider, secondName.toUpperCase(), source, parameters),
+      powerButton (source),
+      powerAttachment (*onOff, powerButton)
 {
     title.setText (titleText.toUpperCase(), juce::dontSendNotification);
     title.setFont (sourceInfo.interfaceFont (18.0f).withExtraKerningFactor (0.1f));
@@ -63,7 +61,34 @@ RSimpleEffect::RSimpleEffect (juce::String titleText, QuenloftCore::MPF& first, 
     secondSlider.tooltipAbove = false;
 }
 
-RSimpleEffect::~RSimpleEffect() = default;
+PerGrainEffectPanel::~PerGrainEffectPanel() = default;
+
+void PerGrainEffectPanel::paintOverChildren (juce::Graphics& g)
+{
+    g.setColour (sourceInfo.colour (37));
+    g.drawRoundedRectangle (getLocalBounds().toFloat(), 4.0f, 2.0f);
+}
+
+void PerGrainEffectPanel::manageColors()
+{
+    title.setColour (juce::Label::textColourId, sourceInfo.colour (36));
+    repaint();
+}
+
+juce::String PerGrainEffectPanel::getEducationalTooltipText()
+{
+    return perGrainEffectHelpText (title.getText());
+}
+
+RSimpleEffect::RSimpleEffect (juce::String titleText, QuenloftCore::MPF& first, QuenloftCore::MPF& second,
+                              juce::String firstName, juce::String secondName, Parameters* parameters,
+                              TimerService& timers, DragAndDropManager& drags, juce::AudioParameterChoice* type,
+                              juce::AudioParameterBool* onOff, SourceInfo& source)
+    : PerGrainEffectPanel (titleText, first, second, firstName, secondName, parameters, timers, drags, type, onOff, source),
+      firstAttachment (first, firstSlider),
+      secondAttachment (second, secondSlider)
+{
+}
 
 void RSimpleEffect::resized()
 {
@@ -78,21 +103,4 @@ void RSimpleEffect::resized()
 void RSimpleEffect::paint (juce::Graphics& g)
 {
     g.fillAll (sourceInfo.colour (39));
-}
-
-void RSimpleEffect::paintOverChildren (juce::Graphics& g)
-{
-    g.setColour (sourceInfo.colour (37));
-    g.drawRoundedRectangle (getLocalBounds().toFloat(), 4.0f, 2.0f);
-}
-
-void RSimpleEffect::manageColors()
-{
-    title.setColour (juce::Label::textColourId, sourceInfo.colour (36));
-    repaint();
-}
-
-juce::String RSimpleEffect::getEducationalTooltipText()
-{
-    return perGrainEffectHelpText (title.getText());
 }

@@ -22,9 +22,9 @@ juce::String perGrainEffectHelpText (const juce::String& title);
 // Clamps a nominal rectangle to what is left of a w x h area, never below zero size.
 juce::Rectangle<int> clampedToArea (juce::Rectangle<int> nominal, int w, int h) noexcept;
 
-// The panel of one per-grain effect: power switch, title, type selector and two modulatable
-// sliders with their names. It only binds controls to parameters.
-class RSimpleEffect : public juce::Component, public PaletteListener, public EducationalTooltipClient
+// What the per-grain panels share: power switch, title, type selector and two modulatable sliders
+// with their names, bound to their parameters. Each panel places and paints them its own way.
+class PerGrainEffectPanel : public juce::Component, public PaletteListener, public EducationalTooltipClient
 {
 public:
     // The title label of the per-grain panels, which explains its effect in the help strip.
@@ -42,32 +42,46 @@ public:
         juce::String getEducationalTooltipText() override { return perGrainEffectHelpText (getText()); }
     };
 
-    RSimpleEffect (juce::String title, QuenloftCore::MPF& first, QuenloftCore::MPF& second, juce::String firstName,
-                   juce::String secondName, Parameters* parameters, TimerService& timers, DragAndDropManager& drags,
-                   juce::AudioParameterChoice* type, juce::AudioParameterBool* onOff, SourceInfo& source);
-    ~RSimpleEffect() override;
+    ~PerGrainEffectPanel() override;
 
-    void paint (juce::Graphics&) override;
     void paintOverChildren (juce::Graphics&) override;
-    void resized() override;
     void manageColors() override;
     juce::String getEducationalTooltipText() override;
 
+    SourceInfo& sourceInfo;
     RSimpleComboBox typeBox;
     juce::ComboBoxParameterAttachment typeAttachment;
     HorizontalModulableSlider firstSlider;
     HorizontalModulableSlider secondSlider;
-    juce::SliderParameterAttachment firstAttachment;
-    juce::SliderParameterAttachment secondAttachment;
-    LabelWTooltips title;
-    RPowerButton powerButton;
-    SourceInfo& sourceInfo;
-    juce::ButtonParameterAttachment powerAttachment;
     HMSWName firstRow;
     HMSWName secondRow;
+    LabelWTooltips title;
+    RPowerButton powerButton;
+    juce::ButtonParameterAttachment powerAttachment;
+
+protected:
+    PerGrainEffectPanel (juce::String title, QuenloftCore::MPF& first, QuenloftCore::MPF& second, juce::String firstName,
+                         juce::String secondName, Parameters* parameters, TimerService& timers, DragAndDropManager& drags,
+                         juce::AudioParameterChoice* type, juce::AudioParameterBool* onOff, SourceInfo& source);
 
 private:
     PaletteListenerRegistration paletteRegistration { sourceInfo, this };
 
-    JUCE_DECLARE_NON_COPYABLE (RSimpleEffect)
+    JUCE_DECLARE_NON_COPYABLE (PerGrainEffectPanel)
+};
+
+// The panel of one per-grain effect: its top row above the two sliders. It only binds controls to
+// parameters.
+class RSimpleEffect : public PerGrainEffectPanel
+{
+public:
+    RSimpleEffect (juce::String title, QuenloftCore::MPF& first, QuenloftCore::MPF& second, juce::String firstName,
+                   juce::String secondName, Parameters* parameters, TimerService& timers, DragAndDropManager& drags,
+                   juce::AudioParameterChoice* type, juce::AudioParameterBool* onOff, SourceInfo& source);
+
+    void paint (juce::Graphics&) override;
+    void resized() override;
+
+    juce::SliderParameterAttachment firstAttachment;
+    juce::SliderParameterAttachment secondAttachment;
 };

@@ -6,43 +6,13 @@ RVisualizedEffect::RVisualizedEffect (juce::String titleText, QuenloftCore::MPF&
                                       juce::String firstName, juce::String secondName, Parameters* parameters,
                                       TimerService& timers, DragAndDropManager& drags, juce::AudioParameterChoice* type,
                                       juce::AudioParameterBool* onOff, SourceInfo& source, REffectVisualization* displayToShow)
-    : typeBox (source),
-      typeAttachment (*type, typeBox),
-      firstSlider (first, parameters, source, drags, timers),
-      secondSlider (second, parameters, source, drags, timers),
-      firstRow (firstSlider, firstName.toUpperCase(), source, parameters),
-      secondRow (secondSlider, secondName.toUpperCase(), source, parameters),
+    : PerGrainEffectPanel (titleText, first, second, firstName, secondName, parameters, timers, drags, type, onOff, source),
       firstConnection (first, *displayToShow, firstSlider, 0),
       secondConnection (second, *displayToShow, secondSlider, 1),
-      powerButton (source),
-      display (displayToShow),
-      sourceInfo (source),
-      powerAttachment (*onOff, powerButton)
+      display (displayToShow)
 {
-    title.setText (titleText.toUpperCase(), juce::dontSendNotification);
-    title.setFont (sourceInfo.interfaceFont (18.0f).withExtraKerningFactor (0.1f));
-
-    int id = 1;
-    for (const auto& choice : type->choices)
-        typeBox.addItem (choice.toUpperCase(), id++);
-    typeAttachment.sendInitialUpdate();
-
-    addAndMakeVisible (typeBox);
-    addAndMakeVisible (powerButton);
-    addAndMakeVisible (firstRow);
-    addAndMakeVisible (secondRow);
-    addAndMakeVisible (title);
     // Front-most: at the panel's usual height it lies over the lower 6 px of the top row.
     addAndMakeVisible (display);
-
-    setOpaque (true);
-    manageColors();
-
-    drags.addDestinationListener (&firstSlider);
-    drags.addDestinationListener (&secondSlider);
-
-    firstSlider.tooltipAbove = false;
-    secondSlider.tooltipAbove = false;
 }
 
 RVisualizedEffect::~RVisualizedEffect()
@@ -73,18 +43,3 @@ void RVisualizedEffect::paint (juce::Graphics& g)
     g.fillRect (0, 0, w, h - 53);
 }
 
-void RVisualizedEffect::paintOverChildren (juce::Graphics& g)
-{
-    g.setColour (sourceInfo.colour (37));
-    g.drawRoundedRectangle (getLocalBounds().toFloat(), 4.0f, 2.0f);
-}
-
-void RVisualizedEffect::manageColors()
-{
-    title.setColour (juce::Label::textColourId, sourceInfo.colour (36));
-}
-
-juce::String RVisualizedEffect::getEducationalTooltipText()
-{
-    return perGrainEffectHelpText (title.getText());
-}

@@ -7,7 +7,7 @@
 // The per-grain filter's panel: the per-grain panel with an effect display between its top row
 // and its sliders. The display is shown, not owned: it must outlive the panel. Each slider is
 // linked to its parameter and to one axis of the display, so the three stay in step.
-class RVisualizedEffect : public juce::Component, public PaletteListener, public EducationalTooltipClient
+class RVisualizedEffect : public PerGrainEffectPanel
 {
 public:
     RVisualizedEffect (juce::String title, QuenloftCore::MPF& first, QuenloftCore::MPF& second, juce::String firstName,
@@ -17,27 +17,9 @@ public:
     ~RVisualizedEffect() override;
 
     void paint (juce::Graphics&) override;
-    void paintOverChildren (juce::Graphics&) override;
     void resized() override;
-    void manageColors() override;
-    juce::String getEducationalTooltipText() override;
 
-    RSimpleComboBox typeBox;
-    juce::ComboBoxParameterAttachment typeAttachment;
-    HorizontalModulableSlider firstSlider;
-    HorizontalModulableSlider secondSlider;
-    HMSWName firstRow;
-    HMSWName secondRow;
     VisualizedParameterConnection firstConnection;
     VisualizedParameterConnection secondConnection;
-    RSimpleEffect::LabelWTooltips title;
-    RPowerButton powerButton;
     REffectVisualization* display;
-    SourceInfo& sourceInfo;
-    juce::ButtonParameterAttachment powerAttachment;
-
-private:
-    PaletteListenerRegistration paletteRegistration { sourceInfo, this };
-
-    JUCE_DECLARE_NON_COPYABLE (RVisualizedEffect)
 };

@@ -39,6 +39,31 @@ void showOver (PresetSelectionComponent& browser, std::unique_ptr<juce::Componen
     browser.repaint();
 }
 
+// The deletion prompt over the browser. Its answer reaches finish one message later, so that the
+// prompt goes only after its click is handled, and only while the browser lives.
+void showDeletionPrompt (PresetSelectionComponent& browser, bool pack, std::function<void (PresetSelectionComponent&, int answer)> finish)
+{
+    juce::Component::SafePointer<PresetSelectionComponent> weak (&browser);
+    showOver (browser, browser.confirmPopup, std::make_unique<ConfirmDeletePopup> (browser.sourceInfo, [weak, finish] (int answer)
+    {
+        if (weak == nullptr)
+            return;
+        juce::MessageManager::callAsync ([weak, finish, answer]
+        {
+            if (weak != nullptr)
+                finish (*weak, answer);
+        });
+    }, pack));
+}
+
+// The prompt's answer: 0 (CANCEL) takes it away, 1 lets the deletion go on, any other does nothing.
+bool deletionConfirmed (PresetSelectionComponent& browser, int answer)
+{
+    if (answer == 0)
+        browser.confirmPopup.reset();
+    return answer == 1;
+}
+
 void showMenu (PresetSelectionComponent& browser, std::unique_ptr<ThreeOptionPopup> menu, juce::Point<int> pointer, int height)
 {
     auto* shown = menu.get();
@@ -343,42 +368,17 @@ void PackMenus::openPackMenu (PresetSelectionComponent& browser, const juce::Str
 
 void PackMenus::openPresetDeletion (PresetSelectionComponent& browser, const juce::String& name, const juce::String& pack)
 {
-    juce::Component::SafePointer<PresetSelectionComponent> weak (&browser);
-    showOver (browser, browser.confirmPopup, std::make_unique<ConfirmDeletePopup> (browser.sourceInfo, [weak, name, pack] (int answer)
-    {
-        if (weak == nullptr)
-            return;
-        juce::MessageManager::callAsync ([weak, name, pack, answer]
-        {
-            if (weak != nullptr)
-                finishPresetDeletion (*weak, name, pack, answer);
-        });
-    }, false));
+    showDeletionPrompt (browser, false, [name, pack] (PresetSelectionComponent& b, int answer) { finishPresetDeletion (b, name, pack, answer); });
 }
 
 void PackMenus::openPackDeletion (PresetSelectionComponent& browser, const juce::String& name)
 {
-    juce::Component::SafePointer<PresetSelectionComponent> weak (&browser);
-    showOver (browser, browser.confirmPopup, std::make_unique<ConfirmDeletePopup> (browser.sourceInfo, [weak, name] (int answer)
-    {
-        if (weak == nullptr)
-            return;
-        juce::MessageManager::callAsync ([weak, name, answer]
-        {
-            if (weak != nullptr)
-                finishPackDeletion (*weak, name, answer);
-        });
-    }, true));
+    showDeletionPrompt (browser, true, [name] (PresetSelectionComponent& b, int answer) { finishPackDeletion (b, name, answer); });
 }
 
 void PackMenus::finishPresetDeletion (PresetSelectionComponent& browser, const juce::String& name, const juce::String& pack, int answer)
 {
-    if (answer == 0)
-    {
-        browser.confirmPopup.reset();
-        return;
-    }
-    if (answer != 1)
+    if (! deletionConfirmed (browser, answer))
         return;
 
     auto& model = browser.model;
@@ -406,12 +406,7 @@ void PackMenus::finishPresetDeletion (PresetSelectionComponent& browser, const j
 
 void PackMenus::finishPackDeletion (PresetSelectionComponent& browser, const juce::String& name, int answer)
 {
-    if (answer == 0)
-    {
-        browser.confirmPopup.reset();
-        return;
-    }
-    if (answer != 1)
+    if (! deletionConfirmed (browser, answer))
         return;
 
     auto& model = browser.model;

@@ -1,7 +1,7 @@
 #include "ui/sample/GrainContentVisualizer.h"
 
 #include "engine/Sample.h"
-#include "engine/Shapes.h"
+#include "processor/GrainReceiver.h"
 
 #include <cmath>
 
@@ -46,32 +46,8 @@ void GrainContentVisualizer::timerCallback()
 
 float GrainContentVisualizer::windowValue (float t, float shape) noexcept
 {
-    if (t < 0.0f || t > 1.0f)
-        return 0.0f;
-    const float a = juce::jlimit (0.0f, 1.0f, 2.0f * shape);
-    if (a == 0.0f)
-        return 1.0f;
-    const float lo = a / 2.0f;
-    const float hi = 1.0f - a / 2.0f;
-    if (t > lo && t < hi)
-        return 1.0f;
-
-    const float u = t <= lo ? t : 1.0f - t;
-    const float v = juce::jlimit (0.0f, 1.0f, u / a);
-    const float r = 8193.0f * v;
-    const int i0 = juce::jmin ((int) r, 8193);
-    const int i1 = juce::jmin (i0 + 1, 8193);
-    const float f = r - (float) (int) r;
-    const float* table = QuenloftCore::Shapes::cosineBuffer;
-    float value = table[i0] + f * (table[i1] - table[i0]);
-
-    if (shape > 0.5f)
-    {
-        const float b = juce::jlimit (0.0f, 1.0f, 2.0f * shape - 1.0f);
-        const float q = std::pow (2.0f, 18.0f * std::pow (b, 0.25f) - 10.0f);
-        value *= std::exp (-q * (t - 0.5f) * (t - 0.5f));
-    }
-    return value;
+    // The window the slots' glow is lit by: both views show a grain alike.
+    return GrainReceiver::windowValue (t, shape);
 }
 
 void GrainContentVisualizer::computeContent (const QuenloftCore::GrainCache::Values& grain, int n)

@@ -1,0 +1,36 @@
+#include "ui/presets/PresetDialogsTestSupport.h"
+
+#include "library/JsonReader.h"
+#include "support/UiTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace presetdialogs_test;
+using quenloft_test::drainMessages;
+
+// A second question asked before the first one's prompt is taken down reuses the prompt: its
+// answer must write the record of the second question, not the first.
+TEST (PresetDetailsDialog, TheOverwriteAnswerWritesTheRecordAskedAboutLast)
+{
+    DialogRig rig;
+    auto* d = rig.openSaveDialog();
+    choosePack (d->packSelector, "P");
+    d->nameEditor.setText ("A", true);
+    d->descriptionEditor.setText ("First words.");
+    drainMessages();
+    d->save();
+    ASSERT_NE (d->overwriteComponent, nullptr);
+    pressButton (d->overwriteComponent->cancelButton);
+
+    d->descriptionEditor.setText ("Second words.");
+    d->save();
+    ASSERT_NE (d->overwriteComponent, nullptr);
+    EXPECT_TRUE (d->overwriteComponent->isVisible());
+    pressButton (d->overwriteComponent->continueButton);
+    drainMessages();
+    EXPECT_EQ (rig.holder.child, nullptr);
+    const auto records = JsonReader::readFile (rig.file ("P/metadata.json"));
+    ASSERT_TRUE (records.isArray());
+    ASSERT_EQ (records.size(), 1);
+    EXPECT_EQ (records[0].getProperty ("description", {}).toString(), "Second words.");
+}
