@@ -17,6 +17,7 @@
  // The AVX2 kernel is compiled under GCC's target pragma, which clang lacks.
  #if ! defined(__clang__)
   #define QUENLOFT_SINC_AVX2 1
+  #define QUENLOFT_SINC_AVX512 1
  #endif
 #endif
 
@@ -309,6 +310,234 @@ struct V8
 #pragma GCC pop_options
 #endif
 
+#if QUENLOFT_SINC_AVX512
+// The kernel in AVX-512: one vector of sixteen lanes holds both sides of a read position, so the
+// stretched sinc, the row choice and the sums are computed once per output sample instead of once
+// per side. Sixteen output samples are read, summed and normalised together.
+#pragma GCC push_options
+#pragma GCC target ("avx512f,avx2,fma")
+// GCC 12's AVX-512 headers start some results from a deliberately undefined vector, which its
+// flow analysis reports as uninitialised.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+namespace avx512
+{
+constexpr int lanes = 16;
+
+// sin (pi j / 65536) / x at the argument x = j * (pi * 2^-16) of the sinc table, for whole
+// j >= 0: the same float as the table's (j * 2^-16) * pi, since scaling by 2^-16 is exact. The
+// half-turns come off in whole numbers, leaving 0..pi/2 for the series; the result is within a
+// few 1e-8 of the table's entry. j = 0 gives 1.
+inline __m512 stretchedSinc (__m512i j) noexcept
+{
+    const __m512 step = _mm512_set1_ps (3.14159265358979323846f / (float) Shapes::kernelResolution);
+    const __m512i halfTurns = _mm512_srli_epi32 (j, 16);
+    const __m512i rest = _mm512_and_si512 (j, _mm512_set1_epi32 (Shapes::kernelResolution - 1));
+    const __m512i folded = _mm512_min_epi32 (rest, _mm512_sub_epi32 (_mm512_set1_epi32 (Shapes::kernelResolution), rest));
+    const __m512 a = _mm512_mul_ps (_mm512_cvtepi32_ps (folded), step);
+
+    const __m512 a2 = _mm512_mul_ps (a, a);
+    __m512 s = _mm512_set1_ps (1.0f / 6227020800.0f);
+    s = _mm512_fmadd_ps (s, a2, _mm512_set1_ps (-1.0f / 39916800.0f));
+    s = _mm512_fmadd_ps (s, a2, _mm512_set1_ps (1.0f / 362880.0f));
+    s = _mm512_fmadd_ps (s, a2, _mm512_set1_ps (-1.0f / 5040.0f));
+    s = _mm512_fmadd_ps (s, a2, _mm512_set1_ps (1.0f / 120.0f));
+    s = _mm512_fmadd_ps (s, a2, _mm512_set1_ps (-1.0f / 6.0f));
+    s = _mm512_fmadd_ps (s, a2, _mm512_set1_ps (1.0f));
+
+    // An odd number of half-turns flips the sign.
+    const __m512 signedA = _mm512_castsi512_ps (_mm512_xor_si512 (_mm512_castps_si512 (a), _mm512_slli_epi32 (halfTurns, 31)));
+    s = _mm512_mul_ps (s, signedA);
+
+    // 1 / x from the estimate and one Newton step, within about an ulp: cheaper than a division.
+    // At j = 0 the quotient is not finite and the lane takes 1 instead.
+    const __m512 x = _mm512_mul_ps (_mm512_cvtepi32_ps (j), step);
+    __m512 inverse = _mm512_rcp14_ps (x);
+    inverse = _mm512_mul_ps (inverse, _mm512_fnmadd_ps (x, inverse, _mm512_set1_ps (2.0f)));
+    return _mm512_mask_mul_ps (_mm512_set1_ps (1.0f), _mm512_test_epi32_mask (j, j), s, inverse);
+}
+
+// The sums of sixteen vectors at once: lane 4q + r of the result is the sum of v[4r + q]. A
+// transposition by halves, quarters, pairs and single lanes, three instructions per step.
+inline __m512 sumSixteen (const __m512* v) noexcept
+{
+    __m512 halves[8], quarters[4], pairs[2];
+    for (int k = 0; k < 8; ++k)
+        halves[k] = _mm512_add_ps (_mm512_shuffle_f32x4 (v[2 * k], v[2 * k + 1], _MM_SHUFFLE (1, 0, 1, 0)),
+                                   _mm512_shuffle_f32x4 (v[2 * k], v[2 * k + 1], _MM_SHUFFLE (3, 2, 3, 2)));
+    for (int k = 0; k < 4; ++k)
+        quarters[k] = _mm512_add_ps (_mm512_shuffle_f32x4 (halves[2 * k], halves[2 * k + 1], _MM_SHUFFLE (2, 0, 2, 0)),
+                                     _mm512_shuffle_f32x4 (halves[2 * k], halves[2 * k + 1], _MM_SHUFFLE (3, 1, 3, 1)));
+    for (int k = 0; k < 2; ++k)
+    {
+        const __m512d a = _mm512_castps_pd (quarters[2 * k]), b = _mm512_castps_pd (quarters[2 * k + 1]);
+        pairs[k] = _mm512_add_ps (_mm512_castpd_ps (_mm512_unpacklo_pd (a, b)), _mm512_castpd_ps (_mm512_unpackhi_pd (a, b)));
+    }
+    return _mm512_add_ps (_mm512_shuffle_ps (pairs[0], pairs[1], _MM_SHUFFLE (2, 0, 2, 0)),
+                          _mm512_shuffle_ps (pairs[0], pairs[1], _MM_SHUFFLE (3, 1, 3, 1)));
+}
+
+// Where output sample k of a group is kept so that sumSixteen returns the sums in order.
+constexpr int slotOf (int k) noexcept
+{
+    return 4 * (k & 3) + (k >> 2);
+}
+
+template <bool stretched>
+double runGroups (const KernelJob& job, double factor) noexcept
+{
+    constexpr int resolution = Shapes::kernelResolution;
+    constexpr int taps = Shapes::phaseTaps;
+    const float bandwidth = 1.0f / std::max (job.rate, 1.0f);
+    const float* rows = stretched ? Shapes::windowPhaseMajor : Shapes::kernelPhaseMajor;
+
+    const auto pad = (double) Sample::padding;
+    const double end = (double) job.paddedLength - pad;
+    const long long lastFirstTap = job.paddedLength - 2 * taps;
+
+    // Lane t weighs frame b - 7 + t of a read at p = b + f (b whole, 0 <= f < 1): lanes 0..7 the
+    // left taps, at distances 7 - t + f, lanes 8..15 the right taps, at distances t - 7 - f.
+    const __m512d leftOffsets = _mm512_setr_pd (7, 6, 5, 4, 3, 2, 1, 0);
+    const __m512d rightOffsets = _mm512_setr_pd (1, 2, 3, 4, 5, 6, 7, 8);
+    // A lane's kernel index at the start of its tap, and its tap within the pair of rows loaded
+    // for its side (the right side's pair is the second table of the permutation).
+    const __m512i tapStarts = _mm512_setr_epi32 (7 * resolution, 6 * resolution, 5 * resolution, 4 * resolution,
+                                                 3 * resolution, 2 * resolution, resolution, 0, 0, resolution,
+                                                 2 * resolution, 3 * resolution, 4 * resolution, 5 * resolution,
+                                                 6 * resolution, 7 * resolution);
+    const __m512i pick = _mm512_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0, 16, 17, 18, 19, 20, 21, 22, 23);
+    const __m512i nextRow = _mm512_set1_epi32 (taps);
+    const __m512 indexScale = _mm512_set1_ps ((float) resolution);
+    // trunc (s * d * 65536) as trunc ((s * 65536) * d): the same float, the scaling being exact.
+    const __m512 sincScale = _mm512_set1_ps (bandwidth * (float) resolution);
+
+    alignas (64) double positions[lanes];
+    alignas (64) double fractions[lanes];
+    alignas (64) int frames[lanes];
+    alignas (64) int leftRows[lanes];
+    alignas (64) int rightRows[lanes];
+    __m512 weights[lanes], sumsLeft[lanes], sumsRight[lanes];
+
+    double p = job.position;
+    for (int i = job.outStart; i < job.outEnd; i += lanes)
+    {
+        const int count = std::min (lanes, job.outEnd - i);
+        for (int k = 0; k < count; ++k)
+        {
+            if (p >= end)
+                p = std::fmod (p - pad, (double) job.length) + pad;
+            positions[k] = p;
+            p += (double) job.rate;
+        }
+        for (int k = count; k < lanes; ++k)
+            positions[k] = positions[0];
+
+        // The whole frames, the fractions and the rows they fall in, eight positions at a time.
+        // The left taps' row is floor (f * 65536), the right taps' 65536 - ceil (f * 65536).
+        for (int h = 0; h < lanes; h += 8)
+        {
+            const __m512d position = _mm512_load_pd (positions + h);
+            const __m512d base = _mm512_roundscale_pd (position, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
+            const __m512d fraction = _mm512_sub_pd (position, base);
+            const __m512d scaled = _mm512_mul_pd (fraction, _mm512_set1_pd ((double) resolution));   // exact
+            const __m256i above = _mm512_cvttpd_epi32 (_mm512_roundscale_pd (scaled, _MM_FROUND_TO_POS_INF | _MM_FROUND_NO_EXC));
+            _mm512_store_pd (fractions + h, fraction);
+            _mm256_store_si256 ((__m256i*) (frames + h), _mm512_cvttpd_epi32 (base));
+            _mm256_store_si256 ((__m256i*) (leftRows + h), _mm512_cvttpd_epi32 (scaled));
+            _mm256_store_si256 ((__m256i*) (rightRows + h), _mm256_sub_epi32 (_mm256_set1_epi32 (resolution), above));
+        }
+
+        // The rows lie anywhere in a 2 MB table: fetched for the whole group before it is read.
+        for (int k = 0; k < count; ++k)
+        {
+            __builtin_prefetch (rows + leftRows[k] * taps);
+            __builtin_prefetch (rows + leftRows[k] * taps + 2 * taps - 1);
+            __builtin_prefetch (rows + rightRows[k] * taps);
+            __builtin_prefetch (rows + rightRows[k] * taps + 2 * taps - 1);
+        }
+
+        for (int k = 0; k < count; ++k)
+        {
+            const __m512d f = _mm512_set1_pd (fractions[k]);
+            const __m256 leftDistances = _mm512_cvtpd_ps (_mm512_add_pd (leftOffsets, f));
+            const __m256 rightDistances = _mm512_cvtpd_ps (_mm512_sub_pd (rightOffsets, f));
+            const __m512 d = _mm512_castpd_ps (_mm512_insertf64x4 (_mm512_castpd256_pd512 (_mm256_castps_pd (leftDistances)),
+                                                                   _mm256_castps_pd (rightDistances), 1));
+
+            // A distance that rounded up into the next row takes that row's entry.
+            const int leftRow = leftRows[k], rightRow = rightRows[k];
+            const __m512i rowStarts = _mm512_add_epi32 (
+                tapStarts, _mm512_mask_set1_epi32 (_mm512_set1_epi32 (leftRow), 0xff00, rightRow));
+            const __mmask16 inNext = _mm512_cmpneq_epi32_mask (_mm512_cvttps_epi32 (_mm512_mul_ps (d, indexScale)), rowStarts);
+            const __m512i at = _mm512_mask_add_epi32 (pick, inNext, pick, nextRow);
+            __m512 w = _mm512_permutex2var_ps (_mm512_loadu_ps (rows + leftRow * taps), at,
+                                               _mm512_loadu_ps (rows + rightRow * taps));
+            if constexpr (stretched)
+                w = _mm512_mul_ps (w, stretchedSinc (_mm512_cvttps_epi32 (_mm512_mul_ps (d, sincScale))));
+
+            __m512 left, right;
+            const long long first = (long long) frames[k] - (taps - 1);
+            if (first >= 0 && first <= lastFirstTap)
+            {
+                left = _mm512_loadu_ps (job.left + first);
+                right = _mm512_loadu_ps (job.right + first);
+            }
+            else
+            {
+                // Only a position outside the sample (a negative rate) reaches past the padding.
+                float l[lanes], r[lanes];
+                for (int t = 0; t < lanes; ++t)
+                {
+                    const int n = wrapIndex ((int) ((first + t) % job.paddedLength), job.paddedLength);
+                    l[t] = job.left[n];
+                    r[t] = job.right[n];
+                }
+                left = _mm512_loadu_ps (l);
+                right = _mm512_loadu_ps (r);
+            }
+
+            const int slot = slotOf (k);
+            weights[slot] = w;
+            sumsLeft[slot] = _mm512_mul_ps (w, left);
+            sumsRight[slot] = _mm512_mul_ps (w, right);
+        }
+        for (int k = count; k < lanes; ++k)
+        {
+            const int slot = slotOf (k);
+            weights[slot] = sumsLeft[slot] = sumsRight[slot] = _mm512_set1_ps (1.0f);
+        }
+
+        // Dividing by the weights' sum keeps the gain at 1 for every fraction and every rate:
+        // out += sum * (float) ((1 / (double) weights) * factor).
+        const __m512 weightSums = sumSixteen (weights);
+        const __m512d one = _mm512_set1_pd (1.0), scale = _mm512_set1_pd (factor);
+        const __m256 gainLow = _mm512_cvtpd_ps (
+            _mm512_mul_pd (_mm512_div_pd (one, _mm512_cvtps_pd (_mm512_castps512_ps256 (weightSums))), scale));
+        const __m256 gainHigh = _mm512_cvtpd_ps (_mm512_mul_pd (
+            _mm512_div_pd (one, _mm512_cvtps_pd (_mm256_castpd_ps (_mm512_extractf64x4_pd (_mm512_castps_pd (weightSums), 1)))),
+            scale));
+        const __m512 gain = _mm512_castpd_ps (_mm512_insertf64x4 (_mm512_castpd256_pd512 (_mm256_castps_pd (gainLow)),
+                                                                  _mm256_castps_pd (gainHigh), 1));
+        const auto written = (__mmask16) ((1u << count) - 1u);
+        float* outLeft = job.outLeft + i;
+        float* outRight = job.outRight + i;
+        _mm512_mask_storeu_ps (outLeft, written,
+                               _mm512_fmadd_ps (sumSixteen (sumsLeft), gain, _mm512_maskz_loadu_ps (written, outLeft)));
+        _mm512_mask_storeu_ps (outRight, written,
+                               _mm512_fmadd_ps (sumSixteen (sumsRight), gain, _mm512_maskz_loadu_ps (written, outRight)));
+    }
+    return p;
+}
+
+double runVector (const KernelJob& job, double factor) noexcept
+{
+    return job.rate > 1.0f ? runGroups<true> (job, factor) : runGroups<false> (job, factor);
+}
+} // namespace avx512
+#pragma GCC diagnostic pop
+#pragma GCC pop_options
+#endif
+
 // Today's loop, one tap at a time: where no vector kernel is built, and on request.
 double runPortable (const KernelJob& job, double factor) noexcept
 {
@@ -319,6 +548,10 @@ using Kernel = double (*) (const KernelJob&, double) noexcept;
 
 Kernel kernelFor (ReadKernel kernel) noexcept
 {
+#if QUENLOFT_SINC_AVX512
+    if (kernel == ReadKernel::avx512)
+        return avx512::runVector;
+#endif
 #if QUENLOFT_SINC_AVX2
     if (kernel == ReadKernel::avx2)
         return avx2::runVector;
@@ -335,6 +568,13 @@ bool processorHas (ReadKernel kernel) noexcept
 {
     switch (kernel)
     {
+        case ReadKernel::avx512:
+#if QUENLOFT_SINC_AVX512
+            __builtin_cpu_init();
+            return __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+#else
+            return false;
+#endif
         case ReadKernel::avx2:
 #if QUENLOFT_SINC_AVX2
             __builtin_cpu_init();
@@ -356,7 +596,7 @@ bool processorHas (ReadKernel kernel) noexcept
 
 ReadKernel bestKernel() noexcept
 {
-    for (auto k : { ReadKernel::avx2, ReadKernel::sse2 })
+    for (auto k : { ReadKernel::avx512, ReadKernel::avx2, ReadKernel::sse2 })
         if (processorHas (k))
             return k;
     return ReadKernel::portable;

@@ -27,7 +27,8 @@ public:
     template <typename Body>
     void forEach (Body&& body)
     {
-        for (auto kernel : { QuenloftCore::ReadKernel::portable, QuenloftCore::ReadKernel::sse2, QuenloftCore::ReadKernel::avx2 })
+        for (auto kernel : { QuenloftCore::ReadKernel::portable, QuenloftCore::ReadKernel::sse2, QuenloftCore::ReadKernel::avx2,
+                             QuenloftCore::ReadKernel::avx512 })
         {
             if (! QuenloftCore::setReadKernel (kernel))
             {
