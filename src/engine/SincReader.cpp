@@ -319,6 +319,7 @@ struct V8
 // GCC 12's AVX-512 headers start some results from a deliberately undefined vector, which its
 // flow analysis reports as uninitialised.
 #pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
 #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 namespace avx512
 {
@@ -411,30 +412,33 @@ double runGroups (const KernelJob& job, double factor) noexcept
     // trunc (s * d * 65536) as trunc ((s * 65536) * d): the same float, the scaling being exact.
     const __m512 sincScale = _mm512_set1_ps (bandwidth * (float) resolution);
 
-    alignas (64) double positions[lanes];
-    alignas (64) double fractions[lanes];
-    alignas (64) int frames[lanes];
-    alignas (64) int leftRows[lanes];
-    alignas (64) int rightRows[lanes];
+    // The steps of two groups, the one being read and the next: a row is fetched a few output
+    // samples before it is read, across the groups' boundary too.
+    constexpr int ringSize = 2 * lanes;
+    alignas (64) double positions[ringSize];
+    alignas (64) double fractions[ringSize];
+    alignas (64) int frames[ringSize];
+    alignas (64) int leftRows[ringSize];
+    alignas (64) int rightRows[ringSize];
     __m512 weights[lanes], sumsLeft[lanes], sumsRight[lanes];
 
     double p = job.position;
-    for (int i = job.outStart; i < job.outEnd; i += lanes)
-    {
-        const int count = std::min (lanes, job.outEnd - i);
+
+    // Advances the position over the next count output samples, and finds their whole frames,
+    // their fractions and the rows these fall in, eight at a time. The left taps' row is
+    // floor (f * 65536), the right taps' 65536 - ceil (f * 65536).
+    auto prepare = [&] (int from, int count) {
         for (int k = 0; k < count; ++k)
         {
             if (p >= end)
                 p = std::fmod (p - pad, (double) job.length) + pad;
-            positions[k] = p;
+            positions[from + k] = p;
             p += (double) job.rate;
         }
         for (int k = count; k < lanes; ++k)
-            positions[k] = positions[0];
+            positions[from + k] = positions[from];
 
-        // The whole frames, the fractions and the rows they fall in, eight positions at a time.
-        // The left taps' row is floor (f * 65536), the right taps' 65536 - ceil (f * 65536).
-        for (int h = 0; h < lanes; h += 8)
+        for (int h = from; h < from + lanes; h += 8)
         {
             const __m512d position = _mm512_load_pd (positions + h);
             const __m512d base = _mm512_roundscale_pd (position, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
@@ -446,26 +450,42 @@ double runGroups (const KernelJob& job, double factor) noexcept
             _mm256_store_si256 ((__m256i*) (leftRows + h), _mm512_cvttpd_epi32 (scaled));
             _mm256_store_si256 ((__m256i*) (rightRows + h), _mm256_sub_epi32 (_mm256_set1_epi32 (resolution), above));
         }
+    };
 
-        // The rows lie anywhere in a 2 MB table: fetched for the whole group before it is read.
+    // The rows lie anywhere in a 2 MB table, the more so as the rate grows.
+    constexpr int fetchAhead = 4;
+    prepare (0, std::min (lanes, job.outEnd - job.outStart));
+    for (int k = 0; k < fetchAhead; ++k)
+    {
+        __builtin_prefetch (rows + leftRows[k] * taps);
+        __builtin_prefetch (rows + rightRows[k] * taps);
+    }
+
+    for (int i = job.outStart; i < job.outEnd; i += lanes)
+    {
+        const int count = std::min (lanes, job.outEnd - i);
+        const int group = ((i - job.outStart) / lanes & 1) * lanes;
+        if (i + lanes < job.outEnd)
+            prepare (lanes - group, std::min (lanes, job.outEnd - i - lanes));
+
         for (int k = 0; k < count; ++k)
         {
-            __builtin_prefetch (rows + leftRows[k] * taps);
-            __builtin_prefetch (rows + leftRows[k] * taps + 2 * taps - 1);
-            __builtin_prefetch (rows + rightRows[k] * taps);
-            __builtin_prefetch (rows + rightRows[k] * taps + 2 * taps - 1);
-        }
-
-        for (int k = 0; k < count; ++k)
-        {
-            const __m512d f = _mm512_set1_pd (fractions[k]);
+            if (i + k + fetchAhead < job.outEnd)
+            {
+                const int later = (group + k + fetchAhead) & (ringSize - 1);
+                __builtin_prefetch (rows + leftRows[later] * taps);
+                __builtin_prefetch (rows + leftRows[later] * taps + 2 * taps - 1);
+                __builtin_prefetch (rows + rightRows[later] * taps);
+                __builtin_prefetch (rows + rightRows[later] * taps + 2 * taps - 1);
+            }
+            const __m512d f = _mm512_set1_pd (fractions[group + k]);
             const __m256 leftDistances = _mm512_cvtpd_ps (_mm512_add_pd (leftOffsets, f));
             const __m256 rightDistances = _mm512_cvtpd_ps (_mm512_sub_pd (rightOffsets, f));
             const __m512 d = _mm512_castpd_ps (_mm512_insertf64x4 (_mm512_castpd256_pd512 (_mm256_castps_pd (leftDistances)),
                                                                    _mm256_castps_pd (rightDistances), 1));
 
             // A distance that rounded up into the next row takes that row's entry.
-            const int leftRow = leftRows[k], rightRow = rightRows[k];
+            const int leftRow = leftRows[group + k], rightRow = rightRows[group + k];
             const __m512i rowStarts = _mm512_add_epi32 (
                 tapStarts, _mm512_mask_set1_epi32 (_mm512_set1_epi32 (leftRow), 0xff00, rightRow));
             const __mmask16 inNext = _mm512_cmpneq_epi32_mask (_mm512_cvttps_epi32 (_mm512_mul_ps (d, indexScale)), rowStarts);
@@ -476,7 +496,7 @@ double runGroups (const KernelJob& job, double factor) noexcept
                 w = _mm512_mul_ps (w, stretchedSinc (_mm512_cvttps_epi32 (_mm512_mul_ps (d, sincScale))));
 
             __m512 left, right;
-            const long long first = (long long) frames[k] - (taps - 1);
+            const long long first = (long long) frames[group + k] - (taps - 1);
             if (first >= 0 && first <= lastFirstTap)
             {
                 left = _mm512_loadu_ps (job.left + first);
