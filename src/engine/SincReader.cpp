@@ -102,6 +102,22 @@ struct KernelJob
     int outEnd;
 };
 
+// The positions of a read without its sums: the same additions and wraps as every kernel makes,
+// so the position returned is the read's to the bit.
+double advance (const KernelJob& job) noexcept
+{
+    const auto pad = (double) Sample::padding;
+    const double end = (double) job.paddedLength - pad;
+    double p = job.position;
+    for (int i = job.outStart; i < job.outEnd; ++i)
+    {
+        if (p >= end)
+            p = std::fmod (p - pad, (double) job.length) + pad;
+        p += (double) job.rate;
+    }
+    return p;
+}
+
 // The windowed-sinc loop shared by both readers. Gain receives the sum of the 16 tap weights and
 // returns the factor for that output sample. Returns the padded position after the last sample.
 template <typename Gain>
@@ -686,6 +702,9 @@ double Sample::readSinc (double start, float readRate, int outStart, int outEnd,
 
     const KernelJob job { leftChannel, rightChannel, paddedLength, length, p, rate,
                           out.getWritePointer (0), out.getWritePointer (1), outStart, outEnd };
+    // A slot whose gain is 0 (its morph share silent) would add only zeros.
+    if (outFactor == 0.0f)
+        return advance (job) - (double) padding;
     const Kernel kernel = kernelFor (activeKernel.load (std::memory_order_relaxed));
     return kernel (job, (double) outFactor) - (double) padding;
 }

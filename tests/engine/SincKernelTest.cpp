@@ -116,6 +116,33 @@ TEST (SincKernel, EveryPathFollowsTheReferenceReader)
     });
 }
 
+// A read at factor 0 adds nothing, yet leaves the position exactly where the heard read does,
+// over several wraps, at a stretched and a negative rate, for a count no group size divides.
+TEST (SincKernel, SilentReadAdvancesLikeAHeardOne)
+{
+    constexpr int frames = 500;
+    constexpr int count = 2 * frames + 37;
+    Sample slot;
+    load (slot, makeNoise (2, frames, 4), 44100);
+
+    EveryKernel kernels;
+    kernels.forEach ([&] (QuenloftCore::ReadKernel) {
+        for (float rate : { 2.37f, 0.61f, -0.73f })
+        {
+            juce::AudioBuffer<float> heard (2, count), silent (2, count);
+            heard.clear();
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (silent.getWritePointer (ch), 0.25f, count);
+            const double start = frames - 3.7;
+            const double heardEnd = slot.readSinc (start, rate, 0, count, heard, 1.0f);
+            EXPECT_EQ (slot.readSinc (start, rate, 0, count, silent, 0.0f), heardEnd) << rate;
+            EXPECT_GT (heard.getMagnitude (0, count), 0.1f) << rate;
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (silent.findMinMax (ch, 0, count), juce::Range<float> (0.25f, 0.25f)) << rate;
+        }
+    });
+}
+
 // The whole engine on its densest reads (about 320 grains at random pitches, positions and pans)
 // mixes within 1e-5 of the same render through the one-tap-at-a-time loop, on every path.
 TEST (SincKernel, DenseGrainMixFollowsTheReferenceLoop)
