@@ -175,6 +175,11 @@ double runKernel (const KernelJob& job, Gain&& gain) noexcept
 // The kernel in SSE2, which every x86-64 processor has: two halves of four lanes.
 namespace sse2
 {
+struct V8i
+{
+    __m128i lo, hi;
+};
+
 struct V8
 {
     __m128 lo, hi;
@@ -208,8 +213,26 @@ struct V8
     {
         return { _mm_cvtepi32_ps (_mm_cvttps_epi32 (a.lo)), _mm_cvtepi32_ps (_mm_cvttps_epi32 (a.hi)) };
     }
-    static V8 equal (V8 a, V8 b) noexcept { return { _mm_cmpeq_ps (a.lo, b.lo), _mm_cmpeq_ps (a.hi, b.hi) }; }
     static V8 notEqual (V8 a, V8 b) noexcept { return { _mm_cmpneq_ps (a.lo, b.lo), _mm_cmpneq_ps (a.hi, b.hi) }; }
+    static V8i truncateToInt (V8 a) noexcept { return { _mm_cvttps_epi32 (a.lo), _mm_cvttps_epi32 (a.hi) }; }
+    static V8 toFloat (V8i a) noexcept { return { _mm_cvtepi32_ps (a.lo), _mm_cvtepi32_ps (a.hi) }; }
+    // j modulo 65536.
+    static V8i turnRemainder (V8i j) noexcept
+    {
+        const __m128i low = _mm_set1_epi32 (Shapes::kernelResolution - 1);
+        return { _mm_and_si128 (j.lo, low), _mm_and_si128 (j.hi, low) };
+    }
+    // -a where j / 65536 is odd, else a.
+    static V8 flipSignIfOddTurns (V8 a, V8i j) noexcept
+    {
+        return { _mm_xor_ps (a.lo, _mm_castsi128_ps (_mm_slli_epi32 (_mm_srli_epi32 (j.lo, 16), 31))),
+                 _mm_xor_ps (a.hi, _mm_castsi128_ps (_mm_slli_epi32 (_mm_srli_epi32 (j.hi, 16), 31))) };
+    }
+    static V8 isZero (V8i j) noexcept
+    {
+        const __m128i zero = _mm_setzero_si128();
+        return { _mm_castsi128_ps (_mm_cmpeq_epi32 (j.lo, zero)), _mm_castsi128_ps (_mm_cmpeq_epi32 (j.hi, zero)) };
+    }
     static V8 select (V8 mask, V8 a, V8 b) noexcept
     {
         return { _mm_or_ps (_mm_and_ps (mask.lo, a.lo), _mm_andnot_ps (mask.lo, b.lo)),
@@ -263,6 +286,11 @@ struct V8
 #pragma GCC target ("avx2,fma")
 namespace avx2
 {
+struct V8i
+{
+    __m256i v;
+};
+
 struct V8
 {
     __m256 v;
@@ -289,8 +317,23 @@ struct V8
     static V8 fnmadd (V8 a, V8 b, V8 c) noexcept { return { _mm256_fnmadd_ps (a.v, b.v, c.v) }; }   // c - a b
     static V8 reciprocal (V8 a) noexcept { return { _mm256_rcp_ps (a.v) }; }   // about 12 bits
     static V8 truncate (V8 a) noexcept { return { _mm256_round_ps (a.v, _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC) }; }
-    static V8 equal (V8 a, V8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_EQ_OQ) }; }
     static V8 notEqual (V8 a, V8 b) noexcept { return { _mm256_cmp_ps (a.v, b.v, _CMP_NEQ_UQ) }; }
+    static V8i truncateToInt (V8 a) noexcept { return { _mm256_cvttps_epi32 (a.v) }; }
+    static V8 toFloat (V8i a) noexcept { return { _mm256_cvtepi32_ps (a.v) }; }
+    // j modulo 65536.
+    static V8i turnRemainder (V8i j) noexcept
+    {
+        return { _mm256_and_si256 (j.v, _mm256_set1_epi32 (Shapes::kernelResolution - 1)) };
+    }
+    // -a where j / 65536 is odd, else a.
+    static V8 flipSignIfOddTurns (V8 a, V8i j) noexcept
+    {
+        return { _mm256_xor_ps (a.v, _mm256_castsi256_ps (_mm256_slli_epi32 (_mm256_srli_epi32 (j.v, 16), 31))) };
+    }
+    static V8 isZero (V8i j) noexcept
+    {
+        return { _mm256_castsi256_ps (_mm256_cmpeq_epi32 (j.v, _mm256_setzero_si256())) };
+    }
     static V8 select (V8 mask, V8 a, V8 b) noexcept { return { _mm256_blendv_ps (b.v, a.v, mask.v) }; }
     static V8 reverse (V8 a) noexcept { return { _mm256_permutevar8x32_ps (a.v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0)) }; }
     static void sum3 (V8 a, V8 b, V8 c, float& x, float& y, float& z) noexcept
