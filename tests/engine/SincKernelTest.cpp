@@ -62,6 +62,19 @@ float peakDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer
 }
 } // namespace
 
+// Reads start on the widest kernel the processor can run.
+TEST (SincKernel, StartsOnTheWidestKernelTheProcessorHas)
+{
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+    __builtin_cpu_init();
+    if (! (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma")))
+        GTEST_SKIP() << "no AVX-512F on this processor";
+    EXPECT_EQ (QuenloftCore::getReadKernel(), QuenloftCore::ReadKernel::avx512);
+#else
+    GTEST_SKIP() << "the AVX-512 kernel is built by GCC for x86-64 only";
+#endif
+}
+
 // Every read, on every instruction set, stays within 1e-6 of the one-tap-at-a-time reader,
 // relative to the read's peak: at rates 2^-4..2^4 (the sinc stretched above 1), a negative rate,
 // near both ends (wrapping past the end, taps in the padding), at fractions just below a table
