@@ -15,13 +15,9 @@ static inline V8 stretchedSinc (V8i j) noexcept
     const V8 a = V8::mul (V8::min (rest, V8::sub (turn, rest)), step);
 
     const V8 a2 = V8::mul (a, a);
-    V8 s = V8::set1 (1.0f / 6227020800.0f);
-    s = V8::fmadd (s, a2, V8::set1 (-1.0f / 39916800.0f));
-    s = V8::fmadd (s, a2, V8::set1 (1.0f / 362880.0f));
-    s = V8::fmadd (s, a2, V8::set1 (-1.0f / 5040.0f));
-    s = V8::fmadd (s, a2, V8::set1 (1.0f / 120.0f));
-    s = V8::fmadd (s, a2, V8::set1 (-1.0f / 6.0f));
-    s = V8::fmadd (s, a2, V8::set1 (1.0f));
+    V8 s = V8::set1 (sineSeries[4]);
+    for (int k = 3; k >= 0; --k)
+        s = V8::fmadd (s, a2, V8::set1 (sineSeries[k]));
     // An odd number of half-turns flips the sign.
     s = V8::mul (s, V8::flipSignIfOddTurns (a, j));
 

@@ -27,6 +27,11 @@ namespace
 {
 constexpr int taps = 8;   // on each side of the read position
 
+// sin (a) / a for 0 <= a <= pi/2 as a polynomial in a^2, least greatest relative error (5e-9,
+// below the float evaluation's own 1e-7).
+[[maybe_unused]] constexpr float sineSeries[5] = { 1.0f, -0.16666656684f, 0.0083330251390f, -1.9807418726e-4f,
+                                                   2.6019030655e-6f };
+
 // Claims one of a kind's limited log lines.
 bool claimLogLine (std::atomic<int>& counter) noexcept
 {
@@ -397,13 +402,9 @@ inline __m512 stretchedSinc (__m512i j) noexcept
     const __m512 a = _mm512_mul_ps (_mm512_cvtepi32_ps (folded), step);
 
     const __m512 a2 = _mm512_mul_ps (a, a);
-    __m512 s = _mm512_set1_ps (1.0f / 6227020800.0f);
-    s = _mm512_fmadd_ps (s, a2, _mm512_set1_ps (-1.0f / 39916800.0f));
-    s = _mm512_fmadd_ps (s, a2, _mm512_set1_ps (1.0f / 362880.0f));
-    s = _mm512_fmadd_ps (s, a2, _mm512_set1_ps (-1.0f / 5040.0f));
-    s = _mm512_fmadd_ps (s, a2, _mm512_set1_ps (1.0f / 120.0f));
-    s = _mm512_fmadd_ps (s, a2, _mm512_set1_ps (-1.0f / 6.0f));
-    s = _mm512_fmadd_ps (s, a2, _mm512_set1_ps (1.0f));
+    __m512 s = _mm512_set1_ps (sineSeries[4]);
+    for (int k = 3; k >= 0; --k)
+        s = _mm512_fmadd_ps (s, a2, _mm512_set1_ps (sineSeries[k]));
 
     // An odd number of half-turns flips the sign.
     const __m512 signedA = _mm512_castsi512_ps (_mm512_xor_si512 (_mm512_castps_si512 (a), _mm512_slli_epi32 (halfTurns, 31)));
