@@ -1,7 +1,8 @@
 // The vector windowed-sinc loop of Sample::readSinc. SincReader.cpp includes this file once per
 // instruction set, inside a namespace that defines V8 (eight float lanes: the eight taps on one
-// side of a read position) and under the matching target options, so that every function here
-// is compiled for that instruction set. It expects KernelJob, wrapIndex and Shapes in scope.
+// side of a read position) and V8i (eight whole numbers), under the matching target options, so
+// that every function here is compiled for that instruction set. It expects KernelJob, wrapIndex,
+// sineSeries and Shapes in scope.
 
 // sin (pi j / 65536) / x at the argument x = j * (pi * 2^-16) of the sinc table, for whole
 // j >= 0: the same float as the table's (j * 2^-16) * pi, since scaling by 2^-16 is exact. The

@@ -14,7 +14,7 @@
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
  #define QUENLOFT_SINC_X86 1
  #include <immintrin.h>
- // The AVX2 kernel is compiled under GCC's target pragma, which clang lacks.
+ // The AVX2 and AVX-512 kernels are compiled under GCC's target pragma, which clang lacks.
  #if ! defined(__clang__)
   #define QUENLOFT_SINC_AVX2 1
   #define QUENLOFT_SINC_AVX512 1
