@@ -9,7 +9,8 @@ enum class ReadKernel
 {
     portable,
     sse2,
-    avx2
+    avx2,
+    avx512
 };
 
 ReadKernel getReadKernel() noexcept;

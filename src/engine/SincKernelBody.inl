@@ -1,40 +1,33 @@
 // The vector windowed-sinc loop of Sample::readSinc. SincReader.cpp includes this file once per
 // instruction set, inside a namespace that defines V8 (eight float lanes: the eight taps on one
-// side of a read position) and under the matching target options, so that every function here
-// is compiled for that instruction set. It expects KernelJob, wrapIndex and Shapes in scope.
+// side of a read position) and V8i (eight whole numbers), under the matching target options, so
+// that every function here is compiled for that instruction set. It expects KernelJob, wrapIndex,
+// sineSeries and Shapes in scope.
 
-// sin (pi j / 65536) / x at the argument x = j * 2^-16 * pi of the sinc table, for whole j >= 0.
-// The half-turns come off exactly in whole numbers, leaving 0..pi/2 for the series; the result is
-// within a few 1e-8 of the table's entry. j = 0 gives 1.
-static inline V8 stretchedSinc (V8 j) noexcept
+// sin (pi j / 65536) / x at the argument x = j * (pi * 2^-16) of the sinc table, for whole
+// j >= 0: the same float as the table's (j * 2^-16) * pi, since scaling by 2^-16 is exact. The
+// half-turns come off in whole numbers (the bits above the lowest 16), leaving 0..pi/2 for the
+// series; the result is within a few 1e-8 of the table's entry. j = 0 gives 1.
+static inline V8 stretchedSinc (V8i j) noexcept
 {
     const V8 turn = V8::set1 ((float) Shapes::kernelResolution);
-    const V8 halfTurns = V8::truncate (V8::mul (j, V8::set1 (1.0f / (float) Shapes::kernelResolution)));
-    const V8 rest = V8::sub (j, V8::mul (halfTurns, turn));
-    const V8 folded = V8::min (rest, V8::sub (turn, rest));
-    const V8 a = V8::mul (folded, V8::set1 (3.14159265358979323846f / (float) Shapes::kernelResolution));
+    const V8 step = V8::set1 (3.14159265358979323846f / (float) Shapes::kernelResolution);
+    const V8 rest = V8::toFloat (V8::turnRemainder (j));
+    const V8 a = V8::mul (V8::min (rest, V8::sub (turn, rest)), step);
 
     const V8 a2 = V8::mul (a, a);
-    V8 s = V8::set1 (1.0f / 6227020800.0f);
-    s = V8::fmadd (s, a2, V8::set1 (-1.0f / 39916800.0f));
-    s = V8::fmadd (s, a2, V8::set1 (1.0f / 362880.0f));
-    s = V8::fmadd (s, a2, V8::set1 (-1.0f / 5040.0f));
-    s = V8::fmadd (s, a2, V8::set1 (1.0f / 120.0f));
-    s = V8::fmadd (s, a2, V8::set1 (-1.0f / 6.0f));
-    s = V8::mul (V8::fmadd (s, a2, V8::set1 (1.0f)), a);
-
+    V8 s = V8::set1 (sineSeries[4]);
+    for (int k = 3; k >= 0; --k)
+        s = V8::fmadd (s, a2, V8::set1 (sineSeries[k]));
     // An odd number of half-turns flips the sign.
-    const V8 odd = V8::sub (halfTurns, V8::mul (V8::truncate (V8::mul (halfTurns, V8::set1 (0.5f))), V8::set1 (2.0f)));
-    s = V8::mul (s, V8::sub (V8::set1 (1.0f), V8::add (odd, odd)));
+    s = V8::mul (s, V8::flipSignIfOddTurns (a, j));
 
     // 1 / x from the estimate and one Newton step, within about an ulp: cheaper than a division.
-    const V8 zero = V8::set1 (0.0f);
-    const V8 atZero = V8::equal (j, zero);
-    const V8 x = V8::select (atZero, V8::set1 (1.0f),
-                             V8::mul (V8::mul (j, V8::set1 (1.5258789e-5f)), V8::set1 (3.14159265358979323846f)));
+    // At j = 0 the quotient is not finite and the lane takes 1 instead.
+    const V8 x = V8::mul (V8::toFloat (j), step);
     V8 inverse = V8::reciprocal (x);
     inverse = V8::mul (inverse, V8::fnmadd (x, inverse, V8::set1 (2.0f)));
-    return V8::select (atZero, V8::set1 (1.0f), V8::mul (s, inverse));
+    return V8::select (V8::isZero (j), V8::set1 (1.0f), V8::mul (s, inverse));
 }
 
 // The eight weights of one side. distance holds the taps' distances as floats, rowBase the row
@@ -50,8 +43,9 @@ static inline V8 sideWeights (const float* rows, V8 distance, int rowBase, V8 ta
     V8 w = V8::select (inNext, next, here);
     if (stretched)
     {
-        const V8 j = V8::min (V8::truncate (V8::mul (V8::mul (V8::set1 (bandwidth), distance), resolution)),
-                              V8::set1 ((float) Shapes::sincBufferLength));
+        // trunc (s * d * 65536) as trunc ((s * 65536) * d): the same float, the scaling being
+        // exact. With s < 1 and d <= 8 it stays below 8 * 65536, inside the computed entries.
+        const V8i j = V8::truncateToInt (V8::mul (V8::set1 (bandwidth * (float) Shapes::kernelResolution), distance));
         w = V8::mul (stretchedSinc (j), w);
     }
     return w;

@@ -27,7 +27,8 @@ public:
     template <typename Body>
     void forEach (Body&& body)
     {
-        for (auto kernel : { QuenloftCore::ReadKernel::portable, QuenloftCore::ReadKernel::sse2, QuenloftCore::ReadKernel::avx2 })
+        for (auto kernel : { QuenloftCore::ReadKernel::portable, QuenloftCore::ReadKernel::sse2, QuenloftCore::ReadKernel::avx2,
+                             QuenloftCore::ReadKernel::avx512 })
         {
             if (! QuenloftCore::setReadKernel (kernel))
             {
@@ -60,6 +61,19 @@ float peakDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer
     return worst;
 }
 } // namespace
+
+// Reads start on the widest kernel the processor can run.
+TEST (SincKernel, StartsOnTheWidestKernelTheProcessorHas)
+{
+#if defined(__GNUC__) && ! defined(__clang__) && defined(__x86_64__)
+    __builtin_cpu_init();
+    if (! (__builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma")))
+        GTEST_SKIP() << "no AVX-512F on this processor";
+    EXPECT_EQ (QuenloftCore::getReadKernel(), QuenloftCore::ReadKernel::avx512);
+#else
+    GTEST_SKIP() << "the AVX-512 kernel is built by GCC for x86-64 only";
+#endif
+}
 
 // Every read, on every instruction set, stays within 1e-6 of the one-tap-at-a-time reader,
 // relative to the read's peak: at rates 2^-4..2^4 (the sinc stretched above 1), a negative rate,
@@ -112,6 +126,33 @@ TEST (SincKernel, EveryPathFollowsTheReferenceReader)
                     worst = std::max (worst, difference / peak);
                 }
         recordDeviation ("worstReadDeviation", kernel, worst);
+    });
+}
+
+// A read at factor 0 adds nothing, yet leaves the position exactly where the heard read does,
+// over several wraps, at a stretched and a negative rate, for a count no group size divides.
+TEST (SincKernel, SilentReadAdvancesLikeAHeardOne)
+{
+    constexpr int frames = 500;
+    constexpr int count = 2 * frames + 37;
+    Sample slot;
+    load (slot, makeNoise (2, frames, 4), 44100);
+
+    EveryKernel kernels;
+    kernels.forEach ([&] (QuenloftCore::ReadKernel) {
+        for (float rate : { 2.37f, 0.61f, -0.73f })
+        {
+            juce::AudioBuffer<float> heard (2, count), silent (2, count);
+            heard.clear();
+            for (int ch = 0; ch < 2; ++ch)
+                juce::FloatVectorOperations::fill (silent.getWritePointer (ch), 0.25f, count);
+            const double start = frames - 3.7;
+            const double heardEnd = slot.readSinc (start, rate, 0, count, heard, 1.0f);
+            EXPECT_EQ (slot.readSinc (start, rate, 0, count, silent, 0.0f), heardEnd) << rate;
+            EXPECT_GT (heard.getMagnitude (0, count), 0.1f) << rate;
+            for (int ch = 0; ch < 2; ++ch)
+                EXPECT_EQ (silent.findMinMax (ch, 0, count), juce::Range<float> (0.25f, 0.25f)) << rate;
+        }
     });
 }
 
