@@ -78,6 +78,7 @@ void FXModelConfig::setupChorus()
                     {
                         const auto hz = static_cast<double> (s);
 
+                        chorus.rate = s;
                         chorus.core.lfoIncrement = hz / chorus.core.sampleRate;
                         chorus.core.rate = hz;
 
