@@ -14,8 +14,7 @@ void ModulatedDelay::prepareDelay (const juce::dsp::ProcessSpec& spec, float min
     delayLine.setMaximumDelayInSamples (static_cast<int> (maximumDelay) + 1);
 
     toneFilter.prepare (spec);
-    for (auto& f : toneFilter.filters)
-        f.setFilterType (FilterType::highPass);
+    toneFilter.setFilterType (FilterType::highPass);
     toneFilter.setCutoff (150.0f);
     toneFilter.setResonance (0.71f);
 
