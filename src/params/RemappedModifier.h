@@ -13,7 +13,7 @@ class RemappedModifier : public Modifier
 {
 public:
     // The amount parameter is not owned.
-    RemappedModifier (int idToUse, bool defaultBipolarToUse, bool cacheByTimeToUse, MPF* amountParameterToUse) noexcept
+    RemappedModifier (int idToUse, bool defaultBipolarToUse, bool cacheByTimeToUse, MPF* amountParameterToUse)
         : Modifier (idToUse, defaultBipolarToUse, cacheByTimeToUse), amountParameter (amountParameterToUse)
     {
     }

@@ -34,6 +34,7 @@ public:
     // feedback to 0 and depth to 0.5. The LFO phase continues.
     void prepareDelay (const juce::dsp::ProcessSpec& spec, float minimumSeconds, float maximumSeconds);
 
+    // Moves the LFO and the ramps on by one sample.
     Step nextStep() noexcept
     {
         const double p = lfoPhase;
