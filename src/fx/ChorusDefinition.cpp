@@ -1,21 +1,18 @@
 #include "fx/FXModelConfig.h"
 
-#include "params/Scaling.h"
-#include "params/ValueTexts.h"
+#include "fx/EffectParameters.h"
 
 #include <cmath>
 
 namespace
 {
 using QuenloftCore::truncateToIntSafely;
+using namespace fxparams;
 
 constexpr int chorusGroup = 1006;
 constexpr double chorusSwitchSeconds = 0.4;
 
-float limit01 (float v) noexcept
-{
-    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-}
+constexpr GroupParameterFactory makeChorusParameter { chorusGroup };
 
 // 0.1 Hz to 10 Hz, in single precision; the knob's lower part gets most of its travel.
 float frequencyCurve (float u) noexcept
@@ -24,28 +21,10 @@ float frequencyCurve (float u) noexcept
     return 0.1f + 9.9f * shaped;
 }
 
-juce::String percentText (float v, int)
-{
-    return juce::String (truncateToIntSafely (static_cast<double> (v) * 100.0)) + " %";
-}
-
 juce::String frequencyText (float v, int)
 {
     const double hundredths = std::round (static_cast<double> (frequencyCurve (limit01 (v))) * 100.0);
     return juce::String (hundredths / 100.0, 2).trimCharactersAtEnd ("0").trimCharactersAtEnd (".") + " Hz";
-}
-
-std::unique_ptr<QuenloftCore::MPF> makeParameter (const juce::String& name, float defaultValue,
-                                                  std::unique_ptr<QuenloftCore::Scaling> scaling, int position,
-                                                  QuenloftCore::MPF::TextFunction text)
-{
-    return std::make_unique<QuenloftCore::MPF> (name, defaultValue, std::move (scaling), 10 * chorusGroup + position,
-                                                chorusGroup, std::move (text), "default", 0.0f, false);
-}
-
-std::unique_ptr<QuenloftCore::Scaling> unit()
-{
-    return std::make_unique<QuenloftCore::BasicScaling> (1.0f, 0.0f);
 }
 } // namespace
 
@@ -56,7 +35,7 @@ void FXModelConfig::setupChorus()
     // The phaser gets half the knob: at its top, equal dry and all-passed parts cancel fully in
     // the notches. The flanger's ramp heads for half the mix only until its next sample, where
     // the core aims it at its own mix again.
-    definition.add (makeParameter ("chorus mix", 0.5f, unit(), 0, percentText), [this] (float s)
+    definition.add (makeChorusParameter ("chorus mix", 0.5f, unit(), 0, percentText), [this] (float s)
     {
         const float m = juce::jlimit (0.0f, 1.0f, s);
 
@@ -72,12 +51,12 @@ void FXModelConfig::setupChorus()
         flanger.spread.amount = m;
     });
 
-    definition.add (makeParameter ("chorus frequency", 0.2f,
-                                   std::make_unique<QuenloftCore::CustomScaling> (frequencyCurve), 1, frequencyText),
+    definition.add (makeChorusParameter ("chorus frequency", 0.2f, custom (frequencyCurve), 1, frequencyText),
                     [this] (float s)
                     {
                         const auto hz = static_cast<double> (s);
 
+                        chorus.rate = s;
                         chorus.core.lfoIncrement = hz / chorus.core.sampleRate;
                         chorus.core.rate = hz;
 
@@ -99,23 +78,21 @@ void FXModelConfig::setupChorus()
                     });
 
     // The phaser's sweep is centred, so half the depth already spans its whole range.
-    definition.add (makeParameter ("chorus depth", 0.5f, unit(), 2, percentText), [this] (float s)
+    definition.add (makeChorusParameter ("chorus depth", 0.5f, unit(), 2, percentText), [this] (float s)
     {
         QuenloftCore::setTargetIfChanged (chorus.core.depthRamp, s);
         QuenloftCore::setTargetIfChanged (phaser.core.depthRamp, 0.5f * s);
         QuenloftCore::setTargetIfChanged (flanger.core.depthRamp, s);
     });
 
-    definition.add (makeParameter ("chorus feedback", 0.2f, unit(), 3, percentText), [this] (float s)
+    definition.add (makeChorusParameter ("chorus feedback", 0.2f, unit(), 3, percentText), [this] (float s)
     {
         QuenloftCore::setTargetIfChanged (chorus.core.feedbackRamp, s);
         QuenloftCore::setTargetIfChanged (phaser.core.feedbackRamp, s);
         QuenloftCore::setTargetIfChanged (flanger.core.feedbackRamp, s);
     });
 
-    definition.add (makeParameter ("chorus type", 0.0f,
-                                   std::make_unique<QuenloftCore::CustomScaling> ([] (float c) { return 2.0f * c; }), 4,
-                                   nullptr),
+    definition.add (makeChorusParameter ("chorus type", 0.0f, custom ([] (float c) { return 2.0f * c; }), 4, nullptr),
                     [this] (float s)
                     {
                         const auto type = truncateToIntSafely (s);
@@ -128,7 +105,7 @@ void FXModelConfig::setupChorus()
                         lastChorusType = type;
                     });
 
-    definition.add (makeParameter ("chorus spread", 0.2f, unit(), 5, percentText), [this] (float s)
+    definition.add (makeChorusParameter ("chorus spread", 0.2f, unit(), 5, percentText), [this] (float s)
     {
         chorus.width = s;
         phaser.width = s;

@@ -12,12 +12,7 @@ using namespace fxparams;
 constexpr int compressorGroup = 1003;
 constexpr double compressorSwitchSeconds = 0.1;
 
-std::unique_ptr<QuenloftCore::MPF> makeCompressorParameter (const juce::String& name, float defaultValue,
-                                                            std::unique_ptr<QuenloftCore::Scaling> scaling, int position,
-                                                            QuenloftCore::MPF::TextFunction text)
-{
-    return makeParameter (name, defaultValue, std::move (scaling), compressorGroup, position, std::move (text));
-}
+constexpr GroupParameterFactory makeCompressorParameter { compressorGroup };
 
 // The time knobs run from 7 ms to 1 s.
 float timeSeconds (float v) noexcept

@@ -17,12 +17,7 @@ constexpr double delaySwitchSeconds = 0.2;
 // routing can reach it. Saved routings on 10056 still mean the type.
 constexpr int delayModeKnobId = 10057;
 
-std::unique_ptr<QuenloftCore::MPF> makeDelayParameter (const juce::String& name, float defaultValue,
-                                                       std::unique_ptr<QuenloftCore::Scaling> scaling, int position,
-                                                       QuenloftCore::MPF::TextFunction text)
-{
-    return makeParameter (name, defaultValue, std::move (scaling), delayGroup, position, std::move (text));
-}
+constexpr GroupParameterFactory makeDelayParameter { delayGroup };
 
 // The division a "bpm sync" position selects: 17 equal shares of the knob, the top one included
 // in the last.

@@ -10,12 +10,7 @@ using namespace fxparams;
 constexpr int distortionGroup = 1008;
 constexpr double distortionSwitchSeconds = 0.2;
 
-std::unique_ptr<QuenloftCore::MPF> makeDistortionParameter (const juce::String& name, float defaultValue,
-                                                            std::unique_ptr<QuenloftCore::Scaling> scaling, int position,
-                                                            QuenloftCore::MPF::TextFunction text)
-{
-    return makeParameter (name, defaultValue, std::move (scaling), distortionGroup, position, std::move (text));
-}
+constexpr GroupParameterFactory makeDistortionParameter { distortionGroup };
 
 juce::String driveText (float v, int)
 {

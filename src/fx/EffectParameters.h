@@ -30,10 +30,32 @@ inline std::unique_ptr<QuenloftCore::MPF> makeParameter (const juce::String& nam
                                                 std::move (text), optionName, interval, false);
 }
 
+// makeParameter with one effect's group filled in.
+struct GroupParameterFactory
+{
+    std::unique_ptr<QuenloftCore::MPF> operator() (const juce::String& name, float defaultValue,
+                                                   std::unique_ptr<QuenloftCore::Scaling> scaling, int position,
+                                                   QuenloftCore::MPF::TextFunction text,
+                                                   const juce::String& optionName = "default",
+                                                   float interval = 0.0f) const
+    {
+        return makeParameter (name, defaultValue, std::move (scaling), group, position, std::move (text), optionName,
+                              interval);
+    }
+
+    int group;
+};
+
 // Linear from min to max.
 inline std::unique_ptr<QuenloftCore::Scaling> basic (float max, float min)
 {
     return std::make_unique<QuenloftCore::BasicScaling> (max, min);
+}
+
+// The position itself.
+inline std::unique_ptr<QuenloftCore::Scaling> unit()
+{
+    return basic (1.0f, 0.0f);
 }
 
 inline std::unique_ptr<QuenloftCore::Scaling> custom (std::function<float (float)> curve)

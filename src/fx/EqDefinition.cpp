@@ -1,22 +1,18 @@
 #include "fx/FXModelConfig.h"
 
-#include "params/Scaling.h"
-#include "params/ValueTexts.h"
+#include "fx/EffectParameters.h"
 
 #include <cmath>
 
 namespace
 {
 using QuenloftCore::truncateToIntSafely;
+using namespace fxparams;
 
 constexpr int eqGroup = 1009;
 constexpr double eqSwitchSeconds = 0.1;
 
-// The scalings hand their curves the position limited to 0..1; the texts do the same (a NaN passes).
-float limit01 (float v) noexcept
-{
-    return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
-}
+constexpr GroupParameterFactory makeEqParameter { eqGroup };
 
 // c^4 as the cutoff and resonance curves compute it.
 float fourthPower (float c) noexcept
@@ -33,19 +29,9 @@ int filterTypeIndex (float scaled) noexcept
     return truncateToIntSafely (static_cast<double> (scaled) + 0.01);
 }
 
-juce::String mixText (float v, int)
-{
-    return juce::String (truncateToIntSafely (static_cast<double> (v) * 100.0)) + " %";
-}
-
 juce::String bandGainText (float v, int)
 {
     return juce::String (truncateToIntSafely (40.0f * limit01 (v) - 20.0f)) + " dB";
-}
-
-juce::String centredPercentText (float v, int)
-{
-    return juce::String (2 * truncateToIntSafely (static_cast<double> (v) * 100.0) - 100) + " %";
 }
 
 juce::String filterTypeText (float v, int)
@@ -63,25 +49,6 @@ juce::String cutoffText (float v, int)
 juce::String resonanceText (float v, int)
 {
     return juce::String (truncateToIntSafely (v * 100.0f)) + " %";
-}
-
-std::unique_ptr<QuenloftCore::MPF> makeParameter (const juce::String& name, float defaultValue,
-                                                  std::unique_ptr<QuenloftCore::Scaling> scaling, int position,
-                                                  QuenloftCore::MPF::TextFunction text,
-                                                  const juce::String& optionName = "default", float interval = 0.0f)
-{
-    return std::make_unique<QuenloftCore::MPF> (name, defaultValue, std::move (scaling), 10 * eqGroup + position, eqGroup,
-                                                std::move (text), optionName, interval, false);
-}
-
-std::unique_ptr<QuenloftCore::Scaling> basic (float max, float min)
-{
-    return std::make_unique<QuenloftCore::BasicScaling> (max, min);
-}
-
-std::unique_ptr<QuenloftCore::Scaling> custom (std::function<float (float)> curve)
-{
-    return std::make_unique<QuenloftCore::CustomScaling> (std::move (curve));
 }
 } // namespace
 
@@ -103,34 +70,34 @@ void FXModelConfig::setupEQ()
 {
     EffectDefinition definition;
 
-    definition.add (makeParameter ("eq mix", 1.0f, basic (1.0f, 0.0f), 0, mixText), [this] (float s)
+    definition.add (makeEqParameter ("eq mix", 1.0f, basic (1.0f, 0.0f), 0, percentText), [this] (float s)
     {
         eq.mixer.setWetMixProportion (s > 0.0f ? (s < 1.0f ? s : 1.0f) : 0.0f);
     });
 
     // Each band sits 7 dB up at the centre of its knob (the mid band 7.2 dB); the trim and
     // output gain of the band split bring the sum back to about +0.2 dB.
-    definition.add (makeParameter ("eq high", 0.5f, custom ([] (float c) { return 40.0f * c - 20.0f; }), 1, bandGainText),
+    definition.add (makeEqParameter ("eq high", 0.5f, custom ([] (float c) { return 40.0f * c - 20.0f; }), 1, bandGainText),
                     [this] (float s)
                     { QuenloftCore::setTargetIfChanged (eq.highGainRamp, juce::Decibels::decibelsToGain ((s - 3.3f) + 10.3f)); })
         .bipolarDisplay = true;
-    definition.add (makeParameter ("eq mid", 0.5f, custom ([] (float c) { return 40.0f * c - 20.0f; }), 2, bandGainText),
+    definition.add (makeEqParameter ("eq mid", 0.5f, custom ([] (float c) { return 40.0f * c - 20.0f; }), 2, bandGainText),
                     [this] (float s)
                     { QuenloftCore::setTargetIfChanged (eq.midGainRamp, juce::Decibels::decibelsToGain ((s + 1.5f) + 5.7f)); })
         .bipolarDisplay = true;
-    definition.add (makeParameter ("eq low", 0.5f, custom ([] (float c) { return 40.0f * c - 20.0f; }), 3, bandGainText),
+    definition.add (makeEqParameter ("eq low", 0.5f, custom ([] (float c) { return 40.0f * c - 20.0f; }), 3, bandGainText),
                     [this] (float s)
                     { QuenloftCore::setTargetIfChanged (eq.lowGainRamp, juce::Decibels::decibelsToGain ((s - 3.3f) + 10.3f)); })
         .bipolarDisplay = true;
 
-    definition.add (makeParameter ("eq tone cut", 0.5f, basic (1.0f, 0.0f), 4, centredPercentText), [this] (float s)
+    definition.add (makeEqParameter ("eq tone cut", 0.5f, basic (1.0f, 0.0f), 4, centredPercentText), [this] (float s)
     {
         const auto [lowPass, highPass] = orrin::TFilter24::getToneCutoffs (s);
         eq.toneLowPass.setCutoff (lowPass);
         eq.toneHighPass.setCutoff (highPass);
     }).bipolarDisplay = true;
 
-    definition.add (makeParameter ("eq type", 0.0f, custom ([] (float c) { return 2.0f * c; }), 5, nullptr), [this] (float s)
+    definition.add (makeEqParameter ("eq type", 0.0f, custom ([] (float c) { return 2.0f * c; }), 5, nullptr), [this] (float s)
     {
         const auto type = truncateToIntSafely (s);
         if (type == lastEqType)
@@ -142,8 +109,8 @@ void FXModelConfig::setupEQ()
         lastEqType = type;
     });
 
-    definition.add (makeParameter ("eq filter type", 0.0f, custom ([] (float c) { return 3.0f * c; }), 6, filterTypeText,
-                                   "TYPE", 0.333333f),
+    definition.add (makeEqParameter ("eq filter type", 0.0f, custom ([] (float c) { return 3.0f * c; }), 6, filterTypeText,
+                                     "TYPE", 0.333333f),
                     [this] (float s)
                     {
                         const auto type = filterTypeIndex (s);
@@ -157,12 +124,12 @@ void FXModelConfig::setupEQ()
                         lastEqFilterType = type;
                     });
 
-    definition.add (makeParameter ("eq cutoff", 1.0f, custom (cutoffCurve), 7, cutoffText),
+    definition.add (makeEqParameter ("eq cutoff", 1.0f, custom (cutoffCurve), 7, cutoffText),
                     [this] (float s) { eq.cutoffFilter.setCutoff (s); });
-    definition.add (makeParameter ("eq resonance", 0.1f, custom (resonanceCurve), 8, resonanceText),
+    definition.add (makeEqParameter ("eq resonance", 0.1f, custom (resonanceCurve), 8, resonanceText),
                     [this] (float s) { eq.cutoffFilter.setResonance (s); });
 
-    definition.add (makeParameter ("eq tilt", 0.5f, basic (1.0f, -1.0f), 9, centredPercentText), [this] (float s)
+    definition.add (makeEqParameter ("eq tilt", 0.5f, basic (1.0f, -1.0f), 9, centredPercentText), [this] (float s)
     {
         const float g = juce::jlimit (-12.0f, 12.0f, 12.0f * s);
         eq.tiltHighShelf.setGain (std::pow (10.0f, g / 20.0f));

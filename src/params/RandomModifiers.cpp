@@ -75,8 +75,7 @@ void startIfNew (Walk& w) noexcept
 namespace quenloft
 {
 Random::Random (int idToUse, int cacheIndexToUse, QuenloftCore::MPF* amount, QuenloftCore::MPF* smoothing)
-    : Modifier (idToUse, false, false),
-      amountParameter (amount),
+    : RemappedModifier (idToUse, false, false, amount),
       smoothingParameter (smoothing),
       cacheIndex (cacheIndexToUse == 1 ? 1 : 0)
 {
@@ -85,7 +84,7 @@ Random::Random (int idToUse, int cacheIndexToUse, QuenloftCore::MPF* amount, Que
 
 float Random::valueAt (float t, QuenloftCore::ModifiersState& state)
 {
-    depth = amountParameter->execute (t, state);
+    evaluateDepth (t, state);
 
     // Read after the amount: when the amount has routings of its own, their evaluation has left
     // the amount's knob id here.
@@ -99,39 +98,27 @@ float Random::valueAt (float t, QuenloftCore::ModifiersState& state)
     // moves its entries.
     auto& w = table.get (key);
     const float value = advanceWalk (w, t, state.grainSpacing, rate, false);
-    const float out = curve.calculatePoint (value, state.isDisplayVoice) * depth;
+    const float out = remap (value, state);
     w.lastTime = t;
     return out;
-}
-
-float Random::getAmount()
-{
-    return amountParameter->get();
 }
 } // namespace quenloft
 
 CachedRandom::CachedRandom (int idToUse, QuenloftCore::MPF* amount, QuenloftCore::MPF* smoothing)
-    : Modifier (idToUse, false, true),
-      amountParameter (amount),
-      smoothingParameter (smoothing)
+    : RemappedModifier (idToUse, false, true, amount), smoothingParameter (smoothing)
 {
 }
 
 float CachedRandom::valueAt (float t, QuenloftCore::ModifiersState& state)
 {
-    depth = amountParameter->execute (t, state);
+    evaluateDepth (t, state);
 
     auto& w = state.cachedRandomWalk;
     startIfNew (w);
 
     const float rate = QuenloftCore::randomWalkRate (smoothingParameter->execute (t, state));
     const float value = advanceWalk (w, t, state.grainSpacing, rate, true);
-    const float out = curve.calculatePoint (value, state.isDisplayVoice) * depth;
+    const float out = remap (value, state);
     w.lastTime = t;
     return out;
-}
-
-float CachedRandom::getAmount()
-{
-    return amountParameter->get();
 }

@@ -7,50 +7,40 @@
 // ---- NoteNumber ----
 
 NoteNumber::NoteNumber (int idToUse, QuenloftCore::MPF* amount)
-    : Modifier (idToUse, false, true), amountParameter (amount)
+    : RemappedModifier (idToUse, false, true, amount)
 {
 }
 
 float NoteNumber::valueAt (float t, QuenloftCore::ModifiersState& state)
 {
-    depth = amountParameter->execute (t, state);
-    return curve.calculatePoint (note / 127.0f, state.isDisplayVoice) * depth;
-}
-
-float NoteNumber::getAmount()
-{
-    return amountParameter->get();
+    evaluateDepth (t, state);
+    return remap (note / 127.0f, state);
 }
 
 // ---- NoteVelocity ----
 
 NoteVelocity::NoteVelocity (int idToUse, QuenloftCore::MPF* amount)
-    : Modifier (idToUse, false, true), amountParameter (amount)
+    : RemappedModifier (idToUse, false, true, amount)
 {
 }
 
 float NoteVelocity::valueAt (float t, QuenloftCore::ModifiersState& state)
 {
-    depth = amountParameter->execute (t, state);
-    return curve.calculatePoint (static_cast<float> (velocity) / 127.0f, state.isDisplayVoice) * depth;
-}
-
-float NoteVelocity::getAmount()
-{
-    return amountParameter->get();
+    evaluateDepth (t, state);
+    return remap (static_cast<float> (velocity) / 127.0f, state);
 }
 
 // ---- BasicMod ----
 
 BasicMod::BasicMod (int idToUse, bool defaultBipolarToUse, QuenloftCore::MPF* amount)
-    : Modifier (idToUse, defaultBipolarToUse, true), amountParameter (amount)
+    : RemappedModifier (idToUse, defaultBipolarToUse, true, amount)
 {
 }
 
 float BasicMod::valueAt (float t, QuenloftCore::ModifiersState& state)
 {
-    depth = amountParameter->execute (t, state);
-    return curve.calculatePoint (wheelValue, state.isDisplayVoice) * depth;
+    evaluateDepth (t, state);
+    return remap (wheelValue, state);
 }
 
 void BasicMod::setValue (float value)
@@ -58,21 +48,16 @@ void BasicMod::setValue (float value)
     wheelValue = value;
 }
 
-float BasicMod::getAmount()
-{
-    return amountParameter->get();
-}
-
 // ---- EnvelopeFollower ----
 
 EnvelopeFollower::EnvelopeFollower (int idToUse, QuenloftCore::MPF* amount, QuenloftCore::MPF* smoothing)
-    : Modifier (idToUse, false, true), amountParameter (amount), smoothingParameter (smoothing)
+    : RemappedModifier (idToUse, false, true, amount), smoothingParameter (smoothing)
 {
 }
 
 float EnvelopeFollower::valueAt (float t, QuenloftCore::ModifiersState& state)
 {
-    depth = amountParameter->execute (t, state);
+    evaluateDepth (t, state);
     const float s = smoothingParameter->execute (t, state);
 
     // Not limited to 1: when the grain spacing shrinks the level overshoots its input.
@@ -90,12 +75,7 @@ float EnvelopeFollower::valueAt (float t, QuenloftCore::ModifiersState& state)
     }
     state.followerTime = t;
 
-    return curve.calculatePoint (state.followerValue, state.isDisplayVoice) * depth;
-}
-
-float EnvelopeFollower::getAmount()
-{
-    return amountParameter->get();
+    return remap (state.followerValue, state);
 }
 
 // ---- MacroMod ----

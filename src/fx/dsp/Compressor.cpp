@@ -91,8 +91,7 @@ void Compressor::prepare (const juce::dsp::ProcessSpec& spec)
     sideChain.setSize (2, maxBlock, false, false, true);
     sideChainLowPass.prepare (spec);
     sideChainHighPass.prepare (spec);
-    for (auto& f : sideChainHighPass.filters)
-        f.setFilterType (FilterType::highPass);
+    sideChainHighPass.setFilterType (FilterType::highPass);
     makeupRamp.reset (floorSamples (sr, 0.43));
     makeupRamp.setCurrentAndTargetValue (1.0f);
 

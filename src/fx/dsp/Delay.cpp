@@ -121,8 +121,7 @@ void Delay::prepare (const juce::dsp::ProcessSpec& spec)
 
     toneLowPass.prepare (spec);
     toneHighPass.prepare (spec);
-    for (auto& f : toneHighPass.filters)
-        f.setFilterType (FilterType::highPass);
+    toneHighPass.setFilterType (FilterType::highPass);
 
     lineLength = static_cast<std::int32_t> (10.0 * sampleRate);
     delayLine.setMaximumDelayInSamples (lineLength);

@@ -216,10 +216,8 @@ void TDistortion::prepare (const juce::dsp::ProcessSpec& spec)
 
     toneLowPass.prepare (spec);
     toneHighPass.prepare (spec);
-    for (auto& f : toneLowPass.filters)
-        f.setFilterType (FilterType::lowPass);
-    for (auto& f : toneHighPass.filters)
-        f.setFilterType (FilterType::highPass);
+    toneLowPass.setFilterType (FilterType::lowPass);
+    toneHighPass.setFilterType (FilterType::highPass);
 
     if (maximumBlockSize > 0)
     {

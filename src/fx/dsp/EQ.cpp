@@ -64,10 +64,8 @@ void TFilter24::prepare (const juce::dsp::ProcessSpec& spec)
 
     tiltLowShelf.prepare (spec);
     tiltHighShelf.prepare (spec);
-    for (auto& f : tiltLowShelf.filters)
-        f.setFilterType (FilterType::lowShelf);
-    for (auto& f : tiltHighShelf.filters)
-        f.setFilterType (FilterType::highShelf);
+    tiltLowShelf.setFilterType (FilterType::lowShelf);
+    tiltHighShelf.setFilterType (FilterType::highShelf);
     tiltLowShelf.setCutoff (200.0f);
     tiltHighShelf.setCutoff (4000.0f);
     tiltLowShelf.setGain (1.0f);
@@ -88,8 +86,7 @@ void TFilter24::prepare (const juce::dsp::ProcessSpec& spec)
 
     toneLowPass.prepare (spec);
     toneHighPass.prepare (spec);
-    for (auto& f : toneHighPass.filters)
-        f.setFilterType (FilterType::highPass);
+    toneHighPass.setFilterType (FilterType::highPass);
 
     toneChannels = static_cast<std::int32_t> (spec.numChannels);
     mode = 1;
@@ -114,8 +111,7 @@ void TFilter24::startFilterTypeFade() noexcept
 void TFilter24::applyFilterTypeNow (std::int32_t type) noexcept
 {
     filterTypeFade.setCurrentAndTargetValue (1.0f);
-    for (auto& f : cutoffFilter.filters)
-        f.setFilterType (static_cast<FilterType> (type));
+    cutoffFilter.setFilterType (static_cast<FilterType> (type));
 }
 
 void TFilter24::process (juce::AudioBuffer<float>& block) noexcept
@@ -172,8 +168,7 @@ void TFilter24::processChunk (juce::dsp::AudioBlock<float> block) noexcept
 
         if (filterTypeFade.getTargetValue() == 0.0f && ! filterTypeFade.isSmoothing())
         {
-            for (auto& f : cutoffFilter.filters)
-                f.setFilterType (static_cast<FilterType> (requestedFilterType));
+            cutoffFilter.setFilterType (static_cast<FilterType> (requestedFilterType));
             QuenloftCore::setTargetIfChanged (filterTypeFade, 1.0f);
         }
         const float f = filterTypeFade.getNextValue();

@@ -245,6 +245,12 @@ void MultiChannelFilter::prepare (const juce::dsp::ProcessSpec& spec)
         f.prepare (spec.sampleRate);
 }
 
+void MultiChannelFilter::setFilterType (FilterType t) noexcept
+{
+    for (auto& f : filters)
+        f.setFilterType (t);
+}
+
 void MultiChannelFilter::setCutoff (float hz) noexcept
 {
     for (auto& f : filters)

@@ -103,6 +103,8 @@ public:
     // rate. The vector keeps its storage when the channel count does not grow.
     void prepare (const juce::dsp::ProcessSpec& spec);
 
+    // Each of these does to every channel's filter what the single-channel call does.
+    void setFilterType (FilterType t) noexcept;
     void setCutoff (float hz) noexcept;
     void setResonance (float q) noexcept;
     void setGain (float linear) noexcept;

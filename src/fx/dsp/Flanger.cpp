@@ -1,7 +1,5 @@
 #include "fx/dsp/Flanger.h"
 
-#include "platform/Approx.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -47,14 +45,8 @@ Flanger::Flanger()
 
 void Flanger::prepare (const juce::dsp::ProcessSpec& spec)
 {
-    numChannels = static_cast<std::int32_t> (spec.numChannels);
-    sampleRate = spec.sampleRate;
-
-    minimumDelay = static_cast<float> (static_cast<double> (minimumDelaySeconds) * sampleRate);
-    maximumDelay = static_cast<float> (static_cast<double> (maximumDelaySeconds) * sampleRate);
+    prepareDelay (spec, minimumDelaySeconds, maximumDelaySeconds);
     range = maximumDelay - minimumDelay;
-
-    prepareModulatedDelay (spec, maximumDelay, delayLine, toneFilter, feedbackRamp, depthRamp, wetRamp);
 }
 
 void Flanger::process (juce::AudioBuffer<float>& buffer) noexcept
@@ -62,51 +54,18 @@ void Flanger::process (juce::AudioBuffer<float>& buffer) noexcept
     const int channels = std::min (static_cast<int> (numChannels), buffer.getNumChannels());
     const int numSamples = buffer.getNumSamples();
     float* const* data = buffer.getArrayOfWritePointers();
-    const auto longest = static_cast<float> (delayLine.getMaximumDelayInSamples());
     const auto& lfoShape = shapes[sine];
 
     for (int i = 0; i < numSamples; ++i)
     {
-        QuenloftCore::setTargetIfChanged (wetRamp, mix);
-        const float fb = limitModulationFeedback (feedbackRamp.getNextValue());
-        const float d = depthRamp.getNextValue();
+        const auto step = nextStep();
+        const double l = running ? juce::jlimit (0.0, 1.0, lfoShape (step.phase)) : 1.0;
 
-        const double p = lfoPhase;
-        lfoPhase = advanceModulationPhase (lfoPhase, lfoIncrement);
-        const double l = running ? juce::jlimit (0.0, 1.0, lfoShape (p)) : 1.0;
-
-        const float swing = d * range;
-        const auto delay = static_cast<float> (static_cast<double> (minimumDelay) + static_cast<double> (swing) * l);
-
-        // A negative or undefined delay keeps the one in force.
-        if (delay >= 0.0f)
-            delayLine.setDelay (std::min (delay, longest));
+        const float swing = step.depth * range;
+        setDelay (static_cast<float> (static_cast<double> (minimumDelay) + static_cast<double> (swing) * l));
 
         for (int c = 0; c < channels; ++c)
-        {
-            auto& filter = toneFilter.filters[static_cast<size_t> (c)];
-            const float x = data[c][i];
-            float y = delayLine.popSample (c);
-            filter.updateParameters();
-            y = filter.processSample (y);
-            delayLine.pushSample (c, fb * y + x);
-
-            const float g1 = wetRamp.getNextValue();
-            const float g2 = wetRamp.getNextValue();
-            data[c][i] = x * (1.0f - g1) + y * g2;
-        }
+            data[c][i] = tap (c, data[c][i], step.feedback);
     }
-}
-
-void TFlanger::prepare (const juce::dsp::ProcessSpec& spec)
-{
-    core.prepare (spec);
-    spread.prepare (spec.sampleRate);
-}
-
-void TFlanger::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    core.process (buffer);
-    applySpread (spread, buffer, width);
 }
 } // namespace orrin

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "fx/dsp/Filters.h"
+#include "fx/dsp/ModulatedDelay.h"
 #include "fx/dsp/Spline.h"
 #include "fx/dsp/StereoSpread.h"
 
@@ -14,7 +14,7 @@ namespace orrin
 {
 // Flanger core: one delay between 0.6 ms and 10 ms shared by every channel, swept by a sine read
 // through a spline, with a 150 Hz high-pass in the wet and feedback path.
-class Flanger
+class Flanger : public ModulatedDelay
 {
 public:
     enum Shape : size_t
@@ -35,17 +35,7 @@ public:
 
     void process (juce::AudioBuffer<float>& buffer) noexcept;
 
-    float mix = 0.5f;                 // target of the wet ramp
-    float minimumDelay = 0.0f;        // samples
-    float maximumDelay = 0.0f;        // samples
     float range = 0.0f;               // full swing, samples
-    double sampleRate = 48000.0;
-    std::int32_t numChannels = 2;
-    juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear> delayLine;
-    MultiChannelFilter toneFilter;
-    double lfoPhase = 0.0;            // 0 up to below 1
-    double lfoIncrement = 1.0 / 48000.0;
-    double rate = 1.0;                // Hz
 
     // One period of each shape on a closed grid of tableSize + 1 points.
     std::int32_t tableSize = 256;
@@ -53,32 +43,12 @@ public:
     std::vector<double> xGrid;
     std::vector<Spline<double, double>> shapes;
 
-    juce::SmoothedValue<float> feedbackRamp { 0.0f };
-    juce::SmoothedValue<float> depthRamp { 0.5f };
-    juce::SmoothedValue<float> wetRamp { 0.5f };
     bool running = true;              // the LFO moves (rate above 0)
 
 private:
     JUCE_DECLARE_NON_COPYABLE (Flanger)
 };
 
-class TFlanger
-{
-public:
-    TFlanger() = default;
-
-    // Prepares the core and the spread stage. The width, mix and rate are kept.
-    void prepare (const juce::dsp::ProcessSpec& spec);
-
-    // The flanger, then the spread stage on channels 0 and 1 (channel 0 alone for a mono buffer).
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
-
-    float width = 0.0f;
-    float rate = 1.0f;      // the last frequency given, Hz
-    StereoSpread spread;
-    Flanger core;
-
-private:
-    JUCE_DECLARE_NON_COPYABLE (TFlanger)
-};
+// The flanger, then the spread stage.
+using TFlanger = SpreadEffect<Flanger>;
 } // namespace orrin

@@ -108,16 +108,4 @@ void Phaser::process (juce::AudioBuffer<float>& buffer) noexcept
         }
     }
 }
-
-void TPhaser::prepare (const juce::dsp::ProcessSpec& spec)
-{
-    core.prepare (spec);
-    spread.prepare (spec.sampleRate);
-}
-
-void TPhaser::process (juce::AudioBuffer<float>& buffer) noexcept
-{
-    core.process (buffer);
-    applySpread (spread, buffer, width);
-}
 } // namespace orrin

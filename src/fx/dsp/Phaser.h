@@ -85,23 +85,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE (Phaser)
 };
 
-class TPhaser
-{
-public:
-    TPhaser() = default;
-
-    // Prepares the core and the spread stage. The width and rate are kept.
-    void prepare (const juce::dsp::ProcessSpec& spec);
-
-    // The phaser, then the spread stage on channels 0 and 1 (channel 0 alone for a mono buffer).
-    void process (juce::AudioBuffer<float>& buffer) noexcept;
-
-    float width = 0.0f;
-    float rate = 1.0f;      // the last frequency given, Hz
-    StereoSpread spread;
-    Phaser core;
-
-private:
-    JUCE_DECLARE_NON_COPYABLE (TPhaser)
-};
+// The phaser, then the spread stage.
+using TPhaser = SpreadEffect<Phaser>;
 } // namespace orrin

@@ -67,10 +67,8 @@ DigitalReverb::DigitalReverb()
     const juce::dsp::ProcessSpec spec { 48000.0, 1, 2 };
     toneHighPass.prepare (spec);
     toneLowPass.prepare (spec);
-    for (auto& f : toneHighPass.filters)
-        f.setFilterType (FilterType::highPass);
-    for (auto& f : toneLowPass.filters)
-        f.setFilterType (FilterType::lowPass);
+    toneHighPass.setFilterType (FilterType::highPass);
+    toneLowPass.setFilterType (FilterType::lowPass);
 }
 
 std::pair<float, float> DigitalReverb::getToneCutoffs (float tone) noexcept
@@ -127,10 +125,8 @@ void DigitalReverb::prepare (const juce::dsp::ProcessSpec& spec)
     const juce::dsp::ProcessSpec toneSpec { sr, 1, 2 };
     toneHighPass.prepare (toneSpec);
     toneLowPass.prepare (toneSpec);
-    for (auto& f : toneHighPass.filters)
-        f.setFilterType (FilterType::highPass);
-    for (auto& f : toneLowPass.filters)
-        f.setFilterType (FilterType::lowPass);
+    toneHighPass.setFilterType (FilterType::highPass);
+    toneLowPass.setFilterType (FilterType::lowPass);
 
     setUpShimmerBank (octaveBank, sr, 12.0f, 0.4f);
     setUpShimmerBank (fifthBank, sr, 7.0f, 1.0f);

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "fx/dsp/Filters.h"
-
 #include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_dsp/juce_dsp.h>
 
@@ -59,44 +57,39 @@ inline double advanceModulationPhase (double phase, double increment) noexcept
     return std::isfinite (next) && next < 1.0 ? next : 0.0;
 }
 
-// The spread stage on the first two channels of a block, or on channel 0 as both sides.
-inline void applySpread (StereoSpread& spread, juce::AudioBuffer<float>& buffer, float width) noexcept
+// A modulation effect's core followed by the spread stage, which works on channels 0 and 1, or on
+// channel 0 as both sides of a mono buffer.
+template <typename Core>
+class SpreadEffect
 {
-    const int channels = buffer.getNumChannels();
-    if (channels == 0)
-        return;
-    float* left = buffer.getWritePointer (0);
-    float* right = channels > 1 ? buffer.getWritePointer (1) : left;
-    spread.process (left, right, buffer.getNumSamples(), width);
-}
+public:
+    SpreadEffect() = default;
 
-// The modulated delay line of the chorus and the flanger, with its 150 Hz feedback high-pass and
-// its feedback, depth and wet ramps, set up for a rate and block size: the line holds the longest
-// delay, the line and filters start empty and the ramps start at feedback 0 and depth 0.5.
-inline void prepareModulatedDelay (const juce::dsp::ProcessSpec& spec, float maximumDelay,
-                                   juce::dsp::DelayLine<float, juce::dsp::DelayLineInterpolationTypes::Linear>& delayLine,
-                                   MultiChannelFilter& toneFilter, juce::SmoothedValue<float>& feedbackRamp,
-                                   juce::SmoothedValue<float>& depthRamp, juce::SmoothedValue<float>& wetRamp)
-{
-    delayLine.prepare (spec);
-    delayLine.setMaximumDelayInSamples (static_cast<int> (maximumDelay) + 1);
+    // Prepares the core and the spread stage. The width, mix and rate are kept.
+    void prepare (const juce::dsp::ProcessSpec& spec)
+    {
+        core.prepare (spec);
+        spread.prepare (spec.sampleRate);
+    }
 
-    toneFilter.prepare (spec);
-    for (auto& f : toneFilter.filters)
-        f.setFilterType (FilterType::highPass);
-    toneFilter.setCutoff (150.0f);
-    toneFilter.setResonance (0.71f);
+    void process (juce::AudioBuffer<float>& buffer) noexcept
+    {
+        core.process (buffer);
 
-    feedbackRamp.setCurrentAndTargetValue (0.0f);
-    depthRamp.setCurrentAndTargetValue (0.5f);
+        const int channels = buffer.getNumChannels();
+        if (channels == 0)
+            return;
+        float* left = buffer.getWritePointer (0);
+        float* right = channels > 1 ? buffer.getWritePointer (1) : left;
+        spread.process (left, right, buffer.getNumSamples(), width);
+    }
 
-    delayLine.reset();
-    for (auto& f : toneFilter.filters)
-        f.prepare (spec.sampleRate);
+    float width = 0.0f;
+    float rate = 1.0f;      // the last frequency given, Hz
+    StereoSpread spread;
+    Core core;
 
-    const auto steps = modulationRampSteps (spec.sampleRate, 0.015);
-    feedbackRamp.reset (steps);
-    depthRamp.reset (steps);
-    wetRamp.reset (modulationRampSteps (spec.sampleRate, 0.008));
-}
+private:
+    JUCE_DECLARE_NON_COPYABLE (SpreadEffect)
+};
 } // namespace orrin
