@@ -58,10 +58,8 @@ std::int32_t magnitudeBits (float x) noexcept
 
 constexpr std::int32_t infinityBits = 0x7f800000;
 
-// Four lanes of floats or of their bits. The compiler keeps these in vector registers on every
-// target; the operations on them round exactly like their scalar forms.
-using Floats4 = float __attribute__ ((vector_size (16)));
-using Bits4 = std::int32_t __attribute__ ((vector_size (16)));
+using Floats4 = Grain::Floats4;
+using Bits4 = Grain::Bits4;
 
 Bits4 loadBits (const float* data) noexcept
 {
@@ -139,6 +137,9 @@ float blurRingMod (float v, float fb, float x) noexcept
     const float sign = product > 0.0f ? 1.0f : (product < 0.0f ? -1.0f : 0.0f);
     return finiteOrZero (sign * std::sqrt (std::abs (product)));
 }
+
+// Window gains are taken this many at a time: first the phase recurrence, then the gains.
+constexpr int windowRun = 64;
 
 // Blur positions are taken this many at a time: first the position recurrence, then the reads,
 // which skip the ring's wrap when no position of the run needs it.
@@ -652,6 +653,32 @@ void Grain::writeBlur (const float* left, const float* right, int first, int end
     blurWritePos = (w + m) % length;
 }
 
+// gainAt for four phases, lane by lane the same operations.
+Grain::Floats4 Grain::WindowShape::gainsAt (Floats4 w) const noexcept
+{
+    const float* table = Shapes::cosineBuffer;
+    constexpr int lastStep = Shapes::cosineTableLength - 2;
+
+    const Floats4 x = w <= lo ? w : 1.0f - w;
+    const Floats4 q = x / f;
+    const Floats4 atLeast0 = 0.0f < q ? q : 0.0f;          // std::max (0, q)
+    const Floats4 t = (atLeast0 < 1.0f ? atLeast0 : 1.0f) * 8193.0f;   // std::min (1, ...)
+    Bits4 j = __builtin_convertvector (t, Bits4);
+    j = lastStep < j ? lastStep : j;
+    const Floats4 below { table[j[0]], table[j[1]], table[j[2]], table[j[3]] };
+    const Floats4 above { table[j[0] + 1], table[j[1] + 1], table[j[2] + 1], table[j[3] + 1] };
+    const Floats4 edge = below + (above - below) * (t - __builtin_convertvector (j, Floats4));
+    Floats4 gain = w > lo && w < hi ? 1.0f : edge;
+
+    if (bell)
+    {
+        const Floats4 d = w - 0.5f;
+        const Floats4 exponent = -steepness * (d * d);
+        gain *= Floats4 { std::exp (exponent[0]), std::exp (exponent[1]), std::exp (exponent[2]), std::exp (exponent[3]) };
+    }
+    return w >= 0.0f && w <= 1.0f ? gain : 0.0f;
+}
+
 Grain::WindowShape Grain::windowShapeNow() const noexcept
 {
     WindowShape shape;
@@ -688,9 +715,9 @@ void Grain::finishBlock (juce::AudioBuffer<float>& into, float* left, float* rig
         return 0.0f;
     };
 
-    // Filter, gain and window run in one loop: the filter's two recurrences and the window
-    // phase's each wait on their own last result, so side by side they cost about one of them.
-    // The gained samples stay in the scratch for the probe after the gain.
+    // The filter's two recurrences and the window phase's run side by side, one run of samples
+    // at a time: they each wait on their own last result. The window gains of the run then come
+    // four at a time. The gained samples stay in the scratch for the probe after the gain.
     const WindowShape shape = windowShapeNow();
     // Into a buffer flagged clear the left channel is copied, not added, the way
     // AudioBuffer::addFrom does it, so that a -0 sample stays -0.
@@ -700,36 +727,64 @@ void Grain::finishBlock (juce::AudioBuffer<float>& into, float* left, float* rig
     const float gain = ampFactor;
     const double step = windowStep;
     auto w = (float) windowPhase;
-    std::int32_t largestLeft = 0;
 
-    auto finish = [&] (int i, float l, float r) noexcept {
-        l *= gain;
-        r *= gain;
-        left[i] = l;
-        largestLeft = std::max (largestLeft, magnitudeBits (l));
-        const float g = shape.gainAt (w);
-        intoLeft[i] = copyLeft ? l * g : intoLeft[i] + l * g;
-        intoRight[i] += r * g;
-        w = (float) ((double) w + step);
-    };
+    float lx1 = filterState[0][0], lx2 = filterState[0][1], ly1 = filterState[0][2], ly2 = filterState[0][3];
+    float rx1 = filterState[1][0], rx2 = filterState[1][1], ry1 = filterState[1][2], ry2 = filterState[1][3];
+    float phases[windowRun];
+    for (int n0 = first; n0 < end; n0 += windowRun)
+    {
+        const int count = std::min (windowRun, end - n0);
+        float* runLeft = left + n0;
+        float* runRight = right + n0;
+        if (filterOn)
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                runLeft[k] = filter (runLeft[k], lx1, lx2, ly1, ly2) * gain;
+                runRight[k] = filter (runRight[k], rx1, rx2, ry1, ry2) * gain;
+                phases[k] = w;
+                w = (float) ((double) w + step);
+            }
+        }
+        else
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                runLeft[k] *= gain;
+                runRight[k] *= gain;
+                phases[k] = w;
+                w = (float) ((double) w + step);
+            }
+        }
 
-    if (filterOn)
-    {
-        auto& stateLeft = filterState[0];
-        auto& stateRight = filterState[1];
-        float lx1 = stateLeft[0], lx2 = stateLeft[1], ly1 = stateLeft[2], ly2 = stateLeft[3];
-        float rx1 = stateRight[0], rx2 = stateRight[1], ry1 = stateRight[2], ry2 = stateRight[3];
-        for (int i = first; i < end; ++i)
-            finish (i, filter (left[i], lx1, lx2, ly1, ly2), filter (right[i], rx1, rx2, ry1, ry2));
-        stateLeft = { lx1, lx2, ly1, ly2 };
-        stateRight = { rx1, rx2, ry1, ry2 };
+        float* outLeft = intoLeft + n0;
+        float* outRight = intoRight + n0;
+        int k = 0;
+        for (; k + 4 <= count; k += 4)
+        {
+            Floats4 phase, l, r, sumLeft, sumRight;
+            std::memcpy (&phase, phases + k, sizeof (phase));
+            std::memcpy (&l, runLeft + k, sizeof (l));
+            std::memcpy (&r, runRight + k, sizeof (r));
+            std::memcpy (&sumLeft, outLeft + k, sizeof (sumLeft));
+            std::memcpy (&sumRight, outRight + k, sizeof (sumRight));
+            const Floats4 g = shape.gainsAt (phase);
+            sumLeft = copyLeft ? l * g : sumLeft + l * g;
+            sumRight += r * g;
+            std::memcpy (outLeft + k, &sumLeft, sizeof (sumLeft));
+            std::memcpy (outRight + k, &sumRight, sizeof (sumRight));
+        }
+        for (; k < count; ++k)
+        {
+            const float g = shape.gainAt (phases[k]);
+            outLeft[k] = copyLeft ? runLeft[k] * g : outLeft[k] + runLeft[k] * g;
+            outRight[k] += runRight[k] * g;
+        }
     }
-    else
-    {
-        for (int i = first; i < end; ++i)
-            finish (i, left[i], right[i]);
-    }
+    filterState[0] = { lx1, lx2, ly1, ly2 };
+    filterState[1] = { rx1, rx2, ry1, ry2 };
     windowPhase = (double) w;
+    const std::int32_t largestLeft = largestMagnitudeBits (left, first, end);
 
     probeStage (afterAmpFactor, left, first, end, note, largestLeft);
 

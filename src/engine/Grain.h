@@ -165,6 +165,11 @@ public:
 
     static const char* stageName (int stage) noexcept;
 
+    // Four lanes of floats or of their bits. The compiler keeps these in vector registers on
+    // every target; the operations on them round exactly like their scalar forms.
+    using Floats4 = float __attribute__ ((vector_size (16)));
+    using Bits4 = std::int32_t __attribute__ ((vector_size (16)));
+
     static inline std::atomic<int> rs1NanCount { 0 };
     static inline std::atomic<int> rs2NanCount { 0 };
     static inline std::array<std::atomic<int>, numStages> stageCounters {};
@@ -223,6 +228,7 @@ private:
             }
             return gain;
         }
+        Floats4 gainsAt (Floats4 w) const noexcept;
     };
     WindowShape windowShapeNow() const noexcept;
     void flushDenormalState() noexcept;
