@@ -393,7 +393,8 @@ void Grain::render (juce::AudioBuffer<float>& into, int numSamples, const GrainR
 
     if (compressionOn)
     {
-        levels = applyCompression (left, right, first, end);
+        applyCompression (left, right, first, end);
+        levels = { largestMagnitudeBits (left, first, end), largestMagnitudeBits (right, first, end) };
         probeStage (afterCompression, left, first, end, context.note, levels.left);
     }
 

@@ -189,7 +189,7 @@ private:
     BlockLevels applyPan (float* left, float* right, int first, int end, bool blurActive) const noexcept;
     BlockLevels applyBlurFeedback (float* left, float* right, int first, int end) noexcept;
     void blurRunWrapped (float* left, float* right, int first, int count, const float* positions, float fb) noexcept;
-    BlockLevels applyCompression (float* left, float* right, int first, int end) noexcept;
+    void applyCompression (float* left, float* right, int first, int end) noexcept;
     // Returns the largest magnitude of the left channel afterwards, as bits.
     std::int32_t applyLimiter (float* left, float* right, int first, int end, BlockLevels levels) noexcept;
     void writeBlur (const float* left, const float* right, int first, int end) noexcept;

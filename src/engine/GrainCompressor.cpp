@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 
 namespace QuenloftCore
@@ -73,15 +71,6 @@ float rangeRms (const Sample* slot, double start, float span) noexcept
     return slot->getRMSAndDCOffset (from, to).first;
 }
 
-// |x| as the bits of the float, ordered like the magnitudes, every infinity or NaN above every
-// finite value.
-std::int32_t magnitudeBits (float x) noexcept
-{
-    std::int32_t bits;
-    std::memcpy (&bits, &x, sizeof (bits));
-    return bits & 0x7fffffff;
-}
-
 float finiteOr (float value, float fallback) noexcept
 {
     return std::isfinite (value) ? value : fallback;
@@ -142,7 +131,7 @@ GrainLevels Grain::setUpCompression (const GrainFrame& frame, const Sample* slot
     return levels;
 }
 
-Grain::BlockLevels Grain::applyCompression (float* left, float* right, int first, int end) noexcept
+void Grain::applyCompression (float* left, float* right, int first, int end) noexcept
 {
     const auto targetRatio = (double) targetAmp * (double) ratio;
     const double dryRatio = 1.0 - (double) ratio;
@@ -151,20 +140,15 @@ Grain::BlockLevels Grain::applyCompression (float* left, float* right, int first
 
     // The follower is a recurrence through a division, so its chain of dependent operations sets
     // the pace: the level it follows is taken from the input scaled by the gain, which keeps
-    // the rounding of the output samples off that chain, and so is the measuring of the output
-    // for the probe and the limiter.
+    // the rounding of the output samples off that chain. Nothing else runs in this loop: work
+    // that waits on its results would queue up behind the chain and hold back the next sample.
     float follower = ef;
-    std::int32_t largestLeft = 0, largestRight = 0;
     for (int i = first; i < end; ++i)
     {
         const auto l = (double) left[i], r = (double) right[i];
         const double gain = targetRatio / ((double) follower + 0.001) + dryRatio;
-        const auto outLeft = (float) (l * gain);
-        const auto outRight = (float) (r * gain);
-        left[i] = outLeft;
-        right[i] = outRight;
-        largestLeft = std::max (largestLeft, magnitudeBits (outLeft));
-        largestRight = std::max (largestRight, magnitudeBits (outRight));
+        left[i] = (float) (l * gain);
+        right[i] = (float) (r * gain);
 
         // A non-finite sample is left for the probes to report; the follower holds its level over
         // it, so one bad sample neither sticks in the state nor sends the gain up afterwards.
@@ -176,6 +160,5 @@ Grain::BlockLevels Grain::applyCompression (float* left, float* right, int first
             follower = targetAmp;
     }
     ef = follower;
-    return { largestLeft, largestRight };
 }
 } // namespace QuenloftCore
