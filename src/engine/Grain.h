@@ -180,7 +180,7 @@ private:
                     juce::AudioBuffer<float>* ring) noexcept;
 
     // The largest magnitude of each channel after a stage, as float bits (see Grain.cpp): what
-    // the probe and the limiter need to know, gathered while the stage runs.
+    // the probe and the limiter need to know, gathered as the stage runs or right after it.
     struct BlockLevels
     {
         std::int32_t left = 0, right = 0;
