@@ -58,12 +58,36 @@ std::int32_t magnitudeBits (float x) noexcept
 
 constexpr std::int32_t infinityBits = 0x7f800000;
 
+using Floats4 = Grain::Floats4;
+using Bits4 = Grain::Bits4;
+
+Bits4 loadBits (const float* data) noexcept
+{
+    Bits4 bits;
+    std::memcpy (&bits, data, sizeof (bits));
+    return bits;
+}
+
+std::int32_t largestLane (Bits4 v) noexcept
+{
+    return std::max (std::max (v[0], v[1]), std::max (v[2], v[3]));
+}
+
 // The largest magnitude of data[first..end) as bits; at least infinityBits when a value is not
-// finite. A loop without an early exit, which the compiler turns into vector code.
+// finite. No early exit: a block is almost always finite, and the whole scan runs in vector lanes.
 std::int32_t largestMagnitudeBits (const float* data, int first, int end) noexcept
 {
-    std::int32_t largest = 0;
-    for (int i = first; i < end; ++i)
+    Bits4 a {}, b {};
+    int i = first;
+    for (; i + 8 <= end; i += 8)
+    {
+        const Bits4 x = loadBits (data + i) & 0x7fffffff;
+        const Bits4 y = loadBits (data + i + 4) & 0x7fffffff;
+        a = x > a ? x : a;
+        b = y > b ? y : b;
+    }
+    std::int32_t largest = largestLane (b > a ? b : a);
+    for (; i < end; ++i)
         largest = std::max (largest, magnitudeBits (data[i]));
     return largest;
 }
@@ -75,15 +99,51 @@ float fromBits (std::int32_t bits) noexcept
     return x;
 }
 
-int firstNonFinite (const float* data, int first, int end) noexcept
+// The first value of data[first..end) that is not finite, -1 if there is none; the search only
+// runs after the vector scan has found one.
+int firstNonFinite (const float* data, int first, int end, std::int32_t largestBits) noexcept
 {
-    if (largestMagnitudeBits (data, first, end) < infinityBits)
+    if (largestBits < infinityBits)
         return -1;
     for (int i = first; i < end; ++i)
         if (! std::isfinite (data[i]))
             return i;
     return -1;
 }
+
+int firstNonFinite (const float* data, int first, int end) noexcept
+{
+    return firstNonFinite (data, first, end, largestMagnitudeBits (data, first, end));
+}
+
+float finiteOrZero (float x) noexcept
+{
+    return magnitudeBits (x) < infinityBits ? x : 0.0f;
+}
+
+// The blur's cubic through y0..y3 at f between y1 and y2.
+float blurInterpolate (float y0, float y1, float y2, float y3, float f) noexcept
+{
+    const float a = y3 - y2 - y0 + y1;
+    const float b = y0 - y1 - a;
+    const float c = y2 - y0;
+    return ((a * f + b) * f + c) * f + y1;
+}
+
+// Ring-modulated feedback: follows the grain's own level x, so silence adds nothing.
+float blurRingMod (float v, float fb, float x) noexcept
+{
+    const float product = v * fb * x;
+    const float sign = product > 0.0f ? 1.0f : (product < 0.0f ? -1.0f : 0.0f);
+    return finiteOrZero (sign * std::sqrt (std::abs (product)));
+}
+
+// Window gains are taken this many at a time: first the phase recurrence, then the gains.
+constexpr int windowRun = 64;
+
+// Blur positions are taken this many at a time: first the position recurrence, then the reads,
+// which skip the ring's wrap when no position of the run needs it.
+constexpr int blurRun = 64;
 
 // While the limiter's peak stays at or below 1 it scales nothing, and its exact value never
 // reaches the audio either: the first level above 1 sets it outright. A block whose levels all
@@ -322,46 +382,30 @@ void Grain::render (juce::AudioBuffer<float>& into, int numSamples, const GrainR
     if (! blurActive && ! compressionOn && ! filterOn && renderQuietBlock (into, left, right, first, end, haveRing))
         return;
 
-    applyPan (left, right, first, end, blurActive);
-    probeStage (afterAmpPan, left, first, end, context.note);
+    BlockLevels levels = applyPan (left, right, first, end, blurActive);
+    probeStage (afterAmpPan, left, first, end, context.note, levels.left);
 
     if (blurActive)
     {
-        applyBlurFeedback (left, right, first, end);
-        probeStage (afterBlurFeedback, left, first, end, context.note);
+        levels = applyBlurFeedback (left, right, first, end);
+        probeStage (afterBlurFeedback, left, first, end, context.note, levels.left);
     }
 
     if (compressionOn)
     {
         applyCompression (left, right, first, end);
-        probeStage (afterCompression, left, first, end, context.note);
+        levels = { largestMagnitudeBits (left, first, end), largestMagnitudeBits (right, first, end) };
+        probeStage (afterCompression, left, first, end, context.note, levels.left);
     }
 
-    applyLimiter (left, right, first, end);
-    probeStage (afterSafetyLimiter, left, first, end, context.note);
+    const std::int32_t limitedLeft = applyLimiter (left, right, first, end, levels);
+    probeStage (afterSafetyLimiter, left, first, end, context.note, limitedLeft);
 
     if (haveRing)
         writeBlur (left, right, first, end);
 
-    if (filterOn)
-    {
-        applyFilter (left, right, first, end);
-        probeStage (afterFilter, left, first, end, context.note);
-    }
-
-    VectorOps::scale (left + first, ampFactor, m);
-    VectorOps::scale (right + first, ampFactor, m);
-    probeStage (afterAmpFactor, left, first, end, context.note);
-
-    applyWindow (left, right, first, end);
-
-    into.addFrom (0, first, scratch, 0, first, m);
-    into.addFrom (1, first, scratch, 1, first, m);
-    VectorOps::clear (left + first, m);
-    VectorOps::clear (right + first, m);
+    finishBlock (into, left, right, first, end, context.note);
     scratch.setNotClear();
-
-    flushDenormalState();
 }
 
 bool Grain::renderQuietBlock (juce::AudioBuffer<float>& into, float* left, float* right, int first, int end,
@@ -421,22 +465,42 @@ bool Grain::renderQuietBlock (juce::AudioBuffer<float>& into, float* left, float
 }
 
 //==============================================================================
-void Grain::applyPan (float* left, float* right, int first, int end, bool blurActive) const noexcept
+Grain::BlockLevels Grain::applyPan (float* left, float* right, int first, int end, bool blurActive) const noexcept
 {
-    const int m = end - first;
-    VectorOps::scale (left + first, leftAmp, m);
-    VectorOps::scale (right + first, rightAmp, m);
-
     // The dry part gives way to the feedback as the blur amount rises.
-    if (blurActive)
-    {
-        const float dry = std::cos (blurAmt * blurAngle);
-        VectorOps::scale (left + first, dry, m);
-        VectorOps::scale (right + first, dry, m);
-    }
+    const float dry = blurActive ? std::cos (blurAmt * blurAngle) : 1.0f;
+
+    auto pan = [first, end, blurActive, dry] (float* data, float amp) noexcept {
+        Bits4 largest {};
+        int i = first;
+        for (; i + 4 <= end; i += 4)
+        {
+            Floats4 x;
+            std::memcpy (&x, data + i, sizeof (x));
+            x = x * amp;
+            if (blurActive)
+                x = x * dry;
+            std::memcpy (data + i, &x, sizeof (x));
+            Bits4 bits;
+            std::memcpy (&bits, &x, sizeof (bits));
+            bits &= 0x7fffffff;
+            largest = bits > largest ? bits : largest;
+        }
+        std::int32_t result = largestLane (largest);
+        for (; i < end; ++i)
+        {
+            data[i] *= amp;
+            if (blurActive)
+                data[i] *= dry;
+            result = std::max (result, magnitudeBits (data[i]));
+        }
+        return result;
+    };
+
+    return { pan (left, leftAmp), pan (right, rightAmp) };
 }
 
-void Grain::applyBlurFeedback (float* left, float* right, int first, int end) noexcept
+Grain::BlockLevels Grain::applyBlurFeedback (float* left, float* right, int first, int end) noexcept
 {
     const int length = blurBuffer->getNumSamples();
     const auto len = (float) length;
@@ -444,17 +508,70 @@ void Grain::applyBlurFeedback (float* left, float* right, int first, int end) no
     const float* ringRight = blurBuffer->getReadPointer (1);
     const float fb = std::sin (feedbackAmt * blurAngle) * feedbackScale;
 
-    auto interpolate = [] (float y0, float y1, float y2, float y3, float f) noexcept {
-        const float a = y3 - y2 - y0 + y1;
-        const float b = y0 - y1 - a;
-        const float c = y2 - y0;
-        return ((a * f + b) * f + c) * f + y1;
-    };
+    // Inside these bounds a position is its own place in the ring, its floor is its integer
+    // part, and the four points around it need no wrap.
+    const float lowest = 1.0f, highest = len - 2.0f;
 
+    float positions[blurRun];
     float position = blurReadPos;
-    for (int n = first; n < end; ++n)
+    for (int n0 = first; n0 < end; n0 += blurRun)
     {
-        float p = GrainBlur::ringReadPosition (position, len);
+        const int count = std::min (blurRun, end - n0);
+        bool inside = true;
+        for (int k = 0; k < count; ++k)
+        {
+            positions[k] = position;
+            inside = inside && position >= lowest && position < highest;
+            position += blurReadRate;
+        }
+
+        if (! inside)
+        {
+            blurRunWrapped (left, right, n0, count, positions, fb);
+            continue;
+        }
+
+        auto read = [positions] (const float* ring, int k) noexcept {
+            const float p = positions[k];
+            const auto i = (int) p;
+            const float* y = ring + i - 1;
+            return blurInterpolate (y[0], y[1], y[2], y[3], p - (float) i);
+        };
+
+        if (blurType == 0)
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                left[n0 + k] += finiteOrZero (read (ringLeft, k)) * fb;
+                right[n0 + k] += finiteOrZero (read (ringRight, k)) * fb;
+            }
+        }
+        else
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                left[n0 + k] += blurRingMod (read (ringLeft, k), fb, left[n0 + k]);
+                right[n0 + k] += blurRingMod (read (ringRight, k), fb, right[n0 + k]);
+            }
+        }
+    }
+    blurCounter += end - first;
+    blurReadPos = position;
+
+    return { largestMagnitudeBits (left, first, end), largestMagnitudeBits (right, first, end) };
+}
+
+void Grain::blurRunWrapped (float* left, float* right, int first, int count, const float* positions, float fb) noexcept
+{
+    const int length = blurBuffer->getNumSamples();
+    const auto len = (float) length;
+    const float* ringLeft = blurBuffer->getReadPointer (0);
+    const float* ringRight = blurBuffer->getReadPointer (1);
+
+    for (int k = 0; k < count; ++k)
+    {
+        const int n = first + k;
+        float p = GrainBlur::ringReadPosition (positions[k], len);
         if (! std::isfinite (p))
             p = 0.0f;
         const float base = std::floor (p);
@@ -465,43 +582,32 @@ void Grain::applyBlurFeedback (float* left, float* right, int first, int end) no
         const int i2 = wrapRingIndex (i + 1, length);
         const int i3 = wrapRingIndex (i + 2, length);
 
-        const float vl = interpolate (ringLeft[i0], ringLeft[i1], ringLeft[i2], ringLeft[i3], f);
-        const float vr = interpolate (ringRight[i0], ringRight[i1], ringRight[i2], ringRight[i3], f);
+        const float vl = blurInterpolate (ringLeft[i0], ringLeft[i1], ringLeft[i2], ringLeft[i3], f);
+        const float vr = blurInterpolate (ringRight[i0], ringRight[i1], ringRight[i2], ringRight[i3], f);
 
         if (blurType == 0)
         {
-            left[n] += (std::isfinite (vl) ? vl : 0.0f) * fb;
-            right[n] += (std::isfinite (vr) ? vr : 0.0f) * fb;
+            left[n] += finiteOrZero (vl) * fb;
+            right[n] += finiteOrZero (vr) * fb;
         }
         else
         {
-            // Ring-modulated: the feedback follows the grain's own level, so silence adds nothing.
-            auto ringMod = [fb] (float v, float x) noexcept {
-                const float product = v * fb * x;
-                const float sign = product > 0.0f ? 1.0f : (product < 0.0f ? -1.0f : 0.0f);
-                const float added = sign * std::sqrt (std::abs (product));
-                return std::isfinite (added) ? added : 0.0f;
-            };
-            left[n] += ringMod (vl, left[n]);
-            right[n] += ringMod (vr, right[n]);
+            left[n] += blurRingMod (vl, fb, left[n]);
+            right[n] += blurRingMod (vr, fb, right[n]);
         }
-
-        ++blurCounter;
-        position += blurReadRate;
     }
-    blurReadPos = position;
 }
 
-void Grain::applyLimiter (float* left, float* right, int first, int end) noexcept
+std::int32_t Grain::applyLimiter (float* left, float* right, int first, int end, BlockLevels levels) noexcept
 {
     auto measured = [] (float x) noexcept { return std::isfinite (x) ? std::abs (x) : 0.0f; };
 
     float peak = std::isfinite (limiterPeak) ? limiterPeak : limiterStartPeak;
-    const std::int32_t largest = std::max (largestMagnitudeBits (left, first, end), largestMagnitudeBits (right, first, end));
+    const std::int32_t largest = std::max (levels.left, levels.right);
     if (peak <= 1.0f && largest < infinityBits && fromBits (largest) <= 1.0f)
     {
         limiterPeak = carriedLimiterPeak (peak, fromBits (largest), end - first);
-        return;
+        return levels.left;
     }
 
     for (int i = first; i < end; ++i)
@@ -520,6 +626,7 @@ void Grain::applyLimiter (float* left, float* right, int first, int end) noexcep
         }
     }
     limiterPeak = peak;
+    return largestMagnitudeBits (left, first, end);
 }
 
 void Grain::writeBlur (const float* left, const float* right, int first, int end) noexcept
@@ -547,45 +654,30 @@ void Grain::writeBlur (const float* left, const float* right, int first, int end
     blurWritePos = (w + m) % length;
 }
 
-void Grain::applyFilter (float* left, float* right, int first, int end) noexcept
+// gainAt for four phases, lane by lane the same operations.
+Grain::Floats4 Grain::WindowShape::gainsAt (Floats4 w) const noexcept
 {
-    const float b0 = filterCoefficients[0], b1 = filterCoefficients[1], b2 = filterCoefficients[2];
-    const float a1 = filterCoefficients[3], a2 = filterCoefficients[4];
+    const float* table = Shapes::cosineBuffer;
+    constexpr int lastStep = Shapes::cosineTableLength - 2;
 
-    // One step of one channel's biquad. Both channels run in the same loop: each recurrence waits
-    // on its own last output, so two of them side by side cost little more than one.
-    auto step = [=] (float& sample, float& x1, float& x2, float& y1, float& y2) noexcept {
-        const float x = sample;
-        const float y = b2 * x2 + b0 * x + b1 * x1 - a1 * y1 - a2 * y2;
-        if (std::isfinite (y))
-        {
-            x2 = x1;
-            x1 = x;
-            y2 = y1;
-            y1 = y;
-            sample = y;
-        }
-        else
-        {
-            // The filter starts over; a bad input sample is not kept in its history either.
-            sample = 0.0f;
-            x2 = 0.0f;
-            x1 = std::isfinite (x) ? x : 0.0f;
-            y1 = y2 = 0.0f;
-        }
-    };
+    const Floats4 x = w <= lo ? w : 1.0f - w;
+    const Floats4 q = x / f;
+    const Floats4 atLeast0 = 0.0f < q ? q : 0.0f;          // std::max (0, q)
+    const Floats4 t = (atLeast0 < 1.0f ? atLeast0 : 1.0f) * 8193.0f;   // std::min (1, ...)
+    Bits4 j = __builtin_convertvector (t, Bits4);
+    j = lastStep < j ? lastStep : j;
+    const Floats4 below { table[j[0]], table[j[1]], table[j[2]], table[j[3]] };
+    const Floats4 above { table[j[0] + 1], table[j[1] + 1], table[j[2] + 1], table[j[3] + 1] };
+    const Floats4 edge = below + (above - below) * (t - __builtin_convertvector (j, Floats4));
+    Floats4 gain = w > lo && w < hi ? 1.0f : edge;
 
-    auto& stateLeft = filterState[0];
-    auto& stateRight = filterState[1];
-    float lx1 = stateLeft[0], lx2 = stateLeft[1], ly1 = stateLeft[2], ly2 = stateLeft[3];
-    float rx1 = stateRight[0], rx2 = stateRight[1], ry1 = stateRight[2], ry2 = stateRight[3];
-    for (int i = first; i < end; ++i)
+    if (bell)
     {
-        step (left[i], lx1, lx2, ly1, ly2);
-        step (right[i], rx1, rx2, ry1, ry2);
+        const Floats4 d = w - 0.5f;
+        const Floats4 exponent = -steepness * (d * d);
+        gain *= Floats4 { std::exp (exponent[0]), std::exp (exponent[1]), std::exp (exponent[2]), std::exp (exponent[3]) };
     }
-    stateLeft = { lx1, lx2, ly1, ly2 };
-    stateRight = { rx1, rx2, ry1, ry2 };
+    return w >= 0.0f && w <= 1.0f ? gain : 0.0f;
 }
 
 Grain::WindowShape Grain::windowShapeNow() const noexcept
@@ -600,18 +692,107 @@ Grain::WindowShape Grain::windowShapeNow() const noexcept
     return shape;
 }
 
-void Grain::applyWindow (float* left, float* right, int first, int end) noexcept
+void Grain::finishBlock (juce::AudioBuffer<float>& into, float* left, float* right, int first, int end, int note) noexcept
 {
+    const float b0 = filterCoefficients[0], b1 = filterCoefficients[1], b2 = filterCoefficients[2];
+    const float a1 = filterCoefficients[3], a2 = filterCoefficients[4];
+
+    // One step of one channel's biquad. Its output is always finite, so the probe after the
+    // filter has nothing to find and is left out.
+    auto filter = [=] (float x, float& x1, float& x2, float& y1, float& y2) noexcept {
+        const float y = b2 * x2 + b0 * x + b1 * x1 - a1 * y1 - a2 * y2;
+        if (std::isfinite (y))
+        {
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+        // The filter starts over; a bad input sample is not kept in its history either.
+        x2 = 0.0f;
+        x1 = std::isfinite (x) ? x : 0.0f;
+        y1 = y2 = 0.0f;
+        return 0.0f;
+    };
+
+    // The filter's two recurrences and the window phase's run side by side, one run of samples
+    // at a time: they each wait on their own last result. The window gains of the run then come
+    // four at a time. The gained samples stay in the scratch for the probe after the gain.
     const WindowShape shape = windowShapeNow();
+    // Into a buffer flagged clear the left channel is copied, not added, the way
+    // AudioBuffer::addFrom does it, so that a -0 sample stays -0.
+    const bool copyLeft = into.hasBeenCleared();
+    float* intoLeft = into.getWritePointer (0);
+    float* intoRight = into.getWritePointer (1);
+    const float gain = ampFactor;
+    const double step = windowStep;
     auto w = (float) windowPhase;
-    for (int i = first; i < end; ++i)
+
+    float lx1 = filterState[0][0], lx2 = filterState[0][1], ly1 = filterState[0][2], ly2 = filterState[0][3];
+    float rx1 = filterState[1][0], rx2 = filterState[1][1], ry1 = filterState[1][2], ry2 = filterState[1][3];
+    float phases[windowRun];
+    for (int n0 = first; n0 < end; n0 += windowRun)
     {
-        const float gain = shape.gainAt (w);
-        left[i] *= gain;
-        right[i] *= gain;
-        w = (float) ((double) w + windowStep);
+        const int count = std::min (windowRun, end - n0);
+        float* runLeft = left + n0;
+        float* runRight = right + n0;
+        if (filterOn)
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                runLeft[k] = filter (runLeft[k], lx1, lx2, ly1, ly2) * gain;
+                runRight[k] = filter (runRight[k], rx1, rx2, ry1, ry2) * gain;
+                phases[k] = w;
+                w = (float) ((double) w + step);
+            }
+        }
+        else
+        {
+            for (int k = 0; k < count; ++k)
+            {
+                runLeft[k] *= gain;
+                runRight[k] *= gain;
+                phases[k] = w;
+                w = (float) ((double) w + step);
+            }
+        }
+
+        float* outLeft = intoLeft + n0;
+        float* outRight = intoRight + n0;
+        int k = 0;
+        for (; k + 4 <= count; k += 4)
+        {
+            Floats4 phase, l, r, sumLeft, sumRight;
+            std::memcpy (&phase, phases + k, sizeof (phase));
+            std::memcpy (&l, runLeft + k, sizeof (l));
+            std::memcpy (&r, runRight + k, sizeof (r));
+            std::memcpy (&sumLeft, outLeft + k, sizeof (sumLeft));
+            std::memcpy (&sumRight, outRight + k, sizeof (sumRight));
+            const Floats4 g = shape.gainsAt (phase);
+            sumLeft = copyLeft ? l * g : sumLeft + l * g;
+            sumRight += r * g;
+            std::memcpy (outLeft + k, &sumLeft, sizeof (sumLeft));
+            std::memcpy (outRight + k, &sumRight, sizeof (sumRight));
+        }
+        for (; k < count; ++k)
+        {
+            const float g = shape.gainAt (phases[k]);
+            outLeft[k] = copyLeft ? runLeft[k] * g : outLeft[k] + runLeft[k] * g;
+            outRight[k] += runRight[k] * g;
+        }
     }
+    filterState[0] = { lx1, lx2, ly1, ly2 };
+    filterState[1] = { rx1, rx2, ry1, ry2 };
     windowPhase = (double) w;
+    const std::int32_t largestLeft = largestMagnitudeBits (left, first, end);
+
+    probeStage (afterAmpFactor, left, first, end, note, largestLeft);
+
+    const int m = end - first;
+    VectorOps::clear (left + first, m);
+    VectorOps::clear (right + first, m);
+    flushDenormalState();
 }
 
 void Grain::flushDenormalState() noexcept
@@ -650,13 +831,14 @@ void Grain::probeRead (const float* left, int first, int end, bool secondSlot) c
         QLLogger::logRealtime (line, true);
 }
 
-void Grain::probeStage (Stage stage, const float* left, int first, int end, int note) const noexcept
+void Grain::probeStage (Stage stage, const float* left, int first, int end, int note,
+                        std::int32_t largestLeft) const noexcept
 {
     auto& counter = stageCounters[(size_t) stage];
     if (counter.load() >= stageProbeLimit)
         return;
 
-    const int i = firstNonFinite (left, first, end);
+    const int i = firstNonFinite (left, first, end, largestLeft);
     if (i < 0 || counter.fetch_add (1) >= stageProbeLimit)
         return;
 

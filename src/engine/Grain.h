@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <atomic>
+#include <cstdint>
 
 namespace QuenloftCore
 {
@@ -164,6 +165,11 @@ public:
 
     static const char* stageName (int stage) noexcept;
 
+    // Four lanes of floats or of their bits. The compiler keeps these in vector registers on
+    // every target; the operations on them round exactly like their scalar forms.
+    using Floats4 = float __attribute__ ((vector_size (16)));
+    using Bits4 = std::int32_t __attribute__ ((vector_size (16)));
+
     static inline std::atomic<int> rs1NanCount { 0 };
     static inline std::atomic<int> rs2NanCount { 0 };
     static inline std::array<std::atomic<int>, numStages> stageCounters {};
@@ -173,13 +179,22 @@ private:
     void setUpBlur (const GrainFrame& frame, float prevSize, float prevFraction, int prevWriteStart,
                     juce::AudioBuffer<float>* ring) noexcept;
 
-    void applyPan (float* left, float* right, int first, int end, bool blurActive) const noexcept;
-    void applyBlurFeedback (float* left, float* right, int first, int end) noexcept;
+    // The largest magnitude of each channel after a stage, as float bits (see Grain.cpp): what
+    // the probe and the limiter need to know, gathered as the stage runs or right after it.
+    struct BlockLevels
+    {
+        std::int32_t left = 0, right = 0;
+    };
+
+    BlockLevels applyPan (float* left, float* right, int first, int end, bool blurActive) const noexcept;
+    BlockLevels applyBlurFeedback (float* left, float* right, int first, int end) noexcept;
+    void blurRunWrapped (float* left, float* right, int first, int count, const float* positions, float fb) noexcept;
     void applyCompression (float* left, float* right, int first, int end) noexcept;
-    void applyLimiter (float* left, float* right, int first, int end) noexcept;
+    // Returns the largest magnitude of the left channel afterwards, as bits.
+    std::int32_t applyLimiter (float* left, float* right, int first, int end, BlockLevels levels) noexcept;
     void writeBlur (const float* left, const float* right, int first, int end) noexcept;
-    void applyFilter (float* left, float* right, int first, int end) noexcept;
-    void applyWindow (float* left, float* right, int first, int end) noexcept;
+    // Filter, gain and window, added into `into`; the scratch range is handed back silent.
+    void finishBlock (juce::AudioBuffer<float>& into, float* left, float* right, int first, int end, int note) noexcept;
     // Pan, limiter, ring write, gain and window, added into `into`, when nothing but those
     // stages runs and the limiter would not act; false, with nothing done, otherwise.
     bool renderQuietBlock (juce::AudioBuffer<float>& into, float* left, float* right, int first, int end,
@@ -213,11 +228,13 @@ private:
             }
             return gain;
         }
+        Floats4 gainsAt (Floats4 w) const noexcept;
     };
     WindowShape windowShapeNow() const noexcept;
     void flushDenormalState() noexcept;
 
     void probeRead (const float* left, int first, int end, bool secondSlot) const noexcept;
-    void probeStage (Stage stage, const float* left, int first, int end, int note) const noexcept;
+    // largestLeft: the largest magnitude of left[first..end) as bits, known from the stage.
+    void probeStage (Stage stage, const float* left, int first, int end, int note, std::int32_t largestLeft) const noexcept;
 };
 } // namespace QuenloftCore

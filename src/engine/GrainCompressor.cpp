@@ -140,7 +140,8 @@ void Grain::applyCompression (float* left, float* right, int first, int end) noe
 
     // The follower is a recurrence through a division, so its chain of dependent operations sets
     // the pace: the level it follows is taken from the input scaled by the gain, which keeps
-    // the rounding of the output samples off that chain.
+    // the rounding of the output samples off that chain. Nothing else runs in this loop: work
+    // that waits on its results would queue up behind the chain and hold back the next sample.
     float follower = ef;
     for (int i = first; i < end; ++i)
     {

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
@@ -389,6 +391,56 @@ TEST (Grain, BlurFeedbackReadsTheRingAtItsRate)
     }
 }
 
+TEST (Grain, BlurFeedbackIsTheSameAcrossTheRingEnd)
+{
+    // The same ring content read once from the middle of the ring and once across its end must
+    // give the same samples, bit for bit: reads that need no wrap take a shorter way. Positions
+    // step by 1.25 from a whole start, so they are exact at either place; a NaN in the content
+    // counts as 0.
+    std::mt19937 gen (21);
+    std::uniform_real_distribution<float> dist (-0.4f, 0.4f);
+    std::vector<float> content (2200);
+    for (auto& v : content)
+        v = dist (gen);
+    content[700] = nanValue;
+
+    auto render = [&content] (int type, int writeStart) {
+        GrainRig rig;
+        fillNoise (rig.slot1, 22);
+        for (int ch = 0; ch < 2; ++ch)
+            for (size_t k = 0; k < content.size(); ++k)
+                rig.ring.setSample (ch, (writeStart - 1 + (int) k) % GrainRig::blurLength, content[k] * (ch == 0 ? 1.0f : -0.5f));
+        Grain previous;
+        previous.makeSeed (0.0f);
+        previous.grainIdx = 1;
+        previous.size = 2000.0f;
+        previous.blurWriteStart = writeStart;
+        auto frame = neutralFrame (1600.0f);
+        frame.pan = 0.5f;
+        frame.blurOn = true;
+        frame.blurFeedback = 0.7f;
+        frame.blurType = type;
+        Grain g;
+        rig.start (g, frame, 0.0f, &previous);
+        EXPECT_EQ (g.blurReadRate, 1.25f);
+        g.preRoll();
+        auto out = rig.renderAll (g, 512, 0);
+        const auto right = rig.renderAll (g, 512, 1);
+        out.insert (out.end(), right.begin(), right.end());
+        return out;
+    };
+
+    for (int type : { 0, 1 })
+    {
+        const auto inside = render (type, 5000);
+        const auto across = render (type, GrainRig::blurLength - 700);
+        ASSERT_EQ (inside.size(), across.size());
+        for (size_t i = 0; i < inside.size(); ++i)
+            ASSERT_EQ (inside[i], across[i]) << "type " << type << " at " << i;
+        EXPECT_GT (*std::max_element (inside.begin(), inside.end()), 0.05f);
+    }
+}
+
 TEST (Grain, BlurWritesFollowEachOtherAndWrapAtTheRingEnd)
 {
     GrainRig rig;
@@ -600,6 +652,116 @@ int countStageLines()
     return code;
 }
 } // namespace
+
+namespace
+{
+// Renders one grain whose left pan gain overflows once the slot turns loud in the middle of the
+// block, under every combination of blur, compressor and filter, and checks that exactly the
+// stages that carry the infinity report it, each naming the same sample, the first one that is
+// not finite in the output when no filter clears it. Returns the mismatches.
+std::string checkStageLineIndices()
+{
+    const auto home = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("ql-grain-home", "");
+    home.getChildFile ("Documents").createDirectory();
+    ::setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
+    QLLogger::open();
+
+    auto linesAfter = [&] (size_t skip) {
+        QLLogger::flush();
+        std::ifstream in (home.getChildFile ("Documents/quenloft_debug.txt").getFullPathName().toStdString());
+        std::vector<std::string> lines;
+        for (std::string line; std::getline (in, line);)
+            lines.push_back (line);
+        return std::vector<std::string> (lines.begin() + (std::ptrdiff_t) std::min (skip, lines.size()), lines.end());
+    };
+    auto indexIn = [] (const std::string& line) {
+        const auto at = line.find ("sample[");
+        return at == std::string::npos ? -1 : std::atoi (line.c_str() + at + 7);
+    };
+
+    std::string failures;
+    size_t seen = 0;
+    for (int config = 0; config < 8; ++config)
+    {
+        const bool blur = (config & 1) != 0, compressor = (config & 2) != 0, filter = (config & 4) != 0;
+        Grain::rs1NanCount = 0;
+        Grain::rs2NanCount = 0;
+        for (auto& counter : Grain::stageCounters)
+            counter = 0;
+
+        GrainRig rig;
+        GrainRig::fill (rig.slot1, 44100, [] (int i) { return (i % 2 == 0 ? 1.0f : -1.0f) * (i < 11025 + 300 ? 0.1f : 2.0f); });
+        auto frame = neutralFrame (1000.0f);
+        frame.pan = 0.5f;
+        frame.blurOn = blur;
+        frame.blurFeedback = 0.4f;
+        frame.compressorOn = compressor;
+        frame.filterOn = filter;
+        frame.filterCutoff = 0.6f;
+        Grain first, g;
+        rig.start (first, frame, 0.0f);
+        rig.start (g, frame, 0.0f, &first);
+        g.leftAmp = 3.0e38f;
+        rig.render (g, 512);
+
+        const auto lines = linesAfter (seen);
+        seen += lines.size();
+        const std::string name = "blur=" + std::to_string (blur) + " compressor=" + std::to_string (compressor)
+                                 + " filter=" + std::to_string (filter) + ": ";
+        const std::string panLine = std::string ("NAN_IN_GRAIN stage=") + Grain::stageName (Grain::afterAmpPan) + " ";
+        const auto panAt = std::find_if (lines.begin(), lines.end(), [&] (const std::string& line) { return line.find (panLine) != std::string::npos; });
+        const int index = panAt == lines.end() ? -1 : indexIn (*panAt);
+        if (index < 100 || index >= 512)
+            failures += name + "the first line names " + std::to_string (index) + "\n";
+        if (! filter)
+        {
+            const float* out = rig.into.getReadPointer (0);
+            const int firstBad = (int) (std::find_if (out, out + 512, [] (float v) { return ! std::isfinite (v); }) - out);
+            if (firstBad != index)
+                failures += name + "the output turns at " + std::to_string (firstBad) + "\n";
+        }
+
+        std::vector<int> expected { Grain::afterAmpPan };
+        if (blur)
+            expected.push_back (Grain::afterBlurFeedback);
+        if (compressor)
+            expected.push_back (Grain::afterCompression);
+        expected.push_back (Grain::afterSafetyLimiter);
+        // The filter puts out 0 where its result is not finite, so nothing after it is reported.
+        if (! filter)
+            expected.push_back (Grain::afterAmpFactor);
+
+        std::vector<int> stages;
+        for (size_t k = 0; k < lines.size(); ++k)
+            for (int s = 0; s < Grain::numStages; ++s)
+                if (lines[k].find (std::string ("NAN_IN_GRAIN stage=") + Grain::stageName (s) + " ") != std::string::npos)
+                {
+                    stages.push_back (s);
+                    if (indexIn (lines[k]) != index)
+                        failures += name + Grain::stageName (s) + " names " + std::to_string (indexIn (lines[k])) + "\n";
+                }
+        if (stages != expected)
+            failures += name + std::to_string (stages.size()) + " stage lines, expected "
+                        + std::to_string (expected.size()) + "\n";
+    }
+
+    home.deleteRecursively();
+    return failures;
+}
+} // namespace
+
+// In a process of its own: the line counters and the log are process-wide.
+TEST (Grain, StageLinesNameTheFirstBadSampleOfEachStage)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    EXPECT_EXIT (
+        {
+            const auto failures = checkStageLineIndices();
+            std::fputs (failures.c_str(), stderr);
+            std::exit (failures.empty() ? 0 : 1);
+        },
+        testing::ExitedWithCode (0), "");
+}
 
 // In a process of its own, so that the process-wide line counters start at zero.
 TEST (Grain, StageProbesStayWithinTheirLimits)
