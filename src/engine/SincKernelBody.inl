@@ -63,8 +63,6 @@ static double runVector (const KernelJob& job, double factor) noexcept
     const float* rows = stretched ? Shapes::windowPhaseMajor : Shapes::kernelPhaseMajor;
     const V8 tapOffsets = V8::tapOffsets();
 
-    const auto pad = (double) Sample::padding;
-    const double end = (double) job.paddedLength - pad;
     const int lastFirstTap = job.paddedLength - 2 * taps;
 
     // The rows an output sample needs lie anywhere in a 2 MB table, so they are fetched a few
@@ -77,8 +75,7 @@ static double runVector (const KernelJob& job, double factor) noexcept
     double p = job.position;
     for (int i = job.outStart; i < job.outEnd; ++i)
     {
-        if (p >= end)
-            p = std::fmod (p - pad, (double) job.length) + pad;
+        p = job.wrapped (p);
 
         {
             const double later = p + ahead;

@@ -118,19 +118,25 @@ struct KernelJob
     float* outRight;
     int outStart;
     int outEnd;
+
+    // A position at or past the end (just past the last real frame) comes round to its place in
+    // the sample. In double: as a float the end would round for samples longer than 2^24 frames
+    // and let the position run a few frames past it before wrapping.
+    double wrapped (double p) const noexcept
+    {
+        const auto pad = (double) Sample::padding;
+        return p >= (double) paddedLength - pad ? std::fmod (p - pad, (double) length) + pad : p;
+    }
 };
 
 // The positions of a read without its sums: the same additions and wraps as every kernel makes,
 // so the position returned is the read's to the bit.
 double advance (const KernelJob& job) noexcept
 {
-    const auto pad = (double) Sample::padding;
-    const double end = (double) job.paddedLength - pad;
     double p = job.position;
     for (int i = job.outStart; i < job.outEnd; ++i)
     {
-        if (p >= end)
-            p = std::fmod (p - pad, (double) job.length) + pad;
+        p = job.wrapped (p);
         p += (double) job.rate;
     }
     return p;
@@ -146,16 +152,11 @@ double runKernel (const KernelJob& job, Gain&& gain) noexcept
 
     // Reading faster than the held rate narrows the passband in proportion.
     const float bandwidth = 1.0f / std::max (job.rate, 1.0f);
-    const auto pad = (double) Sample::padding;
-    // Just past the last real frame. Kept in double: as a float it would round for samples longer
-    // than 2^24 frames and let the position run a few frames past the end before wrapping.
-    const double end = (double) job.paddedLength - pad;
 
     double p = job.position;
     for (int i = job.outStart; i < job.outEnd; ++i)
     {
-        if (p >= end)
-            p = std::fmod (p - pad, (double) job.length) + pad;
+        p = job.wrapped (p);
 
         const double base = std::floor (p);
         const auto b = (int) base;
@@ -465,8 +466,6 @@ double runGroups (const KernelJob& job, double factor) noexcept
     const float bandwidth = 1.0f / std::max (job.rate, 1.0f);
     const float* rows = stretched ? Shapes::windowPhaseMajor : Shapes::kernelPhaseMajor;
 
-    const auto pad = (double) Sample::padding;
-    const double end = (double) job.paddedLength - pad;
     const long long lastFirstTap = job.paddedLength - 2 * taps;
 
     // Lane t weighs frame b - 7 + t of a read at p = b + f (b whole, 0 <= f < 1): lanes 0..7 the
@@ -503,8 +502,7 @@ double runGroups (const KernelJob& job, double factor) noexcept
     auto prepare = [&] (int from, int count) {
         for (int k = 0; k < count; ++k)
         {
-            if (p >= end)
-                p = std::fmod (p - pad, (double) job.length) + pad;
+            p = job.wrapped (p);
             positions[from + k] = p;
             p += (double) job.rate;
         }
