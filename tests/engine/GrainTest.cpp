@@ -78,6 +78,18 @@ GrainFrame busyFrame (float size)
     frame.pitch = 1.3f;
     return frame;
 }
+
+// The grain before a blurred one: the second of its note, 2000 samples long, its blur written
+// from writeStart on.
+Grain previousGrain (int writeStart)
+{
+    Grain previous;
+    previous.makeSeed (0.0f);
+    previous.grainIdx = 1;
+    previous.size = 2000.0f;
+    previous.blurWriteStart = writeStart;
+    return previous;
+}
 } // namespace
 
 //==============================================================================
@@ -360,11 +372,7 @@ TEST (Grain, BlurFeedbackReadsTheRingAtItsRate)
         for (int i = 0; i < GrainRig::blurLength; ++i)
             rig.ring.setSample (0, i, (float) i * 1.0e-6f);
 
-        Grain previous;
-        previous.makeSeed (0.0f);
-        previous.grainIdx = 1;
-        previous.size = 2000.0f;
-        previous.blurWriteStart = 5000;
+        Grain previous = previousGrain (5000);
         auto frame = neutralFrame (1000.0f);
         frame.blurOn = true;
         frame.blurFeedback = 1.0f;
@@ -410,11 +418,7 @@ TEST (Grain, BlurFeedbackIsTheSameAcrossTheRingEnd)
         for (int ch = 0; ch < 2; ++ch)
             for (size_t k = 0; k < content.size(); ++k)
                 rig.ring.setSample (ch, (writeStart - 1 + (int) k) % GrainRig::blurLength, content[k] * (ch == 0 ? 1.0f : -0.5f));
-        Grain previous;
-        previous.makeSeed (0.0f);
-        previous.grainIdx = 1;
-        previous.size = 2000.0f;
-        previous.blurWriteStart = writeStart;
+        Grain previous = previousGrain (writeStart);
         auto frame = neutralFrame (1600.0f);
         frame.pan = 0.5f;
         frame.blurOn = true;
