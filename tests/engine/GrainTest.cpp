@@ -90,6 +90,15 @@ Grain previousGrain (int writeStart)
     previous.blurWriteStart = writeStart;
     return previous;
 }
+
+GrainFrame blurredFrame (float size, float feedback, int type)
+{
+    auto frame = neutralFrame (size);
+    frame.blurOn = true;
+    frame.blurFeedback = feedback;
+    frame.blurType = type;
+    return frame;
+}
 } // namespace
 
 //==============================================================================
@@ -373,10 +382,7 @@ TEST (Grain, BlurFeedbackReadsTheRingAtItsRate)
             rig.ring.setSample (0, i, (float) i * 1.0e-6f);
 
         Grain previous = previousGrain (5000);
-        auto frame = neutralFrame (1000.0f);
-        frame.blurOn = true;
-        frame.blurFeedback = 1.0f;
-        frame.blurType = type;
+        const auto frame = blurredFrame (1000.0f, 1.0f, type);
         Grain g;
         rig.start (g, frame, 0.0f, &previous);
         EXPECT_EQ (g.blurReadRate, 2.0f);
@@ -419,11 +425,8 @@ TEST (Grain, BlurFeedbackIsTheSameAcrossTheRingEnd)
             for (size_t k = 0; k < content.size(); ++k)
                 rig.ring.setSample (ch, (writeStart - 1 + (int) k) % GrainRig::blurLength, content[k] * (ch == 0 ? 1.0f : -0.5f));
         Grain previous = previousGrain (writeStart);
-        auto frame = neutralFrame (1600.0f);
+        auto frame = blurredFrame (1600.0f, 0.7f, type);
         frame.pan = 0.5f;
-        frame.blurOn = true;
-        frame.blurFeedback = 0.7f;
-        frame.blurType = type;
         Grain g;
         rig.start (g, frame, 0.0f, &previous);
         EXPECT_EQ (g.blurReadRate, 1.25f);
