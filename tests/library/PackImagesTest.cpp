@@ -7,17 +7,6 @@ using namespace packtest;
 
 namespace
 {
-juce::MemoryBlock jpegBytes (int width, int height)
-{
-    juce::Image image (juce::Image::RGB, width, height, true);
-    image.clear (image.getBounds(), juce::Colours::orange);
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    juce::JPEGImageFormat().writeImageToStream (image, out);
-    out.flush();
-    return block;
-}
-
 juce::Rectangle<int> storedSize (const juce::File& png)
 {
     juce::FileInputStream in (png);

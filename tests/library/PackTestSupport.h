@@ -93,6 +93,18 @@ inline juce::MemoryBlock pngBytes (juce::Colour colour, size_t paddedSize = 0)
     return block;
 }
 
+// An orange JPEG of the given size.
+inline juce::MemoryBlock jpegBytes (int width, int height)
+{
+    juce::Image image (juce::Image::RGB, width, height, true);
+    image.clear (image.getBounds(), juce::Colours::orange);
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    juce::JPEGImageFormat().writeImageToStream (image, out);
+    out.flush();
+    return block;
+}
+
 inline std::string toString (const juce::MemoryBlock& block)
 {
     return std::string (static_cast<const char*> (block.getData()), block.getSize());

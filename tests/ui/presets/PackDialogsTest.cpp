@@ -10,17 +10,6 @@ using namespace packtest;
 
 namespace
 {
-juce::MemoryBlock jpegBytes (int width, int height)
-{
-    juce::Image image (juce::Image::RGB, width, height, true);
-    image.clear (image.getBounds(), juce::Colours::orange);
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    juce::JPEGImageFormat().writeImageToStream (image, out);
-    out.flush();
-    return block;
-}
-
 // A new-pack dialog of 600 x 400 over a temporary library.
 struct NewPack
 {

@@ -27,16 +27,24 @@ juce::var recordNamed (const juce::File& metadata, const juce::String& name)
                 return r;
     return {};
 }
+
+// The save and the edit dialog over one library, in the same theme.
+struct BothDialogs
+{
+    quenloft_test::ThemeRig theme;
+    quenloft_test::ProcessorHarness harness;
+    PresetBrowserModel& model = harness->presetBrowserModel;
+    PresetMetadata record;
+    SavePresetComponent save { theme.source, model };
+    EditPresetComponent edit { theme.source, model, record };
+};
 } // namespace
 
 TEST (PresetDialogLayout, BothDialogsPlaceTheirFieldsInThreeColumns)
 {
-    quenloft_test::ThemeRig theme;
-    quenloft_test::ProcessorHarness harness;
-    auto& model = harness->presetBrowserModel;
-    PresetMetadata record;
-    SavePresetComponent save (theme.source, model);
-    EditPresetComponent edit (theme.source, model, record);
+    BothDialogs dialogs;
+    auto& save = dialogs.save;
+    auto& edit = dialogs.edit;
 
     struct Expect
     {
@@ -79,13 +87,10 @@ TEST (PresetDialogLayout, BothDialogsPlaceTheirFieldsInThreeColumns)
 // runs on where an ellipsis would have cut it.
 TEST (PresetDialogLayout, TitlesAreDrawnWhole)
 {
-    quenloft_test::ThemeRig theme;
-    quenloft_test::ProcessorHarness harness;
-    auto& model = harness->presetBrowserModel;
-    PresetMetadata record;
-    SavePresetComponent save (theme.source, model);
-    EditPresetComponent edit (theme.source, model, record);
-    SavePackComponent pack (theme.source, model);
+    BothDialogs dialogs;
+    auto& save = dialogs.save;
+    auto& edit = dialogs.edit;
+    SavePackComponent pack (dialogs.theme.source, dialogs.model);
 
     const auto inkRightOf = [] (juce::Component& dialog, int x, int top, int bottom)
     {
