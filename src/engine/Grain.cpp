@@ -330,8 +330,19 @@ void Grain::preRoll() noexcept
 //==============================================================================
 void Grain::render (juce::AudioBuffer<float>& into, int numSamples, const GrainRenderContext& context) noexcept
 {
-    if (! alive)
+    PendingBlock block;
+    if (! beginBlock (into, numSamples, context, block))
         return;
+    if (compressionOn)
+        applyCompression (block.left, block.right, block.first, block.end);
+    endBlock (block);
+}
+
+bool Grain::beginBlock (juce::AudioBuffer<float>& into, int numSamples, const GrainRenderContext& context,
+                        PendingBlock& block) noexcept
+{
+    if (! alive)
+        return false;
 
     auto& scratch = context.scratch;
     const float s = startOffset;
@@ -339,7 +350,7 @@ void Grain::render (juce::AudioBuffer<float>& into, int numSamples, const GrainR
     if (! std::isfinite (s) || ! std::isfinite (r) || scratch.getNumChannels() < 2 || into.getNumChannels() < 2)
     {
         alive = false;
-        return;
+        return false;
     }
 
     const float e = std::floor (r + s);
@@ -361,7 +372,7 @@ void Grain::render (juce::AudioBuffer<float>& into, int numSamples, const GrainR
     if (count < first)
         end = first;
     if (end - first <= 0)
-        return;
+        return false;
     const int m = end - first;
 
     scratch.clear (first, m);
@@ -380,7 +391,7 @@ void Grain::render (juce::AudioBuffer<float>& into, int numSamples, const GrainR
     const bool blurActive = blurOn && grainIdx >= 2 && haveRing;
 
     if (! blurActive && ! compressionOn && ! filterOn && renderQuietBlock (into, left, right, first, end, haveRing))
-        return;
+        return false;
 
     BlockLevels levels = applyPan (left, right, first, end, blurActive);
     probeStage (afterAmpPan, left, first, end, context.note, levels.left);
@@ -391,21 +402,31 @@ void Grain::render (juce::AudioBuffer<float>& into, int numSamples, const GrainR
         probeStage (afterBlurFeedback, left, first, end, context.note, levels.left);
     }
 
+    block = { &into, &scratch, left, right, first, end, context.note, levels.left, levels.right, haveRing };
+    return true;
+}
+
+void Grain::endBlock (const PendingBlock& block) noexcept
+{
+    float* left = block.left;
+    float* right = block.right;
+    const int first = block.first, end = block.end;
+    BlockLevels levels { block.levelLeft, block.levelRight };
+
     if (compressionOn)
     {
-        applyCompression (left, right, first, end);
         levels = { largestMagnitudeBits (left, first, end), largestMagnitudeBits (right, first, end) };
-        probeStage (afterCompression, left, first, end, context.note, levels.left);
+        probeStage (afterCompression, left, first, end, block.note, levels.left);
     }
 
     const std::int32_t limitedLeft = applyLimiter (left, right, first, end, levels);
-    probeStage (afterSafetyLimiter, left, first, end, context.note, limitedLeft);
+    probeStage (afterSafetyLimiter, left, first, end, block.note, limitedLeft);
 
-    if (haveRing)
+    if (block.haveRing)
         writeBlur (left, right, first, end);
 
-    finishBlock (into, left, right, first, end, context.note);
-    scratch.setNotClear();
+    finishBlock (*block.into, left, right, first, end, block.note);
+    block.scratch->setNotClear();
 }
 
 bool Grain::renderQuietBlock (juce::AudioBuffer<float>& into, float* left, float* right, int first, int end,

@@ -84,6 +84,32 @@ public:
 
     bool isDone() const noexcept { return ! alive; }
 
+    // render, taken apart at the compressor so that a voice pool can run several voices'
+    // compressors side by side: beginBlock, then compressTogether for the grains with the
+    // compressor on, then endBlock. The follower is one long chain of dependent operations per
+    // grain, so a single one keeps the processor waiting; independent ones fill those waits.
+    struct PendingBlock
+    {
+        juce::AudioBuffer<float>* into = nullptr;
+        juce::AudioBuffer<float>* scratch = nullptr;
+        float* left = nullptr;
+        float* right = nullptr;
+        int first = 0, end = 0, note = 0;
+        std::int32_t levelLeft = 0, levelRight = 0;   // see BlockLevels
+        bool haveRing = false;
+    };
+    static constexpr int maxCompressedTogether = 8;
+
+    // The stages before the compressor. False when the block is done already: nothing of the
+    // grain falls into it, or it took the quiet path.
+    bool beginBlock (juce::AudioBuffer<float>& into, int numSamples, const GrainRenderContext& context,
+                     PendingBlock& block) noexcept;
+    // The compressor of count (at most maxCompressedTogether) begun blocks of different voices,
+    // each exactly as on its own.
+    static void compressTogether (Grain* const* grains, const PendingBlock* blocks, int count) noexcept;
+    // The stages after the compressor.
+    void endBlock (const PendingBlock& block) noexcept;
+
     //==============================================================================
     float startOffset = 0.0f;       // offset in the current block; 0 once carried into a later block
     float remaining = 0.0f;         // samples still to render

@@ -131,34 +131,118 @@ GrainLevels Grain::setUpCompression (const GrainFrame& frame, const Sample* slot
     return levels;
 }
 
-void Grain::applyCompression (float* left, float* right, int first, int end) noexcept
+namespace
 {
-    const auto targetRatio = (double) targetAmp * (double) ratio;
-    const double dryRatio = 1.0 - (double) ratio;
-    const auto alpha = (double) followerCoeff;
-    const auto beta = (double) followerCoeffComplement;
+// The compressor's follower over one grain's block. The level it follows is taken from the input
+// scaled by the gain, which keeps the rounding of the output samples off the chain from one
+// sample's level to the next. That chain, through a division, sets the pace; nothing else runs
+// beside it here, as work that waits on its results would queue up behind it.
+struct Follower
+{
+    float* left = nullptr;
+    float* right = nullptr;
+    double targetRatio = 0.0, dryRatio = 1.0, alpha = 0.0, beta = 0.0;
+    float level = 0.0f, target = 0.0f;
 
-    // The follower is a recurrence through a division, so its chain of dependent operations sets
-    // the pace: the level it follows is taken from the input scaled by the gain, which keeps
-    // the rounding of the output samples off that chain. Nothing else runs in this loop: work
-    // that waits on its results would queue up behind the chain and hold back the next sample.
-    float follower = ef;
-    for (int i = first; i < end; ++i)
+    Follower() = default;
+    Follower (const Grain& g, float* l, float* r) noexcept
+        : left (l), right (r), targetRatio ((double) g.targetAmp * (double) g.ratio), dryRatio (1.0 - (double) g.ratio),
+          alpha ((double) g.followerCoeff), beta ((double) g.followerCoeffComplement), level (g.ef), target (g.targetAmp)
+    {
+    }
+
+    void step (int i) noexcept
     {
         const auto l = (double) left[i], r = (double) right[i];
-        const double gain = targetRatio / ((double) follower + 0.001) + dryRatio;
+        const double gain = targetRatio / ((double) level + 0.001) + dryRatio;
         left[i] = (float) (l * gain);
         right[i] = (float) (r * gain);
 
         // A non-finite sample is left for the probes to report; the follower holds its level over
         // it, so one bad sample neither sticks in the state nor sends the gain up afterwards.
         const double drive = std::abs (0.5 * l + 0.5 * r) * beta;
-        if (! std::isfinite (drive))
-            continue;
-        follower = (float) (drive * gain + (double) follower * alpha);
-        if (! std::isfinite (follower))
-            follower = targetAmp;
+        if (std::isfinite (drive))
+        {
+            level = (float) (drive * gain + (double) level * alpha);
+            if (! std::isfinite (level))
+                level = target;
+        }
     }
-    ef = follower;
+
+    void run (int from, int to) noexcept
+    {
+        for (int i = from; i < to; ++i)
+            step (i);
+    }
+};
+
+// N followers one sample after the other, their chains interleaved. Each works on locals of its
+// own, so that its level stays in a register rather than going through memory between samples.
+template <int N>
+void runSideBySide (Follower* followers, int from, int to) noexcept
+{
+    Follower f[N];
+#pragma GCC unroll 8
+    for (int k = 0; k < N; ++k)
+        f[k] = followers[k];
+
+    for (int i = from; i < to; ++i)
+    {
+#pragma GCC unroll 8
+        for (int k = 0; k < N; ++k)
+            f[k].step (i);
+    }
+
+#pragma GCC unroll 8
+    for (int k = 0; k < N; ++k)
+        followers[k].level = f[k].level;
+}
+} // namespace
+
+void Grain::applyCompression (float* left, float* right, int first, int end) noexcept
+{
+    Follower follower (*this, left, right);
+    follower.run (first, end);
+    ef = follower.level;
+}
+
+void Grain::compressTogether (Grain* const* grains, const PendingBlock* blocks, int count) noexcept
+{
+    count = std::clamp (count, 0, maxCompressedTogether);
+    Follower followers[maxCompressedTogether];
+    int from = 0, to = std::numeric_limits<int>::max();
+    for (int k = 0; k < count; ++k)
+    {
+        followers[k] = Follower (*grains[k], blocks[k].left, blocks[k].right);
+        from = std::max (from, blocks[k].first);
+        to = std::min (to, blocks[k].end);
+    }
+
+    // Each block's samples before and after the stretch that all of them share run on their own.
+    const bool shared = from < to;
+    for (int k = 0; k < count; ++k)
+        followers[k].run (blocks[k].first, shared ? from : blocks[k].end);
+    if (! shared)
+        from = to = std::numeric_limits<int>::max();
+
+    switch (count)
+    {
+        case 1: runSideBySide<1> (followers, from, to); break;
+        case 2: runSideBySide<2> (followers, from, to); break;
+        case 3: runSideBySide<3> (followers, from, to); break;
+        case 4: runSideBySide<4> (followers, from, to); break;
+        case 5: runSideBySide<5> (followers, from, to); break;
+        case 6: runSideBySide<6> (followers, from, to); break;
+        case 7: runSideBySide<7> (followers, from, to); break;
+        case 8: runSideBySide<8> (followers, from, to); break;
+        default: break;
+    }
+    static_assert (maxCompressedTogether == 8, "one case per count");
+
+    for (int k = 0; k < count; ++k)
+    {
+        followers[k].run (to, blocks[k].end);
+        grains[k]->ef = followers[k].level;
+    }
 }
 } // namespace QuenloftCore

@@ -185,14 +185,81 @@ void SynthVoice::renderGrain (juce::AudioBuffer<float>& into, int n, Grain& g) n
 
 void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& output, int n) noexcept
 {
+    SynthVoice* self = this;
+    renderTogether (&self, 1, output, n);
+}
+
+void SynthVoice::renderTogether (SynthVoice* const* voices, int count, juce::AudioBuffer<float>& output, int n) noexcept
+{
     jassert (output.getNumChannels() >= 2);
+    jassert (count <= maxRenderedTogether);
     n = std::min ({ n, bufferLength, output.getNumSamples() });
-    if (n <= 0 || parameters == nullptr || output.getNumChannels() < 2)
+    if (n <= 0 || output.getNumChannels() < 2)
         return;
 
-    auto& state = modifiersState;
+    std::array<SynthVoice*, maxRenderedTogether> ready {};
+    int numReady = 0;
+    for (int k = 0; k < std::min (count, maxRenderedTogether); ++k)
+        if (voices[k] != nullptr && voices[k]->parameters != nullptr)
+            ready[(size_t) numReady++] = voices[k];
 
-    grainScratch.clear (0, n);
+    // A voice's sounding grains depend on nothing the rest of its block does, so all voices'
+    // grains can go first.
+    renderSoundingGrains (ready.data(), numReady, n);
+    for (int k = 0; k < numReady; ++k)
+        ready[(size_t) k]->completeBlock (output, n);
+}
+
+void SynthVoice::renderSoundingGrains (SynthVoice* const* voices, int count, int n) noexcept
+{
+    int longest = 0;
+    for (int k = 0; k < count; ++k)
+    {
+        voices[k]->grainScratch.clear (0, n);
+        longest = std::max (longest, voices[k]->activeGrains.size());
+    }
+
+    // Grain i of every voice, then grain i + 1: within a voice each grain still sees the blur
+    // ring as the one before it left it.
+    for (int i = 0; i < longest; ++i)
+    {
+        std::array<Grain*, maxRenderedTogether> begun {}, compressing {};
+        std::array<Grain::PendingBlock, maxRenderedTogether> blocks {}, compressed {};
+        int numBegun = 0, numCompressing = 0;
+        for (int k = 0; k < count; ++k)
+        {
+            SynthVoice& v = *voices[k];
+            if (i >= v.activeGrains.size())
+                continue;
+            Grain& g = v.grain (v.activeGrains[i]);
+            const GrainRenderContext context { v.grainScratch, v.slot1, v.slot2, v.note };
+            auto& block = blocks[(size_t) numBegun];
+            if (! g.beginBlock (v.voiceBuffer, n, context, block))
+                continue;
+            begun[(size_t) numBegun++] = &g;
+            if (g.compressionOn)
+            {
+                compressing[(size_t) numCompressing] = &g;
+                compressed[(size_t) numCompressing++] = block;
+            }
+        }
+
+        Grain::compressTogether (compressing.data(), compressed.data(), numCompressing);
+        for (int k = 0; k < numBegun; ++k)
+            begun[(size_t) k]->endBlock (blocks[(size_t) k]);
+    }
+
+    for (int k = 0; k < count; ++k)
+    {
+        SynthVoice& v = *voices[k];
+        v.activeGrains.partition ([&v] (int index) { return v.grain (index).alive; },
+                                  [&v] (int index) { v.freeGrains.pushBack (index); });
+    }
+}
+
+void SynthVoice::completeBlock (juce::AudioBuffer<float>& output, int n) noexcept
+{
+    auto& state = modifiersState;
 
     if (state.isDisplayVoice)
         parameters->handleFXModulations ((float) voiceTime, state);
@@ -204,13 +271,6 @@ void SynthVoice::renderNextBlock (juce::AudioBuffer<float>& output, int n) noexc
 
     if (state.released && ! isActive && parameters->getFinalEnvValue ((float) (voiceTime + n), state) < silenceLevel)
         isEnding = true;
-
-    activeGrains.partition ([this, &n] (int index)
-                            {
-                                renderGrain (voiceBuffer, n, grain (index));
-                                return grain (index).alive;
-                            },
-                            [this] (int index) { freeGrains.pushBack (index); });
 
     if (! isEnding)
         startGrains (n);

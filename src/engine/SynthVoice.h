@@ -68,6 +68,12 @@ public:
     // samples). n beyond the voice's buffers is cut to them.
     void renderNextBlock (juce::AudioBuffer<float>& output, int n) noexcept;
 
+    // renderNextBlock on count voices (at most maxRenderedTogether) in the order given, with the
+    // same result: the voices share nothing a grain touches, so their grains render in step, one
+    // grain of each voice at a time, and the compressors of those grains run side by side.
+    static constexpr int maxRenderedTogether = Grain::maxCompressedTogether;
+    static void renderTogether (SynthVoice* const* voices, int count, juce::AudioBuffer<float>& output, int n) noexcept;
+
     // One grain's share of the current block of n samples, added into `into`.
     void renderGrain (juce::AudioBuffer<float>& into, int n, Grain& grain) noexcept;
 
@@ -165,6 +171,10 @@ private:
     int indexOf (const Grain& g) const noexcept { return (int) (&g - grains.data()); }
     bool tiedToEnvelope() const noexcept { return modifiersState.grainTiedToAmpEnv; }
 
+    // The two halves of a block: the grains already sounding, then everything else (new grains,
+    // envelope, fade, check) and the add into output.
+    static void renderSoundingGrains (SynthVoice* const* voices, int count, int n) noexcept;
+    void completeBlock (juce::AudioBuffer<float>& output, int n) noexcept;
     void startGrains (int n) noexcept;
     void fillEnvelopeUpTo (int lastIndex) noexcept;
     void applyEnvelope (int n) noexcept;

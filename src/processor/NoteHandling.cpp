@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
+#include <array>
 
 namespace
 {
@@ -29,15 +30,26 @@ void DravikAudioProcessor::renderSlice (juce::AudioBuffer<float>& view, int n)
 
     chooseDisplayVoice();
 
+    // The sounding voices render in groups, each group's grains side by side.
+    using QuenloftCore::SynthVoice;
+    std::array<SynthVoice*, SynthVoice::maxRenderedTogether> group {};
+    int grouped = 0;
     bool rendered = false;
     for (auto* voice : synth.voices)
     {
         if (! voice->isAlive)
             continue;
-        voice->renderNextBlock (view, n);
+        group[(size_t) grouped++] = voice;
+        if (grouped == (int) group.size())
+        {
+            SynthVoice::renderTogether (group.data(), grouped, view, n);
+            grouped = 0;
+        }
         synth.resting = false;
         rendered = true;
     }
+    if (grouped > 0)
+        SynthVoice::renderTogether (group.data(), grouped, view, n);
 
     if (! rendered)
     {

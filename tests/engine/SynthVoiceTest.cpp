@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -428,6 +430,88 @@ TEST (SynthVoiceLife, KillReturnsEveryGrainAtOnce)
     rig.render();
     EXPECT_FALSE (rig.voice.isEnding);
     EXPECT_DOUBLE_EQ (rig.listener.calls.at (0).startTime, rig.blockTime);
+}
+
+// Ten voices rendered together, in a group of eight and one of two, against the same ten
+// rendered one after the other: every voice a different note and grain set-up, so that the
+// grains rendered side by side start and end at different samples, with the compressor on in
+// most and off in some; one voice starts late and one fades out.
+TEST (SynthVoiceTogether, SoundsTheSameAsOneVoiceAfterTheOther)
+{
+    constexpr int numVoices = 10;
+    struct Pool
+    {
+        Pool()
+        {
+            load (slot1, makeSine (2, 44100, rate, 440.0), (int) rate);
+            load (slot2, makeSine (2, 44100, rate, 310.0), (int) rate);
+            for (int k = 0; k < numVoices; ++k)
+            {
+                auto& f = params[(size_t) k].frame;
+                f.grainSize = 700.0f + 230.0f * (float) k;
+                f.spacing = 90.0f + 17.0f * (float) k;
+                f.pitch = std::exp2 ((float) (k - 4) / 5.0f);
+                f.morph = 0.4f;
+                f.compressorOn = k % 4 != 3;
+                f.compressorType = k % 3;
+                f.compressorVertical = 0.1f * (float) k;
+                f.compressorHorizontal = 0.3f + 0.05f * (float) k;
+                f.filterOn = k % 2 == 0;
+                f.filterCutoff = 0.5f;
+                f.blurOn = k % 3 != 2;
+                f.blurFeedback = 0.6f;
+                f.blurWarp = 0.3f;
+                voices[(size_t) k] = std::make_unique<SynthVoice> (slot1, slot2, cache, &blockTime);
+                voices[(size_t) k]->parameters = &params[(size_t) k];
+            }
+        }
+
+        QuenloftCore::Sample slot1, slot2;
+        QuenloftCore::GrainCache cache;
+        double blockTime = 0.0;
+        std::array<StubParameters, numVoices> params;
+        std::array<std::unique_ptr<SynthVoice>, numVoices> voices;
+    };
+
+    Pool together, oneByOne;
+    for (auto* pool : { &together, &oneByOne })
+        for (int k = 0; k < numVoices; ++k)
+            if (k != 7)
+                pool->voices[(size_t) k]->startNote (50 + 3 * k, 60, 100, 0, 0.0);
+
+    juce::AudioBuffer<float> a (2, 700), b (2, 700);
+    const int sizes[] = { 512, 333, 37, 700, 1, 256, 499 };
+    for (int block = 0; block < 40; ++block)
+    {
+        const int n = sizes[block % 7];
+        for (auto* pool : { &together, &oneByOne })
+        {
+            if (block == 5)
+                pool->voices[7]->startNote (71, 60, 90, 0, 0.0);
+            if (block == 12)
+                pool->voices[2]->startFadeOut();
+        }
+
+        a.clear();
+        b.clear();
+        std::array<SynthVoice*, numVoices> alive {};
+        int count = 0;
+        for (auto& v : together.voices)
+            if (v->isAlive)
+                alive[(size_t) count++] = v.get();
+        const int first = std::min (count, SynthVoice::maxRenderedTogether);
+        SynthVoice::renderTogether (alive.data(), first, a, n);
+        SynthVoice::renderTogether (alive.data() + first, count - first, a, n);
+
+        for (auto& v : oneByOne.voices)
+            if (v->isAlive)
+                v->renderNextBlock (b, n);
+
+        for (int ch = 0; ch < 2; ++ch)
+            ASSERT_EQ (std::memcmp (a.getReadPointer (ch), b.getReadPointer (ch), sizeof (float) * (size_t) n), 0)
+                << "block " << block << " channel " << ch;
+    }
+    EXPECT_GT (a.getMagnitude (0, sizes[39 % 7]), 0.0f);
 }
 
 TEST (SynthVoiceCheck, FindsTheFirstSampleThatIsNotFiniteOrAboveFive)
