@@ -98,7 +98,7 @@ public:
         std::int32_t levelLeft = 0, levelRight = 0;   // see BlockLevels
         bool haveRing = false;
     };
-    static constexpr int maxCompressedTogether = 8;
+    static constexpr int maxCompressedTogether = 16;
 
     // The stages before the compressor. False when the block is done already: nothing of the
     // grain falls into it, or it took the quiet path.

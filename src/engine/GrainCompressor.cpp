@@ -3,7 +3,12 @@
 #include "engine/Sample.h"
 
 #include <algorithm>
+#include <array>
+#include <numeric>
+#include <utility>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace QuenloftCore
@@ -176,27 +181,93 @@ struct Follower
     }
 };
 
-// N followers one sample after the other, their chains interleaved. Each works on locals of its
-// own, so that its level stays in a register rather than going through memory between samples.
+// Two followers in the two lanes of a vector: the same operations lane by lane, in double as the
+// single follower has them, with its level rounded to float after each sample. When one block
+// is left over, both lanes follow it: they load the same samples and store the same results.
+struct FollowerPair
+{
+    using Doubles2 = double __attribute__ ((vector_size (16)));
+    using Floats2 = float __attribute__ ((vector_size (8)));
+    using Longs2 = std::int64_t __attribute__ ((vector_size (16)));
+
+    float* left[2] {};
+    float* right[2] {};
+    Doubles2 targetRatio {}, dryRatio {}, alpha {}, beta {}, level {}, target {};
+
+    FollowerPair() = default;
+    FollowerPair (const Follower& a, const Follower& b) noexcept
+        : left { a.left, b.left }, right { a.right, b.right }, targetRatio { a.targetRatio, b.targetRatio },
+          dryRatio { a.dryRatio, b.dryRatio }, alpha { a.alpha, b.alpha }, beta { a.beta, b.beta },
+          level { (double) a.level, (double) b.level }, target { (double) a.target, (double) b.target }
+    {
+    }
+
+    static Doubles2 magnitude (Doubles2 x) noexcept
+    {
+        Longs2 bits;
+        std::memcpy (&bits, &x, sizeof (bits));
+        bits &= std::numeric_limits<std::int64_t>::max();
+        std::memcpy (&x, &bits, sizeof (x));
+        return x;
+    }
+
+    static Longs2 finite (Doubles2 x) noexcept { return magnitude (x) <= std::numeric_limits<double>::max(); }
+
+    void step (int i) noexcept
+    {
+        const Doubles2 l { (double) left[0][i], (double) left[1][i] };
+        const Doubles2 r { (double) right[0][i], (double) right[1][i] };
+        const Doubles2 gain = targetRatio / (level + 0.001) + dryRatio;
+        const Floats2 outLeft = __builtin_convertvector (l * gain, Floats2);
+        const Floats2 outRight = __builtin_convertvector (r * gain, Floats2);
+        left[0][i] = outLeft[0];
+        left[1][i] = outLeft[1];
+        right[0][i] = outRight[0];
+        right[1][i] = outRight[1];
+
+        const Doubles2 drive = magnitude (0.5 * l + 0.5 * r) * beta;
+        Doubles2 next = __builtin_convertvector (__builtin_convertvector (drive * gain + level * alpha, Floats2), Doubles2);
+        next = finite (next) ? next : target;
+        level = finite (drive) ? next : level;
+    }
+};
+
+// N followers one sample after the other, in pairs, their chains interleaved. Each pair works
+// on locals of its own, so that its level stays in a register between samples.
 template <int N>
 void runSideBySide (Follower* followers, int from, int to) noexcept
 {
-    Follower f[N];
+    constexpr int numPairs = (N + 1) / 2;
+    FollowerPair pairs[numPairs];
 #pragma GCC unroll 8
-    for (int k = 0; k < N; ++k)
-        f[k] = followers[k];
+    for (int k = 0; k < numPairs; ++k)
+        pairs[k] = FollowerPair (followers[2 * k], followers[std::min (2 * k + 1, N - 1)]);
 
     for (int i = from; i < to; ++i)
     {
 #pragma GCC unroll 8
-        for (int k = 0; k < N; ++k)
-            f[k].step (i);
+        for (int k = 0; k < numPairs; ++k)
+            pairs[k].step (i);
     }
 
 #pragma GCC unroll 8
-    for (int k = 0; k < N; ++k)
-        followers[k].level = f[k].level;
+    for (int k = 0; k < numPairs; ++k)
+    {
+        followers[2 * k].level = (float) pairs[k].level[0];
+        if (2 * k + 1 < N)
+            followers[2 * k + 1].level = (float) pairs[k].level[1];
+    }
 }
+
+using SideBySide = void (*) (Follower*, int, int) noexcept;
+
+template <int... n>
+constexpr std::array<SideBySide, sizeof...(n)> sideBySideRunners (std::integer_sequence<int, n...>) noexcept
+{
+    return { &runSideBySide<n + 1>... };
+}
+
+constexpr auto runners = sideBySideRunners (std::make_integer_sequence<int, Grain::maxCompressedTogether> {});
 } // namespace
 
 void Grain::applyCompression (float* left, float* right, int first, int end) noexcept
@@ -209,40 +280,31 @@ void Grain::applyCompression (float* left, float* right, int first, int end) noe
 void Grain::compressTogether (Grain* const* grains, const PendingBlock* blocks, int count) noexcept
 {
     count = std::clamp (count, 0, maxCompressedTogether);
+
+    // Each block from its own first sample, shortest first: all of them side by side up to the
+    // end of the shortest, the others on up to the end of the next, and so on.
+    std::array<int, maxCompressedTogether> order {};
+    std::iota (order.begin(), order.begin() + count, 0);
+    auto length = [blocks] (int k) noexcept { return std::max (blocks[k].end - blocks[k].first, 0); };
+    std::sort (order.begin(), order.begin() + count, [&length] (int a, int b) noexcept { return length (a) < length (b); });
+
     Follower followers[maxCompressedTogether];
-    int from = 0, to = std::numeric_limits<int>::max();
     for (int k = 0; k < count; ++k)
     {
-        followers[k] = Follower (*grains[k], blocks[k].left, blocks[k].right);
-        from = std::max (from, blocks[k].first);
-        to = std::min (to, blocks[k].end);
+        const auto& block = blocks[order[(size_t) k]];
+        followers[k] = Follower (*grains[order[(size_t) k]], block.left + block.first, block.right + block.first);
     }
 
-    // Each block's samples before and after the stretch that all of them share run on their own.
-    const bool shared = from < to;
-    for (int k = 0; k < count; ++k)
-        followers[k].run (blocks[k].first, shared ? from : blocks[k].end);
-    if (! shared)
-        from = to = std::numeric_limits<int>::max();
-
-    switch (count)
-    {
-        case 1: runSideBySide<1> (followers, from, to); break;
-        case 2: runSideBySide<2> (followers, from, to); break;
-        case 3: runSideBySide<3> (followers, from, to); break;
-        case 4: runSideBySide<4> (followers, from, to); break;
-        case 5: runSideBySide<5> (followers, from, to); break;
-        case 6: runSideBySide<6> (followers, from, to); break;
-        case 7: runSideBySide<7> (followers, from, to); break;
-        case 8: runSideBySide<8> (followers, from, to); break;
-        default: break;
-    }
-    static_assert (maxCompressedTogether == 8, "one case per count");
-
+    int done = 0;
     for (int k = 0; k < count; ++k)
     {
-        followers[k].run (to, blocks[k].end);
-        grains[k]->ef = followers[k].level;
+        const int upTo = length (order[(size_t) k]);
+        if (upTo > done)
+            runners[(size_t) (count - k - 1)] (followers + k, done, upTo);
+        done = std::max (done, upTo);
     }
+
+    for (int k = 0; k < count; ++k)
+        grains[order[(size_t) k]]->ef = followers[k].level;
 }
 } // namespace QuenloftCore

@@ -432,7 +432,7 @@ TEST (SynthVoiceLife, KillReturnsEveryGrainAtOnce)
     EXPECT_DOUBLE_EQ (rig.listener.calls.at (0).startTime, rig.blockTime);
 }
 
-// Ten voices rendered together, in a group of eight and one of two, against the same ten
+// Ten voices rendered together, in a group of seven and one of three, against the same ten
 // rendered one after the other: every voice a different note and grain set-up, so that the
 // grains rendered side by side start and end at different samples, with the compressor on in
 // most and off in some; one voice starts late and one fades out.
@@ -499,7 +499,7 @@ TEST (SynthVoiceTogether, SoundsTheSameAsOneVoiceAfterTheOther)
         for (auto& v : together.voices)
             if (v->isAlive)
                 alive[(size_t) count++] = v.get();
-        const int first = std::min (count, SynthVoice::maxRenderedTogether);
+        const int first = std::min (count, 7);
         SynthVoice::renderTogether (alive.data(), first, a, n);
         SynthVoice::renderTogether (alive.data() + first, count - first, a, n);
 
