@@ -110,6 +110,8 @@ void SynthVoice::startNote (int noteNumber, int previousNoteNumber, int noteVelo
     for (int i = activeGrains.size() - 1; i >= 0; --i)
         freeGrains.pushFront (activeGrains[i]);
     activeGrains.clear();
+    startedGrains.clear();
+    lastStartOffsetDone = false;
     for (auto& g : grains)
         g.alive = false;
     blurBuffer.clear();
@@ -175,6 +177,7 @@ void SynthVoice::kill() noexcept
         freeGrains.pushBack (index);
     }
     activeGrains.clear();
+    startedGrains.clear();
 }
 
 //==============================================================================
@@ -203,21 +206,30 @@ void SynthVoice::renderTogether (SynthVoice* const* voices, int count, juce::Aud
         if (voices[k] != nullptr && voices[k]->parameters != nullptr)
             ready[(size_t) numReady++] = voices[k];
 
-    // A voice's sounding grains depend on nothing the rest of its block does, so all voices'
-    // grains can go first.
-    renderSoundingGrains (ready.data(), numReady, n);
+    // A voice's grains depend on nothing else its block does but the order in which they render,
+    // and the voices share nothing a grain touches: the voices' grains render in step.
+    for (int k = 0; k < numReady; ++k)
+        ready[(size_t) k]->grainScratch.clear (0, n);
+    renderInStep (ready.data(), numReady, n, &SynthVoice::activeGrains);
+    for (int k = 0; k < numReady; ++k)
+    {
+        SynthVoice& v = *ready[(size_t) k];
+        v.activeGrains.partition ([&v] (int index) { return v.grain (index).alive; },
+                                  [&v] (int index) { v.freeGrains.pushBack (index); });
+    }
+
+    for (int k = 0; k < numReady; ++k)
+        ready[(size_t) k]->startBlock (n);
+    renderInStep (ready.data(), numReady, n, &SynthVoice::startedGrains);
     for (int k = 0; k < numReady; ++k)
         ready[(size_t) k]->completeBlock (output, n);
 }
 
-void SynthVoice::renderSoundingGrains (SynthVoice* const* voices, int count, int n) noexcept
+void SynthVoice::renderInStep (SynthVoice* const* voices, int count, int n, GrainList SynthVoice::*list) noexcept
 {
     int longest = 0;
     for (int k = 0; k < count; ++k)
-    {
-        voices[k]->grainScratch.clear (0, n);
-        longest = std::max (longest, voices[k]->activeGrains.size());
-    }
+        longest = std::max (longest, (voices[k]->*list).size());
 
     // Grain i of every voice, then grain i + 1: within a voice each grain still sees the blur
     // ring as the one before it left it.
@@ -229,9 +241,10 @@ void SynthVoice::renderSoundingGrains (SynthVoice* const* voices, int count, int
         for (int k = 0; k < count; ++k)
         {
             SynthVoice& v = *voices[k];
-            if (i >= v.activeGrains.size())
+            const GrainList& grains = v.*list;
+            if (i >= grains.size())
                 continue;
-            Grain& g = v.grain (v.activeGrains[i]);
+            Grain& g = v.grain (grains[i]);
             const GrainRenderContext context { v.grainScratch, v.slot1, v.slot2, v.note };
             auto& block = blocks[(size_t) numBegun];
             if (! g.beginBlock (v.voiceBuffer, n, context, block))
@@ -248,16 +261,9 @@ void SynthVoice::renderSoundingGrains (SynthVoice* const* voices, int count, int
         for (int k = 0; k < numBegun; ++k)
             begun[(size_t) k]->endBlock (blocks[(size_t) k]);
     }
-
-    for (int k = 0; k < count; ++k)
-    {
-        SynthVoice& v = *voices[k];
-        v.activeGrains.partition ([&v] (int index) { return v.grain (index).alive; },
-                                  [&v] (int index) { v.freeGrains.pushBack (index); });
-    }
 }
 
-void SynthVoice::completeBlock (juce::AudioBuffer<float>& output, int n) noexcept
+void SynthVoice::startBlock (int n) noexcept
 {
     auto& state = modifiersState;
 
@@ -278,8 +284,29 @@ void SynthVoice::completeBlock (juce::AudioBuffer<float>& output, int n) noexcep
     if (! tiedToEnvelope())
     {
         fillEnvelopeUpTo (n);
-        applyEnvelope (n);
+        if (n % envelopeStep != 0)
+            envelopeAtEnd = parameters->getSingleEnvValue ((float) (voiceTime + n), modifiersState);
     }
+}
+
+void SynthVoice::renderStartedGrains (int n) noexcept
+{
+    for (int i = 0; i < startedGrains.size(); ++i)
+        renderGrain (voiceBuffer, n, grain (startedGrains[i]));
+    startedGrains.clear();
+}
+
+void SynthVoice::completeBlock (juce::AudioBuffer<float>& output, int n) noexcept
+{
+    startedGrains.clear();
+    if (lastStartOffsetDone)
+    {
+        lastGrain->startOffset = 0.0f;
+        lastStartOffsetDone = false;
+    }
+
+    if (! tiedToEnvelope())
+        applyEnvelope (n);
 
     if (isFadingOut)
     {
@@ -323,7 +350,7 @@ void SynthVoice::startGrains (int n) noexcept
         if (! std::isfinite (t))
         {
             lastGrain->nextStart = 0.0f;
-            lastGrain->startOffset = 0.0f;
+            lastStartOffsetDone = true;
             return;
         }
 
@@ -333,13 +360,15 @@ void SynthVoice::startGrains (int n) noexcept
         if (std::ceil (t) >= (float) n)
         {
             lastGrain->nextStart -= (float) n;
-            lastGrain->startOffset = 0.0f;
+            lastStartOffsetDone = true;
             return;
         }
 
-        // A full pool gives up its oldest grain, without a fade.
+        // A full pool gives up its oldest grain, without a fade. It may be one started in this
+        // block: those render first.
         if (freeGrains.empty())
         {
+            renderStartedGrains (n);
             const int oldest = activeGrains.popFront();
             grain (oldest).alive = false;
             freeGrains.pushBack (oldest);
@@ -381,7 +410,8 @@ void SynthVoice::startGrains (int n) noexcept
             reportGrain (g, frame, levels, reportedGain);
 
         g.preRoll();
-        renderGrain (voiceBuffer, n, g);
+        if (g.alive)
+            startedGrains.pushBack (index);
         lastGrain = &g;
     }
 }
@@ -525,7 +555,7 @@ void SynthVoice::applyEnvelope (int n) noexcept
         return;
 
     const float from = runs < envelopeLength ? envelope[(size_t) runs] : 0.0f;
-    const float to = parameters->getSingleEnvValue ((float) (voiceTime + n), modifiersState);
+    const float to = envelopeAtEnd;
     const int base = envelopeStep * runs;
     for (int j = 0; j < rest; ++j)
     {

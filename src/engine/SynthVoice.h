@@ -171,11 +171,14 @@ private:
     int indexOf (const Grain& g) const noexcept { return (int) (&g - grains.data()); }
     bool tiedToEnvelope() const noexcept { return modifiersState.grainTiedToAmpEnv; }
 
-    // The two halves of a block: the grains already sounding, then everything else (new grains,
-    // envelope, fade, check) and the add into output.
-    static void renderSoundingGrains (SynthVoice* const* voices, int count, int n) noexcept;
+    // A block in four steps: the grains already sounding; then everything that asks the
+    // parameter model (new grains, the envelope), with the new grains' renders put off; then
+    // those renders; then the envelope, fade and check, and the add into output.
+    static void renderInStep (SynthVoice* const* voices, int count, int n, GrainList SynthVoice::*list) noexcept;
+    void startBlock (int n) noexcept;
     void completeBlock (juce::AudioBuffer<float>& output, int n) noexcept;
     void startGrains (int n) noexcept;
+    void renderStartedGrains (int n) noexcept;
     void fillEnvelopeUpTo (int lastIndex) noexcept;
     void applyEnvelope (int n) noexcept;
     void setMorphGains (Grain& g, const GrainFrame& frame, const GrainLevels& levels) noexcept;
@@ -184,6 +187,10 @@ private:
 
     std::array<Grain, numGrains> grains {};
     GrainList freeGrains, activeGrains;
+    // Grains started in this block, in order, not rendered yet.
+    GrainList startedGrains;
+    // The last grain's start offset goes to 0 once the grains started in the block are rendered.
+    bool lastStartOffsetDone = false;
     Grain* lastGrain = nullptr;
 
     juce::AudioBuffer<float> voiceBuffer { 2, bufferLength };
@@ -204,6 +211,7 @@ private:
     std::array<float, envelopeLength> envelope {};
     int envelopeIndex = 0;
     float lastEnvelopeValue = 0.0f;
+    float envelopeAtEnd = 0.0f;     // at the block's end, for a block that ends inside a run
     int clearedLength = 0;
 };
 } // namespace QuenloftCore
