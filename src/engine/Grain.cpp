@@ -138,12 +138,45 @@ float blurRingMod (float v, float fb, float x) noexcept
     return finiteOrZero (sign * std::sqrt (std::abs (product)));
 }
 
+Floats4 finiteOrZero (Floats4 x) noexcept
+{
+    Bits4 bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return (bits & 0x7fffffff) < infinityBits ? x : Floats4 {};
+}
+
+// blurInterpolate for four positions whose points all lie inside the ring, lane by lane the same
+// operations; i holds the positions' whole parts and f what is left of them. Inlined, so that
+// the two channels take the lanes' indices out of one register.
+[[gnu::always_inline]] inline Floats4 blurInterpolate (const float* ring, const std::int32_t (&i)[4], Floats4 f) noexcept
+{
+    auto points = [ring, &i] (int offset) noexcept {
+        return Floats4 { ring[i[0] + offset], ring[i[1] + offset], ring[i[2] + offset], ring[i[3] + offset] };
+    };
+    const Floats4 y0 = points (-1), y1 = points (0), y2 = points (1), y3 = points (2);
+    const Floats4 a = y3 - y2 - y0 + y1;
+    const Floats4 b = y0 - y1 - a;
+    const Floats4 c = y2 - y0;
+    return ((a * f + b) * f + c) * f + y1;
+}
+
+// blurRingMod for four lanes.
+Floats4 blurRingMod (Floats4 v, float fb, Floats4 x) noexcept
+{
+    const Floats4 product = v * fb * x;
+    const Floats4 one { 1.0f, 1.0f, 1.0f, 1.0f };
+    const Floats4 sign = product > 0.0f ? one : (product < 0.0f ? -one : Floats4 {});
+    Bits4 bits;
+    std::memcpy (&bits, &product, sizeof (bits));
+    bits &= 0x7fffffff;
+    Floats4 magnitude;
+    std::memcpy (&magnitude, &bits, sizeof (magnitude));
+    const Floats4 root { std::sqrt (magnitude[0]), std::sqrt (magnitude[1]), std::sqrt (magnitude[2]), std::sqrt (magnitude[3]) };
+    return finiteOrZero (sign * root);
+}
+
 // Window gains are taken this many at a time: first the phase recurrence, then the gains.
 constexpr int windowRun = 64;
-
-// Blur positions are taken this many at a time: first the position recurrence, then the reads,
-// which skip the ring's wrap when no position of the run needs it.
-constexpr int blurRun = 64;
 
 // While the limiter's peak stays at or below 1 it scales nothing, and its exact value never
 // reaches the audio either: the first level above 1 sets it outright. A block whose levels all
@@ -532,49 +565,66 @@ Grain::BlockLevels Grain::applyBlurFeedback (float* left, float* right, int firs
     // Inside these bounds a position is its own place in the ring, its floor is its integer
     // part, and the four points around it need no wrap.
     const float lowest = 1.0f, highest = len - 2.0f;
+    const float rate = blurReadRate;
 
-    float positions[blurRun];
+    // Positions are taken four at a time; a four with any position outside the bounds takes the
+    // general way.
     float position = blurReadPos;
-    for (int n0 = first; n0 < end; n0 += blurRun)
+    int n = first;
+    for (; n + 4 <= end; n += 4)
     {
-        const int count = std::min (blurRun, end - n0);
-        bool inside = true;
-        for (int k = 0; k < count; ++k)
-        {
-            positions[k] = position;
-            inside = inside && position >= lowest && position < highest;
-            position += blurReadRate;
-        }
+        // The same adds one after the other as for one position at a time, so every position is
+        // the same float; in this loop their chain overlaps the reads instead of holding them up.
+        float positions[4];
+        positions[0] = position;
+        positions[1] = positions[0] + rate;
+        positions[2] = positions[1] + rate;
+        positions[3] = positions[2] + rate;
+        position = positions[3] + rate;
 
-        if (! inside)
+        Floats4 p;
+        std::memcpy (&p, positions, sizeof (p));
+        const Bits4 inside = p >= lowest && p < highest;
+        if (! (inside[0] && inside[1] && inside[2] && inside[3]))
         {
-            blurRunWrapped (left, right, n0, count, positions, fb);
+            blurRunWrapped (left, right, n, 4, positions, fb);
             continue;
         }
 
-        auto read = [positions] (const float* ring, int k) noexcept {
-            const float p = positions[k];
-            const auto i = (int) p;
-            const float* y = ring + i - 1;
-            return blurInterpolate (y[0], y[1], y[2], y[3], p - (float) i);
-        };
-
+        const Bits4 whole = __builtin_convertvector (p, Bits4);
+        const Floats4 f = p - __builtin_convertvector (whole, Floats4);
+        std::int32_t i[4];
+        std::memcpy (i, &whole, sizeof (i));
+        const Floats4 vl = blurInterpolate (ringLeft, i, f);
+        const Floats4 vr = blurInterpolate (ringRight, i, f);
+        Floats4 l, r;
+        std::memcpy (&l, left + n, sizeof (l));
+        std::memcpy (&r, right + n, sizeof (r));
         if (blurType == 0)
         {
-            for (int k = 0; k < count; ++k)
-            {
-                left[n0 + k] += finiteOrZero (read (ringLeft, k)) * fb;
-                right[n0 + k] += finiteOrZero (read (ringRight, k)) * fb;
-            }
+            l += finiteOrZero (vl) * fb;
+            r += finiteOrZero (vr) * fb;
         }
         else
         {
-            for (int k = 0; k < count; ++k)
-            {
-                left[n0 + k] += blurRingMod (read (ringLeft, k), fb, left[n0 + k]);
-                right[n0 + k] += blurRingMod (read (ringRight, k), fb, right[n0 + k]);
-            }
+            l += blurRingMod (vl, fb, l);
+            r += blurRingMod (vr, fb, r);
         }
+        std::memcpy (left + n, &l, sizeof (l));
+        std::memcpy (right + n, &r, sizeof (r));
+    }
+
+    // The block's last samples that fill no four take the general way, which reads a position
+    // inside the bounds exactly as the four lanes do.
+    if (n < end)
+    {
+        float positions[4];
+        for (int k = 0; k < end - n; ++k)
+        {
+            positions[k] = position;
+            position += rate;
+        }
+        blurRunWrapped (left, right, n, end - n, positions, fb);
     }
     blurCounter += end - first;
     blurReadPos = position;

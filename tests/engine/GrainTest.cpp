@@ -408,9 +408,10 @@ TEST (Grain, BlurFeedbackReadsTheRingAtItsRate)
 TEST (Grain, BlurFeedbackIsTheSameAcrossTheRingEnd)
 {
     // The same ring content read once from the middle of the ring and once across its end must
-    // give the same samples, bit for bit: reads that need no wrap take a shorter way. Positions
-    // step by 1.25 from a whole start, so they are exact at either place; a NaN in the content
-    // counts as 0.
+    // give the same samples, bit for bit, however the blocks cut the grain: reads that need no
+    // wrap take a shorter way four at a time, and a four that reaches the ring's end and a
+    // block's last samples that fill no four take the general way. Positions step by 1.25 from a
+    // whole start, so they are exact at either place; a NaN in the content counts as 0.
     std::mt19937 gen (21);
     std::uniform_real_distribution<float> dist (-0.4f, 0.4f);
     std::vector<float> content (2200);
@@ -418,7 +419,8 @@ TEST (Grain, BlurFeedbackIsTheSameAcrossTheRingEnd)
         v = dist (gen);
     content[700] = nanValue;
 
-    auto render = [&content] (int type, int writeStart) {
+    // Both channels of the grain's first 2040 samples, blocks joined.
+    auto render = [&content] (int type, int writeStart, int blockSize) {
         GrainRig rig;
         fillNoise (rig.slot1, 22);
         for (int ch = 0; ch < 2; ++ch)
@@ -431,20 +433,34 @@ TEST (Grain, BlurFeedbackIsTheSameAcrossTheRingEnd)
         rig.start (g, frame, 0.0f, &previous);
         EXPECT_EQ (g.blurReadRate, 1.25f);
         g.preRoll();
-        auto out = rig.renderAll (g, 512, 0);
-        const auto right = rig.renderAll (g, 512, 1);
-        out.insert (out.end(), right.begin(), right.end());
+        std::vector<float> channels[2];
+        while (g.alive)
+        {
+            rig.into.clear();
+            rig.render (g, blockSize);
+            for (int ch = 0; ch < 2; ++ch)
+                channels[ch].insert (channels[ch].end(), rig.into.getReadPointer (ch), rig.into.getReadPointer (ch) + blockSize);
+        }
+        std::vector<float> out;
+        for (auto& channel : channels)
+            out.insert (out.end(), channel.begin(), channel.begin() + 2040);
         return out;
     };
 
     for (int type : { 0, 1 })
     {
-        const auto inside = render (type, 5000);
-        const auto across = render (type, GrainRig::blurLength - 700);
-        ASSERT_EQ (inside.size(), across.size());
-        for (size_t i = 0; i < inside.size(); ++i)
-            ASSERT_EQ (inside[i], across[i]) << "type " << type << " at " << i;
+        const auto inside = render (type, 5000, 512);
         EXPECT_GT (*std::max_element (inside.begin(), inside.end()), 0.05f);
+        for (int writeStart : { 5000, GrainRig::blurLength - 700 })
+        {
+            for (int blockSize : { 512, 511, 510 })
+            {
+                const auto out = render (type, writeStart, blockSize);
+                for (size_t i = 0; i < inside.size(); ++i)
+                    ASSERT_EQ (inside[i], out[i]) << "type " << type << ", write start " << writeStart
+                                                  << ", blocks of " << blockSize << ", at " << i;
+            }
+        }
     }
 }
 
