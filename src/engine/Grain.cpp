@@ -121,13 +121,19 @@ float finiteOrZero (float x) noexcept
     return magnitudeBits (x) < infinityBits ? x : 0.0f;
 }
 
-// The blur's cubic through y0..y3 at f between y1 and y2.
+// The blur's cubic through y0..y3 at f between y1 and y2, for one value or four lanes.
+template <typename T>
+T cubicThrough (T y0, T y1, T y2, T y3, T f) noexcept
+{
+    const T a = y3 - y2 - y0 + y1;
+    const T b = y0 - y1 - a;
+    const T c = y2 - y0;
+    return ((a * f + b) * f + c) * f + y1;
+}
+
 float blurInterpolate (float y0, float y1, float y2, float y3, float f) noexcept
 {
-    const float a = y3 - y2 - y0 + y1;
-    const float b = y0 - y1 - a;
-    const float c = y2 - y0;
-    return ((a * f + b) * f + c) * f + y1;
+    return cubicThrough (y0, y1, y2, y3, f);
 }
 
 // Ring-modulated feedback: follows the grain's own level x, so silence adds nothing.
@@ -153,11 +159,7 @@ Floats4 finiteOrZero (Floats4 x) noexcept
     auto points = [ring, &i] (int offset) noexcept {
         return Floats4 { ring[i[0] + offset], ring[i[1] + offset], ring[i[2] + offset], ring[i[3] + offset] };
     };
-    const Floats4 y0 = points (-1), y1 = points (0), y2 = points (1), y3 = points (2);
-    const Floats4 a = y3 - y2 - y0 + y1;
-    const Floats4 b = y0 - y1 - a;
-    const Floats4 c = y2 - y0;
-    return ((a * f + b) * f + c) * f + y1;
+    return cubicThrough (points (-1), points (0), points (1), points (2), f);
 }
 
 // blurRingMod for four lanes.
