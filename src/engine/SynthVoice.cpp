@@ -111,7 +111,7 @@ void SynthVoice::startNote (int noteNumber, int previousNoteNumber, int noteVelo
         freeGrains.pushFront (activeGrains[i]);
     activeGrains.clear();
     startedGrains.clear();
-    lastStartOffsetDone = false;
+    zeroLastStartOffset = false;
     for (auto& g : grains)
         g.alive = false;
     blurBuffer.clear();
@@ -299,10 +299,10 @@ void SynthVoice::renderStartedGrains (int n) noexcept
 void SynthVoice::completeBlock (juce::AudioBuffer<float>& output, int n) noexcept
 {
     startedGrains.clear();
-    if (lastStartOffsetDone)
+    if (zeroLastStartOffset)
     {
         lastGrain->startOffset = 0.0f;
-        lastStartOffsetDone = false;
+        zeroLastStartOffset = false;
     }
 
     if (! tiedToEnvelope())
@@ -350,7 +350,7 @@ void SynthVoice::startGrains (int n) noexcept
         if (! std::isfinite (t))
         {
             lastGrain->nextStart = 0.0f;
-            lastStartOffsetDone = true;
+            zeroLastStartOffset = true;
             return;
         }
 
@@ -360,7 +360,7 @@ void SynthVoice::startGrains (int n) noexcept
         if (std::ceil (t) >= (float) n)
         {
             lastGrain->nextStart -= (float) n;
-            lastStartOffsetDone = true;
+            zeroLastStartOffset = true;
             return;
         }
 

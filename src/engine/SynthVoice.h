@@ -190,7 +190,7 @@ private:
     // Grains started in this block, in order, not rendered yet.
     GrainList startedGrains;
     // The last grain's start offset goes to 0 once the grains started in the block are rendered.
-    bool lastStartOffsetDone = false;
+    bool zeroLastStartOffset = false;
     Grain* lastGrain = nullptr;
 
     juce::AudioBuffer<float> voiceBuffer { 2, bufferLength };
