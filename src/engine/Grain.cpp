@@ -368,8 +368,8 @@ void Grain::render (juce::AudioBuffer<float>& into, int numSamples, const GrainR
     PendingBlock block;
     if (! beginBlock (into, numSamples, context, block))
         return;
-    if (compressionOn)
-        applyCompression (block.left, block.right, block.first, block.end);
+    Grain* self = this;
+    compressTogether (&self, &block, 1);
     endBlock (block);
 }
 

@@ -85,8 +85,7 @@ public:
     bool isDone() const noexcept { return ! alive; }
 
     // render, taken apart at the compressor so that a voice pool can run several voices'
-    // compressors side by side: beginBlock, then compressTogether for the grains with the
-    // compressor on, then endBlock. The follower is one long chain of dependent operations per
+    // compressors side by side: beginBlock, compressTogether, endBlock. The follower is one long chain of dependent operations per
     // grain, so a single one keeps the processor waiting; independent ones fill those waits.
     struct PendingBlock
     {
@@ -104,8 +103,8 @@ public:
     // grain falls into it, or it took the quiet path.
     bool beginBlock (juce::AudioBuffer<float>& into, int numSamples, const GrainRenderContext& context,
                      PendingBlock& block) noexcept;
-    // The compressor of count (at most maxCompressedTogether) begun blocks of different voices,
-    // each exactly as on its own.
+    // The compressors of count (at most maxCompressedTogether) begun blocks of different voices,
+    // for the grains that have theirs on, each exactly as on its own.
     static void compressTogether (Grain* const* grains, const PendingBlock* blocks, int count) noexcept;
     // The stages after the compressor.
     void endBlock (const PendingBlock& block) noexcept;
@@ -215,7 +214,6 @@ private:
     BlockLevels applyPan (float* left, float* right, int first, int end, bool blurActive) const noexcept;
     BlockLevels applyBlurFeedback (float* left, float* right, int first, int end) noexcept;
     void blurRunWrapped (float* left, float* right, int first, int count, const float* positions, float fb) noexcept;
-    void applyCompression (float* left, float* right, int first, int end) noexcept;
     // Returns the largest magnitude of the left channel afterwards, as bits.
     std::int32_t applyLimiter (float* left, float* right, int first, int end, BlockLevels levels) noexcept;
     void writeBlur (const float* left, const float* right, int first, int end) noexcept;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <numeric>
 #include <utility>
 #include <cmath>
 #include <cstdint>
@@ -173,12 +172,6 @@ struct Follower
                 level = target;
         }
     }
-
-    void run (int from, int to) noexcept
-    {
-        for (int i = from; i < to; ++i)
-            step (i);
-    }
 };
 
 // Two followers in the two lanes of a vector: the same operations lane by lane, in double as the
@@ -270,21 +263,18 @@ constexpr std::array<SideBySide, sizeof...(n)> sideBySideRunners (std::integer_s
 constexpr auto runners = sideBySideRunners (std::make_integer_sequence<int, Grain::maxCompressedTogether> {});
 } // namespace
 
-void Grain::applyCompression (float* left, float* right, int first, int end) noexcept
-{
-    Follower follower (*this, left, right);
-    follower.run (first, end);
-    ef = follower.level;
-}
-
 void Grain::compressTogether (Grain* const* grains, const PendingBlock* blocks, int count) noexcept
 {
-    count = std::clamp (count, 0, maxCompressedTogether);
-
-    // Each block from its own first sample, shortest first: all of them side by side up to the
-    // end of the shortest, the others on up to the end of the next, and so on.
+    // The grains with the compressor on, each block from its own first sample, shortest first:
+    // all of them side by side up to the end of the shortest, the others on up to the end of the
+    // next, and so on.
     std::array<int, maxCompressedTogether> order {};
-    std::iota (order.begin(), order.begin() + count, 0);
+    int compressing = 0;
+    for (int k = 0; k < std::min (count, maxCompressedTogether); ++k)
+        if (grains[k]->compressionOn)
+            order[(size_t) compressing++] = k;
+    count = compressing;
+
     auto length = [blocks] (int k) noexcept { return std::max (blocks[k].end - blocks[k].first, 0); };
     std::sort (order.begin(), order.begin() + count, [&length] (int a, int b) noexcept { return length (a) < length (b); });
 

@@ -235,9 +235,9 @@ void SynthVoice::renderInStep (SynthVoice* const* voices, int count, int n, Grai
     // ring as the one before it left it.
     for (int i = 0; i < longest; ++i)
     {
-        std::array<Grain*, maxRenderedTogether> begun {}, compressing {};
-        std::array<Grain::PendingBlock, maxRenderedTogether> blocks {}, compressed {};
-        int numBegun = 0, numCompressing = 0;
+        std::array<Grain*, maxRenderedTogether> begun {};
+        std::array<Grain::PendingBlock, maxRenderedTogether> blocks {};
+        int numBegun = 0;
         for (int k = 0; k < count; ++k)
         {
             SynthVoice& v = *voices[k];
@@ -250,14 +250,9 @@ void SynthVoice::renderInStep (SynthVoice* const* voices, int count, int n, Grai
             if (! g.beginBlock (v.voiceBuffer, n, context, block))
                 continue;
             begun[(size_t) numBegun++] = &g;
-            if (g.compressionOn)
-            {
-                compressing[(size_t) numCompressing] = &g;
-                compressed[(size_t) numCompressing++] = block;
-            }
         }
 
-        Grain::compressTogether (compressing.data(), compressed.data(), numCompressing);
+        Grain::compressTogether (begun.data(), blocks.data(), numBegun);
         for (int k = 0; k < numBegun; ++k)
             begun[(size_t) k]->endBlock (blocks[(size_t) k]);
     }
