@@ -60,7 +60,7 @@ void FXModelConfig::setupCompressor()
 {
     EffectDefinition definition;
 
-    definition.add (makeCompressorParameter ("compressor mix", 0.5f, basic (1.0f, 0.0f), 0, percentText), [this] (float s)
+    definition.add (makeCompressorParameter ("compressor mix", 0.5f, unit(), 0, percentText), [this] (float s)
     {
         compressor.mix = s;
         multibandCompressor.setMix (s);
@@ -75,7 +75,7 @@ void FXModelConfig::setupCompressor()
     definition.add (makeCompressorParameter ("compressor release", 0.5f, basic (1.0f, 0.007f), 3, millisecondsText),
                     [this] (float s) { compressor.setRelease (s); });
 
-    definition.add (makeCompressorParameter ("compressor sc tone", 0.5f, basic (1.0f, 0.0f), 4, centredPercentText),
+    definition.add (makeCompressorParameter ("compressor sc tone", 0.5f, unit(), 4, centredPercentText),
                     [this] (float s) { compressor.setSideChainTone (s); })
         .bipolarDisplay = true;
 

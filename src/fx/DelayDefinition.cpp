@@ -56,7 +56,7 @@ void FXModelConfig::setupDelay()
 
     EffectDefinition definition;
 
-    definition.add (makeDelayParameter ("delay mix", 0.5f, basic (1.0f, 0.0f), 0, percentText),
+    definition.add (makeDelayParameter ("delay mix", 0.5f, unit(), 0, percentText),
                     [this] (float s) { delay.setMix (s); });
 
     definition.add (makeDelayParameter ("delay rate free", 0.25f, basic (2.0f, 0.0f), 1, freeTimeText),
@@ -72,7 +72,7 @@ void FXModelConfig::setupDelay()
     rateSync->notifyScalingOptionListeners();
     definition.add (std::move (rateSync), [this] (float s) { delay.setSyncLength (s); });
 
-    definition.add (makeDelayParameter ("delay feedback", 0.33f, basic (1.0f, 0.0f), 3, percentText),
+    definition.add (makeDelayParameter ("delay feedback", 0.33f, unit(), 3, percentText),
                     [this] (float s) { delay.setFeedback (s); });
 
     definition.add (makeDelayParameter ("delay tone", 0.5f, basic (1.0f, -1.0f), 4, centredPercentText),

@@ -22,11 +22,6 @@ juce::String gainText (float v, int)
     return juce::String (truncateToIntSafely (18.0f * limit01 (v) - 12.0f)) + " dB";
 }
 
-juce::String resonanceText (float v, int)
-{
-    return juce::String (truncateToIntSafely (v * 100.0f)) + " %";
-}
-
 // Q 0.1 at the bottom of the knob, 5 at the top, most of the travel spent on low values.
 float resonanceCurve (float c) noexcept
 {
@@ -38,12 +33,12 @@ void FXModelConfig::setupDistortion()
 {
     EffectDefinition definition;
 
-    definition.add (makeDistortionParameter ("distortion mix", 0.5f, basic (1.0f, 0.0f), 0, percentText), [this] (float s)
+    definition.add (makeDistortionParameter ("distortion mix", 0.5f, unit(), 0, percentText), [this] (float s)
     {
         distortion.dryWetMixer.setWetMixProportion (s > 0.0f ? (s < 1.0f ? s : 1.0f) : 0.0f);
     });
 
-    definition.add (makeDistortionParameter ("distortion tone", 0.5f, basic (1.0f, 0.0f), 1, centredPercentText),
+    definition.add (makeDistortionParameter ("distortion tone", 0.5f, unit(), 1, centredPercentText),
                     [this] (float s)
                     {
                         const auto [lowPass, highPass] = orrin::TDistortion::getToneCutoffs (s);
@@ -80,7 +75,7 @@ void FXModelConfig::setupDistortion()
                         lastDistortionType = type;
                     });
 
-    definition.add (makeDistortionParameter ("distortion resonance", 0.1f, custom (resonanceCurve), 5, resonanceText),
+    definition.add (makeDistortionParameter ("distortion resonance", 0.1f, custom (resonanceCurve), 5, singlePrecisionPercentText),
                     [this] (float s)
                     {
                         distortion.toneLowPass.setResonance (s);

@@ -69,6 +69,12 @@ inline juce::String percentText (float v, int)
     return juce::String (QuenloftCore::truncateToIntSafely (static_cast<double> (v) * 100.0)) + " %";
 }
 
+// trunc(100 v) " %", the product in single precision.
+inline juce::String singlePrecisionPercentText (float v, int)
+{
+    return juce::String (QuenloftCore::truncateToIntSafely (v * 100.0f)) + " %";
+}
+
 // 2 trunc(100 v) - 100 " %", the product in double precision: -100 % at 0, 0 % in the middle.
 inline juce::String centredPercentText (float v, int)
 {

@@ -46,10 +46,6 @@ juce::String cutoffText (float v, int)
     return juce::String (truncateToIntSafely (cutoffCurve (limit01 (v)))) + " Hz";
 }
 
-juce::String resonanceText (float v, int)
-{
-    return juce::String (truncateToIntSafely (v * 100.0f)) + " %";
-}
 } // namespace
 
 void FXModelConfig::applyEqMode (std::int32_t mode) noexcept
@@ -70,7 +66,7 @@ void FXModelConfig::setupEQ()
 {
     EffectDefinition definition;
 
-    definition.add (makeEqParameter ("eq mix", 1.0f, basic (1.0f, 0.0f), 0, percentText), [this] (float s)
+    definition.add (makeEqParameter ("eq mix", 1.0f, unit(), 0, percentText), [this] (float s)
     {
         eq.mixer.setWetMixProportion (s > 0.0f ? (s < 1.0f ? s : 1.0f) : 0.0f);
     });
@@ -90,7 +86,7 @@ void FXModelConfig::setupEQ()
                     { QuenloftCore::setTargetIfChanged (eq.lowGainRamp, juce::Decibels::decibelsToGain ((s - 3.3f) + 10.3f)); })
         .bipolarDisplay = true;
 
-    definition.add (makeEqParameter ("eq tone cut", 0.5f, basic (1.0f, 0.0f), 4, centredPercentText), [this] (float s)
+    definition.add (makeEqParameter ("eq tone cut", 0.5f, unit(), 4, centredPercentText), [this] (float s)
     {
         const auto [lowPass, highPass] = orrin::TFilter24::getToneCutoffs (s);
         eq.toneLowPass.setCutoff (lowPass);
@@ -126,7 +122,7 @@ void FXModelConfig::setupEQ()
 
     definition.add (makeEqParameter ("eq cutoff", 1.0f, custom (cutoffCurve), 7, cutoffText),
                     [this] (float s) { eq.cutoffFilter.setCutoff (s); });
-    definition.add (makeEqParameter ("eq resonance", 0.1f, custom (resonanceCurve), 8, resonanceText),
+    definition.add (makeEqParameter ("eq resonance", 0.1f, custom (resonanceCurve), 8, singlePrecisionPercentText),
                     [this] (float s) { eq.cutoffFilter.setResonance (s); });
 
     definition.add (makeEqParameter ("eq tilt", 0.5f, basic (1.0f, -1.0f), 9, centredPercentText), [this] (float s)

@@ -22,6 +22,7 @@ void ModulatedDelay::prepareDelay (const juce::dsp::ProcessSpec& spec, float min
     depthRamp.setCurrentAndTargetValue (0.5f);
 
     delayLine.reset();
+    // The filter starts at its cutoff instead of gliding down to it.
     for (auto& f : toneFilter.filters)
         f.prepare (spec.sampleRate);
 
