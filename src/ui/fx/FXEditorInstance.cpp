@@ -200,7 +200,7 @@ FXEditorInstance::FXEditorInstance (FXModelInstance* effectToShow, Parameters* p
     for (auto* knob : knobs)
     {
         knob->knobPadding = 4.0f;
-        knob->inEffectPanel = true;
+        knob->placeInEffectPanel();
     }
 
     post (0, isOn (static_cast<juce::AudioProcessorParameter*> (effect->toggle)->getValue()) ? 1.0f : 0.0f);

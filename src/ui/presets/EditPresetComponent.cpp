@@ -14,10 +14,7 @@ EditPresetComponent::EditPresetComponent (SourceInfo& source, PresetBrowserModel
     // Exact match only: a record naming "factory" or a vanished pack keeps the selector's first pack.
     packSelector.selectPack (originalMetadata.pack);
 
-    juce::Array<juce::String> tags;
-    for (const auto& tag : originalMetadata.tags)
-        tags.add (tag);
-    tagOptions.options.setSelectedNames (tags);
+    tagOptions.options.setSelectedNames (originalMetadata.tags.strings);
 }
 
 bool EditPresetComponent::write (const PresetMetadata& record)

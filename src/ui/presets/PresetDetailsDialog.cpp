@@ -142,9 +142,7 @@ void PresetDetailsDialog::save()
     PresetMetadata record;
     record.name = name;
     record.author = creatorEditor.getText();
-    juce::StringArray tags;
-    for (const auto& tag : tagOptions.options.selectedNames)
-        tags.add (tag);
+    const juce::StringArray tags (tagOptions.options.selectedNames);
     const bool anyTag = std::any_of (tags.begin(), tags.end(), [] (const juce::String& tag) { return tag.isNotEmpty(); });
     record.tags = anyTag ? tags : juce::StringArray { "Misc" };
     record.description = descriptionEditor.getText();

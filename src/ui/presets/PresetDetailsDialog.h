@@ -65,7 +65,7 @@ protected:
     // The first write of a record whose file does not exist yet, and the write once the user
     // agreed to replace target; true when the preset is written.
     virtual bool write (const PresetMetadata& record) = 0;
-    virtual bool replace (const PresetMetadata& record, const juce::File& target) = 0;
+    virtual bool replace (const PresetMetadata& record, const juce::File&) { return write (record); }
     // What the next dialog starts from, beyond the name and tags every save remembers.
     virtual void rememberForNextSave (const PresetMetadata&) {}
     virtual void rememberPack (const juce::String&) {}

@@ -25,20 +25,10 @@ SavePresetComponent::SavePresetComponent (SourceInfo& source, PresetBrowserModel
         packSelector.update (userPacks(), model.lastSavePack);
 
     if (! model.lastTags.isEmpty() && model.lastTags[0].isNotEmpty())
-    {
-        juce::Array<juce::String> names;
-        for (const auto& tag : model.lastTags)
-            names.add (tag);
-        tagOptions.options.setSelectedNames (names);
-    }
+        tagOptions.options.setSelectedNames (model.lastTags.strings);
 }
 
 bool SavePresetComponent::write (const PresetMetadata& record)
-{
-    return model.savePresetWithMetadata (record);
-}
-
-bool SavePresetComponent::replace (const PresetMetadata& record, const juce::File&)
 {
     return model.savePresetWithMetadata (record);
 }

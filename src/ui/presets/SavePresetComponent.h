@@ -11,14 +11,8 @@ class SavePresetComponent : public PresetDetailsDialog
 public:
     SavePresetComponent (SourceInfo& sourceInfo, PresetBrowserModel& model);
 
-    // This dialog's names for the shared tag chips and message overlays.
-    SelectionOptionsScrollable& tagOptionsScrollable = tagOptions;
-    std::unique_ptr<OverwritePresetComponent>& overwriteComponent = overwritePrompt;
-    std::unique_ptr<InitWarningComponent>& initWarningComponent = initWarning;
-
 private:
     bool write (const PresetMetadata& record) override;
-    bool replace (const PresetMetadata& record, const juce::File& target) override;
     void rememberForNextSave (const PresetMetadata& record) override;
     void rememberPack (const juce::String& pack) override;
 };

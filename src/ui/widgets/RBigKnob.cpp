@@ -204,9 +204,6 @@ void RBigKnob::resized()
     const int n = name.length();
     valueLabel.setBounds (innerWidth / 2 - 3 * n, 0, 6 * n, L);
 
-    // Laid out before its first paint, the name shows its effect-panel form from the start.
-    if (inEffectPanel)
-        relabelForEffectPanel();
     const int nameY = L - 7 + (inEffectPanel ? 0 : 3);
     const int nameHeight = std::min (H - L, (int) std::floor (0.12 * H));
     nameLabel.setBounds (0, nameY, W, nameHeight);

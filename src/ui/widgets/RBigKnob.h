@@ -96,6 +96,10 @@ public:
     // Empty unless a routing is active and a voice sounds.
     std::optional<std::pair<float, float>> liveModulationRingAngles() const;
 
+    // In an effect's panel: the knob keeps its parameter's bipolar display and names a rate
+    // knob by the time it sets.
+    void placeInEffectPanel();
+
     // ---- members ----
     bool inEffectPanel = false;
     bool switchOn = true;
@@ -150,7 +154,6 @@ private:
 
     // Drawing steps over the children.
     void prepareDrawing();
-    void relabelForEffectPanel();
     void drawRings (juce::Graphics& g);
     void strokeRing (juce::Graphics& g, float fromAngle, float toAngle, juce::Colour colour,
                      juce::PathStrokeType::EndCapStyle ends);

@@ -37,9 +37,12 @@ void RBigKnob::paintOverChildren (juce::Graphics& g)
     drawRings (g);
 }
 
-void RBigKnob::relabelForEffectPanel()
+void RBigKnob::placeInEffectPanel()
 {
-    // The effects' "rate sync" and "rate free" knobs set a time, not a rate.
+    inEffectPanel = true;
+
+    // The effects' "rate sync" and "rate free" knobs set a time, not a rate. Renamed here, the
+    // name has its effect-panel form from the first frame.
     const auto text = nameLabel.getText();
     if (text.contains ("RATE SYNC") || text.contains ("RATE FREE"))
         nameLabel.setText (text.replace ("RATE", "TIME"), juce::dontSendNotification);
@@ -49,7 +52,6 @@ void RBigKnob::prepareDrawing()
 {
     if (inEffectPanel)
     {
-        relabelForEffectPanel();
         bipolarDisplay = mpf.bipolarDisplay;
     }
     else if (knobDesign == 2)

@@ -19,14 +19,14 @@ TEST (PresetDetailsDialog, TheOverwriteAnswerWritesTheRecordAskedAboutLast)
     d->descriptionEditor.setText ("First words.");
     drainMessages();
     d->save();
-    ASSERT_NE (d->overwriteComponent, nullptr);
-    pressButton (d->overwriteComponent->cancelButton);
+    ASSERT_NE (d->overwritePrompt, nullptr);
+    pressButton (d->overwritePrompt->cancelButton);
 
     d->descriptionEditor.setText ("Second words.");
     d->save();
-    ASSERT_NE (d->overwriteComponent, nullptr);
-    EXPECT_TRUE (d->overwriteComponent->isVisible());
-    pressButton (d->overwriteComponent->continueButton);
+    ASSERT_NE (d->overwritePrompt, nullptr);
+    EXPECT_TRUE (d->overwritePrompt->isVisible());
+    pressButton (d->overwritePrompt->continueButton);
     drainMessages();
     EXPECT_EQ (rig.holder.child, nullptr);
     const auto records = JsonReader::readFile (rig.file ("P/metadata.json"));

@@ -28,7 +28,7 @@ TEST (PresetDialogsDisplayTest, SavingFromTheBarWithTypedTextAndAChosenPack)
     dialog->creatorEditor.setText ("Me");
     dialog->descriptionEditor.setText ("A slow pad that keeps moving.");
     choosePack (dialog->packSelector, "P");
-    dialog->tagOptionsScrollable.options.setSelectedNames ({ "Pad", "Evolving" });
+    dialog->tagOptions.options.setSelectedNames ({ "Pad", "Evolving" });
     drainMessages();
     ASSERT_TRUE (dialog->saveButton.active);
     saveSnapshot (renderComponent (*dialog), "save-preset-dialog");
@@ -37,18 +37,18 @@ TEST (PresetDialogsDisplayTest, SavingFromTheBarWithTypedTextAndAChosenPack)
     dialog->nameEditor.setText ("A", true);
     drainMessages();
     dialog->save();
-    ASSERT_NE (dialog->overwriteComponent, nullptr);
-    EXPECT_TRUE (dialog->overwriteComponent->isShowing());
+    ASSERT_NE (dialog->overwritePrompt, nullptr);
+    EXPECT_TRUE (dialog->overwritePrompt->isShowing());
     saveSnapshot (renderComponent (*dialog), "save-preset-overwrite");
-    pressButton (dialog->overwriteComponent->cancelButton);
+    pressButton (dialog->overwritePrompt->cancelButton);
     drainMessages();
 
     dialog->nameEditor.setText ("init", true);
     drainMessages();
     dialog->save();
-    ASSERT_NE (dialog->initWarningComponent, nullptr);
+    ASSERT_NE (dialog->initWarning, nullptr);
     saveSnapshot (renderComponent (*dialog), "save-preset-init-warning");
-    dialog->initWarningComponent->mouseDown (mouseEventAt (*dialog->initWarningComponent, { 2.0f, 2.0f }));
+    dialog->initWarning->mouseDown (mouseEventAt (*dialog->initWarning, { 2.0f, 2.0f }));
     drainMessages();
 
     dialog->nameEditor.setText ("Night Drive", true);

@@ -58,7 +58,7 @@ TEST (PresetDialogLayout, BothDialogsPlaceTheirFieldsInThreeColumns)
     save.setBounds (0, 0, 1047, 415);
     edit.setBounds (0, 0, 1047, 415);
     const juce::Component* saveChildren[] = { &save.nameEditor, &save.creatorEditor, &save.packSelector, &save.descriptionEditor,
-                                              &save.tagOptionsScrollable, &save.cancelButton, &save.saveButton, &save.savePackComponent };
+                                              &save.tagOptions, &save.cancelButton, &save.saveButton, &save.savePackComponent };
     const juce::Component* editChildren[] = { &edit.nameEditor, &edit.creatorEditor, &edit.packSelector, &edit.descriptionEditor,
                                               &edit.tagOptions, &edit.cancelButton, &edit.saveButton, &edit.savePackComponent };
     for (size_t i = 0; i < std::size (expected); ++i)
@@ -136,7 +136,7 @@ TEST (SavePresetDialog, OpensPrefilledFromTheLastSave)
         auto* d = rig.openSaveDialog();
         ASSERT_NE (d, nullptr);
         drainMessages();
-        EXPECT_EQ (selectedTags (d->tagOptionsScrollable), c.tagsShown);
+        EXPECT_EQ (selectedTags (d->tagOptions), c.tagsShown);
         EXPECT_EQ (d->packSelector.comboBox.getText(), c.packShown);
         EXPECT_EQ (d->chosenPack(), c.packSaved);
         EXPECT_FALSE (d->packSelector.packs.empty());
@@ -196,7 +196,7 @@ TEST (SavePresetDialog, SavesTheSoundIntoTheChosenPackAndTheBarShowsItsName)
     auto* next = rig.openSaveDialog();
     drainMessages();
     EXPECT_EQ (next->chosenPack(), "P");
-    EXPECT_TRUE (selectedTags (next->tagOptionsScrollable).isEmpty());
+    EXPECT_TRUE (selectedTags (next->tagOptions).isEmpty());
     EXPECT_EQ (next->descriptionEditor.getText(), "Warm and wide.");
 }
 
@@ -223,18 +223,18 @@ TEST (SavePresetDialog, TheNameIsTrimmedAndInitIsRefused)
         if (c.refused)
         {
             ASSERT_EQ (rig.holder.child.get(), d) << "the dialog stays";
-            ASSERT_NE (d->initWarningComponent, nullptr);
-            EXPECT_TRUE (d->initWarningComponent->isVisible());
-            EXPECT_EQ (d->initWarningComponent->getBounds(), d->getLocalBounds());
+            ASSERT_NE (d->initWarning, nullptr);
+            EXPECT_TRUE (d->initWarning->isVisible());
+            EXPECT_EQ (d->initWarning->getBounds(), d->getLocalBounds());
             EXPECT_EQ (rig.model().lastPresetName2, "before");
             EXPECT_EQ (rig.file ("P").findChildFiles (juce::File::findFiles, false, "*.orrin").size(), 1);
             EXPECT_FALSE (rig.file ("P/" + c.typed.trim() + ".orrin").exists());
 
             // A press anywhere dismisses it: hidden at once, gone a turn later.
-            d->initWarningComponent->mouseDown (quenloft_test::mouseEventAt (*d->initWarningComponent, { 3.0f, 3.0f }));
-            EXPECT_FALSE (d->initWarningComponent->isVisible());
+            d->initWarning->mouseDown (quenloft_test::mouseEventAt (*d->initWarning, { 3.0f, 3.0f }));
+            EXPECT_FALSE (d->initWarning->isVisible());
             drainMessages();
-            EXPECT_EQ (d->initWarningComponent, nullptr);
+            EXPECT_EQ (d->initWarning, nullptr);
             EXPECT_EQ (d->nameEditor.getText(), c.typed);
         }
         else
@@ -285,8 +285,8 @@ TEST (SavePresetDialog, AnExistingPresetIsReplacedOnlyAfterContinue)
     d->descriptionEditor.setText ("New words.");
     typeName (*d, "A");
     d->save();
-    ASSERT_NE (d->overwriteComponent, nullptr);
-    auto& question = *d->overwriteComponent;
+    ASSERT_NE (d->overwritePrompt, nullptr);
+    auto& question = *d->overwritePrompt;
     EXPECT_TRUE (question.isVisible());
     EXPECT_EQ (rig.model().lastPresetDesc, "New words.") << "remembered whatever the answer";
 
@@ -301,14 +301,14 @@ TEST (SavePresetDialog, AnExistingPresetIsReplacedOnlyAfterContinue)
     pressButton (question.cancelButton);
     EXPECT_FALSE (question.isVisible());
     drainMessages();
-    EXPECT_EQ (d->overwriteComponent, nullptr);
+    EXPECT_EQ (d->overwritePrompt, nullptr);
     EXPECT_EQ (rig.holder.child.get(), d) << "Cancel keeps the dialog";
     EXPECT_EQ (d->nameEditor.getText(), "A");
     EXPECT_EQ (target.loadFileAsString(), before);
 
     d->save();
-    ASSERT_NE (d->overwriteComponent, nullptr);
-    pressButton (d->overwriteComponent->continueButton);
+    ASSERT_NE (d->overwritePrompt, nullptr);
+    pressButton (d->overwritePrompt->continueButton);
     drainMessages();
     EXPECT_EQ (rig.holder.child, nullptr);
     EXPECT_EQ (JsonReader::readFile (target).getProperty ("lastPresetDesc", {}).toString(), "New words.");
@@ -318,7 +318,7 @@ TEST (SavePresetDialog, AnExistingPresetIsReplacedOnlyAfterContinue)
     choosePack (other->packSelector, "Q");
     typeName (*other, "A");
     other->save();
-    EXPECT_EQ (other->overwriteComponent, nullptr);
+    EXPECT_EQ (other->overwritePrompt, nullptr);
     drainMessages();
     EXPECT_TRUE (rig.file ("Q/A.orrin").existsAsFile());
 }
@@ -435,7 +435,7 @@ TEST (SaveDialogOpening, APostedCloseTouchesOnlyItsOwnDialogAndALivingBar)
         auto* d = rig.openSaveDialog();
         typeName (*d, "init");
         d->save();
-        d->initWarningComponent->mouseDown (quenloft_test::mouseEventAt (*d->initWarningComponent, { 1.0f, 1.0f }));
+        d->initWarning->mouseDown (quenloft_test::mouseEventAt (*d->initWarning, { 1.0f, 1.0f }));
         pressButton (d->cancelButton);
         rig.holder.closeChild();
         drainMessages();

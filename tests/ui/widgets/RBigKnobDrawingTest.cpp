@@ -277,7 +277,8 @@ TEST (RBigKnobDrawingTest, PreparationOfLabelTooltipAndDecorationArea)
         SCOPED_TRACE (c.name + juce::String (c.inEffectPanel ? " in an effect panel" : " in the editor"));
         KnobRig rig (gain, c.name, c.design);
         rig.parameter.bipolarDisplay = true;
-        rig.knob->inEffectPanel = c.inEffectPanel;
+        if (c.inEffectPanel)
+            rig.knob->placeInEffectPanel();
         // Laid out, not yet painted: the first frame must already show the final name.
         rig.knob->setSize (105, 144);
         EXPECT_EQ (rig.knob->nameLabel.getText(), c.label);
