@@ -1,9 +1,12 @@
 #include "library/CheckedAudioFile.h"
 
 #include "engine/Sample.h"
+#include "library/Mpg123AudioFormat.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <new>
 #include <vector>
 
 //==============================================================================
@@ -29,10 +32,14 @@ public:
     {
         if (maxBytesToRead > 0 && source->isExhausted())
             askedPastEnd = true;
-        return source->read (destBuffer, maxBytesToRead);
+        const int got = source->read (destBuffer, maxBytesToRead);
+        cameShort = cameShort || got < maxBytesToRead;
+        return got;
     }
 
     bool askedPastEnd = false;
+    // A read got fewer bytes than it asked for.
+    bool cameShort = false;
 
 private:
     std::unique_ptr<juce::InputStream> source;
@@ -43,27 +50,251 @@ namespace
 {
 // What the reader says about the file is checked before anything the size of the audio is
 // allocated: ten minutes at most, a rate a slot takes, a channel count that makes sense.
-bool isWorthReading (const juce::AudioFormatReader& reader)
+juce::String whyNotWorthReading (const juce::AudioFormatReader& reader)
 {
     // Written so that a rate that is not a number fails too.
     const double rate = reader.sampleRate;
     const juce::int64 length = reader.lengthInSamples;
-    return rate >= (double) QuenloftCore::Sample::minSampleRate && rate < (double) QuenloftCore::Sample::maxSampleRate + 1.0
-           && length > 0 && (double) length <= rate * CheckedAudioFile::longestSeconds
-           && length <= (juce::int64) std::numeric_limits<int>::max()
-           && reader.numChannels >= 1 && reader.numChannels <= CheckedAudioFile::mostChannels;
+    if (! (rate >= (double) QuenloftCore::Sample::minSampleRate && rate < (double) QuenloftCore::Sample::maxSampleRate + 1.0))
+        return "a rate of " + juce::String (rate) + " Hz";
+    if (reader.numChannels < 1 || reader.numChannels > CheckedAudioFile::mostChannels)
+        return juce::String (reader.numChannels) + " channels";
+    if (length <= 0)
+        return "no audio";
+    if ((double) length > rate * CheckedAudioFile::longestSeconds || length > (juce::int64) std::numeric_limits<int>::max())
+        return "longer than ten minutes";
+    return {};
 }
 
-// A WAV or AIFF header states how much audio follows, and the readers fill whatever the file
-// lacks with silence; a file cut short is refused instead. Formats without a fixed frame size
-// are watched as they are read.
-bool holdsAllItsAudio (juce::AudioFormat& format, const juce::AudioFormatReader& reader, const juce::File& file)
+//==============================================================================
+// WAV and AIFF files: a RIFF (or RF64) or FORM container of chunks.
+enum class Container
 {
-    std::unique_ptr<juce::MemoryMappedAudioFormatReader> mapped (format.createMemoryMappedReader (file));
-    if (mapped == nullptr)
+    other,
+    wav,
+    aiff
+};
+
+Container containerOf (juce::AudioFormat& format)
+{
+    if (dynamic_cast<juce::WavAudioFormat*> (&format) != nullptr)
+        return Container::wav;
+    if (dynamic_cast<juce::AiffAudioFormat*> (&format) != nullptr)
+        return Container::aiff;
+    return Container::other;
+}
+
+// Chunks walked before the audio's own are found; a real file has a handful.
+constexpr int mostChunks = 1000;
+// The chunks copied whole (the format, the version, RF64's sizes) are a few dozen bytes long.
+constexpr juce::uint32 largestHeaderChunk = 4096;
+
+// A WAV or AIFF file as its reader is shown it: the container's header with the chunks that
+// describe the audio, then the audio chunk itself as the file holds it, as far as the file goes.
+// Everything else in the file is left out, and the container's length is the length of what is
+// shown.
+class HeaderOnlyInput : public juce::InputStream
+{
+public:
+    HeaderOnlyInput (std::unique_ptr<juce::InputStream> fileStream, juce::MemoryBlock headerBytes, juce::int64 audioStart,
+                     juce::int64 audioEnd)
+        : file (std::move (fileStream)), header (std::move (headerBytes)), start (audioStart), audioBytes (audioEnd - audioStart)
+    {
+    }
+
+    juce::int64 getTotalLength() override { return (juce::int64) header.getSize() + audioBytes; }
+    juce::int64 getPosition() override { return position; }
+    bool isExhausted() override { return position >= getTotalLength(); }
+
+    bool setPosition (juce::int64 newPosition) override
+    {
+        position = juce::jlimit ((juce::int64) 0, getTotalLength(), newPosition);
         return true;
-    // Mapping only reserves addresses for what the file holds; nothing is read.
-    return mapped->mapEntireFile() && mapped->getMappedSection().getEnd() >= reader.lengthInSamples;
+    }
+
+    int read (void* destBuffer, int maxBytesToRead) override
+    {
+        auto* dest = static_cast<char*> (destBuffer);
+        int done = 0;
+        const auto headerSize = (juce::int64) header.getSize();
+        if (position < headerSize && maxBytesToRead > 0)
+        {
+            const int n = (int) juce::jmin ((juce::int64) maxBytesToRead, headerSize - position);
+            std::memcpy (dest, static_cast<const char*> (header.getData()) + position, (size_t) n);
+            position += n;
+            done += n;
+        }
+
+        const int wanted = (int) juce::jmin ((juce::int64) (maxBytesToRead - done), getTotalLength() - position);
+        if (wanted > 0 && file->setPosition (start + position - headerSize))
+        {
+            const int n = juce::jmax (0, file->read (dest + done, wanted));
+            position += n;
+            done += n;
+        }
+        return done;
+    }
+
+private:
+    std::unique_ptr<juce::InputStream> file;
+    const juce::MemoryBlock header;
+    const juce::int64 start, audioBytes;
+    juce::int64 position = 0;
+};
+
+struct Chunk
+{
+    juce::int64 at = -1;  // where its 8-byte header starts; -1 when absent
+    juce::uint32 length = 0;
+};
+
+juce::uint32 bigEndian32 (const char* b) { return juce::ByteOrder::bigEndianInt (b); }
+juce::uint32 littleEndian32 (const char* b) { return juce::ByteOrder::littleEndianInt (b); }
+
+// The file's bytes at a position, all of them or false.
+bool readAt (juce::InputStream& in, juce::int64 at, void* dest, int count)
+{
+    return in.setPosition (at) && in.read (dest, count) == count;
+}
+
+// Appends a whole chunk (header, body and the pad byte when its length is odd) read from the file.
+bool copyChunk (juce::InputStream& in, const Chunk& chunk, juce::MemoryOutputStream& out)
+{
+    if (chunk.length > largestHeaderChunk)
+        return false;
+    juce::HeapBlock<char> bytes (8 + (size_t) chunk.length + 1, true);
+    if (! readAt (in, chunk.at, bytes, 8 + (int) chunk.length))
+        return false;
+    return out.write (bytes, 8 + (size_t) chunk.length + (chunk.length & 1));
+}
+
+// Walks the file's chunks until those it needs are found. Returns the reader's stream, or null
+// with the reason when the container is broken or lacks what describes the audio.
+std::unique_ptr<juce::InputStream> headerOnly (std::unique_ptr<juce::InputStream> in, Container container,
+                                               juce::String& refusal)
+{
+    const bool wav = container == Container::wav;
+    const juce::int64 fileSize = in->getTotalLength();
+    char head[12];
+    if (! readAt (*in, 0, head, 12))
+    {
+        refusal = "too short for its format";
+        return nullptr;
+    }
+
+    const juce::String outer (head, 4), type (head + 8, 4);
+    const bool rf64 = wav && outer == "RF64";
+    if (wav ? ((outer != "RIFF" && ! rf64) || type != "WAVE") : (outer != "FORM" || (type != "AIFF" && type != "AIFC")))
+    {
+        refusal = "not a " + juce::String (wav ? "WAV" : "AIFF") + " file";
+        return nullptr;
+    }
+
+    // WAV: "fmt " describes the audio, "ds64" gives an RF64 file's sizes. AIFF: "COMM" describes
+    // it, "FVER" gives an AIFC file's version.
+    Chunk format, extra, audio;
+    const char* formatId = wav ? "fmt " : "COMM";
+    const char* extraId = wav ? "ds64" : "FVER";
+    const char* audioId = wav ? "data" : "SSND";
+    juce::uint64 rf64AudioBytes = 0;
+
+    juce::int64 at = 12;
+    for (int walked = 0; (format.at < 0 || audio.at < 0) && at + 8 <= fileSize; ++walked)
+    {
+        if (walked == mostChunks)
+        {
+            refusal = "more than " + juce::String (mostChunks) + " chunks";
+            return nullptr;
+        }
+        char chunkHead[8];
+        if (! readAt (*in, at, chunkHead, 8))
+            break;
+        const juce::String id (chunkHead, 4);
+        const auto length = wav ? littleEndian32 (chunkHead + 4) : bigEndian32 (chunkHead + 4);
+        const Chunk chunk { at, length };
+
+        if (id == formatId && format.at < 0)
+            format = chunk;
+        else if (id == extraId && extra.at < 0)
+            extra = chunk;
+        else if (id == audioId && audio.at < 0)
+            audio = chunk;
+
+        at += 8 + (juce::int64) length + (length & 1);
+    }
+
+    if (format.at < 0 || audio.at < 0)
+    {
+        refusal = "no " + juce::String (format.at < 0 ? formatId : audioId).trim() + " chunk";
+        return nullptr;
+    }
+
+    juce::MemoryOutputStream header;
+    header.write (head, 12);
+    if (rf64)
+    {
+        // The sizes chunk comes first; its RIFF size is set to what is shown below.
+        if (extra.at < 0 || extra.length < 28 || ! copyChunk (*in, extra, header))
+        {
+            refusal = "no ds64 chunk";
+            return nullptr;
+        }
+        char sizes[8];
+        if (! readAt (*in, extra.at + 16, sizes, 8))
+            return nullptr;
+        rf64AudioBytes = juce::ByteOrder::littleEndianInt64 (sizes);
+    }
+    else if (! wav && extra.at >= 0 && ! copyChunk (*in, extra, header))
+    {
+        refusal = "a broken FVER chunk";
+        return nullptr;
+    }
+
+    if (! copyChunk (*in, format, header))
+    {
+        refusal = "a broken " + juce::String (formatId).trim() + " chunk";
+        return nullptr;
+    }
+
+    if (wav && format.length >= 16)
+    {
+        // A width past 64 bits has JUCE's reader take the frame size from the byte rate, which
+        // the file may set to anything.
+        char bits[2];
+        if (readAt (*in, format.at + 8 + 14, bits, 2) && juce::ByteOrder::littleEndianShort (bits) > 64)
+        {
+            refusal = juce::String (juce::ByteOrder::littleEndianShort (bits)) + "-bit samples";
+            return nullptr;
+        }
+    }
+
+    const juce::uint64 claimed = rf64 && audio.length == 0xffffffffu ? rf64AudioBytes : (juce::uint64) audio.length;
+    const auto audioEnd = (juce::int64) juce::jmin ((juce::uint64) fileSize, (juce::uint64) audio.at + 8 + claimed);
+    const auto headerSize = (juce::int64) header.getDataSize();
+    const auto total = headerSize + (audioEnd - audio.at);
+
+    // The container's length covers what is shown, so that the reader stops after the audio.
+    auto bytes = header.getMemoryBlock();
+    if (! rf64)
+    {
+        const auto containerLength = (juce::uint32) (total - 8);
+        const auto stored = wav ? juce::ByteOrder::swapIfBigEndian (containerLength) : juce::ByteOrder::swapIfLittleEndian (containerLength);
+        bytes.copyFrom (&stored, 4, 4);
+    }
+    else
+    {
+        const auto riffSize = juce::ByteOrder::swapIfBigEndian ((juce::uint64) (total - 8));
+        bytes.copyFrom (&riffSize, 12 + 8, 8);
+    }
+
+    return std::make_unique<HeaderOnlyInput> (std::move (in), std::move (bytes), audio.at, audioEnd);
+}
+
+// Widths JUCE's WAV and AIFF readers convert; with any other they report success and write
+// nothing.
+bool isConvertedWidth (unsigned int bits)
+{
+    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
 }
 } // namespace
 
@@ -77,17 +308,42 @@ CheckedAudioFile::CheckedAudioFile (std::unique_ptr<juce::AudioFormatReader> fil
 
 CheckedAudioFile::~CheckedAudioFile() = default;
 
-std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManager& formats, const juce::File& file)
+void CheckedAudioFile::registerFormats (juce::AudioFormatManager& formats)
 {
+    // JUCE's MP3 decoder is not built (JUCE_USE_MP3AUDIOFORMAT is off), so these are WAV, AIFF,
+    // FLAC and Ogg Vorbis.
+    formats.registerBasicFormats();
+    formats.registerFormat (new Mpg123AudioFormat(), false);
+}
+
+std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManager& formats, const juce::File& file,
+                                                          juce::String* refusal)
+{
+    juce::String why = "no format reads it";
+    const auto refuse = [&] (const juce::String& reason)
+    {
+        if (refusal != nullptr)
+            *refusal = reason;
+        return nullptr;
+    };
+
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat (i);
         if (! format->canHandleFile (file))
             continue;
 
-        auto stream = file.createInputStream();
+        std::unique_ptr<juce::InputStream> stream (file.createInputStream());
         if (stream == nullptr)
-            return nullptr;
+            return refuse ("cannot be opened");
+
+        const auto container = containerOf (*format);
+        if (container != Container::other)
+        {
+            stream = headerOnly (std::move (stream), container, why);
+            if (stream == nullptr)
+                continue;
+        }
 
         auto* watched = new WatchedInput (std::move (stream));
         // The reader owns the stream; a format that cannot read it deletes it.
@@ -95,12 +351,53 @@ std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManag
         if (reader == nullptr)
             continue;
 
-        if (! isWorthReading (*reader) || ! holdsAllItsAudio (*format, *reader, file))
-            return nullptr;
+        if (const auto reason = whyNotWorthReading (*reader); reason.isNotEmpty())
+            return refuse (reason);
+
+        if (container != Container::other)
+        {
+            if (! isConvertedWidth (reader->bitsPerSample))
+                return refuse (juce::String (reader->bitsPerSample) + "-bit samples");
+
+            // The header states how much audio follows, and the readers fill whatever the file
+            // lacks with silence: a file cut short is refused instead. Its last frame is there
+            // when reading it comes up short of no byte.
+            juce::AudioBuffer<float> last (2, 1);
+            watched->cameShort = false;
+            if (! reader->read (&last, 0, 1, reader->lengthInSamples - 1, true, true) || watched->cameShort)
+                return refuse ("fewer frames than its header claims");
+        }
 
         return std::unique_ptr<CheckedAudioFile> (new CheckedAudioFile (std::move (reader), *watched));
     }
-    return nullptr;
+    return refuse (why);
+}
+
+CheckedAudioFile::Whole CheckedAudioFile::readWhole (juce::AudioFormatManager& formats, const juce::File& file)
+{
+    Whole whole;
+    auto source = open (formats, file, &whole.refusal);
+    if (source == nullptr)
+        return whole;
+
+    whole.sampleRate = source->getSampleRate();
+    bool readOk = false;
+    try
+    {
+        readOk = source->readAll (whole.audio);
+    }
+    catch (const std::bad_alloc&)
+    {
+        readOk = false;
+    }
+
+    if (! readOk)
+    {
+        whole.audio.setSize (0, 0);
+        whole.readFailed = true;
+        whole.refusal = source->endedEarly() ? "ends before its header's length" : "a read failed";
+    }
+    return whole;
 }
 
 int CheckedAudioFile::read (juce::AudioBuffer<float>& dest, int destStart, juce::int64 start, int count)
@@ -108,6 +405,11 @@ int CheckedAudioFile::read (juce::AudioBuffer<float>& dest, int destStart, juce:
     const int n = (int) juce::jlimit ((juce::int64) 0, (juce::int64) juce::jmax (0, count), length - start);
     if (n == 0 || start < 0)
         return 0;
+
+    // A reader that reports success without writing every frame leaves silence, not whatever the
+    // buffer held.
+    for (int ch = 0; ch < dest.getNumChannels(); ++ch)
+        dest.clear (ch, destStart, n);
 
     if (! reader->read (&dest, destStart, n, start, true, true))
         return -1;

@@ -8,8 +8,11 @@
 // out. Both the sample slots and the audition of the sample library read files through it.
 //
 // The header must claim a rate a sample slot takes, a channel count that makes sense and ten
-// minutes of audio at most; a WAV or AIFF file must also hold every frame its header claims. A
-// compressed file cannot be measured that way, and its decoder fills whatever the file lacks with
+// minutes of audio at most; a WAV or AIFF file must also hold every frame its header claims, in a
+// sample width its reader converts (8, 16, 24 or 32 bits). Its reader is shown only the chunks
+// that describe the audio and the audio itself: markers, comments, loop and instrument data and
+// text lists never reach it, since JUCE's readers take the counts and lengths inside them at their
+// word. A compressed file cannot be measured that way, and its decoder fills whatever the file lacks with
 // silence: the reads watch the file's bytes instead, and once the decoder has asked for bytes past
 // the end of the file, no more than a decoder's look-ahead is read beyond that point.
 //
@@ -34,9 +37,30 @@ public:
 
     ~CheckedAudioFile();
 
+    // Registers the formats the program reads: WAV, AIFF, FLAC, Ogg Vorbis, and MP3 through
+    // libmpg123 (Mpg123AudioFormat).
+    static void registerFormats (juce::AudioFormatManager& formats);
+
     // The file through the first registered format that handles its extension and reads it; null
-    // when none does, or when the header claims more than the file can hold or a slot takes.
-    static std::unique_ptr<CheckedAudioFile> open (juce::AudioFormatManager& formats, const juce::File& file);
+    // when none does, or when the header claims more than the file can hold or a slot takes. Then
+    // refusal, when given, receives the reason in a few words.
+    static std::unique_ptr<CheckedAudioFile> open (juce::AudioFormatManager& formats, const juce::File& file,
+                                                   juce::String* refusal = nullptr);
+
+    // A whole file as a sample slot takes it.
+    struct Whole
+    {
+        juce::AudioBuffer<float> audio;  // at most two channels
+        double sampleRate = 0.0;
+        // Empty when the file was read; otherwise why not. readFailed tells a file that opened
+        // but could not be read whole from one that was refused at its header.
+        juce::String refusal;
+        bool readFailed = false;
+    };
+
+    // Opens the file and reads it whole (readAll), an allocation that fails counting as a failed
+    // read.
+    static Whole readWhole (juce::AudioFormatManager& formats, const juce::File& file);
 
     double getSampleRate() const noexcept { return reader->sampleRate; }
     int getNumChannels() const noexcept { return (int) reader->numChannels; }
@@ -45,10 +69,13 @@ public:
     juce::int64 getLength() const noexcept { return length; }
     // True once the file has ended before the length its header claims.
     bool endedEarly() const noexcept { return length < reader->lengthInSamples; }
+    // The metadata entries the reader found in the file.
+    int getMetadataCount() const noexcept { return reader->metadataValues.size(); }
 
     // Reads up to count frames from frame start into dest from destStart on (a mono file into
     // every channel of dest, any other into its first two). Frames past getLength() are not read.
-    // Returns the frames read, 0 past the end, or -1 when the reader fails.
+    // The frames are cleared first, so what a reader leaves unwritten is silence. Returns the
+    // frames read, 0 past the end, or -1 when the reader fails.
     int read (juce::AudioBuffer<float>& dest, int destStart, juce::int64 start, int count);
 
     // The whole file, at most two channels, read a chunk at a time so that only what the file

@@ -193,7 +193,7 @@ bool SamplePlayer::Transport::isPlaying() const noexcept
 //==============================================================================
 SamplePlayer::SamplePlayer()
 {
-    formatManager.registerBasicFormats();
+    CheckedAudioFile::registerFormats (formatManager);
 }
 
 SamplePlayer::~SamplePlayer()

@@ -68,7 +68,7 @@ public:
     // never takes it.
     juce::CriticalSection lock;
 
-    juce::AudioFormatManager formatManager;  // the framework's basic formats
+    juce::AudioFormatManager formatManager;  // CheckedAudioFile::registerFormats
 
     // The current audition's state, for the browser: stop() ends it at once, isPlaying() turns
     // false once it has been stopped or has played to its end. Any thread, no lock.

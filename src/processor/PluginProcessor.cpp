@@ -47,7 +47,7 @@ DravikAudioProcessor::DravikAudioProcessor()
     };
 
     settingsTree.addListener (this);
-    formatManager.registerBasicFormats();
+    CheckedAudioFile::registerFormats (formatManager);
     synth.addGrainListener (&grainReceiver);
 
     // Room for the events of a normal block, so that slicing never allocates.

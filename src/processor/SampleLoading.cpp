@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <new>
 #include <string>
 
 namespace
@@ -119,28 +118,14 @@ void DravikAudioProcessor::giveFile (const juce::File& file, int slot)
     record.siblingIndex = positionIn (record.siblings, file);
 
     // Ten minutes at most at a rate the slot takes, and no more frames than the file holds.
-    auto source = CheckedAudioFile::open (formatManager, file);
-    if (source == nullptr)
-        return;
-
-    const int fileRate = (int) source->getSampleRate();
-    juce::AudioBuffer<float> audio;
-    bool readOk = false;
-    try
-    {
-        readOk = source->readAll (audio);
-    }
-    catch (const std::bad_alloc&)
-    {
-        readOk = false;
-    }
-    source.reset();
-
-    if (! readOk)
-    {
+    auto whole = CheckedAudioFile::readWhole (formatManager, file);
+    if (whole.readFailed)
         MyLogger::messageQueue1.add ("ERROR: problem reading file into buffer");
+    if (whole.refusal.isNotEmpty())
         return;
-    }
+
+    const int fileRate = (int) whole.sampleRate;
+    auto audio = std::move (whole.audio);
     if (! isRegularFile (file))
         return;
 

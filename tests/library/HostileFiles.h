@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <string>
 
@@ -83,5 +84,142 @@ inline juce::MemoryBlock pngHeader (juce::uint32 width, juce::uint32 height)
     chunk ("IDAT", juce::MemoryBlock ("\x78\x9c\x03\x00\x00\x00\x00\x01", 8));
     chunk ("IEND", {});
     return out.getMemoryBlock();
+}
+//==============================================================================
+// Audio files. Big-endian and little-endian integers, as AIFF and WAV write them.
+inline void putBE (juce::MemoryOutputStream& out, juce::uint64 value, int bytes)
+{
+    for (int i = bytes - 1; i >= 0; --i)
+        out.writeByte ((char) (value >> (8 * i)));
+}
+
+inline void putLE (juce::MemoryOutputStream& out, juce::uint64 value, int bytes)
+{
+    for (int i = 0; i < bytes; ++i)
+        out.writeByte ((char) (value >> (8 * i)));
+}
+
+// A chunk of an AIFF (big-endian length) or WAV file (little-endian), padded to an even length.
+inline void chunk (juce::MemoryOutputStream& out, const char* id, const juce::MemoryBlock& body, bool bigEndian)
+{
+    out.write (id, 4);
+    if (bigEndian)
+        putBE (out, body.getSize(), 4);
+    else
+        putLE (out, body.getSize(), 4);
+    out.write (body.getData(), body.getSize());
+    if (body.getSize() % 2 != 0)
+        out.writeByte (0);
+}
+
+// The bytes the callback writes.
+template <typename Write>
+juce::MemoryBlock bytesOf (Write write)
+{
+    juce::MemoryOutputStream out;
+    write (out);
+    return out.getMemoryBlock();
+}
+
+// A mono AIFF at 44100 Hz: COMM for the frames at the width, the chunks between, then SSND with
+// the frames as a quiet ramp (two bytes a sample up to 16 bits, as AIFF stores 12 bits).
+inline juce::MemoryBlock aiff (int frames, int bits, const std::function<void (juce::MemoryOutputStream&)>& between = {})
+{
+    const int bytesPerSample = (bits + 7) / 8;
+    const auto body = bytesOf ([&] (juce::MemoryOutputStream& out)
+    {
+        out.write ("AIFF", 4);
+        chunk (out, "COMM", bytesOf ([&] (juce::MemoryOutputStream& c)
+        {
+            putBE (c, 1, 2);
+            putBE (c, (juce::uint64) frames, 4);
+            putBE (c, (juce::uint64) bits, 2);
+            c.write ("\x40\x0e\xac\x44\0\0\0\0\0\0", 10);  // 44100 as an 80-bit float
+        }), true);
+        if (between)
+            between (out);
+        chunk (out, "SSND", bytesOf ([&] (juce::MemoryOutputStream& d)
+        {
+            putBE (d, 0, 8);
+            for (int i = 0; i < frames; ++i)
+                putBE (d, (juce::uint64) (i * 64) << (8 * bytesPerSample - 16 > 0 ? 8 * bytesPerSample - 16 : 0), bytesPerSample);
+        }), true);
+    });
+    return bytesOf ([&] (juce::MemoryOutputStream& out)
+    {
+        out.write ("FORM", 4);
+        putBE (out, body.getSize(), 4);
+        out.write (body.getData(), body.getSize());
+    });
+}
+
+// 202 bytes: 64 frames of audio behind a MARK and a COMT chunk of two bytes each, each claiming
+// 65,535 entries. A reader that believes the counts reads far past both chunks and builds
+// hundreds of thousands of metadata strings.
+inline juce::MemoryBlock aiffClaimingMetadata()
+{
+    return aiff (64, 16, [] (juce::MemoryOutputStream& out)
+    {
+        chunk (out, "MARK", juce::MemoryBlock ("\xff\xff", 2), true);
+        chunk (out, "COMT", juce::MemoryBlock ("\xff\xff", 2), true);
+    });
+}
+
+// A category chunk of five bytes: JUCE's reader looks at three characters of a one-byte text.
+inline juce::MemoryBlock aiffWithShortCategory()
+{
+    return aiff (64, 16, [] (juce::MemoryOutputStream& out) { chunk (out, "cate", juce::MemoryBlock ("\0\0\0\0A", 5), true); });
+}
+
+// A 16-bit mono WAV at 44100 Hz of 64 frames behind a LIST of 2,000 label texts whose lengths are
+// too short to hold their own fields: JUCE's reader takes each for "the rest of the file".
+inline juce::MemoryBlock wavWithBrokenLabels()
+{
+    const auto body = bytesOf ([] (juce::MemoryOutputStream& out)
+    {
+        out.write ("WAVE", 4);
+        chunk (out, "fmt ", bytesOf ([] (juce::MemoryOutputStream& f)
+        {
+            putLE (f, 1, 2); putLE (f, 1, 2); putLE (f, 44100, 4); putLE (f, 88200, 4); putLE (f, 2, 2); putLE (f, 16, 2);
+        }), false);
+        chunk (out, "LIST", bytesOf ([] (juce::MemoryOutputStream& l)
+        {
+            l.write ("adtl", 4);
+            for (int i = 0; i < 2000; ++i)
+                chunk (l, "ltxt", juce::MemoryBlock ("\0\0\0\0\0\0\0\0", 8), false);
+        }), false);
+        chunk (out, "data", bytesOf ([] (juce::MemoryOutputStream& d)
+        {
+            for (int i = 0; i < 64; ++i)
+                putLE (d, (juce::uint64) (i * 64), 2);
+        }), false);
+    });
+    return bytesOf ([&] (juce::MemoryOutputStream& out)
+    {
+        out.write ("RIFF", 4);
+        putLE (out, body.getSize(), 4);
+        out.write (body.getData(), body.getSize());
+    });
+}
+
+// MPEG-1 layer III frames at 128 kb/s and 44.1 kHz (417 bytes each), joint stereo with intensity
+// stereo on. The header is followed by the body, repeated or cut to the frame's length.
+inline juce::MemoryBlock mp3Frames (int count, const juce::MemoryBlock& body)
+{
+    return bytesOf ([&] (juce::MemoryOutputStream& out)
+    {
+        for (int f = 0; f < count; ++f)
+        {
+            out.write ("\xff\xfb\x90\x50", 4);
+            for (int i = 0; i < 413; ++i)
+                out.writeByte (body.isEmpty() ? 0 : body[(size_t) i % body.getSize()]);
+        }
+    });
+}
+
+// 14 bytes: one such frame header and ten bytes of side information, nothing more.
+inline juce::MemoryBlock mp3IntensityStereoHeader()
+{
+    return juce::MemoryBlock ("\xff\xfb\x90\x50\x00\x00\xff\xff\xff\xff\xff\xff\xff\xff", 14);
 }
 } // namespace hostile

@@ -354,11 +354,19 @@ TEST (SampleLoading, BrokenFilesLeaveTheLastGoodSampleInPlace)
     garbage.replaceWithText ("RIFF....WAVEfmt this is no audio at all");
     const auto empty = l.audio.getChildFile ("empty.wav");
     empty.create();
+    // A width JUCE's reader reports success on without writing a sample, and one MP3 frame
+    // header with intensity stereo.
+    const auto twelveBits = l.audio.getChildFile ("twelve.aif");
+    const auto twelveBitBytes = hostile::aiff (4410, 12);
+    twelveBits.replaceWithData (twelveBitBytes.getData(), twelveBitBytes.getSize());
+    const auto oneHeader = l.audio.getChildFile ("header.mp3");
+    const auto headerBytes = hostile::mp3IntensityStereoHeader();
+    oneHeader.replaceWithData (headerBytes.getData(), headerBytes.getSize());
 
     const juce::File broken[] = { garbage, empty,
                                   keepFirstBytes (good, l.audio.getChildFile ("cut.wav"), good.getSize() / 2),
                                   keepFirstBytes (wholeAiff, l.audio.getChildFile ("cut.aif"), wholeAiff.getSize() - 8),
-                                  hugeFlac, wide };
+                                  hugeFlac, wide, twelveBits, oneHeader };
 
     for (int slot = 0; slot < 2; ++slot)
     {
@@ -375,6 +383,22 @@ TEST (SampleLoading, BrokenFilesLeaveTheLastGoodSampleInPlace)
         }
     }
     EXPECT_TRUE (l.p.isSecondSampleLoaded());
+}
+
+TEST (SampleLoading, MetadataChunksThatClaimTooMuchAreNotRead)
+{
+    Loading l;
+    const auto file = l.audio.getChildFile ("counts.aif");
+    const auto bytes = hostile::aiffClaimingMetadata();
+    file.getParentDirectory().createDirectory();
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+
+    // The 64 frames behind the chunks load; what the counts claim is never read (see
+    // CheckedAudioFile's tests for the metadata count).
+    l.p.giveFile (file, 0);
+    EXPECT_EQ (l.p.getSampleFilePath (0), file);
+    EXPECT_TRUE (l.p.sampleSlotFiles[0].loaded);
+    EXPECT_NEAR (peakOf (l.p.sample1), 63.0f * 64.0f / 32768.0f, 1e-3f);
 }
 
 TEST (SampleLoading, CompressedFilesClaimingMoreThanTheyHoldAreRefusedQuickly)

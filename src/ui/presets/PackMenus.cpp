@@ -413,7 +413,7 @@ void PackMenus::finishPackDeletion (PresetSelectionComponent& browser, const juc
     if (const auto thumbnail = thumbnailOf (model, name); thumbnail.existsAsFile())
         thumbnail.deleteFile();
     if (const auto folder = LibraryFolders::childInside (model.presetFolder, name); folder != juce::File() && folder.isDirectory())
-        folder.deleteRecursively (false);
+        LibraryFolders::removeTree (folder);
 
     model.packs.clear();
     model.packFolders.clear();

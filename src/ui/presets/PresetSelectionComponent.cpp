@@ -397,7 +397,7 @@ void PresetSelectionComponent::setFavourite (const juce::String& name, const juc
         return;
 
     const auto key = pack + "/" + name;
-    auto parsed = juce::JSON::parse (file.loadFileAsString());
+    auto parsed = LibraryFiles::readJson (file);
     // A file that is not a list starts over: it is written whole, so what it held is lost.
     juce::Array<juce::var> keys;
     if (auto* list = parsed.getArray())

@@ -1,4 +1,5 @@
 #include "library/FactoryContent.h"
+#include "library/HostileFiles.h"
 #include "library/PackImages.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
@@ -230,6 +231,24 @@ TEST_F (PackMenusTest, PackDeletionRemovesThePackAndLoadsInit)
     outside.createDirectory();
     PackMenus::finishPackDeletion (*browser, "../Outside", 1);
     EXPECT_TRUE (outside.isDirectory());
+}
+
+TEST_F (PackMenusTest, PackDeletionRemovesNamesThatAreNotUtf8AndFollowsNoLink)
+{
+    // A Latin-1 name beside the presets and in a sub-folder, and a link to a folder elsewhere.
+    const auto keys = hostile::pathOf (pack ("Keys"));
+    hostile::writeRaw (keys / hostile::latin1Name, "RIFF");
+    hostile::writeRaw (keys / "samples" / hostile::latin1Name, "RIFF");
+    const auto elsewhere = model.presetFolder.getSiblingFile ("Elsewhere");
+    elsewhere.getChildFile ("kept.wav").create();
+    std::filesystem::create_directory_symlink (hostile::pathOf (elsewhere), keys / "link");
+
+    PackMenus::openPackDeletion (*browser, "Keys");
+    PackMenus::finishPackDeletion (*browser, "Keys", 1);
+    EXPECT_FALSE (std::filesystem::exists (std::filesystem::symlink_status (keys)));
+    EXPECT_FALSE (model.getPacksStrings().contains ("Keys"));
+    EXPECT_TRUE (elsewhere.getChildFile ("kept.wav").existsAsFile());
+    EXPECT_TRUE (pack ("Pads").isDirectory());
 }
 
 TEST_F (PackMenusTest, EditPackOpensFilledAndSavesOnlyWhatChanged)

@@ -1,4 +1,5 @@
 #include "library/FactoryContent.h"
+#include "library/HostileFiles.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
 #include "ui/presets/PresetSelectionComponent.h"
@@ -219,6 +220,29 @@ TEST_F (PresetBrowserTest, FavouritesAreWrittenAsOneLineOfKeys)
     b->packsList.childToggled ("Pads", {});
     for (auto& row : b->presetsList.rows)
         EXPECT_EQ (row->starButton.getToggleState(), row->name == "Cold") << row->name;
+}
+
+TEST_F (PresetBrowserTest, AStarClickOnADeeplyNestedFavouritesFileStartsTheListAfresh)
+{
+    // 100,000 levels of brackets would overflow the stack of a parser that recurses per level.
+    const auto file = model.favouritesFile;
+    file.replaceWithText (juce::String (hostile::nestedJson (100000)));
+    auto b = open();
+    b->packsList.childToggled ("Pads", {});
+
+    int clicked = 0;
+    for (auto& row : b->presetsList.rows)
+    {
+        if (row->name != "Cold")
+            continue;
+        EXPECT_FALSE (row->starButton.getToggleState());
+        row->starButton.triggerClick();
+        drainMessages();
+        ++clicked;
+    }
+    ASSERT_EQ (clicked, 1);
+    EXPECT_EQ (file.loadFileAsString(), R"(["Pads/Cold"])");
+    EXPECT_TRUE (b->isFavourite ("Cold", "Pads"));
 }
 
 TEST_F (PresetBrowserTest, ARowClickLoadsThePresetBehindTheFadeWithOrWithoutBlocks)

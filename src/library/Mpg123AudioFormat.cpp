@@ -1,0 +1,194 @@
+#include "library/Mpg123AudioFormat.h"
+
+#include <mpg123.h>
+
+#include <climits>
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+// The decoder reads the reader's stream through these.
+mpg123_ssize_t readFromStream (void* handle, void* buffer, size_t bytes)
+{
+    auto& stream = *static_cast<juce::InputStream*> (handle);
+    return stream.read (buffer, (int) juce::jmin (bytes, (size_t) INT_MAX));
+}
+
+off_t seekInStream (void* handle, off_t offset, int whence)
+{
+    auto& stream = *static_cast<juce::InputStream*> (handle);
+    juce::int64 target = offset;
+    if (whence == SEEK_CUR)
+        target += stream.getPosition();
+    else if (whence == SEEK_END)
+        target += stream.getTotalLength();
+    else if (whence != SEEK_SET)
+        return -1;
+
+    if (target < 0 || target > stream.getTotalLength() || ! stream.setPosition (target))
+        return -1;
+    return (off_t) target;
+}
+
+class Mpg123Reader : public juce::AudioFormatReader
+{
+public:
+    explicit Mpg123Reader (juce::InputStream* in) : juce::AudioFormatReader (in, "MP3 file")
+    {
+        const auto size = input->getTotalLength();
+        if (size <= 0 || size > Mpg123AudioFormat::largestFileBytes)
+            return;
+
+        int error = MPG123_OK;
+        handle = mpg123_new (nullptr, &error);
+        if (handle == nullptr)
+            return;
+
+        // No printing on stderr, and the tags are skipped rather than parsed: only the audio is
+        // wanted from the file.
+        mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2 | MPG123_GAPLESS, 0.0);
+
+        // Float output at whatever rate and channel count the file has.
+        mpg123_format_none (handle);
+        const long* rates = nullptr;
+        size_t rateCount = 0;
+        mpg123_rates (&rates, &rateCount);
+        for (size_t i = 0; i < rateCount; ++i)
+            mpg123_format (handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+
+        if (mpg123_replace_reader_handle (handle, readFromStream, seekInStream, nullptr) != MPG123_OK
+            || mpg123_open_handle (handle, input) != MPG123_OK)
+            return;
+
+        long rate = 0;
+        int channels = 0, encoding = 0;
+        if (mpg123_getformat (handle, &rate, &channels, &encoding) != MPG123_OK || encoding != MPG123_ENC_FLOAT_32
+            || rate <= 0 || channels < 1 || channels > 2)
+            return;
+
+        // Every frame is walked once: the length is what the file holds, and seeks are exact.
+        if (mpg123_scan (handle) != MPG123_OK)
+            return;
+        const auto frames = (juce::int64) mpg123_length (handle);
+        if (frames <= 0)
+            return;
+
+        sampleRate = (double) rate;
+        numChannels = (unsigned int) channels;
+        lengthInSamples = frames;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+        opened = true;
+    }
+
+    ~Mpg123Reader() override
+    {
+        if (handle != nullptr)
+        {
+            mpg123_close (handle);
+            mpg123_delete (handle);
+        }
+    }
+
+    bool isOpen() const noexcept { return opened; }
+
+    bool readSamples (int* const* destSamples, int numDestChannels, int startOffsetInDestBuffer,
+                      juce::int64 startSampleInFile, int numSamples) override
+    {
+        clearSamplesBeyondAvailableLength (destSamples, numDestChannels, startOffsetInDestBuffer, startSampleInFile,
+                                           numSamples, lengthInSamples);
+        if (numSamples <= 0)
+            return true;
+        if (! opened)
+            return false;
+
+        if (startSampleInFile != position)
+        {
+            const auto at = mpg123_seek (handle, (off_t) startSampleInFile, SEEK_SET);
+            if (at < 0)
+                return false;
+            position = (juce::int64) at;
+            if (position != startSampleInFile)
+                return false;
+        }
+
+        const int channels = (int) numChannels;
+        while (numSamples > 0)
+        {
+            const int wanted = juce::jmin (numSamples, chunkFrames);
+            interleaved.resize ((size_t) (chunkFrames * channels));
+            size_t bytes = 0;
+            const int result = mpg123_read (handle, interleaved.data(), (size_t) wanted * (size_t) channels * sizeof (float), &bytes);
+            const int got = (int) (bytes / (sizeof (float) * (size_t) channels));
+
+            for (int ch = 0; ch < numDestChannels; ++ch)
+            {
+                if (destSamples[ch] == nullptr)
+                    continue;
+                auto* dest = reinterpret_cast<float*> (destSamples[ch]) + startOffsetInDestBuffer;
+                const int from = juce::jmin (ch, channels - 1);
+                for (int i = 0; i < got; ++i)
+                    dest[i] = interleaved[(size_t) (i * channels + from)];
+            }
+
+            startOffsetInDestBuffer += got;
+            numSamples -= got;
+            position += got;
+
+            if (result == MPG123_OK && got > 0)
+                continue;
+
+            if (result == MPG123_DONE || result == MPG123_OK)
+            {
+                // The stream ended early: silence, as the other readers give past their data.
+                for (int ch = 0; ch < numDestChannels; ++ch)
+                    if (destSamples[ch] != nullptr)
+                        juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destSamples[ch]) + startOffsetInDestBuffer,
+                                                            numSamples);
+                return true;
+            }
+
+            // A new format part-way, or an error the decoder could not step over.
+            return false;
+        }
+        return true;
+    }
+
+private:
+    static constexpr int chunkFrames = 4096;
+
+    mpg123_handle* handle = nullptr;
+    bool opened = false;
+    // The frame the decoder gives next.
+    juce::int64 position = 0;
+    std::vector<float> interleaved;
+};
+} // namespace
+
+//==============================================================================
+Mpg123AudioFormat::Mpg123AudioFormat() : juce::AudioFormat ("MP3 file", ".mp3") {}
+
+Mpg123AudioFormat::~Mpg123AudioFormat() = default;
+
+juce::Array<int> Mpg123AudioFormat::getPossibleSampleRates()
+{
+    return { 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000 };
+}
+
+juce::Array<int> Mpg123AudioFormat::getPossibleBitDepths()
+{
+    return { 32 };
+}
+
+juce::AudioFormatReader* Mpg123AudioFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
+{
+    auto reader = std::make_unique<Mpg123Reader> (sourceStream);
+    if (reader->isOpen())
+        return reader.release();
+
+    // The reader deletes its stream when it goes, unless the stream is taken back first.
+    if (! deleteStreamIfOpeningFails)
+        reader->input = nullptr;
+    return nullptr;
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+// MP3 (and the other MPEG audio layers) read through libmpg123, a decoder that is fuzzed and kept
+// up by its own project. JUCE's own MP3 decoder is left out of the build: it trusts the frames it
+// decodes, and a single crafted frame header sends it past the end of its tables.
+//
+// The reader decodes to 32-bit float at the file's own rate and channel count. Its length is
+// found by a scan of every frame when it opens (encoder delay and padding removed where the
+// file's info frame gives them), so a header cannot claim more than the file holds. A stream that
+// changes its rate or channel count part-way is read up to the change and then fails.
+// Reading only: no writer.
+class Mpg123AudioFormat : public juce::AudioFormat
+{
+public:
+    Mpg123AudioFormat();
+    ~Mpg123AudioFormat() override;
+
+    // Larger files are refused before their frames are scanned: ten minutes at the highest bit
+    // rate MPEG audio has, with room for tags and cover pictures, stay well below.
+    static constexpr juce::int64 largestFileBytes = juce::int64 (64) << 20;
+
+    juce::Array<int> getPossibleSampleRates() override;
+    juce::Array<int> getPossibleBitDepths() override;
+    bool canDoStereo() override { return true; }
+    bool canDoMono() override { return true; }
+    bool isCompressed() override { return true; }
+
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
+
+    using juce::AudioFormat::createWriterFor;
+    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
+    {
+        return nullptr;
+    }
+};

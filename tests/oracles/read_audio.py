@@ -1,0 +1,123 @@
+"""`quenloft_probe read_audio FILE` reads files as a sample slot does: each file is made here, and
+the probe's line ("ok FRAMES RATE CHANNELS PEAK" or "refused: REASON", exit status 0) is checked
+against what the file holds."""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import wave
+
+import numpy as np
+
+probe = sys.argv[1]
+failures = []
+passed = 0
+
+
+def check(label, ok):
+    global passed
+    if ok:
+        passed += 1
+    else:
+        failures.append(label)
+        print("FAIL:", label)
+
+
+def read_audio(path):
+    result = subprocess.run([probe, "read_audio", path], capture_output=True, text=True, timeout=60)
+    return result.returncode, result.stdout.strip()
+
+
+def chunk(cid, body, big_endian):
+    size = struct.pack(">I" if big_endian else "<I", len(body))
+    return cid + size + body + (b"\0" if len(body) % 2 else b"")
+
+
+def aiff(samples, bits, between=b""):
+    """Mono AIFF at 44100 Hz; samples as 16-bit values stored in two bytes (as 12 bits are)."""
+    comm = struct.pack(">hIh", 1, len(samples), bits) + b"\x40\x0e\xac\x44" + b"\0" * 6
+    ssnd = struct.pack(">II", 0, 0) + b"".join(struct.pack(">h", int(v)) for v in samples)
+    body = b"AIFF" + chunk(b"COMM", comm, True) + between + chunk(b"SSND", ssnd, True)
+    return b"FORM" + struct.pack(">I", len(body)) + body
+
+
+def write_wav(path, audio, rate):
+    with wave.open(path, "wb") as w:
+        w.setnchannels(audio.shape[1])
+        w.setsampwidth(2)
+        w.setframerate(rate)
+        w.writeframes((audio * 32767).round().astype("<i2").tobytes())
+
+
+def parse_ok(line):
+    parts = line.split()
+    if len(parts) != 5 or parts[0] != "ok":
+        return None
+    return int(parts[1]), int(parts[2]), int(parts[3]), float(parts[4])
+
+
+with tempfile.TemporaryDirectory() as folder:
+    def path(name, data=None):
+        p = os.path.join(folder, name)
+        if data is not None:
+            with open(p, "wb") as f:
+                f.write(data)
+        return p
+
+    # A stereo WAV at 48 kHz: every frame, the rate, two channels, the peak to 16-bit precision.
+    t = np.arange(4800) / 48000
+    stereo = np.stack([0.5 * np.sin(2 * np.pi * 440 * t), 0.25 * np.sin(2 * np.pi * 660 * t)], axis=1)
+    write_wav(path("tone.wav"), stereo, 48000)
+    status, line = read_audio(path("tone.wav"))
+    got = parse_ok(line)
+    check(f"tone.wav: {line}", status == 0 and got is not None and got[:3] == (4800, 48000, 2)
+          and abs(got[3] - 0.5) < 1e-4)
+
+    # Five channels: the slot receives the first two.
+    write_wav(path("five.wav"), np.tile(stereo, (1, 3))[:, :5], 48000)
+    status, line = read_audio(path("five.wav"))
+    got = parse_ok(line)
+    check(f"five.wav: {line}", status == 0 and got is not None and got[:3] == (4800, 48000, 2))
+
+    # 202 bytes of AIFF whose MARK and COMT chunks claim 65,535 entries each: the audio loads.
+    ramp = np.arange(64) * 64
+    counted = aiff(ramp, 16, chunk(b"MARK", b"\xff\xff", True) + chunk(b"COMT", b"\xff\xff", True))
+    check("the counted AIFF is 202 bytes", len(counted) == 202)
+    status, line = read_audio(path("counts.aif", counted))
+    got = parse_ok(line)
+    check(f"counts.aif: {line}", status == 0 and got is not None and got[:3] == (64, 44100, 1)
+          and abs(got[3] - 63 * 64 / 32768) < 1e-6)
+
+    # Refused, with the reason, and exit status 0.
+    refusals = {
+        "twelve.aif": (aiff(ramp, 12), "12-bit samples"),
+        "header.mp3": (b"\xff\xfb\x90\x50\x00\x00" + b"\xff" * 8, None),
+        "text.wav": (b"RIFF....TEXT and no audio", "not a WAV file"),
+        "empty.flac": (b"", None),
+        "notes.txt": (b"no audio here", "no format reads it"),
+    }
+    for name, (data, reason) in refusals.items():
+        status, line = read_audio(path(name, data))
+        check(f"{name}: {line} (status {status})", status == 0 and line.startswith("refused: ")
+              and (reason is None or line == "refused: " + reason))
+    os.mkdir(path("folder.wav"))
+    status, line = read_audio(path("folder.wav"))
+    check(f"folder.wav: {line}", status == 0 and line == "refused: not a regular file")
+
+    # A real MP3 through the build's decoder, when the encoder is at hand: its whole length (the
+    # encoder's delay and padding taken off) at its rate, and the tone's peak.
+    if shutil.which("lame"):
+        mono = 0.5 * np.sin(2 * np.pi * 440 * np.arange(22050) / 44100)
+        write_wav(path("mono.wav"), mono[:, None], 44100)
+        subprocess.run(["lame", "--quiet", path("mono.wav"), path("mono.mp3")], check=True)
+        status, line = read_audio(path("mono.mp3"))
+        got = parse_ok(line)
+        check(f"mono.mp3: {line}", status == 0 and got is not None and got[0] == 22050 and got[1:3] == (44100, 1)
+              and abs(got[3] - 0.5) < 0.05)
+    else:
+        print("lame not installed: the encoded MP3 is left out")
+
+print(f"{passed} passed, {len(failures)} failed")
+sys.exit(1 if failures else 0)
