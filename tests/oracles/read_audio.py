@@ -81,6 +81,17 @@ with tempfile.TemporaryDirectory() as folder:
     got = parse_ok(line)
     check(f"five.wav: {line}", status == 0 and got is not None and got[:3] == (4800, 48000, 2))
 
+    # The same audio as RF64, its sizes in a ds64 chunk and the data chunk's own length unset.
+    with open(path("tone.wav"), "rb") as f:
+        riff = f.read()
+    fmt_at, data_at = riff.index(b"fmt "), riff.index(b"data")
+    fmt = riff[fmt_at:fmt_at + 8 + struct.unpack("<I", riff[fmt_at + 4:fmt_at + 8])[0]]
+    data = riff[data_at + 8:]
+    ds64 = chunk(b"ds64", struct.pack("<QQQI", 0, len(data), 4800, 0), False)
+    rf64 = b"RF64" + b"\xff" * 4 + b"WAVE" + ds64 + fmt + b"data" + b"\xff" * 4 + data
+    status, line = read_audio(path("tone.rf64.wav", rf64))
+    check(f"tone.rf64.wav: {line}", parse_ok(line) == parse_ok(read_audio(path("tone.wav"))[1]))
+
     # 202 bytes of AIFF whose MARK and COMT chunks claim 65,535 entries each: the audio loads.
     ramp = np.arange(64) * 64
     counted = aiff(ramp, 16, chunk(b"MARK", b"\xff\xff", True) + chunk(b"COMT", b"\xff\xff", True))
