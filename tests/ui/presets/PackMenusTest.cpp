@@ -235,10 +235,13 @@ TEST_F (PackMenusTest, PackDeletionRemovesThePackAndLoadsInit)
 
 TEST_F (PackMenusTest, PackDeletionRemovesNamesThatAreNotUtf8AndFollowsNoLink)
 {
-    // A Latin-1 name beside the presets and in a sub-folder, and a link to a folder elsewhere.
+    // A Latin-1 name beside the presets and in a sub-folder; a name that JUCE decodes as ".." (its
+    // dots written as overlong UTF-8), which its listing then skips; and a link to a folder
+    // elsewhere.
     const auto keys = hostile::pathOf (pack ("Keys"));
     hostile::writeRaw (keys / hostile::latin1Name, "RIFF");
-    hostile::writeRaw (keys / "samples" / hostile::latin1Name, "RIFF");
+    hostile::writeRaw (keys / "Caf\xe9 Loops" / hostile::latin1Name, "RIFF");
+    hostile::writeRaw (keys / "\xc0\xae\xc0\xae", "RIFF");
     const auto elsewhere = model.presetFolder.getSiblingFile ("Elsewhere");
     elsewhere.getChildFile ("kept.wav").create();
     std::filesystem::create_directory_symlink (hostile::pathOf (elsewhere), keys / "link");
