@@ -210,6 +210,38 @@ TEST (CheckedAudioFile, Mp3FramesDecodeThroughLibmpg123)
         EXPECT_EQ (peakOf (audio), 0.0f);
     }
 
+    // Ten minutes is the longest a slot takes, here in MPEG 2.5 frames of 576 samples at 8 kHz
+    // (72 bytes of silence each, mono).
+    const auto quietFrames = [] (int count)
+    {
+        return hostile::bytesOf ([count] (juce::MemoryOutputStream& out)
+        {
+            for (int f = 0; f < count; ++f)
+            {
+                out.write ("\xff\xe3\x18\xc0", 4);
+                out.writeRepeatedByte (0, 68);
+            }
+        });
+    };
+    for (const int frames : { 8333, 8334 })
+    {
+        SCOPED_TRACE (frames);
+        juce::String refusal;
+        auto file = CheckedAudioFile::open (formats.manager, put (folder, "long.mp3", quietFrames (frames)), &refusal);
+        if (frames * 576 <= 600 * 8000)
+        {
+            ASSERT_NE (file, nullptr) << refusal;
+            EXPECT_EQ (file->getLength(), frames * 576);
+            EXPECT_EQ (file->getSampleRate(), 8000.0);
+            EXPECT_EQ (file->getNumChannels(), 1);
+        }
+        else
+        {
+            EXPECT_EQ (file, nullptr);
+            EXPECT_EQ (refusal, "longer than ten minutes");
+        }
+    }
+
     // Hostile frames: whatever comes out is finite and bounded, or the file is refused.
     std::mt19937 random (40);
     juce::MemoryBlock noise (4096);
