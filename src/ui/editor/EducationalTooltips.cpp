@@ -1,5 +1,7 @@
 #include "ui/editor/EducationalTooltips.h"
 
+#include "ui/widgets/TextFitting.h"
+
 #include "ui/editor/TooltipClients.h"
 #include "ui/widgets/SourceInfo.h"
 
@@ -67,6 +69,18 @@ void EducationalTooltips::handleAsyncUpdate()
 void EducationalTooltips::paint (juce::Graphics& g)
 {
     g.setColour (sourceInfo.colour (47));
-    g.setFont (sourceInfo.interfaceFont (16.0f).withExtraKerningFactor (0.0f));
-    g.drawText (text, getLocalBounds().reduced (10, 0), juce::Justification::centredLeft, true);
+    const auto font = sourceInfo.interfaceFont (16.0f).withExtraKerningFactor (0.0f);
+    const auto area = getLocalBounds().reduced (10, 0);
+
+    // A sentence longer than the strip first takes a smaller font, then a second line, so that
+    // it is read whole.
+    const auto placement = TextFitting::place (font, text, area.toFloat(), juce::Justification::centredLeft);
+    if (TextFitting::widthOf (placement.font, text) * TextFitting::minimumHorizontalScale <= placement.area.getWidth())
+    {
+        TextFitting::draw (g, text, placement, juce::Justification::centredLeft);
+        return;
+    }
+
+    g.setFont (font.withHeight (juce::jmin (16.0f, (float) area.getHeight() / 2.0f - 2.0f)));
+    g.drawFittedText (text, area, juce::Justification::centredLeft, 2, 1.0f);
 }

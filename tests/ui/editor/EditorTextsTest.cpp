@@ -1,0 +1,175 @@
+#include "ui/editor/PluginEditor.h"
+
+#include "support/DrawnText.h"
+#include "support/ProcessorHarness.h"
+#include "support/UiTestSupport.h"
+#include "ui/editor/TooltipClients.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <set>
+
+// Every text the editor draws, in every view and pop-up, every choice of every chooser, and every
+// help sentence, in both themes at the smallest and the largest scale: none ends in an ellipsis
+// and none runs out of its box, unless it stands in a list that shows its scroll bar.
+namespace
+{
+using namespace quenloft_test;
+
+// Texts that end in three dots of their own.
+const juce::StringArray textsEndingInDots { "SEARCH SAMPLES...", "SEARCH PRESETS..." };
+
+struct Walk
+{
+    Walk (DravikAudioProcessorEditor& e, float s) : editor (e), scale (s) {}
+
+    // Also saves the editor as it looks, for whoever looks at the snapshots.
+    void checkAndSnap (const juce::String& scene, const juce::String& name)
+    {
+        check (editor, scene);
+        saveSnapshot (editor.createComponentSnapshot (editor.getLocalBounds(), true, 1.0f), "editor-texts-" + name);
+    }
+
+    void check (juce::Component& top, const juce::String& scene)
+    {
+        forEachShownComponent (top, [&] (juce::Component& c)
+        {
+            for (const auto& t : textDrawnBy (c, editor, scale))
+            {
+                ++textsSeen;
+                juce::String fault;
+                if (t.endsInEllipsis (textsEndingInDots))
+                    fault = "ends in an ellipsis";
+                else if (t.outsideComponent)
+                    fault = "runs out of its component";
+                else if (t.outsideShownPart && ! insideScrollingViewport (c, editor))
+                    fault = "is cut by a parent that shows no scroll bar";
+                if (fault.isNotEmpty())
+                    faults.insert ((scene + ": \"" + t.text + "\" " + fault + " (" + pathOf (c, editor) + ")").toStdString());
+            }
+        });
+    }
+
+    // Every choice of each chooser under top, drawn one after the other, then the first choice back.
+    void checkChoices (juce::Component& top, const juce::String& scene)
+    {
+        std::vector<juce::ComboBox*> boxes;
+        forEachShownComponent (top, [&] (juce::Component& c)
+        {
+            if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
+                boxes.push_back (box);
+        });
+        for (auto* box : boxes)
+        {
+            const auto was = box->getSelectedId();
+            for (int i = 0; i < box->getNumItems(); ++i)
+            {
+                box->setSelectedItemIndex (i, juce::dontSendNotification);
+                check (*box, scene + " choice " + box->getItemText (i));
+            }
+            box->setSelectedId (was, juce::dontSendNotification);
+        }
+    }
+
+    DravikAudioProcessorEditor& editor;
+    float scale;
+    std::set<std::string> faults;
+    int textsSeen = 0;
+};
+
+juce::String report (const std::set<std::string>& faults)
+{
+    juce::StringArray lines;
+    for (const auto& f : faults)
+        lines.add (f);
+    return lines.joinIntoString ("\n");
+}
+} // namespace
+
+TEST (EditorTexts, EveryTextIsWholeInEveryViewThemeAndScale)
+{
+    for (const float scale : { DravikAudioProcessorEditor::minimumScale, DravikAudioProcessorEditor::maximumScale })
+        for (const int theme : { 0, 1 })
+        {
+            const auto setting = "scale " + juce::String (scale) + ", theme " + juce::String (theme);
+            const auto suffix = juce::String (scale == DravikAudioProcessorEditor::minimumScale ? "small" : "large") + "-theme" + juce::String (theme);
+            SCOPED_TRACE (setting);
+            ProcessorHarness host;
+            host->host.palettePicker->setValueNotifyingHost ((float) theme);
+            auto editor = std::make_unique<DravikAudioProcessorEditor> (*host, host->parameters, scale, 1);
+            editor->setVisible (true);
+            drainMessages();
+            auto& s = editor->scalable;
+            Walk walk (*editor, scale);
+
+            for (const int view : { 0, 1, 2 })
+            {
+                s.viewSelection (view);
+                drainMessages();
+                const auto scene = setting + ", view " + juce::String (view);
+                walk.checkAndSnap (scene, suffix + "-view" + juce::String (view));
+
+                // Each modulator page behind its tab.
+                std::vector<RMetaLFO*> tabbed;
+                forEachShownComponent (*editor, [&] (juce::Component& c)
+                {
+                    if (auto* meta = dynamic_cast<RMetaLFO*> (&c))
+                        tabbed.push_back (meta);
+                });
+                for (auto* meta : tabbed)
+                {
+                    for (int tab = 1; tab <= (int) meta->tabs.size(); ++tab)
+                    {
+                        meta->lfoSelectionChange (tab);
+                        walk.check (*meta, scene + " tab " + juce::String (tab));
+                        walk.checkChoices (*meta, scene + " tab " + juce::String (tab));
+                    }
+                    meta->lfoSelectionChange (1);
+                }
+                walk.checkChoices (*editor, scene);
+            }
+
+            // The help strip's sentence for each control that has one.
+            s.viewSelection (1);
+            std::set<juce::String> sentences;
+            for (const int view : { 0, 1, 2 })
+            {
+                s.viewSelection (view);
+                forEachShownComponent (*editor, [&] (juce::Component& c)
+                {
+                    if (auto* client = dynamic_cast<EducationalTooltipClient*> (&c))
+                        sentences.insert (client->getEducationalTooltipText());
+                });
+            }
+            s.viewSelection (1);
+            for (const auto& sentence : sentences)
+            {
+                s.educationalTooltips.text = sentence;
+                walk.check (s.educationalTooltips, setting + ", help strip");
+            }
+            s.educationalTooltips.text.clear();
+
+            // The pop-ups over the panels.
+            s.sampleWindow.openBrowser (1);
+            drainMessages();
+            walk.checkAndSnap (setting + ", sample browser", suffix + "-sample-browser");
+            s.sampleWindow.browser.setVisible (false);
+
+            s.presetBar.showOrNotPresetSelectionComponent();
+            drainMessages();
+            walk.checkAndSnap (setting + ", preset browser", suffix + "-preset-browser");
+            s.presetBar.showOrNotPresetSelectionComponent();
+            drainMessages();
+
+            s.presetBar.showSavePresetComponent();
+            drainMessages();
+            walk.checkAndSnap (setting + ", save dialog", suffix + "-save-dialog");
+            walk.checkChoices (s.popupHolder, setting + ", save dialog");
+
+            // The walk saw the editor's texts at all.
+            EXPECT_GT (walk.textsSeen, 300);
+            EXPECT_TRUE (walk.faults.empty()) << walk.faults.size() << " cut texts:\n" << report (walk.faults);
+        }
+}
