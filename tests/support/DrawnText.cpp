@@ -141,6 +141,30 @@ bool DrawnText::endsInEllipsis (const juce::StringArray& textsEndingInDots) cons
     return true;
 }
 
+namespace
+{
+std::vector<DrawnText> group (const std::vector<GlyphRecorder::Glyph>& glyphs, juce::Rectangle<float> bounds, juce::Rectangle<float> shown)
+{
+    std::vector<DrawnText> texts;
+    const GlyphRecorder::Glyph* previous = nullptr;
+    for (const auto& glyph : glyphs)
+    {
+        if (previous == nullptr || ! sameLine (*previous, glyph))
+            texts.push_back ({ {}, glyph.ink, glyph.font.getHeight() });
+        else if (glyph.origin.x > previous->ink.getRight() + 0.2f * glyph.font.getHeight())
+            texts.back().text << ' ';
+
+        auto& t = texts.back();
+        t.text << juce::String::charToString (glyph.character);
+        t.ink = t.ink.isEmpty() ? glyph.ink : t.ink.getUnion (glyph.ink);
+        t.outsideComponent = t.outsideComponent || outside (glyph.ink, bounds);
+        t.outsideShownPart = t.outsideShownPart || outside (glyph.ink, shown);
+        previous = &glyph;
+    }
+    return texts;
+}
+} // namespace
+
 std::vector<DrawnText> textDrawnBy (juce::Component& component, const juce::Component& top, float scale)
 {
     const auto shown = shownPart (component, top);
@@ -158,24 +182,19 @@ std::vector<DrawnText> textDrawnBy (juce::Component& component, const juce::Comp
         component.paint (g);
         component.paintOverChildren (g);
     }
+    return group (recorder.glyphs, component.getLocalBounds().toFloat(), shown.toFloat());
+}
 
-    std::vector<DrawnText> texts;
-    const GlyphRecorder::Glyph* previous = nullptr;
-    for (const auto& glyph : recorder.glyphs)
+std::vector<DrawnText> textDrawnWith (const std::function<void (juce::Graphics&)>& paint, juce::Rectangle<int> area)
+{
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, area.getRight()), juce::jmax (1, area.getBottom()), true);
+    GlyphRecorder recorder (image);
     {
-        if (previous == nullptr || ! sameLine (*previous, glyph))
-            texts.push_back ({ {}, glyph.ink, glyph.font.getHeight() });
-        else if (glyph.origin.x > previous->ink.getRight() + 0.2f * glyph.font.getHeight())
-            texts.back().text << ' ';
-
-        auto& t = texts.back();
-        t.text << juce::String::charToString (glyph.character);
-        t.ink = t.ink.isEmpty() ? glyph.ink : t.ink.getUnion (glyph.ink);
-        t.outsideComponent = t.outsideComponent || outside (glyph.ink, component.getLocalBounds().toFloat());
-        t.outsideShownPart = t.outsideShownPart || outside (glyph.ink, shown.toFloat());
-        previous = &glyph;
+        juce::Graphics g (recorder);
+        g.reduceClipRegion (area);
+        paint (g);
     }
-    return texts;
+    return group (recorder.glyphs, area.toFloat(), area.toFloat());
 }
 
 void forEachShownComponent (juce::Component& top, const std::function<void (juce::Component&)>& visit)

@@ -29,6 +29,9 @@ struct DrawnText
 // the given scale, clipped to the part of it that every ancestor up to `top` leaves visible.
 std::vector<DrawnText> textDrawnBy (juce::Component& component, const juce::Component& top, float scale = 1.0f);
 
+// The texts that a drawing function puts into an area of the given size.
+std::vector<DrawnText> textDrawnWith (const std::function<void (juce::Graphics&)>& paint, juce::Rectangle<int> area);
+
 // Every visible component under `top` (itself included) that has a size and a shown part, parents
 // before children.
 void forEachShownComponent (juce::Component& top, const std::function<void (juce::Component&)>& visit);
