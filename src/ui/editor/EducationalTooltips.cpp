@@ -72,12 +72,13 @@ void EducationalTooltips::paint (juce::Graphics& g)
     const auto font = sourceInfo.interfaceFont (16.0f).withExtraKerningFactor (0.0f);
     const auto area = getLocalBounds().reduced (10, 0);
 
-    // A sentence longer than the strip first takes a smaller font, then a second line, so that
-    // it is read whole.
-    const auto placement = TextFitting::place (font, text, area.toFloat(), juce::Justification::centredLeft);
-    if (TextFitting::widthOf (placement.font, text) * TextFitting::minimumHorizontalScale <= placement.area.getWidth())
+    // A sentence longer than the strip first takes a slightly smaller font, then a second line,
+    // so that it is read whole and never squeezed.
+    const auto oneLine = TextFitting::fitFont (font, text, (float) area.getWidth(), 0.85f * font.getHeight());
+    if (TextFitting::widthOf (oneLine, text) <= (float) area.getWidth())
     {
-        TextFitting::draw (g, text, placement, juce::Justification::centredLeft);
+        g.setFont (oneLine);
+        g.drawText (text, area, juce::Justification::centredLeft, false);
         return;
     }
 

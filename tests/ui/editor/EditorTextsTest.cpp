@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <set>
@@ -149,6 +150,9 @@ TEST (EditorTexts, EveryTextIsWholeInEveryViewThemeAndScale)
                 s.educationalTooltips.text = sentence;
                 walk.check (s.educationalTooltips, setting + ", help strip");
             }
+            // The longest, as it shows in the bottom strip.
+            s.educationalTooltips.text = *std::max_element (sentences.begin(), sentences.end(), [] (const auto& a, const auto& b) { return a.length() < b.length(); });
+            saveSnapshot (s.createComponentSnapshot ({ 0, 660, 1045, 50 }, true, scale), "editor-texts-" + suffix + "-help-strip");
             s.educationalTooltips.text.clear();
 
             // The pop-ups over the panels.
