@@ -224,6 +224,18 @@ bool insideScrollingViewport (const juce::Component& component, const juce::Comp
     return false;
 }
 
+bool showsAllOrScrolls (juce::Viewport& viewport)
+{
+    auto* content = viewport.getViewedComponent();
+    if (content == nullptr)
+        return true;
+    const bool tall = content->getHeight() > viewport.getHeight() + 1;
+    const bool wide = content->getWidth() > viewport.getWidth() + 1;
+    auto& vertical = viewport.getVerticalScrollBar();
+    auto& horizontal = viewport.getHorizontalScrollBar();
+    return (! tall || (vertical.isVisible() && barShows (vertical))) && (! wide || (horizontal.isVisible() && barShows (horizontal)));
+}
+
 juce::String pathOf (const juce::Component& component, const juce::Component& top)
 {
     juce::StringArray names;

@@ -39,6 +39,10 @@ void forEachShownComponent (juce::Component& top, const std::function<void (juce
 // Inside a viewport that shows a scroll bar for the direction in which the text leaves its part.
 bool insideScrollingViewport (const juce::Component& component, const juce::Component& top);
 
+// Whether the viewport shows its content whole, or else a scroll bar that a user can see for each
+// direction in which the content is larger than the view.
+bool showsAllOrScrolls (juce::Viewport& viewport);
+
 // A path of names from `top` down to the component, for messages.
 juce::String pathOf (const juce::Component& component, const juce::Component& top);
 } // namespace quenloft_test

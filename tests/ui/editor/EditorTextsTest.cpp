@@ -1,9 +1,11 @@
 #include "ui/editor/PluginEditor.h"
 
+#include "library/AudioFileTestSupport.h"
 #include "support/DrawnText.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
 #include "ui/editor/TooltipClients.h"
+#include "ui/presets/EditPresetComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -37,6 +39,9 @@ struct Walk
     {
         forEachShownComponent (top, [&] (juce::Component& c)
         {
+            if (auto* viewport = dynamic_cast<juce::Viewport*> (&c); viewport != nullptr && ! showsAllOrScrolls (*viewport))
+                faults.insert ((scene + ": a list hides part of its content and shows no scroll bar (" + pathOf (c, editor) + ")").toStdString());
+
             for (const auto& t : textDrawnBy (c, editor, scale))
             {
                 ++textsSeen;
@@ -53,24 +58,32 @@ struct Walk
         });
     }
 
-    // Every choice of each chooser under top, drawn one after the other, then the first choice back.
+    // Every choice of each chooser under top, made as the user makes it (a choice may show other
+    // controls beside it), then the first choice back.
     void checkChoices (juce::Component& top, const juce::String& scene)
     {
-        std::vector<juce::ComboBox*> boxes;
+        std::vector<juce::Component::SafePointer<juce::ComboBox>> boxes;
         forEachShownComponent (top, [&] (juce::Component& c)
         {
             if (auto* box = dynamic_cast<juce::ComboBox*> (&c))
-                boxes.push_back (box);
+                boxes.emplace_back (box);
         });
-        for (auto* box : boxes)
+        for (auto& box : boxes)
         {
+            if (box == nullptr || box->getParentComponent() == nullptr)
+                continue;
             const auto was = box->getSelectedId();
-            for (int i = 0; i < box->getNumItems(); ++i)
+            for (int i = 0; i < box->getNumItems() && box != nullptr; ++i)
             {
-                box->setSelectedItemIndex (i, juce::dontSendNotification);
-                check (*box, scene + " choice " + box->getItemText (i));
+                const auto choice = box->getItemText (i);
+                box->setSelectedItemIndex (i, juce::sendNotificationSync);
+                drainMessages();
+                if (box != nullptr && box->getParentComponent() != nullptr)
+                    check (*box->getParentComponent(), scene + " choice " + choice);
             }
-            box->setSelectedId (was, juce::dontSendNotification);
+            if (box != nullptr)
+                box->setSelectedId (was, juce::sendNotificationSync);
+            drainMessages();
         }
     }
 
@@ -79,6 +92,30 @@ struct Walk
     std::set<std::string> faults;
     int textsSeen = 0;
 };
+
+// A preset whose name is as long as the name field takes, in a pack of its own, and a sample pack
+// with long names, put into the library after start as a user would copy one in.
+void addLongNamedContent (DravikAudioProcessor& processor)
+{
+    PackMetadata pack;
+    pack.name = "Evening Sketches";
+    pack.author = "Someone";
+    ASSERT_TRUE (processor.presetBrowserModel.createPack (pack));
+    PresetMetadata record;
+    record.name = "Midnight Glass Choir Swell 202";
+    record.author = "Someone With A Long Name";
+    record.pack = pack.name;
+    record.tags = { "Pad", "Texture", "Evolving" };
+    record.description = "A slow swell of glassy voices that opens over several seconds and leaves a long tail behind it.";
+    ASSERT_TRUE (processor.presetBrowserModel.savePresetWithMetadata (record));
+
+    const auto samples = PresetBrowserModel::SAMPLES_FOLDER().getChildFile ("Field Recordings From The Coast");
+    for (const auto* name : { "rain on a tin roof at night, close.wav", "gulls.wav" })
+        writeWav (samples.getChildFile (name), makeSquare (1, 64, 0.1f));
+    samples.getChildFile ("metadata.json").replaceWithText (R"({"samples": [
+        {"filename": "rain on a tin roof at night, close.wav", "alias": "Rain On A Tin Roof At Night", "tags": ["Field", "Textural"]},
+        {"filename": "gulls.wav", "tags": ["Field"]}]})");
+}
 
 juce::String report (const std::set<std::string>& faults)
 {
@@ -99,6 +136,7 @@ TEST (EditorTexts, EveryTextIsWholeInEveryViewThemeAndScale)
             SCOPED_TRACE (setting);
             ProcessorHarness host;
             host->host.palettePicker->setValueNotifyingHost ((float) theme);
+            addLongNamedContent (*host);
             auto editor = std::make_unique<DravikAudioProcessorEditor> (*host, host->parameters, scale, 1);
             editor->setVisible (true);
             drainMessages();
@@ -155,22 +193,54 @@ TEST (EditorTexts, EveryTextIsWholeInEveryViewThemeAndScale)
             saveSnapshot (s.createComponentSnapshot ({ 0, 660, 1045, 50 }, true, scale), "editor-texts-" + suffix + "-help-strip");
             s.educationalTooltips.text.clear();
 
-            // The pop-ups over the panels.
-            s.sampleWindow.openBrowser (1);
-            drainMessages();
-            walk.checkAndSnap (setting + ", sample browser", suffix + "-sample-browser");
-            s.sampleWindow.browser.setVisible (false);
+            // The pop-ups over the panels, with one sample and with two (the pop-ups are narrower
+            // beside the morph slider).
+            for (const bool second : { false, true })
+            {
+                s.sampleWindow.hasSecondSample = second;
+                s.updateMorphExistence();
+                s.resized();
+                const auto popups = setting + (second ? ", two samples" : "");
+                const auto name = suffix + (second ? "-two" : "");
+                s.sampleWindow.openBrowser (1);
+                drainMessages();
+                walk.checkAndSnap (popups + ", sample browser", name + "-sample-browser");
+                s.sampleWindow.browser.setVisible (false);
 
-            s.presetBar.showOrNotPresetSelectionComponent();
-            drainMessages();
-            walk.checkAndSnap (setting + ", preset browser", suffix + "-preset-browser");
-            s.presetBar.showOrNotPresetSelectionComponent();
-            drainMessages();
+                s.presetBar.mainMenu.setVisible (true);
+                s.presetBar.mainMenu.toFront (false);
+                walk.checkAndSnap (popups + ", main menu", name + "-main-menu");
+                s.presetBar.mainMenu.setVisible (false);
 
-            s.presetBar.showSavePresetComponent();
-            drainMessages();
-            walk.checkAndSnap (setting + ", save dialog", suffix + "-save-dialog");
-            walk.checkChoices (s.popupHolder, setting + ", save dialog");
+                s.presetBar.showOrNotPresetSelectionComponent();
+                drainMessages();
+                walk.checkAndSnap (popups + ", preset browser", name + "-preset-browser");
+                PresetSelectionComponent* browser = nullptr;
+                forEachShownComponent (s.popupHolder, [&] (juce::Component& c)
+                {
+                    if (auto* b = dynamic_cast<PresetSelectionComponent*> (&c))
+                        browser = b;
+                });
+                EXPECT_NE (browser, nullptr);
+                if (browser != nullptr && ! browser->presetsList.rows.empty())
+                {
+                    const auto& first = *browser->presetsList.rows.front();
+                    openEditPresetDialog (*browser, first.name, first.pack);
+                    drainMessages();
+                    walk.checkAndSnap (popups + ", edit dialog", name + "-edit-dialog");
+                    walk.checkChoices (*browser->editDialog, popups + ", edit dialog");
+                    browser->editDialog.reset();
+                }
+                s.presetBar.showOrNotPresetSelectionComponent();
+                drainMessages();
+
+                s.presetBar.showSavePresetComponent();
+                drainMessages();
+                walk.checkAndSnap (popups + ", save dialog", name + "-save-dialog");
+                walk.checkChoices (s.popupHolder, popups + ", save dialog");
+                s.presetBar.showOrNotPresetSelectionComponent();
+                drainMessages();
+            }
 
             // The walk saw the editor's texts at all.
             EXPECT_GT (walk.textsSeen, 300);
