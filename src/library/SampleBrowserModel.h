@@ -25,8 +25,9 @@ struct SamplePack
 };
 
 // The model behind the sample browser: the library's packs, read at start-up and again when the
-// browser opens on a library that changed since, plus the browser's selection and search state. The view writes selectedPack and selectedTag itself and
-// then calls sendChangeMessage(); every change reaches the listeners asynchronously.
+// browser opens on a library that changed since, plus the browser's selection and search state.
+// The view writes selectedPack and selectedTag itself and then calls sendChangeMessage(); every
+// change reaches the listeners asynchronously.
 //
 // Message thread only.
 class SampleBrowserModel : public juce::ChangeBroadcaster

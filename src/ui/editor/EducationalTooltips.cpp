@@ -1,9 +1,8 @@
 #include "ui/editor/EducationalTooltips.h"
 
-#include "ui/widgets/TextFitting.h"
-
 #include "ui/editor/TooltipClients.h"
 #include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TextFitting.h"
 
 EducationalTooltips::EducationalTooltips (SourceInfo& source, juce::AudioParameterBool* tooltipsOnOff)
     : sourceInfo (source), parameter (tooltipsOnOff)

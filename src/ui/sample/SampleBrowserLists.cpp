@@ -1,8 +1,7 @@
 #include "ui/sample/SampleBrowserLists.h"
 
-#include "ui/widgets/TextFitting.h"
-
 #include "ui/sample/SampleRowComponent.h"
+#include "ui/widgets/TextFitting.h"
 
 #include <BinaryData.h>
 

@@ -6,9 +6,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <limits>
-
 #include <functional>
+#include <limits>
 #include <memory>
 
 // The panel background: a rounded panel in the panel colour over the frame colour.
