@@ -103,6 +103,8 @@ SampleBrowserModel::~SampleBrowserModel() = default;
 
 void SampleBrowserModel::scanLibrary()
 {
+    // Taken before the listing: a file copied in while the scan runs shows as a change next time.
+    scannedSignature = librarySignature();
     libraryRoot = libraryFolder;
     packs.clear();
 
@@ -127,6 +129,41 @@ void SampleBrowserModel::scanLibrary()
     }
 
     sendChangeMessage();
+}
+
+bool SampleBrowserModel::rescanIfChanged()
+{
+    if (librarySignature() == scannedSignature)
+        return false;
+
+    const auto selectedFolder = juce::isPositiveAndBelow (selectedPack, packs.size()) ? packs.getReference (selectedPack).folder
+                                                                                     : juce::File();
+    scanLibrary();
+
+    if (selectedFolder != juce::File())
+        for (int i = 0; i < packs.size(); ++i)
+            if (packs.getReference (i).folder == selectedFolder)
+                selectedPack = i;
+
+    return true;
+}
+
+juce::String SampleBrowserModel::librarySignature() const
+{
+    if (! libraryFolder.isDirectory())
+        return {};
+
+    // Modification times alone would miss a file copied in within the same second as the scan
+    // (the file system may keep whole seconds), so the names and sizes are part of it.
+    juce::String signature ("library");
+    for (const auto& folder : LibraryFolders::childrenOf (libraryFolder, juce::File::findDirectories))
+    {
+        signature << '\n' << folder.getFileName();
+        for (const auto& child : LibraryFolders::childrenOf (folder, juce::File::findFilesAndDirectories))
+            signature << '\n' << folder.getFileName() << '/' << child.getFileName() << ' ' << child.getSize() << ' '
+                      << child.getLastModificationTime().toMilliseconds();
+    }
+    return signature;
 }
 
 juce::Array<const SampleItem*> SampleBrowserModel::getVisibleSamples() const

@@ -24,9 +24,10 @@ struct SamplePack
     juce::StringArray tags;    // distinct item tags, first met first; only for packs read from metadata
 };
 
-// The model behind the sample browser: the library's packs, read once at start-up, plus the
-// browser's selection and search state. The view writes selectedPack and selectedTag itself and
-// then calls sendChangeMessage(); every change reaches the listeners asynchronously.
+// The model behind the sample browser: the library's packs, read at start-up and again when the
+// browser opens on a library that changed since, plus the browser's selection and search state.
+// The view writes selectedPack and selectedTag itself and then calls sendChangeMessage(); every
+// change reaches the listeners asynchronously.
 //
 // Message thread only.
 class SampleBrowserModel : public juce::ChangeBroadcaster
@@ -38,6 +39,12 @@ public:
 
     // Reads the library folder into packs and clamps the selected pack; broadcasts a change.
     void scanLibrary();
+
+    // Reads the library again when its pack folders or the files directly in them changed since
+    // the last scan (a pack added, removed or renamed, a file copied in, replaced or deleted);
+    // the selected pack stays selected while its folder is still there. True when it read again:
+    // every pointer that getVisibleSamples handed out is then stale.
+    bool rescanIfChanged();
 
     // The selected pack's items that pass the tag and text filters, in the pack's order. The
     // pointers stay valid while packs is left alone.
@@ -66,7 +73,12 @@ public:
     int selectedPack = 0;
 
 private:
+    // What a scan depends on: the pack folders and, in each, the names, sizes and times of the
+    // files and folders directly inside.
+    juce::String librarySignature() const;
+
     juce::File libraryFolder;
+    juce::String scannedSignature;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleBrowserModel)
 };

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -440,4 +442,58 @@ TEST (SampleBrowserModel, SearchQueryIsTrimmedLowerCaseAndBroadcastOnlyOnChange)
     EXPECT_EQ (counter.count, 4);
 
     model.removeChangeListener (&counter);
+}
+
+TEST (SampleBrowserModel, ARescanReadsTheLibraryAgainOnlyAfterItChanged)
+{
+    TempFolder root;
+    touchWav (root.file ("One/a.wav"));
+    touchWav (root.file ("Two/b.wav"));
+    SampleBrowserModel model (root.dir);
+    model.scanLibrary();
+    ASSERT_EQ (model.packs.size(), 2);
+    model.selectedPack = (int) (findPack (model, "Two") - model.packs.begin());
+
+    EXPECT_FALSE (model.rescanIfChanged());
+
+    // Each change is made within the second of the scan before it, as a user copying files in
+    // while the program runs would; each one is seen once.
+    const struct
+    {
+        const char* what;
+        std::function<void()> change;
+        std::vector<std::string> twoHolds;
+        int packs;
+    } changes[] = {
+        { "a file copied into a pack", [&] { touchWav (root.file ("Two/c.wav")); }, { "b.wav", "c.wav" }, 2 },
+        { "a file replaced by a longer one", [&] { writeWav (root.file ("Two/c.wav"), makeSquare (1, 640, 0.01f)); }, { "b.wav", "c.wav" }, 2 },
+        { "a new pack folder", [&] { touchWav (root.file ("Three/d.wav")); }, { "b.wav", "c.wav" }, 3 },
+        { "a file deleted", [&] { root.file ("Two/b.wav").deleteFile(); }, { "c.wav" }, 3 },
+        { "metadata written", [&] { writeText (root.file ("Two/metadata.json"), R"({"samples": [{"filename": "c.wav"}]})"); }, { "c.wav" }, 3 },
+    };
+    for (const auto& c : changes)
+    {
+        SCOPED_TRACE (c.what);
+        c.change();
+        ASSERT_TRUE (model.rescanIfChanged());
+        EXPECT_EQ (model.packs.size(), c.packs);
+        // The selection stays on its pack whatever order the folder listing now gives.
+        ASSERT_TRUE (juce::isPositiveAndBelow (model.selectedPack, model.packs.size()));
+        EXPECT_EQ (model.packs[model.selectedPack].name, "Two");
+        std::vector<std::string> names;
+        for (const auto* item : model.getVisibleSamples())
+            names.push_back (item->fileName.toStdString());
+        std::sort (names.begin(), names.end());
+        EXPECT_EQ (names, c.twoHolds);
+        EXPECT_FALSE (model.rescanIfChanged());
+    }
+
+    // A removed selected pack leaves the index clamped, as after any scan.
+    model.selectedPack = model.packs.size() - 1;
+    const auto last = model.packs.getLast().name;
+    model.packs.getLast().folder.deleteRecursively();
+    ASSERT_TRUE (model.rescanIfChanged());
+    EXPECT_EQ (model.packs.size(), 2);
+    EXPECT_EQ (findPack (model, last), nullptr);
+    EXPECT_EQ (model.selectedPack, 1);
 }

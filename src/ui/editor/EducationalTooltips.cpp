@@ -2,6 +2,7 @@
 
 #include "ui/editor/TooltipClients.h"
 #include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TextFitting.h"
 
 EducationalTooltips::EducationalTooltips (SourceInfo& source, juce::AudioParameterBool* tooltipsOnOff)
     : sourceInfo (source), parameter (tooltipsOnOff)
@@ -67,6 +68,19 @@ void EducationalTooltips::handleAsyncUpdate()
 void EducationalTooltips::paint (juce::Graphics& g)
 {
     g.setColour (sourceInfo.colour (47));
-    g.setFont (sourceInfo.interfaceFont (16.0f).withExtraKerningFactor (0.0f));
-    g.drawText (text, getLocalBounds().reduced (10, 0), juce::Justification::centredLeft, true);
+    const auto font = sourceInfo.interfaceFont (16.0f).withExtraKerningFactor (0.0f);
+    const auto area = getLocalBounds().reduced (10, 0);
+
+    // A sentence longer than the strip first takes a slightly smaller font, then a second line,
+    // so that it is read whole and never squeezed.
+    const auto oneLine = TextFitting::fitFont (font, text, (float) area.getWidth(), 0.85f * font.getHeight());
+    if (TextFitting::widthOf (oneLine, text) <= (float) area.getWidth())
+    {
+        g.setFont (oneLine);
+        g.drawText (text, area, juce::Justification::centredLeft, false);
+        return;
+    }
+
+    g.setFont (font.withHeight (juce::jmin (16.0f, (float) area.getHeight() / 2.0f - 2.0f)));
+    g.drawFittedText (text, area, juce::Justification::centredLeft, 2, 1.0f);
 }

@@ -196,6 +196,12 @@ void PluginTooltip::updateBounds()
             y += 12;
     }
 
+    // Whatever moved it, the box stays inside the editor: one at a window edge is read whole.
+    width = std::min (width, pw);
+    height = std::min (height, ph);
+    x = juce::jlimit (0, std::max (pw - width, 0), x);
+    y = juce::jlimit (0, std::max (ph - height, 0), y);
+
     setBounds (x, y, width, height);
 }
 

@@ -221,10 +221,32 @@ void MultiSelectChild::paint (juce::Graphics& g)
         return;
     }
 
-    const juce::Rectangle<int> textArea (8, 4, w - 12, h - 8);
     g.setColour (textColour);
+    if (owner.orientation == MultiSelectComponent::verticalWithFavourites)
+    {
+        TextFitting::draw (g, name.toUpperCase(), presetNamePlacement(), juce::Justification::centredLeft);
+        return;
+    }
+
+    const juce::Rectangle<int> textArea (8, 4, w - 12, h - 8);
     g.setFont (sourceInfo.interfaceFont (16.0f));
     g.drawText (isPack ? packRowText (name, textArea.getWidth()) : "  " + name.toUpperCase(), textArea, juce::Justification::left, true);
+}
+
+TextFitting::Placement MultiSelectChild::presetNamePlacement() const
+{
+    // A name as long as the save dialog takes would run under the star and the dots; it keeps
+    // clear of whichever of them is leftmost and shrinks to stay whole.
+    const auto font = sourceInfo.interfaceFont (16.0f);
+    const auto upper = name.toUpperCase();
+    const auto indent = font.getStringWidthFloat ("  ");
+    const auto box = juce::Rectangle<float> (8.0f + indent, 4.0f, juce::jmax (0.0f, (float) getWidth() - 12.0f - indent),
+                                             juce::jmax (0.0f, (float) getHeight() - 8.0f));
+    auto freeRight = box.getRight();
+    for (const auto* button : { static_cast<const juce::Component*> (&starButton), static_cast<const juce::Component*> (&dotsButton) })
+        if (button->isVisible())
+            freeRight = juce::jmin (freeRight, (float) button->getX() - TextFitting::neighbourGap);
+    return TextFitting::place (font, upper, box, juce::Justification::centredLeft, { box.getX(), freeRight });
 }
 
 //==============================================================================

@@ -2,6 +2,7 @@
 
 #include "library/PresetBrowserModel.h"
 #include "ui/editor/TooltipClients.h"
+#include "ui/widgets/TextFitting.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -64,6 +65,10 @@ public:
     // The text a pack row hands to the drawing for a given text-rectangle width: the name cut to
     // a length that depends on the width, "..." only when something was cut.
     static juce::String packRowText (const juce::String& name, int textWidth);
+
+    // Where a preset row draws its name: the whole name, in a smaller font when it is long, left
+    // of the star and the option dots.
+    TextFitting::Placement presetNamePlacement() const;
 
     juce::String tooltipText;
     juce::String name;

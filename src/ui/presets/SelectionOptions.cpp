@@ -113,15 +113,17 @@ void SelectionOptions::resized()
 }
 
 SelectionOptionsScrollable::SelectionOptionsScrollable (SourceInfo& source, std::vector<juce::String> names)
-    : options (source, std::move (names))
+    : options (source, std::move (names)),
+      scrollbarLookAndFeel (source)
 {
+    scrollbarLookAndFeel.showThumb = true;
     viewport.setViewedComponent (&options, false);
     viewport.setScrollBarsShown (true, false);
-    viewport.setScrollBarThickness (2);
+    viewport.setScrollBarThickness (scrollbarLookAndFeel.getDefaultScrollbarWidth());
     addAndMakeVisible (viewport);
-    viewport.setLookAndFeel (&noScrollbarLookAndFeel);
-    viewport.getVerticalScrollBar().setLookAndFeel (&noScrollbarLookAndFeel);
-    viewport.getHorizontalScrollBar().setLookAndFeel (&noScrollbarLookAndFeel);
+    viewport.setLookAndFeel (&scrollbarLookAndFeel);
+    viewport.getVerticalScrollBar().setLookAndFeel (&scrollbarLookAndFeel);
+    viewport.getHorizontalScrollBar().setLookAndFeel (&scrollbarLookAndFeel);
 }
 
 SelectionOptionsScrollable::~SelectionOptionsScrollable()
@@ -136,4 +138,11 @@ void SelectionOptionsScrollable::resized()
     viewport.setBounds (getLocalBounds());
     options.setSize (viewport.getWidth(), options.getHeight());
     options.resized();
+
+    // Chips that overflow leave room for the bar beside them.
+    if (options.getHeight() > viewport.getHeight())
+    {
+        options.setSize (juce::jmax (0, viewport.getWidth() - scrollBarSpace), options.getHeight());
+        options.resized();
+    }
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/lookandfeel/CustomScrollbar.h"
 #include "ui/lookandfeel/SimpleLookAndFeels.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -52,7 +53,7 @@ public:
     juce::Array<juce::String> selectedNames;
 };
 
-// The chips in a viewport that scrolls vertically, its scroll bar invisible.
+// The chips in a viewport that scrolls vertically, with a scroll bar while they overflow it.
 class SelectionOptionsScrollable : public juce::Component
 {
 public:
@@ -61,7 +62,11 @@ public:
 
     void resized() override;
 
+    // The width kept free for the scroll bar at the right when the chips overflow.
+    static constexpr int scrollBarSpace = 8;
+
     SelectionOptions options;
     juce::Viewport viewport;
-    NoScrollbarLookAndFeel noScrollbarLookAndFeel;
+    // Chips below the fold would otherwise be found by the wheel alone: the bar says they are there.
+    CustomScrollbar scrollbarLookAndFeel;
 };

@@ -1,6 +1,7 @@
 #include "ui/sample/SampleBrowserLists.h"
 
 #include "ui/sample/SampleRowComponent.h"
+#include "ui/widgets/TextFitting.h"
 
 #include <BinaryData.h>
 
@@ -71,25 +72,41 @@ void PackListComponent::paintListBoxItem (int row, juce::Graphics& g, int width,
         g.fillPath (tile);
     }
 
+    // White reads on a picture and on the dark ground; a plain tile on the light ground takes the
+    // theme's text colour instead, as the tag pills above it do.
+    const bool darkText = sourceInfo.isLight() && ! pack.thumbnail.isValid();
+    const auto textColour = darkText ? sourceInfo.colour (36).darker (0.12f).withAlpha ((juce::uint8) 0xff) : juce::Colours::white;
+
     if (rowIsSelected)
     {
         g.setColour (juce::Colour (0x14ffffff));
         g.fillPath (tile);
 
         if (checkIcon != nullptr)
+        {
+            if (darkText)
+                checkIcon->replaceColour (juce::Colours::white, textColour);
             checkIcon->drawAt (g, tw - 20.0f, (float) ((height - 12) / 2), 1.0f);
+            if (darkText)
+                checkIcon->replaceColour (textColour, juce::Colours::white);
+        }
     }
 
     const int itw = juce::jmax (0, width - 4), ith = juce::jmax (0, height - 12);
     const int m = juce::jmin (itw, 8);
     const juce::Rectangle<int> nameArea (2 + m, 6, itw - m, ith);
 
-    g.setColour (juce::Colours::white);
-    g.setFont (sourceInfo.interfaceFont (16.0f).withExtraKerningFactor (0.1f));
-    g.drawText (pack.name.toUpperCase(), nameArea, juce::Justification::centredLeft, true);
+    // A long name shrinks to stay whole, clear of the check.
+    g.setColour (textColour);
+    const auto name = pack.name.toUpperCase();
+    const auto nameBox = nameArea.toFloat();
+    TextFitting::draw (g, name,
+                       TextFitting::place (sourceInfo.interfaceFont (16.0f).withExtraKerningFactor (0.1f), name, nameBox,
+                                           juce::Justification::centredLeft, { nameBox.getX(), tw - 20.0f - TextFitting::neighbourGap }),
+                       juce::Justification::centredLeft);
 
     const int countHeight = juce::jmin (ith, 18);
-    g.setColour (juce::Colour (0x99ffffff));
+    g.setColour (darkText ? textColour : juce::Colour (0x99ffffff));
     g.setFont (sourceInfo.interfaceFont (12.0f).withExtraKerningFactor (0.1f));
     g.drawText (countText (pack.items.size()), nameArea.withTrimmedTop (ith - countHeight),
                 juce::Justification::centredLeft, true);

@@ -140,9 +140,20 @@ void SampleBrowserView::followSearchField()
 
 void SampleBrowserView::visibilityChanged()
 {
+    if (! isVisible())
+        return;
+
     // A new visit: the slot may have been given other samples since.
-    if (isVisible())
-        lastRequested.clear();
+    lastRequested.clear();
+
+    // Samples copied into the library while the program runs are there when the browser opens.
+    // The lists hold pointers into the old scan, so they follow at once rather than at the
+    // model's asynchronous broadcast.
+    if (model.rescanIfChanged())
+    {
+        updateFromModel();
+        sampleList.refresh();
+    }
 }
 
 void SampleBrowserView::sampleReported (juce::File& file)

@@ -127,6 +127,7 @@ void TagSelectorComponent::resized()
 
 void TagSelectorComponent::paint (juce::Graphics&)
 {
-    // The scroll bar follows the theme the pills draw with.
-    viewport.getHorizontalScrollBar().setColour (juce::ScrollBar::thumbColourId, sourceInfo.colour (36).withAlpha ((juce::uint8) 0x33));
+    // The scroll bar follows the theme the pills draw with, strong enough to say that the pill cut
+    // at the edge is one of more.
+    viewport.getHorizontalScrollBar().setColour (juce::ScrollBar::thumbColourId, sourceInfo.colour (36).withAlpha ((juce::uint8) 0xa0));
 }

@@ -122,7 +122,26 @@ void RDropShadow::paint (juce::Graphics& g)
 
     const auto sx = (float) std::max (0, getWidth() - 16) / (float) iw;
     const auto sy = (float) std::max (0, getHeight() - 16) / (float) ih;
-    g.drawImageTransformed (shadowImage, juce::AffineTransform::scale (sx, sy).translated (8.0f, 8.0f));
+    const auto placement = juce::AffineTransform::scale (sx, sy).translated (8.0f, 8.0f);
+
+    if (! sourceInfo.isLight() || clearBelow >= getHeight())
+    {
+        g.drawImageTransformed (shadowImage, placement);
+        return;
+    }
+
+    // On the light ground the shadow's lower rim would lie as a grey smear under the name: it is
+    // drawn shorter, so that its soft edge ends where the name begins.
+    const auto shortened = (float) std::max (0, clearBelow - 8) / (float) ih;
+    g.drawImageTransformed (shadowImage, juce::AffineTransform::scale (sx, std::min (sy, shortened)).translated (8.0f, 8.0f));
+}
+
+void RDropShadow::setClearBelow (int y)
+{
+    if (y == clearBelow)
+        return;
+    clearBelow = y;
+    repaint();
 }
 
 //==============================================================================

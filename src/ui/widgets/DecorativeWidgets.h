@@ -7,6 +7,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <limits>
 #include <memory>
 
 // The panel background: a rounded panel in the panel colour over the frame colour.
@@ -55,8 +56,13 @@ public:
     void paint (juce::Graphics& g) override;
     void manageColors() override;
 
+    // In the light theme the shadow ends above this height of the component and leaves what lies
+    // below (the knob's name) on clear ground; in the dark theme it is not seen there.
+    void setClearBelow (int y);
+
     SourceInfo& sourceInfo;
     juce::Image shadowImage;
+    int clearBelow = std::numeric_limits<int>::max();
 
 private:
     PaletteListenerRegistration registration { sourceInfo, this };

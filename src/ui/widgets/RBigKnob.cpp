@@ -210,6 +210,8 @@ void RBigKnob::resized()
 
     shadow.setBounds (-16, 4, innerWidth + 32, L + 32);
     shadow.toBack();
+    // The shadow grounds the dial and stops short of the name.
+    shadow.setClearBelow (nameY - shadow.getY());
 
     scalingChooser.setBounds (innerWidth / 2 - 3 * n + 6 * n, nameY + nameHeight / 2 - 9, 20, 20);
     // The chooser sits where a narrow face would end the name: the name stays left of it.

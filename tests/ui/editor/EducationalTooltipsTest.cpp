@@ -5,6 +5,7 @@
 
 #include "processor/SettingsTree.h"
 #include "support/ProcessorHarness.h"
+#include "support/DrawnText.h"
 #include "support/UiTestSupport.h"
 #include "ui/editor/TooltipTestSupport.h"
 
@@ -174,11 +175,10 @@ TEST_F (HelpStripTest, SwitchMovedOnAnotherThread)
     EXPECT_TRUE (quenloft_test::drainMessages());
 }
 
-TEST_F (HelpStripTest, DrawsInColour47InsetAndCutWithAnEllipsis)
+TEST_F (HelpStripTest, DrawsInColour47InsetAndKeepsALongSentenceWholeOnTwoLines)
 {
     auto strip = makeStrip (nullptr);
-    knob.help = "A help sentence much too long for the strip, so that it has to end in an ellipsis at the right.";
-    strip->poll (&knob);
+    const juce::String longSentence = "A help sentence much too long for the strip, so that one line of it would have to end in an ellipsis.";
 
     for (int choice : { 0, 1 })
     {
@@ -186,21 +186,37 @@ TEST_F (HelpStripTest, DrawsInColour47InsetAndCutWithAnEllipsis)
         theme.setTheme (choice);
         ASSERT_TRUE (quenloft_test::drainMessages());
 
-        const auto image = quenloft_test::renderComponent (*strip);
-        const auto colour = theme.source.colour (choice, 47);
-
-        // No background (the inset stays clear); the text's densest pixels are colour 47 itself,
-        // and the ellipsis ends the line at the right inset.
+        // A short sentence: one line in the strip's font, its densest pixels colour 47 itself.
+        knob.help = "Turn to change the gain.";
+        strip->poll (&knob);
+        auto image = quenloft_test::renderComponent (*strip);
         juce::Colour densest;
         for (int y = 0; y < image.getHeight(); ++y)
             for (int x = 0; x < image.getWidth(); ++x)
                 if (const auto c = image.getPixelAt (x, y); c.getAlpha() > densest.getAlpha())
                     densest = c;
+        EXPECT_TRUE (quenloft_test::coloursClose (densest, theme.source.colour (choice, 47), 3));
+        auto texts = quenloft_test::textDrawnBy (*strip, *strip);
+        ASSERT_EQ (texts.size(), 1u);
+        EXPECT_FLOAT_EQ (texts[0].fontHeight, 16.0f);
 
-        EXPECT_TRUE (quenloft_test::coloursClose (densest, colour, 3));
+        // A long one: two lines of a smaller font, both whole and inside the 10-px insets
+        // (no background is drawn, so the insets stay clear).
+        knob.help = longSentence;
+        strip->poll (&knob);
+        image = quenloft_test::renderComponent (*strip);
+        texts = quenloft_test::textDrawnBy (*strip, *strip);
+        ASSERT_EQ (texts.size(), 2u);
+        EXPECT_LT (texts[0].ink.getBottom(), texts[1].ink.getY() + 2.0f);
+        EXPECT_EQ ((texts[0].text + " " + texts[1].text).removeCharacters (" "), longSentence.removeCharacters (" "));
+        for (const auto& t : texts)
+        {
+            EXPECT_FALSE (t.endsInEllipsis ({})) << t.text;
+            EXPECT_FALSE (t.outsideComponent) << t.text;
+            EXPECT_LT (t.fontHeight, 16.0f);
+        }
         EXPECT_EQ (quenloft_test::fractionOfPixelsNear (image, { 0, 0, 10, 30 }, juce::Colours::transparentBlack, 0), 1.0);
-        EXPECT_EQ (quenloft_test::fractionOfPixelsNear (image, { 390, 0, 10, 30 }, juce::Colours::transparentBlack, 0), 1.0);
-        EXPECT_LT (quenloft_test::fractionOfPixelsNear (image, { 360, 0, 30, 30 }, juce::Colours::transparentBlack, 0), 1.0);
+        EXPECT_EQ (quenloft_test::fractionOfPixelsNear (image, { 391, 0, 9, 30 }, juce::Colours::transparentBlack, 0), 1.0);
     }
 }
 

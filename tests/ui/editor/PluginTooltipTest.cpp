@@ -85,7 +85,7 @@ const PlacementCase placementCases[] = {
     { "left of a 20 x 20 client", { 100, 100, 20, 20 }, left, "Pan", [] (int W) { return Rect (100 + (20 - W) / 2 - W / 2 - 10 - 6 - 2, 98, W, 24); } },
     { "left overrides above", { 100, 100, 20, 20 }, { .above = false, .left = true }, "Pan", [] (int W) { return Rect (100 + (20 - W) / 2 - W / 2 - 18, 98, W, 24); } },
     { "left, lower; nudge ignored", { 100, 100, 20, 20 }, { .left = true, .lower = true, .nudge = true }, "Pan", [] (int W) { return Rect (100 + (20 - W) / 2 - W / 2 - 18, 110, W, 24); } },
-    { "left, fitted before the 2-px shift", { 10, 100, 20, 20 }, left, "Pan", [] (int W) { return Rect (-2, 98, W, 24); } },
+    { "left, fitted, and kept inside after the 2-px shift", { 10, 100, 20, 20 }, left, "Pan", [] (int W) { return Rect (0, 98, W, 24); } },
 
     { "below", { 200, 300, 40, 30 }, below, "Rate", [] (int W) { return Rect (cx (W), 303 + 30 + 6, W, 24); } },
     { "below, Amp Env", { 200, 300, 40, 30 }, below, "Amp Env Attack", [] (int W) { return Rect (cx (W) - 32, 339, W, 24); } },
@@ -94,7 +94,7 @@ const PlacementCase placementCases[] = {
     { "below, Open Sample Browser from 400", { 600, 300, 40, 30 }, below, "Open Sample Browser", [] (int W) { return Rect (600 + (40 - W) / 2 - 280, 339, W, 24); } },
     { "below, nudge, lower and lower when below", { 200, 300, 40, 30 }, { .above = false, .lower = true, .lowerWhenBelow = true, .nudge = true },
       "Rate", [] (int W) { return Rect (cx (W) - 16, 339 + 7 + 12 + 12, W, 24); } },
-    { "below, not fitted", { 200, 690, 40, 20 }, below, "Rate", [] (int W) { return Rect (cx (W), 688 + 20 + 6, W, 24); } },
+    { "below, at the bottom: kept inside", { 200, 690, 40, 20 }, below, "Rate", [] (int W) { return Rect (cx (W), 710 - 24, W, 24); } },
 };
 
 TEST (PluginTooltipTest, PlacementTable)
@@ -116,6 +116,47 @@ TEST (PluginTooltipTest, PlacementTable)
         EXPECT_TRUE (editor.tooltip.isVisible());
         EXPECT_EQ (editor.tooltip.getBounds(), c.expected (tooltipBoxWidth (c.text)));
     }
+}
+
+// Wherever a client stands and whatever moves its box, the box is whole inside the editor: at
+// each edge, in each placement, and for the texts that the placement moves furthest.
+TEST (PluginTooltipTest, TheBoxStaysInsideTheEditorAtEveryEdge)
+{
+    struct Edge
+    {
+        const char* what;
+        Rect client;
+    };
+    const Edge edges[] = { { "left", { 0, 340, 24, 24 } },  { "right", { 1021, 340, 24, 24 } },
+                           { "top", { 500, 0, 24, 24 } },   { "bottom", { 500, 686, 24, 24 } },
+                           { "top left", { 0, 0, 24, 24 } }, { "bottom right", { 1021, 686, 24, 24 } } };
+    const std::pair<const char*, Flags> placements[] = { { "above", above }, { "below", below }, { "left", left },
+                                                         { "below, nudged and lowered", { .above = false, .lower = true, .lowerWhenBelow = true, .nudge = true } } };
+    const juce::String texts[] = { "Rate 1.00 Hz", "Amp Env: VOICE", "Play/Stop Sample", "Open Sample Browser", "Previous sample",
+                                   "Output: -6.0 dB", "A text as long as a value text with its unit and a little more" };
+    const Rect editorArea (0, 0, 1045, 710);
+
+    for (const auto& edge : edges)
+        for (const auto& [placement, flags] : placements)
+            for (const auto& text : texts)
+            {
+                SCOPED_TRACE (juce::String (edge.what) + ", " + placement + ", " + text);
+                Editor editor;
+                FakeTooltipClient client (text);
+                editor.add (client, edge.client);
+                client.tooltipAbove = flags.above;
+                client.tooltipLeft = flags.left;
+                client.tooltipLower = flags.lower;
+                client.tooltipLowerWhenBelow = flags.lowerWhenBelow;
+                client.tooltipNudge = flags.nudge;
+
+                editor.tooltip.poll (&client);
+
+                ASSERT_TRUE (editor.tooltip.isVisible());
+                EXPECT_TRUE (editorArea.contains (editor.tooltip.getBounds())) << editor.tooltip.getBounds().toString();
+                // Never squeezed: the whole text still has its width.
+                EXPECT_EQ (editor.tooltip.getWidth(), tooltipBoxWidth (text));
+            }
 }
 
 // The box follows the client's bounds as the editor content sees them, through nested panels

@@ -199,6 +199,36 @@ TEST (SelectionOptions, LightThemeChipsAreOutlinedOrFilledWithColour36)
                                      { bass.getPosition() + juce::Point<int> (4, 14), c36, "selected: filled" } }));
 }
 
+TEST (SelectionOptionsScrollable, ChipsBelowTheFoldShowABarBesideThemInBothThemes)
+{
+    const std::vector<juce::String> tags { "Bass", "Chaos", "Drone", "Evolving", "Glitch", "Lead", "Misc", "Noise",
+                                           "Pad", "Pluck", "Rhythmic", "SFX", "Sequence", "Texture", "Tonal" };
+    for (const int theme : { 0, 1 })
+    {
+        SCOPED_TRACE (theme);
+        ThemeRig rig (theme);
+        SelectionOptionsScrollable list (rig.source, tags);
+
+        // Room for every chip: no bar, the chips take the whole width.
+        list.setBounds (0, 0, 300, 400);
+        EXPECT_FALSE (list.viewport.getVerticalScrollBar().isVisible());
+        EXPECT_EQ (list.options.getWidth(), 300);
+
+        // Three rows shown of several: the bar is there, drawn, and no chip stands under it.
+        list.setBounds (0, 0, 300, 100);
+        ASSERT_GT (list.options.getHeight(), 100);
+        const auto& bar = list.viewport.getVerticalScrollBar();
+        ASSERT_TRUE (bar.isVisible());
+        for (const auto& chip : list.options.chips)
+            EXPECT_LE (chip->getRight(), bar.getX()) << chip->name;
+
+        const auto image = renderComponent (list);
+        const auto thumb = rig.source.colour (36).brighter (0.22f);
+        EXPECT_GT (fractionOfPixelsNear (image, bar.getBounds().withHeight (20), thumb, 8), 0.3);
+        saveSnapshot (image, "tag-list-scrolling-" + juce::String (theme));
+    }
+}
+
 namespace
 {
 std::vector<juce::String> comboItems (juce::ComboBox& box)

@@ -1,3 +1,4 @@
+#include "support/DrawnText.h"
 #include "support/UiTestSupport.h"
 #include "ui/presets/MultiSelectComponent.h"
 
@@ -223,5 +224,42 @@ TEST (MultiSelectComponent, TheLightThemeRecoloursDotsAndStarsButPackDotsStayWhi
         EXPECT_GT (near (presetRow.dotsButton, expected), 0.9) << theme;
         EXPECT_GT (near (presetRow.starButton, expected), 0.9) << theme;
         EXPECT_GT (near (packRow.dotsButton, juce::Colours::white), 0.9) << theme;
+    }
+}
+
+TEST (MultiSelectComponent, APresetNameAsLongAsTheFieldTakesStaysWholeLeftOfTheStarAndDots)
+{
+    const juce::String widest = juce::String::repeatedString ("W", 30);
+    const juce::String words = "Midnight Glass Choir Swell 202";
+    ASSERT_EQ (words.length(), 30);
+
+    struct Case
+    {
+        int listWidth;
+        juce::String name;
+    };
+    // 391 is the preset list's width in the browser; 300 a narrower one.
+    const Case cases[] = { { 391, widest }, { 391, words }, { 300, widest }, { 300, words }, { 391, "Init" }, { 391, "Pad" } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name + " in " + juce::String (c.listWidth));
+        RecordingList presets (MultiSelectComponent::verticalWithFavourites);
+        presets.list.setBounds (0, 0, c.listWidth, 10);
+        presets.list.setState ({ entry (c.name, "P") });
+        auto& row = *presets.list.rows[0];
+        ASSERT_TRUE (row.starButton.isVisible());
+
+        const auto texts = textDrawnBy (row, presets.list);
+        saveSnapshot (renderComponent (row, juce::Colour (0xff303136)), "preset-row-" + juce::String (c.listWidth) + "-" + c.name.substring (0, 4));
+        ASSERT_EQ (texts.size(), 1u);
+        EXPECT_EQ (texts[0].text.removeCharacters (" "), c.name.toUpperCase().removeCharacters (" "));
+        EXPECT_FALSE (texts[0].endsInEllipsis ({}));
+        EXPECT_FALSE (texts[0].outsideComponent);
+        EXPECT_LT (texts[0].ink.getRight(), (float) row.starButton.getX());
+        // A short name keeps the row's own font size.
+        if (c.name.length() < 10)
+        {
+            EXPECT_FLOAT_EQ (texts[0].fontHeight, 16.0f);
+        }
     }
 }

@@ -1,8 +1,12 @@
+#include "support/DrawnText.h"
 #include "ui/sample/SampleBrowserLists.h"
 #include "ui/sample/SampleBrowserTestSupport.h"
 #include "ui/sample/SampleRowComponent.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 
 using namespace quenloft_test;
 
@@ -66,6 +70,74 @@ TEST_F (SampleBrowserListsTest, PackRowsShowTheTileCountAndCheck)
     // Rows beyond the packs paint nothing.
     const auto beyond = paintRow (packs, 3, 160, 54, true, panel);
     EXPECT_EQ (fractionOfPixelsNear (beyond, beyond.getBounds(), panel, 0), 1.0);
+}
+
+namespace
+{
+// The contrast ratio of two opaque colours, from their relative luminances (1 for equal colours,
+// 21 for black on white).
+double contrast (juce::Colour a, juce::Colour b)
+{
+    const auto luminance = [] (juce::Colour c)
+    {
+        const auto channel = [] (juce::uint8 v)
+        {
+            const double s = v / 255.0;
+            return s <= 0.03928 ? s / 12.92 : std::pow ((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel (c.getRed()) + 0.7152 * channel (c.getGreen()) + 0.0722 * channel (c.getBlue());
+    };
+    const auto la = luminance (a), lb = luminance (b);
+    return (std::max (la, lb) + 0.05) / (std::min (la, lb) + 0.05);
+}
+
+// The pixel of an area that stands out most from a ground colour.
+double strongestContrast (const juce::Image& image, juce::Rectangle<int> area, juce::Colour ground)
+{
+    double best = 1.0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            best = std::max (best, contrast (image.getPixelAt (x, y), ground));
+    return best;
+}
+} // namespace
+
+// A pack without a picture, on the browser's own ground, in either theme: its name and count read
+// clearly against the tile, plain or chosen, and a long name is there whole.
+TEST_F (SampleBrowserListsTest, PlainPackCardsReadInBothThemes)
+{
+    library.file ("A Pack With A Rather Long Name").createDirectory();
+    model.scanLibrary();
+    const int empty = library.packIndex ("Empty"), longName = library.packIndex ("A Pack With A Rather Long Name");
+
+    for (const int theme : { 0, 1 })
+    {
+        SCOPED_TRACE (theme);
+        rig.setTheme (theme);
+        PackListComponent packs (model, rig.source);
+        // The browser's ground: theme colour 46, darkened by a third in the dark theme.
+        auto ground = rig.source.colour (46);
+        if (theme == 0)
+            ground = juce::Colour ((juce::uint8) (ground.getRed() * 2.0f / 3.0f), (juce::uint8) (ground.getGreen() * 2.0f / 3.0f),
+                                   (juce::uint8) (ground.getBlue() * 2.0f / 3.0f));
+        ground = ground.withAlpha ((juce::uint8) 0xff);
+
+        for (const bool selected : { false, true })
+        {
+            SCOPED_TRACE (selected);
+            const auto row = paintRow (packs, empty, 160, 54, selected, ground);
+            saveSnapshot (row, "pack-card-" + juce::String (theme) + (selected ? "-chosen" : ""));
+            const auto tile = row.getPixelAt (120, 10);
+            EXPECT_GE (strongestContrast (row, { 10, 14, 60, 16 }, tile), 4.5) << "name";
+            EXPECT_GE (strongestContrast (row, { 10, 32, 60, 14 }, tile), 3.0) << "count";
+        }
+
+        const auto texts = textDrawnWith ([&] (juce::Graphics& g) { packs.paintListBoxItem (longName, g, 160, 54, true); }, { 0, 0, 160, 54 });
+        ASSERT_EQ (texts.size(), 2u);
+        EXPECT_EQ (texts[0].text.removeCharacters (" "), "APACKWITHARATHERLONGNAME");
+        EXPECT_FALSE (texts[0].endsInEllipsis ({}));
+        EXPECT_LT (texts[0].ink.getRight(), 136.0f) << "clear of the check";
+    }
 }
 
 TEST_F (SampleBrowserListsTest, APackClickReportsBeforeTheModelChangesAndAClickBelowClearsIt)

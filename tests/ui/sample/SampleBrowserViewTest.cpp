@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quenloft_test;
 
 namespace
@@ -249,4 +251,28 @@ TEST_F (SampleBrowserViewTest, TheQueryFollowsTheTextTheFieldShows)
         view.searchLabel.setText (c.text, juce::sendNotificationSync);
         EXPECT_EQ (model.searchQuery, c.query) << c.text;
     }
+}
+
+TEST_F (SampleBrowserViewTest, OpeningAgainListsSamplesCopiedInSince)
+{
+    open ("Solo");
+    view.setVisible (false);
+
+    writeWav (library.file ("Solo/two.wav"), makeSquare (1, 64, 0.1f));
+    writeWav (library.file ("Fresh/new.wav"), makeSquare (1, 64, 0.1f));
+    // A file directly in the library folder belongs to no pack and stays unlisted.
+    writeWav (library.file ("loose.wav"), makeSquare (1, 64, 0.1f));
+
+    // Shown at once, before any message: the lists must never point into the old scan.
+    view.setVisible (true);
+    EXPECT_EQ (model.packs[model.selectedPack].name, "Solo");
+    auto shown = namesOf (view.sampleList.items);
+    std::sort (shown.begin(), shown.end());
+    EXPECT_EQ (shown, (std::vector<std::string> { "one.wav", "two.wav" }));
+    EXPECT_EQ (view.packList.getNumRows(), 4);
+    EXPECT_GE (library.packIndex ("Fresh"), 0);
+
+    const auto image = renderComponent (view);
+    drainMessages();
+    EXPECT_TRUE (loads().empty());
 }

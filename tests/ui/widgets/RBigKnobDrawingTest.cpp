@@ -557,3 +557,36 @@ TEST (RBigKnobDrawingTest, SpacingDesignStripesDriftWithTheRate)
         }
     }
 }
+
+// The shadow under the dial stays a shadow: in the light theme nothing of it reaches the name row
+// or below, while it still darkens the ground beside the dial.
+TEST (RBigKnobDrawingTest, TheLightThemeShadowStopsAboveTheName)
+{
+    for (const auto& [size, padding] : { std::pair { juce::Point<int> (104, 144), 0.0f }, std::pair { juce::Point<int> (64, 90), 4.0f } })
+    {
+        SCOPED_TRACE (size.toString());
+        KnobRig rig (rate, "RATE", 1);
+        rig.theme.setTheme (1);
+        ASSERT_TRUE (quenloft_test::drainMessages());
+        rig.knob->knobPadding = padding;
+        rig.knob->setSize (size.x, size.y);
+        rig.knob->resized();
+        rig.background = rig.theme.source.colour (41);
+        const auto image = rig.render();
+        quenloft_test::saveSnapshot (image, "knob-shadow-light-" + juce::String (size.x));
+
+        const auto& label = rig.knob->nameLabel.getBounds();
+        const auto& dial = rig.knob->knobSlider.getBounds();
+        const auto bg = rig.background;
+        const int rowY = label.getCentreY();
+        EXPECT_TRUE (quenloft_test::coloursAt (image, { { KnobRig::pixelAt ({ 1.0f, (float) rowY }), bg, "name row, left end" },
+                                                         { KnobRig::pixelAt ({ (float) size.x - 2.0f, (float) rowY }), bg, "name row, right end" },
+                                                         { KnobRig::pixelAt ({ 2.0f, (float) label.getY() }), bg, "name row top" },
+                                                         { KnobRig::pixelAt ({ (float) size.x / 2.0f, (float) size.y - 1.0f }), bg, "below the name" } }));
+
+        // Beside the dial, half way down, the ground is shaded.
+        const auto beside = image.getPixelAt (KnobRig::pixelAt ({ (float) dial.getX() - 1.0f, (float) dial.getCentreY() }).x,
+                                              KnobRig::pixelAt ({ (float) dial.getX() - 1.0f, (float) dial.getCentreY() }).y);
+        EXPECT_LT (beside.getBrightness(), bg.getBrightness() - 0.01f);
+    }
+}
