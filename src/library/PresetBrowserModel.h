@@ -68,8 +68,13 @@ public:
     // files that still lie in a pack folder directly inside the presets root count: a crafted name
     // never reaches further.
     int findListed (const juce::String& name, const juce::String& pack) const;
-    // The new-pack dialog's file work: the folder, its records and a rescan.
-    bool createPack (const PackMetadata& record);
+    // The new-pack dialog's file work: the folder, its records, the thumbnail converted from
+    // picture (when given) and a rescan. The name is trimmed. False, leaving the library as it
+    // was, when the name is blank or refused, the picture is refused or a write fails.
+    bool createPack (const PackMetadata& record, const juce::File& picture = {});
+    // Why the last save, pack creation or pack edit that returned false failed, in one line for
+    // the dialog that asked.
+    juce::String lastFailure;
 
     // The categories of the preset library: "All", "Favourite", then the fifteen tags.
     static juce::StringArray presetCategoryNames();
@@ -152,9 +157,11 @@ public:
     bool completeExport (const juce::File& archive, const juce::File& chosenFolder);
     static void addFolderToZipBuilder (juce::ZipFile::Builder& builder, const juce::File& folder, const juce::File& baseFolder);
 
-    // False, changing nothing, when the old pack is missing, the new name is refused (not a plain
-    // folder name, or that of an existing folder) or the rename fails.
-    bool editPack (PackMetadata oldPack, PackMetadata newPack);
+    // False, changing nothing, when the old pack is missing, the new name (trimmed) is blank or
+    // refused (not a plain folder name, or that of an existing folder), the picture is refused or
+    // the rename fails. A rename carries the pack's favourites, the remembered preset path and the
+    // loaded samples' stored paths along. picture, when given, becomes the pack's thumbnail.
+    bool editPack (PackMetadata oldPack, PackMetadata newPack, const juce::File& picture = {});
 
 private:
     void replaceFileChooser (std::unique_ptr<juce::FileChooser> chooser);

@@ -1,3 +1,4 @@
+#include "library/ImageReader.h"
 #include "library/PackImages.h"
 #include "library/PackTestSupport.h"
 #include "support/UiTestSupport.h"
@@ -71,10 +72,14 @@ TEST (SavePackComponent, CreateFollowsTheNameFieldAndClosingKeepsTheTexts)
     EXPECT_TRUE (d.isVisible());
     EXPECT_FALSE (p.lib.root().exists() && p.lib.root().getNumberOfChildFiles (juce::File::findDirectories) > 0);
 
-    // Blanks count as a name; a hyphen and "!" are dropped as they are typed.
+    // Blanks alone are no name; a hyphen and "!" are dropped as they are typed.
     d.packNameEditor.insertTextAtCaret ("  ");
     drainMessages();
-    EXPECT_TRUE (d.createButton.active);
+    EXPECT_FALSE (d.createButton.active);
+    d.createButton.triggerClick();
+    drainMessages();
+    EXPECT_TRUE (d.isVisible());
+    EXPECT_EQ (p.lib.root().getNumberOfChildFiles (juce::File::findDirectories), 0);
     d.packNameEditor.clear();
     d.packNameEditor.insertTextAtCaret ("Dark-Pads!");
     drainMessages();
@@ -140,7 +145,7 @@ TEST (SavePackComponent, WritesThePickedPictureAsThePacksThumbnail)
     p.create ("Drones", "Someone Else");
     EXPECT_EQ (readBytes (p.pack ("Drones").getChildFile ("metadata.json")), R"([{"name": "Hum"}])");
     EXPECT_EQ (readBytes (p.pack ("Drones").getChildFile ("metadataPack.json")), R"([{"author": "Jo"},  {"plugin":"grain"}])");
-    EXPECT_EQ (PackImages::loadImage (thumbnail).getBounds(), juce::Rectangle<int> (4, 4));
+    EXPECT_EQ (ImageReader::read (thumbnail, ImageReader::Role::thumbnail).image.getBounds(), juce::Rectangle<int> (4, 4));
     EXPECT_EQ (p.created, 2);
 }
 
@@ -152,7 +157,7 @@ TEST (SavePackComponent, RefusesReservedNamesWithTheWarning)
         bool refused;
     };
     const Case cases[] = { { "All", true },      { "FACTORY", true },   { "factory", true }, { "_temp_", true },
-                           { "all ", false },    { "factory2", false }, { "my all", false } };
+                           { " all ", true },    { "factory2", false }, { "my all", false } };
 
     for (const auto& c : cases)
     {
