@@ -247,9 +247,14 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
             continue;
         }
 
+        // A file that is no zip archive (or an empty one) holds no pack either: it says so like any
+        // other invalid archive instead of doing nothing.
         juce::ZipFile zip (archive);
         if (zip.getNumEntries() == 0)
+        {
+            alertInvalid (stem);
             continue;
+        }
 
         const auto folder = LibraryFolders::childInside (temp, stem);
         if (! extracted.contains (folder))

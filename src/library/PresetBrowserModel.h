@@ -45,7 +45,15 @@ public:
     // Choosing presets (PresetChoosing.cpp): init loads factory/init.orrin without moving the
     // current preset; choosePreset loads a listed preset by name and pack folder.
     void init();
+    // Only a preset that loads moves the current preset. What went wrong is left in
+    // lastLoadProblem, and onPresetChosen is told after each choice made through the preset fade.
     void choosePreset (const juce::String& name, const juce::String& pack);
+    // One line saying why the last chosen preset did not load, or loaded without a sample it
+    // names; empty when it loaded whole.
+    juce::String lastLoadProblem;
+    bool lastChoiceLoaded = true;
+    // Called on the message thread once a preset asked for through the fade has been chosen.
+    std::function<void()> onPresetChosen;
     // The listed preset's description and author from its pack's records.
     std::pair<juce::String, juce::String> getPresetDecriptionFromMetadata (const juce::String& name, const juce::String& pack) const;
     // A stored sample path as an existing file, also for presets made on another machine; an

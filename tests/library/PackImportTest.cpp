@@ -98,8 +98,9 @@ TEST (PackImport, SeveralArchivesInOneRun)
 
     lib.model().importChosenArchives ({ a, bad, notZip, missing, b });
 
+    // A file that is no zip archive is told as invalid at once; a missing file says nothing.
     EXPECT_EQ (packNames (lib.model()), juce::StringArray ("Alpha", "Beta"));
-    EXPECT_EQ (lib.alerts, (Alerts { { "BAD: Invalid Pack", incompatible } }));
+    EXPECT_EQ (lib.alerts, (Alerts { { "TEXT: Invalid Pack", incompatible }, { "BAD: Invalid Pack", incompatible } }));
     EXPECT_EQ (lib.refreshes, 1);
     EXPECT_FALSE (lib.tempLeftBehind());
 }
@@ -247,6 +248,8 @@ TEST (PackImport, HostileArchivesLeaveTheLibraryAlone)
           [] (const juce::File&) { return zipBytes ({ { "metadataPack.json", R"([{"plugin": "other"}])" }, { "init.orrin", "{}" } }); },
           "FACTORY: Invalid Pack" },
         { "a library file's name", "favsCache.json.zorrin", valid ({}), nullptr },
+        { "no zip archive", "Drums.zorrin", [] (const juce::File&) { return juce::MemoryBlock ("PK\x03\x04 not really", 15); }, "DRUMS: Invalid Pack" },
+        { "an empty zip archive", "Drums.zorrin", [] (const juce::File&) { return zipBytes ({}); }, "DRUMS: Invalid Pack" },
         { "too many entries", "Drums.zorrin", [many] (const juce::File&) { return zipBytes (many); }, "DRUMS: Invalid Pack" },
         // JUCE keeps the raw bytes of the name; the import must not turn them into text.
         { "Latin-1 entry name", "Drums.zorrin",

@@ -14,11 +14,17 @@ namespace
 // Records each load and whether processing was held off while it ran.
 struct RecordingHost : PresetModelHost
 {
-    void loadPresetFromFile (const juce::File& file) override
+    bool loadPresetFromFile (const juce::File& file) override
     {
         loaded.add (file);
         suspendedDuringLoad.push_back (suspensions > 0);
+        return file.existsAsFile() && ! unreadable.contains (file);
     }
+
+    juce::StringArray samplesMissingFromLastRestore() override { return missing; }
+
+    juce::Array<juce::File> unreadable;
+    juce::StringArray missing;
 
     void suspendProcessingCounted (bool shouldBeSuspended) override { suspensions += shouldBeSuspended ? 1 : -1; }
 

@@ -92,13 +92,15 @@ TEST (PresetNavigation, ArrowsStepThroughTheListAndWrapAround)
         model.siblings = fakeSiblings (root, c.count);
         model.currentIndex = c.start;
         fade.pendingPresetName = {};
+        model.lastPresetPackNName = "Before/Loaded.orrin";
         const auto calls = rig.browserPositionCalls;
 
         (c.direction < 0 ? bar.leftButton : bar.rightButton).onClick();
 
         EXPECT_EQ (model.currentIndex, c.expected);
         const auto chosen = model.siblings[c.expected];
-        EXPECT_EQ (model.lastPresetPackNName, chosen.getParentDirectory().getFileName() + "/" + chosen.getFileName());
+        // The index moves at once; the preset becomes the current one once it has loaded.
+        EXPECT_EQ (model.lastPresetPackNName, "Before/Loaded.orrin");
         EXPECT_EQ (fade.pendingPresetName, chosen.getFileNameWithoutExtension());
         EXPECT_EQ (fade.pendingPackName, chosen.getParentDirectory().getFileName());
         EXPECT_EQ (fade.loadPending.load(), 1);
@@ -135,9 +137,10 @@ TEST (PresetNavigation, TheChosenPresetLoadsAfterTheFadeAndItsNameShowsInCapital
     model.siblings = { init };
     model.currentIndex = 0;
     rig.bar->updateName ("something else");
+    model.lastPresetPackNName = "Before/Loaded.orrin";
 
     rig.bar->rightButton.onClick();
-    EXPECT_EQ (model.lastPresetPackNName, "factory/init.orrin");
+    EXPECT_EQ (model.lastPresetPackNName, "Before/Loaded.orrin") << "the current preset moves once it has loaded";
     EXPECT_EQ (rig.bar->presetSelection.presetName, "SOMETHING ELSE") << "nothing loads before the fade-out";
 
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil (
