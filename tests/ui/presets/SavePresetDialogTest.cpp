@@ -40,6 +40,20 @@ struct BothDialogs
 };
 } // namespace
 
+namespace
+{
+// Whether the foot line of a dialog shows text in the warning colour.
+bool showsWarningLine (juce::Component& dialog)
+{
+    const auto image = quenloft_test::renderComponent (dialog);
+    for (int y = dialog.getHeight() - 30; y < dialog.getHeight() - 12; ++y)
+        for (int x = 13; x < juce::jmin (300, dialog.getWidth()); ++x)
+            if (const auto p = image.getPixelAt (x, y); p.getRed() > 150 && p.getRed() > p.getGreen() + 60)
+                return true;
+    return false;
+}
+} // namespace
+
 TEST (PresetDialogLayout, BothDialogsPlaceTheirFieldsInThreeColumns)
 {
     BothDialogs dialogs;
@@ -338,6 +352,32 @@ TEST (SavePresetDialog, AFailedWriteKeepsTheDialogOpen)
     EXPECT_TRUE (d->isVisible());
     EXPECT_EQ (rig.popupReports, (std::vector<bool> { true }));
     EXPECT_NE (rig.bar->presetSelection.presetName, "NOWHERE");
+    // The dialog says what failed, in one line at its foot.
+    EXPECT_EQ (d->failureText, "The pack folder cannot be created.");
+    EXPECT_TRUE (showsWarningLine (*d));
+
+    // Replacing a preset whose pack records are read-only: both files stay as they were.
+    const auto preset = rig.file ("P/A.orrin"), records = rig.file ("P/metadata.json");
+    const auto presetBefore = preset.loadFileAsString(), recordsBefore = records.loadFileAsString();
+    ASSERT_TRUE (records.setReadOnly (true));
+    choosePack (d->packSelector, "P");
+    typeName (*d, "A");
+    d->save();
+    ASSERT_NE (d->overwritePrompt, nullptr);
+    d->overwritePrompt->onAnswer (true);
+    drainMessages();
+    EXPECT_TRUE (d->isVisible());
+    EXPECT_EQ (d->failureText, "The pack's records cannot be written.");
+    EXPECT_EQ (preset.loadFileAsString(), presetBefore);
+    EXPECT_EQ (records.loadFileAsString(), recordsBefore);
+    records.setReadOnly (false);
+
+    // The next attempt starts with a clean foot.
+    choosePack (d->packSelector, "P");
+    typeName (*d, "Elsewhere");
+    d->save();
+    drainMessages();
+    EXPECT_TRUE (d->failureText.isEmpty());
 }
 
 TEST (SavePresetDialog, PackChoicesAndNewPacksAreRememberedEvenOnCancel)
