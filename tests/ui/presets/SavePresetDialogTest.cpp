@@ -376,8 +376,11 @@ TEST (SavePresetDialog, AFailedWriteKeepsTheDialogOpen)
     choosePack (d->packSelector, "P");
     typeName (*d, "Elsewhere");
     d->save();
-    drainMessages();
+    // Saved: the dialog hides at once and goes with the posted close.
     EXPECT_TRUE (d->failureText.isEmpty());
+    EXPECT_FALSE (d->isVisible());
+    drainMessages();
+    EXPECT_EQ (rig.holder.child, nullptr);
 }
 
 TEST (SavePresetDialog, PackChoicesAndNewPacksAreRememberedEvenOnCancel)
