@@ -48,6 +48,13 @@ bool PresetBrowserModel::savePresetWithMetadata (PresetMetadata record)
     if (! backup.taken())
         return PresetWrites::fail (*this, "The preset in the way cannot be read.");
 
+    // What is known to fail is refused before anything changes, samples copied into the pack
+    // included; a write that fails later is undone below.
+    if (! PresetWrites::canReplace (presetFile))
+        return PresetWrites::fail (*this, "The preset file cannot be written.");
+    if (! PresetWrites::canReplace (presetFile.getSiblingFile (LibraryFiles::metadataFileName)))
+        return PresetWrites::fail (*this, "The pack's records cannot be written.");
+
     ensureSampleFolderCorrectness (record);
 
     // The state carries the preset name, so the processor holds the new one while it is taken.
@@ -93,6 +100,13 @@ bool PresetBrowserModel::saveExistingPresetWithMetadata (PresetMetadata record, 
     PresetWrites::FileBackup backup (presetFile);
     if (! backup.taken())
         return PresetWrites::fail (*this, "The preset in the way cannot be read.");
+
+    // What is known to fail is refused before anything changes, samples copied into the pack
+    // included; a write that fails later is undone below.
+    if (! PresetWrites::canReplace (presetFile))
+        return PresetWrites::fail (*this, "The preset file cannot be written.");
+    if (! PresetWrites::canReplace (presetFile.getSiblingFile (LibraryFiles::metadataFileName)))
+        return PresetWrites::fail (*this, "The pack's records cannot be written.");
 
     if (! PresetWrites::replaceWithCrLfText (presetFile, stateText))
         return PresetWrites::fail (*this, "The preset file cannot be written.");

@@ -50,6 +50,12 @@ bool replaceWholeFile (const juce::File& target, const void* data, size_t size)
     return temporary.overwriteTargetFileWithTemporary();
 }
 
+bool canReplace (const juce::File& target)
+{
+    return target.getFullPathName().isNotEmpty() && target.getParentDirectory().isDirectory() && ! target.isDirectory()
+        && ! isMarkedReadOnly (target);
+}
+
 bool replaceWithCrLfText (const juce::File& target, const juce::String& text)
 {
     juce::MemoryOutputStream bytes;

@@ -15,6 +15,10 @@ namespace PresetWrites
 // target the user marked read-only is not replaced: a rename would pass by its mode.
 bool replaceWholeFile (const juce::File& target, const void* data, size_t size);
 
+// Whether replaceWholeFile would be let through: the folder exists, and the target is no folder
+// and not marked read-only. Checked before a write that others must follow.
+bool canReplace (const juce::File& target);
+
 // The text as UTF-8 without byte-order mark, every line break written as CR LF.
 bool replaceWithCrLfText (const juce::File& target, const juce::String& text);
 

@@ -400,6 +400,8 @@ TEST (PresetSaving, AWriteThatFailsHalfWayLeavesTheLibraryAsItWas)
     // Marked read-only by the user: the preset file is written first, and must go back.
     ASSERT_TRUE (metadata.setReadOnly (true));
     lib.host.presetName = "Playing";
+    // A sample from outside the pack would be copied into it by a save that goes through.
+    lib.host.load (0, lib.file ("elsewhere/snare.wav", "RIFF"));
     const int namesShown = lib.log.names.size();
 
     struct Case
