@@ -1,4 +1,5 @@
 #include "library/HostileFiles.h"
+#include "library/HostileImages.h"
 #include "library/PackTestSupport.h"
 #include "library/PresetBrowserModel.h"
 
@@ -340,8 +341,14 @@ TEST (PackImport, OnlyThePacksOwnThumbnailReachesThumbs)
     const auto garbage = writeZip (lib.archives().getChildFile ("Junk.zorrin"), withFiles ("Junk", { { "Junk.png", std::string ("\x89PNG\r\n\x1a\n", 8) + "not an image" } }));
     const auto generic = writeZip (lib.archives().getChildFile ("_generic.zorrin"), withFiles ("_generic", { { "_generic.png", toString (blue) } }));
     const auto kit = writeZip (lib.archives().getChildFile ("Kit.zorrin"), withFiles ("Kit", { { "Kit.png", toString (blue) } }));
+    const auto trailing = writeZip (lib.archives().getChildFile ("Tail.zorrin"),
+                                    withFiles ("Tail", { { "Tail.png", toString (hostile::pngWithTrailingChunks ({ hostile::PngChunk { "ZxZx", "boom" } })) } }));
+    const auto jpeg = writeZip (lib.archives().getChildFile ("Photo.zorrin"), withFiles ("Photo", { { "Photo.png", toString (hostile::jpegOf (8, 8)) } }));
 
-    lib.model().importArchives ({ fresh, atLimit, oversized, garbage, generic, kit }, false);
+    lib.model().importArchives ({ fresh, atLimit, oversized, garbage, generic, kit, trailing, jpeg }, false);
+    EXPECT_FALSE (lib.thumbs().getChildFile ("Tail.png").exists());
+    EXPECT_FALSE (lib.thumbs().getChildFile ("Photo.png").exists());
+    EXPECT_TRUE (lib.root().getChildFile ("Tail").isDirectory());
 
     EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("Fresh.png")), toString (blue));
     EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("AtLimit.png")).size(), 4194304u);

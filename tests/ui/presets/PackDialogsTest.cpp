@@ -223,7 +223,11 @@ TEST (ImageContainer, AcceptsPicturesUpToFourMegabytes)
     auto truncated = pngBytes (juce::Colours::blue);
     truncated.setSize (truncated.getSize() - 20);
     for (const auto& refused : { writeFile (lib.home.dir.getChildFile ("cut.png"), truncated), lib.home.dir.getChildFile ("missing.png"),
-                                 lib.home.dir, juce::File() })
+                                 lib.home.dir, juce::File(),
+                                 writeFile (lib.home.dir.getChildFile ("cut.jpg"), hostile::jpegCut (24)),
+                                 writeFile (lib.home.dir.getChildFile ("huge.jpg"), hostile::jpegClaiming (65535, 65535)),
+                                 writeFile (lib.home.dir.getChildFile ("tail.png"), hostile::pngWithTrailingChunks ({ hostile::PngChunk { "ZxZx", "boom" } })),
+                                 writeFile (lib.home.dir.getChildFile ("lzw.gif"), hostile::gif (16, 16, 14)) })
     {
         picker.handleChosenFile (refused);
         EXPECT_FALSE (picker.image.isValid()) << refused.getFullPathName();
