@@ -66,9 +66,8 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
             return fail ("\"" + newPack.name + "\" cannot be used as a pack name.");
     }
 
-    // The author goes first, into the folder still under its old name: failing here changes nothing.
-    if (newPack.author != oldPack.author
-        && ! PresetWrites::replaceWithCrLfText (oldFolder.getChildFile (LibraryFiles::packMetadataFileName), packRecordText (newPack.author)))
+    const bool newAuthor = newPack.author != oldPack.author;
+    if (newAuthor && ! PresetWrites::canReplace (oldFolder.getChildFile (LibraryFiles::packMetadataFileName)))
         return fail ("The pack's record cannot be written.");
 
     // The loaded samples that lie in the pack, to be pointed at its new place after the move.
@@ -90,12 +89,28 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
             return fail ("The pack folder cannot be renamed.");
     }
 
+    // From here a failure puts the folder and the thumbnail back as they were.
+    const PresetWrites::FileBackup thumbnailBefore (newThumbnail);
+    const auto undo = [&]
+    {
+        if (! png.isEmpty())
+            thumbnailBefore.restore();
+        if (renamed)
+            newFolder.moveFileTo (oldFolder);
+    };
+
     if (! png.isEmpty()
         && (! thumbs.createDirectory().wasOk() || ! PresetWrites::replaceWholeFile (newThumbnail, png.getData(), png.getSize())))
     {
-        if (renamed)
-            newFolder.moveFileTo (oldFolder);
+        undo();
         return fail ("The pack's thumbnail cannot be written.");
+    }
+
+    // Whole or not at all: a failed write leaves the old record.
+    if (newAuthor && ! PresetWrites::replaceWithCrLfText (newFolder.getChildFile (LibraryFiles::packMetadataFileName), packRecordText (newPack.author)))
+    {
+        undo();
+        return fail ("The pack's record cannot be written.");
     }
 
     if (renamed)
@@ -112,7 +127,6 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
         for (const auto& [slot, path] : movedSamples)
             processor.setStoredSamplePath (slot, path, true);
     }
-
 
     for (const auto& preset : LibraryFolders::childrenOf (newFolder, juce::File::findFiles))
     {

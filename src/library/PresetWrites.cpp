@@ -186,7 +186,7 @@ FileBackup::FileBackup (const juce::File& f)
 bool FileBackup::restore() const
 {
     if (! existed)
-        return ! file.exists() || file.deleteFile();
+        return ! file.existsAsFile() || file.deleteFile();
     return replaceWholeFile (file, bytes.getData(), bytes.getSize());
 }
 

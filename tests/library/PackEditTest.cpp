@@ -262,6 +262,17 @@ TEST (PackEdit, NamesAreTrimmedAndAPictureIsOnlyKeptByAnEditThatHappens)
         EXPECT_EQ (snapshot (lib.home.dir), before);
     }
 
+    // A read-only pack record refuses a new author before the folder moves or a picture is written.
+    const auto record = lib.root().getChildFile ("Bass/metadataPack.json");
+    ASSERT_TRUE (record.setReadOnly (true));
+    {
+        const auto before = snapshot (lib.home.dir);
+        EXPECT_FALSE (model.editPack (packRecordOf ("Bass", "A"), packRecordOf ("Bass Two", "B"), picture));
+        EXPECT_EQ (model.lastFailure, "The pack's record cannot be written.");
+        EXPECT_EQ (snapshot (lib.home.dir), before);
+    }
+    record.setReadOnly (false);
+
     ASSERT_TRUE (model.editPack (packRecordOf ("Bass", "A"), packRecordOf ("  Bass Two  ", "A"), picture));
     EXPECT_TRUE (lib.root().getChildFile ("Bass Two").isDirectory());
     EXPECT_EQ (ImageReader::read (lib.thumbs().getChildFile ("Bass Two.png"), ImageReader::Role::thumbnail).image.getBounds(),
