@@ -63,7 +63,13 @@ void failPng (png_structp png, png_const_charp)
     png_longjmp (png, 1);
 }
 
-void ignorePngWarning (png_structp, png_const_charp) {}
+// Counted, not printed: what libpng only warns about is fine before the image data (a colour
+// profile slightly off), but after it means chunks that are out of place or broken.
+void countPngWarning (png_structp png, png_const_charp)
+{
+    if (auto* warnings = static_cast<int*> (png_get_error_ptr (png)))
+        ++*warnings;
+}
 
 enum class Outcome
 {
@@ -73,7 +79,7 @@ enum class Outcome
     noMemory
 };
 
-Outcome readPng (png_structp png, png_infop info, png_infop endInfo, PngSource& source, PixelSink& sink)
+Outcome readPng (png_structp png, png_infop info, png_infop endInfo, PngSource& source, PixelSink& sink, int& warnings)
 {
     // A plain int, not the Outcome being built: it must keep its value across the jump.
     volatile int failure = (int) Outcome::damaged;
@@ -88,9 +94,10 @@ Outcome readPng (png_structp png, png_infop info, png_infop endInfo, PngSource& 
     // for gigabytes of them before the first pixel.
     png_set_chunk_malloc_max (png, 8 * 1024 * 1024);
     png_set_chunk_cache_max (png, 256);
-    // Strict: a damaged chunk of any kind, or a fault libpng would let pass, refuses the file.
+    // A damaged chunk of any kind refuses the file. What libpng counts as benign (a colour
+    // profile it knows to be slightly off, common in pictures from photo editors) only drops that
+    // chunk's information.
     png_set_crc_action (png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
-    png_set_benign_errors (png, 0);
 
     png_read_info (png, info);
 
@@ -120,13 +127,15 @@ Outcome readPng (png_structp png, png_infop info, png_infop endInfo, PngSource& 
 
     png_read_image (png, sink.rows.get());
     // With an info struct of its own, every chunk after the image data is read and checked too.
+    warnings = 0;
     png_read_end (png, endInfo);
-    return Outcome::ok;
+    return warnings == 0 ? Outcome::ok : Outcome::damaged;
 }
 
 Outcome decodePng (const void* data, size_t size, PixelSink& sink)
 {
-    png_structp png = png_create_read_struct (PNG_LIBPNG_VER_STRING, nullptr, failPng, ignorePngWarning);
+    int warnings = 0;
+    png_structp png = png_create_read_struct (PNG_LIBPNG_VER_STRING, &warnings, failPng, countPngWarning);
     if (png == nullptr)
         return Outcome::noMemory;
 
@@ -134,7 +143,7 @@ Outcome decodePng (const void* data, size_t size, PixelSink& sink)
     png_infop endInfo = png_create_info_struct (png);
     PngSource source { static_cast<const png_byte*> (data), size, 0 };
 
-    const auto outcome = info != nullptr && endInfo != nullptr ? readPng (png, info, endInfo, source, sink) : Outcome::noMemory;
+    const auto outcome = info != nullptr && endInfo != nullptr ? readPng (png, info, endInfo, source, sink, warnings) : Outcome::noMemory;
 
     png_destroy_read_struct (&png, info != nullptr ? &info : nullptr, endInfo != nullptr ? &endInfo : nullptr);
     return outcome;

@@ -179,6 +179,14 @@ TEST (ImageReader, HostilePicturesAreRefusedInEveryRole)
     EXPECT_TRUE (read (ihdr (8, 8), Role::thumbnail).ok());
     EXPECT_TRUE (read (hostile::pngWithTrailingChunks ({ PngChunk { "tEXt", std::string ("Comment\0hi", 10) } }), Role::thumbnail).ok());
     EXPECT_TRUE (read (hostile::jpegClaiming (8, 8), Role::cover).ok());
+
+    // Before the image data, what libpng only warns about (here a time stamp of the wrong length)
+    // drops that chunk and keeps the picture: many pictures from photo editors carry such chunks.
+    auto chunks = hostile::pngChunks (pngBytes (juce::Colours::red));
+    chunks.insert (chunks.begin() + 1, PngChunk { "tIME", "abc" });
+    EXPECT_TRUE (read (hostile::assemblePng (chunks), Role::thumbnail).ok());
+    // After it, the same chunk is one of the broken ones.
+    EXPECT_FALSE (read (hostile::pngWithTrailingChunks ({ PngChunk { "tIME", "abc" } }), Role::thumbnail).ok());
 }
 
 TEST (ImageReader, FilesAreReadWithinTheSizeLimit)
