@@ -76,7 +76,8 @@ PresetDetailsDialog::PresetDetailsDialog (SourceInfo& source, PresetBrowserModel
     {
         if (auto* dialog = self.getComponent())
         {
-            const auto pack = dialog->savePackComponent.packNameEditor.getText();
+            // The pack is made under the trimmed name.
+            const auto pack = dialog->savePackComponent.packNameEditor.getText().trim();
             dialog->packSelector.update (dialog->userPacks(), pack);
             dialog->rememberPack (pack);
             dialog->updateSaveButton();

@@ -392,12 +392,13 @@ TEST (SavePresetDialog, PackChoicesAndNewPacksAreRememberedEvenOnCancel)
 
     d->packSelector.comboBox.setSelectedId (PackSelector::newPackId, juce::sendNotificationSync);
     EXPECT_TRUE (d->savePackComponent.isVisible());
-    // The new-pack dialog made its pack and hid itself.
-    rig.file ("New").createDirectory();
-    rig.rescan();
-    d->savePackComponent.packNameEditor.setText ("New");
-    d->savePackComponent.setVisible (false);
-    d->savePackComponent.onPackCreated();
+    // The new-pack dialog makes its pack under the trimmed name, hides itself and hands it over.
+    d->savePackComponent.packNameEditor.setText ("  New ", true);
+    drainMessages();
+    d->savePackComponent.createButton.triggerClick();
+    drainMessages();
+    EXPECT_TRUE (rig.file ("New").isDirectory());
+    EXPECT_FALSE (d->savePackComponent.isVisible());
     EXPECT_EQ (d->chosenPack(), "New");
     EXPECT_EQ (rig.model().lastSavePack, "New");
 
