@@ -1,67 +1,49 @@
 #include "library/PackImages.h"
 
-#include "library/PngCheck.h"
+#include "library/ImageReader.h"
+#include "library/PresetWrites.h"
 
 namespace
 {
-void fail (juce::String* error, const juce::String& reason)
+bool fail (juce::String* error, const juce::String& reason)
 {
     if (error != nullptr)
         *error = reason;
+    return false;
 }
 } // namespace
 
-juce::Image PackImages::loadImage (const juce::File& file)
+juce::MemoryBlock encodeCoverAsPng (const juce::File& source, juce::String* error)
 {
-    if (! file.existsAsFile())
-        return {};
-
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || bytes.isEmpty())
-        return {};
-
+    // The reader has settled the size: a JPEG larger than the limit arrives scaled down.
+    const auto picture = ImageReader::read (source, ImageReader::Role::cover);
+    if (! picture.ok())
     {
-        juce::MemoryInputStream probe (bytes, false);
-        juce::PNGImageFormat png;
-        if (png.canUnderstand (probe) && ! PngCheck::decodes (bytes))
-            return {};
+        fail (error, picture.refusal);
+        return {};
     }
 
-    return juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+    juce::MemoryOutputStream out;
+    juce::PNGImageFormat png;
+    if (! png.writeImageToStream (picture.image, out))
+    {
+        fail (error, "The picture cannot be converted.");
+        return {};
+    }
+    return out.getMemoryBlock();
 }
 
-void convertImageFileToPng (const juce::File& source, const juce::File& target, juce::String* error)
+bool convertImageFileToPng (const juce::File& source, const juce::File& target, juce::String* error)
 {
-    auto image = PackImages::loadImage (source);
-    if (! image.isValid())
-        return fail (error, "The image cannot be read.");
-
-    const int longest = juce::jmax (image.getWidth(), image.getHeight());
-    if (longest > PackImages::maxSide)
-    {
-        const double scale = (double) PackImages::maxSide / (double) longest;
-        image = image.rescaled (juce::jmax (1, juce::roundToInt (image.getWidth() * scale)),
-                                juce::jmax (1, juce::roundToInt (image.getHeight() * scale)),
-                                juce::Graphics::highResamplingQuality);
-    }
+    const auto png = encodeCoverAsPng (source, error);
+    if (png.isEmpty())
+        return false;
 
     if (! target.getParentDirectory().createDirectory().wasOk())
         return fail (error, "The thumbnail folder cannot be created.");
 
-    juce::TemporaryFile temporary (target);
-    {
-        juce::FileOutputStream out (temporary.getFile(), 32768);
-        if (! out.openedOk())
-            return fail (error, "The thumbnail cannot be written.");
-
-        juce::PNGImageFormat png;
-        if (! png.writeImageToStream (image, out))
-            return fail (error, "The thumbnail cannot be written.");
-        out.flush();
-        if (out.getStatus().failed())
-            return fail (error, "The thumbnail cannot be written.");
-    }
-
-    if (! temporary.overwriteTargetFileWithTemporary())
-        fail (error, "The thumbnail cannot be written.");
+    // Whole or not at all: the old thumbnail stays until every byte of the new one is on disk.
+    if (! PresetWrites::replaceWholeFile (target, png.getData(), png.getSize()))
+        return fail (error, "The thumbnail cannot be written.");
+    return true;
 }

@@ -1,6 +1,6 @@
 #include "library/PresetBrowserModel.h"
 #include "library/PackFiles.h"
-#include "library/PngCheck.h"
+#include "library/ImageReader.h"
 #include "library/Utf8Text.h"
 
 #include <cstring>
@@ -15,9 +15,6 @@ const juce::String archivePattern { "*.zorrin" };
 // hostile or broken one cannot fill it. Real packs stay far below both.
 constexpr int maxArchiveEntries = 10000;
 constexpr juce::int64 maxArchiveBytes = juce::int64 (4) << 30;
-
-// The same limit as the pack dialog's image picker.
-constexpr juce::int64 maxThumbnailBytes = 4194304;
 
 juce::String invalidPackTitle (const juce::String& stem)
 {
@@ -158,11 +155,7 @@ bool isValidPack (const juce::File& folder)
 
 bool isUsableThumbnail (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.isSymbolicLink() || file.getSize() > maxThumbnailBytes)
-        return false;
-
-    juce::MemoryBlock bytes;
-    return file.loadFileAsData (bytes) && PngCheck::decodes (bytes);
+    return ! file.isSymbolicLink() && ImageReader::read (file, ImageReader::Role::thumbnail).ok();
 }
 } // namespace
 
@@ -254,9 +247,14 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
             continue;
         }
 
+        // A file that is no zip archive (or an empty one) holds no pack either: it says so like any
+        // other invalid archive instead of doing nothing.
         juce::ZipFile zip (archive);
         if (zip.getNumEntries() == 0)
+        {
+            alertInvalid (stem);
             continue;
+        }
 
         const auto folder = LibraryFolders::childInside (temp, stem);
         if (! extracted.contains (folder))

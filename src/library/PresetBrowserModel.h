@@ -45,7 +45,15 @@ public:
     // Choosing presets (PresetChoosing.cpp): init loads factory/init.orrin without moving the
     // current preset; choosePreset loads a listed preset by name and pack folder.
     void init();
+    // Only a preset that loads moves the current preset. What went wrong is left in
+    // lastLoadProblem, and onPresetChosen is told after each choice made through the preset fade.
     void choosePreset (const juce::String& name, const juce::String& pack);
+    // One line saying why the last chosen preset did not load, or loaded without a sample it
+    // names; empty when it loaded whole.
+    juce::String lastLoadProblem;
+    bool lastChoiceLoaded = true;
+    // Called on the message thread once a preset asked for through the fade has been chosen.
+    std::function<void()> onPresetChosen;
     // The listed preset's description and author from its pack's records.
     std::pair<juce::String, juce::String> getPresetDecriptionFromMetadata (const juce::String& name, const juce::String& pack) const;
     // A stored sample path as an existing file, also for presets made on another machine; an
@@ -68,8 +76,13 @@ public:
     // files that still lie in a pack folder directly inside the presets root count: a crafted name
     // never reaches further.
     int findListed (const juce::String& name, const juce::String& pack) const;
-    // The new-pack dialog's file work: the folder, its records and a rescan.
-    bool createPack (const PackMetadata& record);
+    // The new-pack dialog's file work: the folder, its records, the thumbnail converted from
+    // picture (when given) and a rescan. The name is trimmed. False, leaving the library as it
+    // was, when the name is blank or refused, the picture is refused or a write fails.
+    bool createPack (const PackMetadata& record, const juce::File& picture = {});
+    // Why the last save, pack creation or pack edit that returned false failed, in one line for
+    // the dialog that asked.
+    juce::String lastFailure;
 
     // The categories of the preset library: "All", "Favourite", then the fifteen tags.
     static juce::StringArray presetCategoryNames();
@@ -152,9 +165,11 @@ public:
     bool completeExport (const juce::File& archive, const juce::File& chosenFolder);
     static void addFolderToZipBuilder (juce::ZipFile::Builder& builder, const juce::File& folder, const juce::File& baseFolder);
 
-    // False, changing nothing, when the old pack is missing, the new name is refused (not a plain
-    // folder name, or that of an existing folder) or the rename fails.
-    bool editPack (PackMetadata oldPack, PackMetadata newPack);
+    // False, changing nothing, when the old pack is missing, the new name (trimmed) is blank or
+    // refused (not a plain folder name, or that of an existing folder), the picture is refused or
+    // the rename fails. A rename carries the pack's favourites, the remembered preset path and the
+    // loaded samples' stored paths along. picture, when given, becomes the pack's thumbnail.
+    bool editPack (PackMetadata oldPack, PackMetadata newPack, const juce::File& picture = {});
 
 private:
     void replaceFileChooser (std::unique_ptr<juce::FileChooser> chooser);

@@ -2,12 +2,14 @@
 
 namespace
 {
-void loadChosenFile (PresetBrowserModel& model, const juce::File& file)
+bool loadChosenFile (PresetBrowserModel& model, const juce::File& file)
 {
     if (model.loadHook)
+    {
         model.loadHook (file);
-    else
-        model.processor.loadPresetFromFile (file);
+        return true;
+    }
+    return model.processor.loadPresetFromFile (file);
 }
 
 juce::String withoutSurroundingQuotes (juce::String text)
@@ -94,9 +96,23 @@ void PresetBrowserModel::choosePreset (const juce::String& name, const juce::Str
         return;
 
     const auto file = siblings[index];
+    lastLoadProblem.clear();
+    lastChoiceLoaded = true;
+
+    // Only a preset that loaded becomes the current one: the browser marks what plays.
+    if (! loadChosenFile (*this, file))
+    {
+        lastChoiceLoaded = false;
+        lastLoadProblem = "The preset \"" + name + "\" cannot be read; the sound is unchanged.";
+        return;
+    }
+
     currentIndex = index;
     lastPresetPackNName = file.getParentDirectory().getFileName() + "/" + file.getFileName();
-    loadChosenFile (*this, file);
+
+    if (const auto missing = processor.samplesMissingFromLastRestore(); ! missing.isEmpty())
+        lastLoadProblem = "The preset \"" + name + "\" loaded without its sample \"" + missing.joinIntoString ("\", \"")
+                          + "\", which is missing.";
 }
 
 std::pair<juce::String, juce::String> PresetBrowserModel::getPresetDecriptionFromMetadata (const juce::String& name,

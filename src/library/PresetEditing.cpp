@@ -92,14 +92,17 @@ bool PresetBrowserModel::editPreset (PresetMetadata oldRecord, PresetMetadata ne
     const auto oldFile = getPresetFile (oldRecord.name, oldRecord.pack);
     const auto newFile = getPresetFile (newRecord.name, newRecord.pack);
 
-    if (oldFile == juce::File() || newFile == juce::File() || ! oldFile.existsAsFile())
-        return false;
+    lastFailure.clear();
+    if (oldFile == juce::File() || ! oldFile.existsAsFile())
+        return PresetWrites::fail (*this, "The preset \"" + oldRecord.name + "\" is no longer there.");
+    if (newFile == juce::File())
+        return PresetWrites::fail (*this, "\"" + newRecord.name + "\" cannot be used as a preset name.");
 
     auto state = JsonReader::readFile (oldFile);
     auto* stateObject = state.getDynamicObject();
 
     if (stateObject == nullptr)
-        return false;
+        return PresetWrites::fail (*this, "The preset \"" + oldRecord.name + "\" cannot be read.");
 
     const auto oldDependencies = oldFile.getSiblingFile (dependenciesFolderName);
     const auto newDependencies = newFile.getSiblingFile (dependenciesFolderName);

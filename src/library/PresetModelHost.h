@@ -8,8 +8,13 @@ class PresetModelHost
 public:
     virtual ~PresetModelHost() = default;
 
-    // Applies a preset file as the instrument's state (protected keys left alone).
-    virtual void loadPresetFromFile (const juce::File& file) = 0;
+    // Applies a preset file as the instrument's state (protected keys left alone). False, with
+    // nothing changed, when the file is not a readable preset.
+    virtual bool loadPresetFromFile (const juce::File& file) = 0;
+
+    // The stored sample files that the last state restore could not find, by file name; their
+    // slots kept the samples they had.
+    virtual juce::StringArray samplesMissingFromLastRestore() { return {}; }
 
     // What saving a preset reads and writes on the processor (message thread only). The bodies
     // here stand for a processor with nothing loaded, so that a host that never saves need not

@@ -1,4 +1,5 @@
 #include "library/PackFiles.h"
+#include "library/PackImages.h"
 #include "library/PresetBrowserModel.h"
 #include "library/PresetWrites.h"
 
@@ -34,10 +35,25 @@ juce::File PresetBrowserModel::getPresetFile (const juce::String& name, const ju
 
 bool PresetBrowserModel::savePresetWithMetadata (PresetMetadata record)
 {
+    lastFailure.clear();
     const auto presetFile = getPresetFile (record.name, record.pack);
 
-    if (presetFile == juce::File() || ! presetFile.getParentDirectory().createDirectory().wasOk())
-        return false;
+    if (presetFile == juce::File())
+        return PresetWrites::fail (*this, "\"" + record.name + "\" cannot be used as a preset name.");
+    if (! presetFile.getParentDirectory().createDirectory().wasOk())
+        return PresetWrites::fail (*this, "The pack folder cannot be created.");
+
+    // Taken before anything changes, so that a failure can put the preset back as it was.
+    PresetWrites::FileBackup backup (presetFile);
+    if (! backup.taken())
+        return PresetWrites::fail (*this, "The preset in the way cannot be read.");
+
+    // What is known to fail is refused before anything changes, samples copied into the pack
+    // included; a write that fails later is undone below.
+    if (! PresetWrites::canReplace (presetFile))
+        return PresetWrites::fail (*this, "The preset file cannot be written.");
+    if (! PresetWrites::canReplace (presetFile.getSiblingFile (LibraryFiles::metadataFileName)))
+        return PresetWrites::fail (*this, "The pack's records cannot be written.");
 
     ensureSampleFolderCorrectness (record);
 
@@ -51,11 +67,17 @@ bool PresetBrowserModel::savePresetWithMetadata (PresetMetadata record)
     if (state.isEmpty() || ! PresetWrites::replaceWholeFile (presetFile, state.getData(), state.getSize()))
     {
         processor.setCurrentPresetName (previousName);
-        return false;
+        return PresetWrites::fail (*this, "The preset file cannot be written.");
     }
 
+    // Both files or neither: without its record the preset would be replaced while the record
+    // describes the old sound.
     if (! handlePresetMetadata (record))
-        return false;
+    {
+        backup.restore();
+        processor.setCurrentPresetName (previousName);
+        return PresetWrites::fail (*this, "The pack's records cannot be written.");
+    }
 
     notifyNameChanged (record.name);
     updateSiblings();
@@ -67,13 +89,33 @@ bool PresetBrowserModel::savePresetWithMetadata (PresetMetadata record)
 
 bool PresetBrowserModel::saveExistingPresetWithMetadata (PresetMetadata record, juce::String stateText)
 {
+    lastFailure.clear();
     const auto presetFile = getPresetFile (record.name, record.pack);
 
-    if (presetFile == juce::File() || ! presetFile.getParentDirectory().createDirectory().wasOk())
-        return false;
+    if (presetFile == juce::File())
+        return PresetWrites::fail (*this, "\"" + record.name + "\" cannot be used as a preset name.");
+    if (! presetFile.getParentDirectory().createDirectory().wasOk())
+        return PresetWrites::fail (*this, "The pack folder cannot be created.");
 
-    if (! PresetWrites::replaceWithCrLfText (presetFile, stateText) || ! handlePresetMetadata (record))
-        return false;
+    PresetWrites::FileBackup backup (presetFile);
+    if (! backup.taken())
+        return PresetWrites::fail (*this, "The preset in the way cannot be read.");
+
+    // What is known to fail is refused before anything changes, samples copied into the pack
+    // included; a write that fails later is undone below.
+    if (! PresetWrites::canReplace (presetFile))
+        return PresetWrites::fail (*this, "The preset file cannot be written.");
+    if (! PresetWrites::canReplace (presetFile.getSiblingFile (LibraryFiles::metadataFileName)))
+        return PresetWrites::fail (*this, "The pack's records cannot be written.");
+
+    if (! PresetWrites::replaceWithCrLfText (presetFile, stateText))
+        return PresetWrites::fail (*this, "The preset file cannot be written.");
+
+    if (! handlePresetMetadata (record))
+    {
+        backup.restore();
+        return PresetWrites::fail (*this, "The pack's records cannot be written.");
+    }
 
     // The text is not the running instrument's: its samples, its name and the preset bar stay as
     // they are, and the current index keeps following the preset that is loaded.
@@ -165,24 +207,70 @@ void PresetBrowserModel::restoreCurrentIndex (juce::String fileName, juce::Strin
             currentIndex = i;
 }
 
-bool PresetBrowserModel::createPack (const PackMetadata& record)
+bool PresetBrowserModel::createPack (const PackMetadata& asTyped, const juce::File& picture)
 {
+    lastFailure.clear();
+    const auto fail = [this] (const juce::String& why) { return PresetWrites::fail (*this, why); };
+
+    auto record = asTyped;
+    record.name = record.name.trim();
+    if (record.name.isEmpty())
+        return fail ("Type a name for the pack.");
     if (! PackFiles::isUsablePackName (record.name))
-        return false;
+        return fail ("\"" + record.name + "\" cannot be used as a pack name.");
 
     const auto folder = LibraryFolders::childInside (presetFolder, record.name);
+    const auto thumbnail = LibraryFolders::childInside (settingsFolder.getChildFile (LibraryFiles::thumbsFolderName), record.name + ".png");
+    if (folder == juce::File() || thumbnail == juce::File())
+        return fail ("\"" + record.name + "\" cannot be used as a pack name.");
 
-    if (folder == juce::File() || ! folder.createDirectory().wasOk())
-        return false;
+    // The picture is settled before anything is written: a refused one leaves no trace.
+    juce::MemoryBlock png;
+    if (picture != juce::File())
+    {
+        juce::String why;
+        png = encodeCoverAsPng (picture, &why);
+        if (png.isEmpty())
+            return fail ("The picture cannot be used: " + why);
+    }
+
+    const bool folderExisted = folder.isDirectory();
+    if (! folder.createDirectory().wasOk() || ! folder.isDirectory())
+        return fail ("The pack folder cannot be created.");
+
+    // What this creation made, taken away again when a later step fails.
+    juce::Array<juce::File> made;
+    const auto undo = [&]
+    {
+        for (const auto& file : made)
+            file.deleteFile();
+        if (! folderExisted)
+            folder.deleteRecursively();
+    };
 
     const auto packRecord = folder.getChildFile (LibraryFiles::packMetadataFileName);
     const auto metadataFile = folder.getChildFile (LibraryFiles::metadataFileName);
 
-    if (! packRecord.existsAsFile() && ! PresetWrites::replaceWithCrLfText (packRecord, newPackRecordText (record.author)))
-        return false;
+    for (const auto& [file, text] : { std::pair { packRecord, newPackRecordText (record.author) }, std::pair { metadataFile, juce::String ("[]") } })
+    {
+        if (file.existsAsFile())
+            continue;
+        if (! PresetWrites::replaceWithCrLfText (file, text))
+        {
+            undo();
+            return fail ("The pack's records cannot be written.");
+        }
+        made.add (file);
+    }
 
-    if (! metadataFile.existsAsFile() && ! PresetWrites::replaceWithCrLfText (metadataFile, "[]"))
-        return false;
+    // The thumbnail only once the pack exists: a failed creation leaves no picture behind, nor
+    // one over another pack's.
+    if (! png.isEmpty()
+        && (! thumbnail.getParentDirectory().createDirectory().wasOk() || ! PresetWrites::replaceWholeFile (thumbnail, png.getData(), png.getSize())))
+    {
+        undo();
+        return fail ("The pack's thumbnail cannot be written.");
+    }
 
     PresetWrites::rescanPacks (*this);
     cacheAuthorName (record.author);

@@ -2,11 +2,31 @@
 
 #include <algorithm>
 
+#if ! JUCE_WINDOWS
+ #include <sys/stat.h>
+#endif
+
+namespace
+{
+// Read-only as the user set it. The mode bits, not access(): the latter says yes to root.
+bool isMarkedReadOnly (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    return file.existsAsFile() && ! file.hasWriteAccess();
+   #else
+    struct stat info {};
+    return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
+        && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+   #endif
+}
+} // namespace
+
 namespace PresetWrites
 {
 bool replaceWholeFile (const juce::File& target, const void* data, size_t size)
 {
-    if (target.getFullPathName().isEmpty() || ! target.getParentDirectory().isDirectory() || target.isDirectory())
+    if (target.getFullPathName().isEmpty() || ! target.getParentDirectory().isDirectory() || target.isDirectory()
+        || isMarkedReadOnly (target))
         return false;
 
     juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
@@ -28,6 +48,12 @@ bool replaceWholeFile (const juce::File& target, const void* data, size_t size)
 
     // The temporary file is removed by its destructor when the rename fails.
     return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool canReplace (const juce::File& target)
+{
+    return target.getFullPathName().isNotEmpty() && target.getParentDirectory().isDirectory() && ! target.isDirectory()
+        && ! isMarkedReadOnly (target);
 }
 
 bool replaceWithCrLfText (const juce::File& target, const juce::String& text)
@@ -110,6 +136,26 @@ bool replaceFavourite (const juce::File& favouritesFile, const juce::String& ent
     return ! changed || replaceWithSingleLineJson (favouritesFile, root);
 }
 
+bool renameFavouritePack (const juce::File& favouritesFile, const juce::String& oldPack, const juce::String& newPack)
+{
+    auto root = LibraryFiles::readJson (favouritesFile);
+    auto* elements = root.getArray();
+    if (elements == nullptr)
+        return true;
+
+    const auto prefix = oldPack + "/";
+    bool changed = false;
+    for (auto& element : *elements)
+    {
+        if (element.isString() && element.toString().startsWith (prefix))
+        {
+            element = newPack + "/" + element.toString().substring (prefix.length());
+            changed = true;
+        }
+    }
+    return ! changed || replaceWithSingleLineJson (favouritesFile, root);
+}
+
 void rescanPacks (PresetBrowserModel& model)
 {
     model.packs.clear();
@@ -122,6 +168,26 @@ std::pair<juce::String, juce::String> splitRememberedPath (const juce::String& p
 {
     return { packAndFile.upToFirstOccurrenceOf ("/", false, false),
              packAndFile.fromFirstOccurrenceOf ("/", false, false) };
+}
+
+bool fail (PresetBrowserModel& model, const juce::String& why)
+{
+    model.lastFailure = why;
+    return false;
+}
+
+FileBackup::FileBackup (const juce::File& f)
+    : file (f), existed (f.existsAsFile())
+{
+    if (existed)
+        ok = file.loadFileAsData (bytes) && (juce::int64) bytes.getSize() == file.getSize();
+}
+
+bool FileBackup::restore() const
+{
+    if (! existed)
+        return ! file.existsAsFile() || file.deleteFile();
+    return replaceWholeFile (file, bytes.getData(), bytes.getSize());
 }
 
 void followRememberedPreset (PresetBrowserModel& model)

@@ -1,27 +1,16 @@
 #include "library/SampleBrowserModel.h"
 #include "library/JsonReader.h"
 #include "library/LibraryFolders.h"
-#include "library/PngCheck.h"
+#include "library/ImageReader.h"
 
 namespace
 {
 // The audio formats the build reads (WAV, AIFF, FLAC, Ogg Vorbis, MP3).
 const juce::StringArray fallbackExtensions { ".wav", ".aiff", ".aif", ".flac", ".ogg", ".mp3" };
 
-// The same limit as the pack dialog's image picker; a larger "thumb.png" is not decoded.
-constexpr juce::int64 maxThumbnailBytes = 4194304;
-
 juce::Image loadThumbnail (const juce::File& file)
 {
-    if (! file.existsAsFile() || file.getSize() > maxThumbnailBytes)
-        return {};
-
-    // A broken PNG would crash JUCE's decoder (see PngCheck), so it is checked whole first.
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || ! PngCheck::decodes (bytes))
-        return {};
-
-    return juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+    return ImageReader::read (file, ImageReader::Role::thumbnail).image;
 }
 
 // A metadata "samples" entry as an item; false when the entry names nothing usable. Packs are

@@ -126,7 +126,8 @@ public:
     void panic();
 
     // Presets (PresetLoading.cpp).
-    void loadPresetFromFile (const juce::File& file) override;
+    bool loadPresetFromFile (const juce::File& file) override;
+    juce::StringArray samplesMissingFromLastRestore() override { return missingSamples; }
     void loadTemplate (juce::String name);
     juce::String getCurrentPresetName() override { return presetName; }
     void setCurrentPresetName (const juce::String& name) override { presetName = name; }
@@ -284,6 +285,9 @@ private:
     // from the parsed state and checks every value it takes.
     void restoreRoutings (const juce::DynamicObject& state);
     void restoreSamples (const juce::DynamicObject& state);
+    // The stored sample files the last restore did not find (file names); their slots kept what
+    // they played.
+    juce::StringArray missingSamples;
     void restoreScalingChoices (const juce::DynamicObject& state);
     void restoreSound (const juce::DynamicObject& state);
     void restoreBrowserPosition (const juce::DynamicObject& state);

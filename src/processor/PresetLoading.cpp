@@ -2,16 +2,16 @@
 
 #include "library/JsonReader.h"
 
-void DravikAudioProcessor::loadPresetFromFile (const juce::File& file)
+bool DravikAudioProcessor::loadPresetFromFile (const juce::File& file)
 {
     if (! LibraryFolders::isRegularFile (file))
-        return;
+        return false;
 
     auto state = JsonReader::readFile (file);
     auto* object = state.getDynamicObject();
 
     if (object == nullptr)
-        return;
+        return false;
 
     // What belongs to the user rather than to the sound stays as it is.
     for (const auto& key : presetBrowserModel.protectedKeys)
@@ -23,6 +23,7 @@ void DravikAudioProcessor::loadPresetFromFile (const juce::File& file)
     const auto name = file.getFileNameWithoutExtension();
     presetBrowserModel.notifyNameChanged (name);
     presetName = name;
+    return true;
 }
 
 void DravikAudioProcessor::loadTemplate (juce::String name)

@@ -167,6 +167,10 @@ void PresetsFadeProcessor::handleAsyncUpdate()
         presetModel.lastAuthor = record.author;
     }
 
+    // The interface marks what loaded and says what did not.
+    if (auto told = presetModel.onPresetChosen)
+        told();
+
     // Also after a preset that failed to load: the output always comes back. A preset asked for
     // during the load keeps the output silent until it has loaded in turn.
     if (loadPending.load() != 1)

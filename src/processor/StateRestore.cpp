@@ -148,6 +148,12 @@ void DravikAudioProcessor::restoreSamples (const juce::DynamicObject& state)
     const auto has = [&state] (const juce::Identifier& key) { return state.hasProperty (key); };
     const auto get = [&state] (const juce::Identifier& key) { return state.getProperty (key); };
 
+    missingSamples.clear();
+    const auto noteMissing = [this] (const juce::String& stored)
+    {
+        missingSamples.addIfNotAlreadyThere (stored.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false));
+    };
+
     // The file is handed over only when it is a regular file, so that giveFile never opens a FIFO
     // or a device; the kept "sample N repitch" value stands instead of a new detection.
     const auto loadKeepingPitch = [this] (const juce::File& file, int slot)
@@ -175,10 +181,13 @@ void DravikAudioProcessor::restoreSamples (const juce::DynamicObject& state)
         updateSampleManagementToggles();
 
         const auto stored = get ("file1").toString();
+        bool found = true;
         if ((bool) get ("genericSampleRoot"))
-            loadKeepingPitch (resolveLibraryPath (presetBrowserModel, stored), 0);
+            found = loadKeepingPitch (resolveLibraryPath (presetBrowserModel, stored), 0);
         else if (stored.isNotEmpty())
-            loadKeepingPitch (absoluteFile (stored), 0);
+            found = loadKeepingPitch (absoluteFile (stored), 0);
+        if (! found && stored.isNotEmpty())
+            noteMissing (stored);
     }
 
     if (! sample2Locked)
@@ -189,10 +198,14 @@ void DravikAudioProcessor::restoreSamples (const juce::DynamicObject& state)
         if (stored.isEmpty())
             emptySlot = true;
         else if ((bool) get ("genericSampleRoot2"))
+        {
             emptySlot = ! loadKeepingPitch (resolveLibraryPath (presetBrowserModel, stored), 1);
-        else
-            // A missing file leaves slot 2 as it is.
-            loadKeepingPitch (absoluteFile (stored), 1);
+            if (emptySlot)
+                noteMissing (stored);
+        }
+        // A missing file leaves slot 2 as it is.
+        else if (! loadKeepingPitch (absoluteFile (stored), 1))
+            noteMissing (stored);
 
         // A template brings no second sample of its own: it plays over the one loaded.
         if (emptySlot && ! (has ("presetName") && get ("presetName").toString().contains ("Template ")))

@@ -85,7 +85,11 @@ private:
 
 struct FakeHost : PresetModelHost
 {
-    void loadPresetFromFile (const juce::File& file) override { loaded.add (file); }
+    bool loadPresetFromFile (const juce::File& file) override
+    {
+        loaded.add (file);
+        return true;
+    }
     juce::Array<juce::File> loaded;
 };
 

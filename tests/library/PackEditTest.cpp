@@ -1,3 +1,5 @@
+#include "library/ImageReader.h"
+#include "library/PresetWriteTestSupport.h"
 #include "library/PackTestSupport.h"
 #include "library/PresetBrowserModel.h"
 
@@ -195,4 +197,85 @@ TEST (PackEdit, RefusedEditsChangeNothing)
         EXPECT_FALSE (model.editPack (packRecordOf (oldName, "A"), packRecordOf (newName, "B")));
         EXPECT_EQ (snapshot (lib.home.dir), before);
     }
+}
+
+TEST (PackEdit, ARenameCarriesTheFavouritesTheCurrentPresetAndTheLoadedSample)
+{
+    librarytest::WriteLibrary lib;
+    const auto pads = lib.presets().getChildFile ("Pads");
+    writeText (pads.getChildFile ("metadataPack.json"), packRecord);
+    writeText (pads.getChildFile ("metadata.json"), R"([{"name": "Warm", "pack": "Pads"}])");
+    writePreset (pads.getChildFile ("Warm.orrin"), "Pads/sampleDependencies/kick.wav", true, "", false);
+    writeText (pads.getChildFile ("sampleDependencies/kick.wav"), "RIFF");
+    writeText (lib.presets().getChildFile ("Padsy/metadataPack.json"), packRecord);
+    const auto favourites = lib.presets().getChildFile ("favsCache.json");
+    writeText (favourites, R"(["Pads/Warm", 3, "Padsy/Cold", "Other/Pads"])");
+
+    auto& model = lib.open();
+    model.lastPresetPackNName = "Pads/Warm.orrin";
+    lib.host.paths[0] = "Pads/sampleDependencies/kick.wav";
+    lib.host.relative[0] = true;
+
+    ASSERT_TRUE (model.editPack (packRecordOf ("Pads", "A"), packRecordOf ("Pads Two", "A")));
+
+    // The star stays on the preset; entries of other packs keep their names, whatever they share.
+    EXPECT_EQ (LibraryFiles::readFavourites (favourites), juce::StringArray ({ "Pads Two/Warm", "Padsy/Cold", "Other/Pads" }));
+    EXPECT_EQ (juce::JSON::parse (favourites)[1], juce::var (3));
+    EXPECT_EQ (model.lastPresetPackNName, "Pads Two/Warm.orrin");
+    EXPECT_EQ (lib.host.paths[0], "Pads Two/sampleDependencies/kick.wav");
+    EXPECT_TRUE (lib.host.relative[0]);
+    EXPECT_TRUE (lib.host.getSampleFilePath (0).existsAsFile());
+
+    // An author-only edit moves nothing.
+    ASSERT_TRUE (model.editPack (packRecordOf ("Pads Two", "A"), packRecordOf ("Pads Two", "B")));
+    EXPECT_EQ (model.lastPresetPackNName, "Pads Two/Warm.orrin");
+    EXPECT_EQ (LibraryFiles::readFavourites (favourites)[0], "Pads Two/Warm");
+}
+
+TEST (PackEdit, NamesAreTrimmedAndAPictureIsOnlyKeptByAnEditThatHappens)
+{
+    Library lib;
+    lib.addPack ("Bass");
+    lib.addPack ("Pads");
+    auto& model = lib.model();
+    const auto picture = writeFile (lib.home.dir.getChildFile ("new.png"), pngBytes (juce::Colours::red));
+    const auto gif = writeFile (lib.home.dir.getChildFile ("new.gif"), juce::MemoryBlock ("GIF89a\x10\0\x10\0\0\0\0", 13));
+
+    struct Case
+    {
+        juce::String newName;
+        juce::File picture;
+        juce::String failure;
+    };
+    const Case refused[] = {
+        { "Pads", picture, "A pack named \"Pads\" exists already." },
+        { "  Pads ", picture, "A pack named \"Pads\" exists already." },
+        { "   ", picture, "Type a name for the pack." },
+        { "Bass Two", gif, "The picture cannot be used: GIF pictures are not taken: choose a PNG or JPEG." },
+    };
+    for (const auto& c : refused)
+    {
+        SCOPED_TRACE (c.newName);
+        const auto before = snapshot (lib.home.dir);
+        EXPECT_FALSE (model.editPack (packRecordOf ("Bass", "A"), packRecordOf (c.newName, "B"), c.picture));
+        EXPECT_EQ (model.lastFailure, c.failure);
+        EXPECT_EQ (snapshot (lib.home.dir), before);
+    }
+
+    // A read-only pack record refuses a new author before the folder moves or a picture is written.
+    const auto record = lib.root().getChildFile ("Bass/metadataPack.json");
+    ASSERT_TRUE (record.setReadOnly (true));
+    {
+        const auto before = snapshot (lib.home.dir);
+        EXPECT_FALSE (model.editPack (packRecordOf ("Bass", "A"), packRecordOf ("Bass Two", "B"), picture));
+        EXPECT_EQ (model.lastFailure, "The pack's record cannot be written.");
+        EXPECT_EQ (snapshot (lib.home.dir), before);
+    }
+    record.setReadOnly (false);
+
+    ASSERT_TRUE (model.editPack (packRecordOf ("Bass", "A"), packRecordOf ("  Bass Two  ", "A"), picture));
+    EXPECT_TRUE (lib.root().getChildFile ("Bass Two").isDirectory());
+    EXPECT_EQ (ImageReader::read (lib.thumbs().getChildFile ("Bass Two.png"), ImageReader::Role::thumbnail).image.getBounds(),
+               juce::Rectangle<int> (4, 4));
+    EXPECT_TRUE (model.lastFailure.isEmpty());
 }

@@ -1,3 +1,4 @@
+#include "library/ImageReader.h"
 #include "library/PackImages.h"
 #include "library/PackTestSupport.h"
 
@@ -29,7 +30,8 @@ TEST (PackImages, ConvertsDecodablePicturesIntoAThumbnailOfBoundedSize)
     const Case cases[] = {
         { "a JPEG keeps its size", jpegBytes (1200, 300), { 1200, 300 } },
         { "a PNG keeps its size", pngBytes (juce::Colours::red), { 4, 4 } },
-        { "a wide picture is scaled to fit", jpegBytes (5000, 1000), { 4096, 819 } },
+        // Decoded scaled down by the largest eighth that fits.
+        { "a wide picture is scaled to fit", jpegBytes (5000, 1000), { 3750, 750 } },
         { "a tall one as well", jpegBytes (800, 8192), { 400, 4096 } },
     };
 
@@ -76,7 +78,7 @@ TEST (PackImages, AFailedConversionKeepsTheOldThumbnail)
         convertImageFileToPng (c.source, target, &error);
         EXPECT_FALSE (error.isEmpty()) << c.what;
         EXPECT_EQ (readBytes (target), before) << c.what;
-        EXPECT_FALSE (PackImages::loadImage (c.source).isValid()) << c.what;
+        EXPECT_FALSE (ImageReader::read (c.source, ImageReader::Role::cover).ok()) << c.what;
     }
 
     // A pack made again with its own thumbnail as the picture keeps it.

@@ -1,4 +1,5 @@
 #include "library/HostileFiles.h"
+#include "library/HostileImages.h"
 #include "library/PackTestSupport.h"
 #include "library/PresetBrowserModel.h"
 
@@ -98,8 +99,9 @@ TEST (PackImport, SeveralArchivesInOneRun)
 
     lib.model().importChosenArchives ({ a, bad, notZip, missing, b });
 
+    // A file that is no zip archive is told as invalid at once; a missing file says nothing.
     EXPECT_EQ (packNames (lib.model()), juce::StringArray ("Alpha", "Beta"));
-    EXPECT_EQ (lib.alerts, (Alerts { { "BAD: Invalid Pack", incompatible } }));
+    EXPECT_EQ (lib.alerts, (Alerts { { "TEXT: Invalid Pack", incompatible }, { "BAD: Invalid Pack", incompatible } }));
     EXPECT_EQ (lib.refreshes, 1);
     EXPECT_FALSE (lib.tempLeftBehind());
 }
@@ -247,6 +249,8 @@ TEST (PackImport, HostileArchivesLeaveTheLibraryAlone)
           [] (const juce::File&) { return zipBytes ({ { "metadataPack.json", R"([{"plugin": "other"}])" }, { "init.orrin", "{}" } }); },
           "FACTORY: Invalid Pack" },
         { "a library file's name", "favsCache.json.zorrin", valid ({}), nullptr },
+        { "no zip archive", "Drums.zorrin", [] (const juce::File&) { return juce::MemoryBlock ("PK\x03\x04 not really", 15); }, "DRUMS: Invalid Pack" },
+        { "an empty zip archive", "Drums.zorrin", [] (const juce::File&) { return zipBytes ({}); }, "DRUMS: Invalid Pack" },
         { "too many entries", "Drums.zorrin", [many] (const juce::File&) { return zipBytes (many); }, "DRUMS: Invalid Pack" },
         // JUCE keeps the raw bytes of the name; the import must not turn them into text.
         { "Latin-1 entry name", "Drums.zorrin",
@@ -337,8 +341,14 @@ TEST (PackImport, OnlyThePacksOwnThumbnailReachesThumbs)
     const auto garbage = writeZip (lib.archives().getChildFile ("Junk.zorrin"), withFiles ("Junk", { { "Junk.png", std::string ("\x89PNG\r\n\x1a\n", 8) + "not an image" } }));
     const auto generic = writeZip (lib.archives().getChildFile ("_generic.zorrin"), withFiles ("_generic", { { "_generic.png", toString (blue) } }));
     const auto kit = writeZip (lib.archives().getChildFile ("Kit.zorrin"), withFiles ("Kit", { { "Kit.png", toString (blue) } }));
+    const auto trailing = writeZip (lib.archives().getChildFile ("Tail.zorrin"),
+                                    withFiles ("Tail", { { "Tail.png", toString (hostile::pngWithTrailingChunks ({ hostile::PngChunk { "ZxZx", "boom" } })) } }));
+    const auto jpeg = writeZip (lib.archives().getChildFile ("Photo.zorrin"), withFiles ("Photo", { { "Photo.png", toString (hostile::jpegOf (8, 8)) } }));
 
-    lib.model().importArchives ({ fresh, atLimit, oversized, garbage, generic, kit }, false);
+    lib.model().importArchives ({ fresh, atLimit, oversized, garbage, generic, kit, trailing, jpeg }, false);
+    EXPECT_FALSE (lib.thumbs().getChildFile ("Tail.png").exists());
+    EXPECT_FALSE (lib.thumbs().getChildFile ("Photo.png").exists());
+    EXPECT_TRUE (lib.root().getChildFile ("Tail").isDirectory());
 
     EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("Fresh.png")), toString (blue));
     EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("AtLimit.png")).size(), 4194304u);

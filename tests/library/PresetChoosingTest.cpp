@@ -14,11 +14,17 @@ namespace
 // Records each load and whether processing was held off while it ran.
 struct RecordingHost : PresetModelHost
 {
-    void loadPresetFromFile (const juce::File& file) override
+    bool loadPresetFromFile (const juce::File& file) override
     {
         loaded.add (file);
         suspendedDuringLoad.push_back (suspensions > 0);
+        return file.existsAsFile() && ! unreadable.contains (file);
     }
+
+    juce::StringArray samplesMissingFromLastRestore() override { return missing; }
+
+    juce::Array<juce::File> unreadable;
+    juce::StringArray missing;
 
     void suspendProcessingCounted (bool shouldBeSuspended) override { suspensions += shouldBeSuspended ? 1 : -1; }
 
@@ -271,4 +277,38 @@ TEST (PresetChoosing, CraftedNamesNeitherLoadNorReachOutsideTheRoot)
     EXPECT_TRUE (lib.host.loaded.isEmpty());
     EXPECT_EQ (model->lastPresetPackNName, "");
     EXPECT_EQ (readBytes (victim), "{\"keep\": 1}");
+}
+
+TEST (PresetChoosing, OnlyAPresetThatLoadsBecomesCurrentAndProblemsAreKeptForTheUser)
+{
+    Library lib;
+    lib.addPack ("user", { { "Good" }, { "Broken" }, { "Thin" } });
+    auto model = lib.model();
+    const auto presets = lib.home.presets();
+    lib.host.unreadable.add (presets.getChildFile ("user/Broken.orrin"));
+
+    model->choosePreset ("Good", "user");
+    const auto goodIndex = model->currentIndex;
+    EXPECT_EQ (model->lastPresetPackNName, "user/Good.orrin");
+    EXPECT_TRUE (model->lastLoadProblem.isEmpty());
+    EXPECT_TRUE (model->lastChoiceLoaded);
+
+    // Nothing loaded: the current preset stays the one that plays.
+    model->choosePreset ("Broken", "user");
+    EXPECT_EQ (lib.host.loaded.getLast(), presets.getChildFile ("user/Broken.orrin"));
+    EXPECT_EQ (model->lastPresetPackNName, "user/Good.orrin");
+    EXPECT_EQ (model->currentIndex, goodIndex);
+    EXPECT_FALSE (model->lastChoiceLoaded);
+    EXPECT_EQ (model->lastLoadProblem, "The preset \"Broken\" cannot be read; the sound is unchanged.");
+
+    // Loaded without its sample: it is current, and the missing file is named.
+    lib.host.missing = { "kick.wav" };
+    model->choosePreset ("Thin", "user");
+    EXPECT_EQ (model->lastPresetPackNName, "user/Thin.orrin");
+    EXPECT_TRUE (model->lastChoiceLoaded);
+    EXPECT_EQ (model->lastLoadProblem, "The preset \"Thin\" loaded without its sample \"kick.wav\", which is missing.");
+
+    lib.host.missing.clear();
+    model->choosePreset ("Good", "user");
+    EXPECT_TRUE (model->lastLoadProblem.isEmpty());
 }

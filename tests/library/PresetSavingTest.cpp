@@ -1,3 +1,5 @@
+#include "library/ImageReader.h"
+#include "library/PackTestSupport.h"
 #include "library/PresetWriteTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -382,4 +384,94 @@ TEST (PresetSaving, NewPackGetsItsRecordsAndIsListed)
     }
     EXPECT_FALSE (lib.presets().getChildFile ("_temp_").exists());
     EXPECT_FALSE (lib.presets().getSiblingFile ("up").exists());
+}
+
+TEST (PresetSaving, AWriteThatFailsHalfWayLeavesTheLibraryAsItWas)
+{
+    WriteLibrary lib;
+    auto& model = lib.open();
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Warm", "Pads")));
+    const auto pack = lib.presets().getChildFile ("Pads");
+    const auto metadata = pack.getChildFile ("metadata.json");
+    const auto before = readBytes (pack.getChildFile ("Warm.orrin"));
+    const auto recordsBefore = readBytes (metadata);
+    const auto library = packtest::snapshot (lib.presets());
+
+    // Marked read-only by the user: the preset file is written first, and must go back.
+    ASSERT_TRUE (metadata.setReadOnly (true));
+    lib.host.presetName = "Playing";
+    // A sample from outside the pack would be copied into it by a save that goes through.
+    lib.host.load (0, lib.file ("elsewhere/snare.wav", "RIFF"));
+    const int namesShown = lib.log.names.size();
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool()> save;
+    };
+    const Case cases[] = {
+        { "the sound replacing a preset", [&] { return model.savePresetWithMetadata (makeRecord ("Warm", "Pads", { "Lead" })); } },
+        { "the sound as a new preset", [&] { return model.savePresetWithMetadata (makeRecord ("Cold", "Pads")); } },
+        { "an edited text replacing a preset", [&] { return model.saveExistingPresetWithMetadata (makeRecord ("Warm", "Pads"), "{}"); } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        EXPECT_FALSE (c.save());
+        EXPECT_EQ (model.lastFailure, "The pack's records cannot be written.");
+        EXPECT_EQ (readBytes (pack.getChildFile ("Warm.orrin")), before);
+        EXPECT_EQ (readBytes (metadata), recordsBefore);
+        EXPECT_FALSE (pack.getChildFile ("Cold.orrin").exists());
+        EXPECT_EQ (packtest::snapshot (lib.presets()), library) << "no file changed, none added";
+        EXPECT_EQ (lib.host.presetName, "Playing");
+        EXPECT_EQ (lib.log.names.size(), namesShown);
+    }
+    metadata.setReadOnly (false);
+}
+
+TEST (PresetSaving, PackNamesAreTrimmedAndAFailedCreationLeavesNothingBehind)
+{
+    WriteLibrary lib;
+    auto& model = lib.open();
+    const auto thumbs = lib.home.settings().getChildFile ("thumbs");
+    const auto picture = lib.file ("pick.png", {});
+    {
+        juce::FileOutputStream out (picture);
+        juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, 6, 3, true), out);
+    }
+    const auto pack = [] (const juce::String& name)
+    {
+        PackMetadata record;
+        record.name = name;
+        record.author = "Zoe";
+        return record;
+    };
+
+    // A file where the folder would go, and a folder where the thumbnail would go.
+    writeText (lib.presets().getChildFile ("Drones"), "in the way");
+    thumbs.getChildFile ("Keys.png").createDirectory();
+
+    struct Case
+    {
+        juce::String name;
+        juce::String failure;
+    };
+    const Case cases[] = {
+        { "   ", "Type a name for the pack." },
+        { "Drones", "The pack folder cannot be created." },
+        { "Keys", "The pack's thumbnail cannot be written." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto before = packtest::snapshot (lib.home.dir);
+        EXPECT_FALSE (model.createPack (pack (c.name), picture));
+        EXPECT_EQ (model.lastFailure, c.failure);
+        EXPECT_EQ (packtest::snapshot (lib.home.dir), before);
+    }
+
+    ASSERT_TRUE (model.createPack (pack ("  Lush "), picture));
+    EXPECT_TRUE (lib.presets().getChildFile ("Lush/metadataPack.json").existsAsFile());
+    EXPECT_TRUE (model.getPacksStrings().contains ("Lush"));
+    EXPECT_EQ (ImageReader::read (thumbs.getChildFile ("Lush.png"), ImageReader::Role::thumbnail).image.getBounds(), juce::Rectangle<int> (6, 3));
 }

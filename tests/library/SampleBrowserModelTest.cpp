@@ -1,6 +1,7 @@
 #include "library/SampleBrowserModel.h"
 #include "library/AudioFileTestSupport.h"
 #include "library/HostileFiles.h"
+#include "library/HostileImages.h"
 
 #include <gtest/gtest.h>
 
@@ -271,18 +272,26 @@ TEST (SampleBrowserModel, ThumbnailsLoadWithinTheSizeLimit)
         juce::PNGImageFormat().writeImageToStream (juce::Image (juce::Image::RGB, width, height, true), out);
         file.replaceWithData (out.getData(), out.getDataSize());
     };
+    // Chunks after the image data that only a reader going on to the end meets, and pictures
+    // that are no PNG whatever their name says.
+    const auto writeBlock = [&] (const juce::File& file, const juce::MemoryBlock& bytes) { file.replaceWithData (bytes.getData(), bytes.getSize()); };
+    writeBlock (root.file ("TrailingCritical/thumb.png"), hostile::pngWithTrailingChunks ({ hostile::PngChunk { "ZxZx", "boom" } }));
+    writeBlock (root.file ("SecondPalette/thumb.png"), hostile::pngWithTrailingChunks ({ hostile::PngChunk { "PLTE", std::string (6, '\0') } }, true));
+    writeBlock (root.file ("Jpeg/thumb.png"), hostile::jpegOf (8, 6));
+    writeBlock (root.file ("Gif/thumb.png"), hostile::gif (16, 16, 14));
     writeImage (root.file ("Widest/thumb.png"), 4096, 1);
     writeImage (root.file ("TooWide/thumb.png"), 4097, 1);
     writeImage (root.file ("TooTall/thumb.png"), 1, 4097);
 
     SampleBrowserModel model (root.dir);
     model.scanLibrary();
-    ASSERT_EQ (model.packs.size(), 11);
+    ASSERT_EQ (model.packs.size(), 15);
 
     for (const auto& [name, loads] : std::vector<std::pair<const char*, bool>> {
              { "Plain", true }, { "AtLimit", true }, { "Oversized", false },
              { "Garbage", false }, { "Broken", false }, { "Folder", false }, { "None", false },
-             { "Bomb", false }, { "Widest", true }, { "TooWide", false }, { "TooTall", false } })
+             { "Bomb", false }, { "Widest", true }, { "TooWide", false }, { "TooTall", false },
+             { "TrailingCritical", false }, { "SecondPalette", false }, { "Jpeg", false }, { "Gif", false } })
     {
         SCOPED_TRACE (name);
         const auto* pack = findPack (model, name);

@@ -631,9 +631,13 @@ juce::String reservedNameCard()
            "  <rect x=\"16.6\" y=\"20.6\" width=\"239\" height=\"168\" rx=\"8\" fill=\"black\" fill-opacity=\"0.08\"/>\n"
            "  <rect x=\"14.6\" y=\"20.6\" width=\"243\" height=\"172\" rx=\"10\" fill=\"black\" fill-opacity=\"0.05\"/>\n"
            "  <rect x=\"20.6\" y=\"16.6\" width=\"231\" height=\"160\" rx=\"4\" fill=\"url(#card)\" stroke=\"white\" stroke-opacity=\"0.05\" stroke-width=\"1\"/>\n";
-    svg << "  <path fill=\"white\" fill-opacity=\"0.7\" d=\"" << lineOutline ("INVALID PACK NAME", 10.0f, 136.1f, 36.0f) << "\"/>\n";
-    svg << "  <path fill=\"white\" fill-opacity=\"0.4\" d=\"" << lineOutline ("You can't name a pack \"all\"", 8.0f, 136.1f, 64.0f)
-        << lineOutline ("nor \"factory\".", 8.0f, 136.1f, 80.0f) << lineOutline ("Please choose a different name.", 8.0f, 136.1f, 96.0f) << "\"/>\n";
+    // The card is 231 wide; its texts keep 16 clear on either side.
+    constexpr float cardText = 199.0f;
+    svg << "  <path fill=\"white\" fill-opacity=\"0.7\" d=\"" << lineOutline ("INVALID PACK NAME", 10.0f, 136.1f, 36.0f, cardText) << "\"/>\n";
+    // Every name the card refuses, each line well inside the card.
+    svg << "  <path fill=\"white\" fill-opacity=\"0.4\" d=\"" << lineOutline ("\"all\", \"factory\" and \"_temp_\"", 8.0f, 136.1f, 64.0f, cardText)
+        << lineOutline ("are kept for the program.", 8.0f, 136.1f, 80.0f, cardText)
+        << lineOutline ("Please choose a different name.", 8.0f, 136.1f, 96.0f, cardText) << "\"/>\n";
     svg << "  <g transform=\"translate(103.1 129.1)\">\n"
            "    <rect x=\"0.5\" y=\"0.5\" width=\"66\" height=\"31\" rx=\"15.5\" ry=\"15.5\" fill=\"none\" stroke=\"white\" stroke-opacity=\"0.15\" stroke-width=\"1\"/>\n"
            "    <path fill=\"white\" fill-opacity=\"0.7\" d=\"" << wordOutline ("CANCEL", 67) << "\"/>\n  </g>\n</svg>\n";

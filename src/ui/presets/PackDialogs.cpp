@@ -1,5 +1,6 @@
 #include "ui/presets/PackDialogs.h"
 
+#include "library/ImageReader.h"
 #include "library/LibraryFolders.h"
 #include "library/PackFiles.h"
 #include "library/PackImages.h"
@@ -97,8 +98,8 @@ ImageContainer::~ImageContainer()
 
 void ImageContainer::openFileChooser()
 {
-    // JUCE 7 decodes no BMP, so none is offered.
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose an image...", juce::File(), "*.png;*.jpg;*.jpeg;*.gif", false, false, nullptr);
+    // What the checked reader decodes: GIF is not offered, nor BMP.
+    fileChooser = std::make_unique<juce::FileChooser> ("Choose an image...", juce::File(), "*.png;*.jpg;*.jpeg", false, false, nullptr);
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [this] (const juce::FileChooser& chooser) { handleChosenFile (chooser.getResult()); });
 }
@@ -115,11 +116,18 @@ void ImageContainer::handleChosenFile (const juce::File& chosen)
             else
                 juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", nullptr, nullptr);
         }
-        else if (auto decoded = PackImages::loadImage (chosen); decoded.isValid())
+        else if (auto picture = ImageReader::read (chosen, ImageReader::Role::cover); picture.ok())
         {
-            image = decoded;
+            image = picture.image;
             imageFile = chosen;
             repaint();
+            if (onRefused)
+                onRefused ({});
+        }
+        else if (onRefused)
+        {
+            // The picture shown so far stays, and so does the file it came from.
+            onRefused (picture.refusal);
         }
     }
 
@@ -210,7 +218,8 @@ SavePackComponent::SavePackComponent (SourceInfo& source, PresetBrowserModel& br
     packNameEditor.setJustification (juce::Justification::centredLeft);
     packNameEditor.onTextChange = [this]
     {
-        createButton.active = packNameEditor.getTotalNumChars() > 0;
+        // Blanks alone are no name: the pack name is trimmed, as a preset name is.
+        createButton.active = packNameEditor.getText().trim().isNotEmpty();
         createButton.repaint();
     };
 
@@ -232,6 +241,10 @@ SavePackComponent::SavePackComponent (SourceInfo& source, PresetBrowserModel& br
     backButton.onClick = [this] { setVisible (false); };
 
     addAndMakeVisible (imageContainer);
+    imageContainer.onRefused = [this] (const juce::String& reason)
+    {
+        showFailure (reason.isEmpty() ? juce::String() : "The picture cannot be used: " + reason);
+    };
 
     packNameEditor.setInputFilter (new AllowedCharsFilter (30), true);
 
@@ -250,14 +263,27 @@ bool SavePackComponent::isReservedPackName (const juce::String& name)
     return name.equalsIgnoreCase ("all") || name.equalsIgnoreCase ("factory");
 }
 
+bool SavePackComponent::isRefusedPackName (const juce::String& trimmedName)
+{
+    // The scratch folder of the import as well: the next import would delete it.
+    return isReservedPackName (trimmedName) || trimmedName == PackFiles::tempFolderName;
+}
+
+void SavePackComponent::showFailure (const juce::String& text)
+{
+    failureText = text;
+    repaint();
+}
+
 void SavePackComponent::createPack()
 {
     if (! createButton.active)
         return;
 
-    const auto name = packNameEditor.getText();
-    // The scratch folder of the import is refused as well: the next import would delete it.
-    if (isReservedPackName (name) || ! PackFiles::isUsablePackName (name))
+    const auto name = packNameEditor.getText().trim();
+    if (name.isEmpty())
+        return;
+    if (isRefusedPackName (name))
     {
         allFactoryWarning.setVisible (true);
         allFactoryWarning.toFront (false);
@@ -268,14 +294,14 @@ void SavePackComponent::createPack()
     record.name = name;
     record.author = creatorEditor.getText();
 
-    // The thumbnail first: the rescan inside createPack shows it at once.
-    const auto thumbnail = LibraryFolders::childInside (model.settingsFolder.getChildFile ("thumbs"), name + ".png");
-    if (imageContainer.imageFile.existsAsFile() && thumbnail != juce::File())
-        convertImageFileToPng (imageContainer.imageFile, thumbnail);
-
-    if (! model.createPack (record))
+    // The model writes the thumbnail once the pack's folder exists, and nothing at all on a failure.
+    if (! model.createPack (record, imageContainer.imageFile))
+    {
+        showFailure (model.lastFailure);
         return;
+    }
 
+    showFailure ({});
     setVisible (false);
     // Last: the owner may delete this dialog from inside the callback.
     if (onPackCreated)
@@ -359,4 +385,16 @@ void SavePackComponent::paintDialog (juce::Graphics& g, const juce::String& titl
 
     g.setColour (line);
     g.drawRoundedRectangle ((float) iw / 2 + 12, (float) H / 3, (float) iw / 2 - 24, 186.0f, 4.0f, 0.8f);
+
+    paintFailure (g, sourceInfo, failureText, { 13.0f, (float) H - 30.0f, (float) iw - 26.0f, 18.0f }, font);
+}
+
+void paintFailure (juce::Graphics& g, const SourceInfo& sourceInfo, const juce::String& text, juce::Rectangle<float> area, const juce::Font& font)
+{
+    if (text.isEmpty())
+        return;
+    // One line, in the warning red of either theme; a text too long for it ends in an ellipsis.
+    g.setColour (sourceInfo.isLight() ? juce::Colour (0xffc0392bu) : juce::Colour (0xffff6b6bu));
+    g.setFont (font.withHeight (13.0f));
+    g.drawText (text, area, juce::Justification::centredLeft, true);
 }

@@ -19,6 +19,9 @@ juce::Colour darker (juce::Colour c, int times = 1);
 juce::Colour brighter (juce::Colour c, int times = 1);
 } // namespace PackDialogColours
 
+// A failure in one line over area, in the warning colour of the theme; nothing for an empty text.
+void paintFailure (juce::Graphics&, const SourceInfo&, const juce::String& text, juce::Rectangle<float> area, const juce::Font&);
+
 // The UPLOAD / REPLACE pill of the image picker.
 class UploadReplaceButton : public juce::ToggleButton
 {
@@ -51,6 +54,8 @@ public:
 
     // The refusal of a file over maxFileSize; a JUCE warning box unless replaced.
     std::function<void (const juce::String& title, const juce::String& message)> showAlert;
+    // Told why a chosen picture was refused, in one line, or an empty text once one is taken.
+    std::function<void (const juce::String& reason)> onRefused;
 
     juce::Typeface::Ptr typeface;
     juce::int64 maxFileSize = 4194304;
@@ -74,6 +79,12 @@ public:
     void createPack();
     // "all" and "factory" in any case: a pack of either name would break the pack filter.
     static bool isReservedPackName (const juce::String& name);
+    // The names the reserved-name card answers: those above and the import's scratch folder.
+    static bool isRefusedPackName (const juce::String& trimmedName);
+
+    // Shows why the last action failed in one line at the foot of the dialog; empty clears it.
+    void showFailure (const juce::String& text);
+    juce::String failureText;
 
     void paint (juce::Graphics&) override;
     void resized() override;

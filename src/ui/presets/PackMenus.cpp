@@ -3,7 +3,7 @@
 #include "library/JsonReader.h"
 #include "library/LibraryFolders.h"
 #include "library/PackFiles.h"
-#include "library/PackImages.h"
+#include "library/ImageReader.h"
 #include "library/PresetMetadata.h"
 #include "ui/presets/EditPresetComponent.h"
 #include "ui/widgets/SourceInfo.h"
@@ -201,9 +201,9 @@ EditPackComponent::EditPackComponent (SourceInfo& source, PresetBrowserModel& br
     imageContainer.setAlwaysOnTop (true);
 
     const auto thumbnail = thumbnailOf (model, oldMetadata.name);
-    if (auto image = PackImages::loadImage (thumbnail); image.isValid())
+    if (auto picture = ImageReader::read (thumbnail, ImageReader::Role::thumbnail); picture.ok())
     {
-        imageContainer.image = image;
+        imageContainer.image = picture.image;
         imageContainer.imageFile = thumbnail;
     }
 }
@@ -225,41 +225,32 @@ void EditPackComponent::editPack()
         return;
 
     PackMetadata record;
-    record.name = packNameEditor.getText();
+    record.name = packNameEditor.getText().trim();
     record.author = creatorEditor.getText();
+    if (record.name.isEmpty())
+        return;
 
-    // "all" and "factory" break the pack filter; the model refuses the rest (an unusable name or
-    // one another pack already has) and the dialog stays open.
-    if (isReservedPackName (record.name))
+    // "all" and "factory" break the pack filter, and the import deletes its scratch folder; the
+    // model refuses the rest (an unusable name or one another pack already has) and says why.
+    if (record.name != oldMetadata.name && isRefusedPackName (record.name))
     {
         allFactoryWarning.setVisible (true);
         allFactoryWarning.toFront (false);
         return;
     }
-    const bool renamed = record.name != oldMetadata.name;
-    if (renamed && (! PackFiles::isUsablePackName (record.name) || LibraryFolders::childInside (model.presetFolder, record.name).exists()))
-        return;
 
-    // A new picture goes onto the old name first; the rename then moves it along.
-    const auto target = thumbnailOf (model, oldMetadata.name);
+    // A picture still showing the thumbnail the dialog opened with is no new picture.
     const auto picked = imageContainer.imageFile;
-    juce::File previous;
-    juce::MemoryBlock previousBytes;
-    if (picked.existsAsFile() && target != juce::File() && picked != target)
-    {
-        if (target.existsAsFile())
-            target.loadFileAsData (previousBytes);
-        convertImageFileToPng (picked, target);
-    }
+    const auto picture = picked.existsAsFile() && picked != thumbnailOf (model, oldMetadata.name) ? picked : juce::File();
 
-    if (! model.editPack (oldMetadata, record))
+    // On a refusal the model has changed nothing, the thumbnail included.
+    if (! model.editPack (oldMetadata, record, picture))
     {
-        // Nothing changes on a refusal, the thumbnail included.
-        if (! previousBytes.isEmpty())
-            target.replaceWithData (previousBytes.getData(), previousBytes.getSize());
+        showFailure (model.lastFailure);
         return;
     }
 
+    showFailure ({});
     setVisible (false);
     // Last: the owner deletes this dialog from inside the callback.
     if (onPackEdited)

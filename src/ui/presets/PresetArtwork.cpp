@@ -1,6 +1,6 @@
 #include "ui/presets/PresetArtwork.h"
 
-#include "library/PngCheck.h"
+#include "library/ImageReader.h"
 #include "ui/widgets/SourceInfo.h"
 
 #include <BinaryData.h>
@@ -51,13 +51,6 @@ void followTheme (juce::Drawable& drawable, const SourceInfo& sourceInfo, juce::
 
 juce::Image loadCheckedImage (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return {};
-
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || ! PngCheck::decodes (bytes))
-        return {};
-
-    return juce::ImageFileFormat::loadFrom (bytes.getData(), bytes.getSize());
+    return ImageReader::read (file, ImageReader::Role::thumbnail).image;
 }
 } // namespace PresetArtwork

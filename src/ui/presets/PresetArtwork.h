@@ -38,7 +38,7 @@ juce::Colour lightAccent (const SourceInfo& sourceInfo);
 // the result, so the swap has to be made on every paint.
 void followTheme (juce::Drawable& drawable, const SourceInfo& sourceInfo, juce::Colour stored);
 
-// A pack cover: the file must stay inside `folder` and pass the PNG check before it is decoded;
-// otherwise an invalid image.
+// A pack thumbnail through the checked reader (a PNG of at most 4096 a side); otherwise an invalid
+// image.
 juce::Image loadCheckedImage (const juce::File& file);
 } // namespace PresetArtwork

@@ -76,7 +76,8 @@ PresetDetailsDialog::PresetDetailsDialog (SourceInfo& source, PresetBrowserModel
     {
         if (auto* dialog = self.getComponent())
         {
-            const auto pack = dialog->savePackComponent.packNameEditor.getText();
+            // The pack is made under the trimmed name.
+            const auto pack = dialog->savePackComponent.packNameEditor.getText().trim();
             dialog->packSelector.update (dialog->userPacks(), pack);
             dialog->rememberPack (pack);
             dialog->updateSaveButton();
@@ -133,6 +134,8 @@ void PresetDetailsDialog::save()
     const auto pack = chosenPack();
     if (name.isEmpty() || pack.isEmpty())
         return;
+    failureText.clear();
+    repaint();
     if (PresetDialogFrame::isReservedName (name))
     {
         showInitWarning();
@@ -164,6 +167,15 @@ void PresetDetailsDialog::save()
 
     if (write (record))
         close();
+    else
+        showWriteFailure();
+}
+
+void PresetDetailsDialog::showWriteFailure()
+{
+    // The dialog stays open with its fields; its foot says what failed.
+    failureText = model.lastFailure.isNotEmpty() ? model.lastFailure : juce::String ("The preset cannot be saved.");
+    repaint();
 }
 
 void PresetDetailsDialog::close()
@@ -228,8 +240,13 @@ void PresetDetailsDialog::showOverwritePrompt (const PresetMetadata& record, con
 void PresetDetailsDialog::answerOverwrite (bool overwrite, const PresetMetadata& record, const juce::File& target)
 {
     // A failed write leaves the answer undone: the dialog stays with its fields.
-    if (overwrite && replace (record, target))
-        close();
+    if (overwrite)
+    {
+        if (replace (record, target))
+            close();
+        else
+            showWriteFailure();
+    }
 
     if (auto* prompt = overwritePrompt.get())
     {
@@ -256,6 +273,7 @@ void PresetDetailsDialog::paint (juce::Graphics& g)
         lastTheme = sourceInfo.currentTheme();
     }
     PresetDialogFrame::paint (g, sourceInfo, kind, getWidth(), getHeight(), font, title);
+    paintFailure (g, sourceInfo, failureText, { 13.0f, (float) getHeight() - 30.0f, (float) getWidth() - 32.0f, 18.0f }, font);
 }
 
 void PresetDetailsDialog::resized()

@@ -54,6 +54,8 @@ public:
     SavePackComponent savePackComponent;
     std::unique_ptr<OverwritePresetComponent> overwritePrompt;
     std::unique_ptr<InitWarningComponent> initWarning;
+    // Why the last save failed, shown in one line at the dialog's foot; empty when none did.
+    juce::String failureText;
 
 protected:
     PresetDetailsDialog (SourceInfo& sourceInfo, PresetBrowserModel& model, PresetDialogFrame::Kind kind, juce::String title);
@@ -72,6 +74,7 @@ protected:
 
 private:
     void close();
+    void showWriteFailure();
     void showInitWarning();
     void showOverwritePrompt (const PresetMetadata& record, const juce::File& target);
     void answerOverwrite (bool overwrite, const PresetMetadata& record, const juce::File& target);

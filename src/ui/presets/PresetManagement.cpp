@@ -40,6 +40,14 @@ PresetManagement::PresetManagement (DravikAudioProcessor& p, PresetBrowserModel&
     presetSelection.onClick = [this] { showOrNotPresetSelectionComponent(); };
     presetModel.listeners.push_back (this);
 
+    // After each preset the fade loaded, or failed to: the browser marks what plays now, and a
+    // preset that did not load whole says so.
+    presetModel.onPresetChosen = [self = juce::Component::SafePointer<PresetManagement> (this)]
+    {
+        if (auto* bar = self.getComponent())
+            bar->presetChosen();
+    };
+
     viewToggles.onSelect = [this] (int view)
     {
         if (viewChanged)
@@ -91,6 +99,22 @@ PresetManagement::~PresetManagement()
 {
     auto& listeners = presetModel.listeners;
     listeners.erase (std::remove (listeners.begin(), listeners.end(), this), listeners.end());
+}
+
+void PresetManagement::presetChosen()
+{
+    if (updateBrowserPosition)
+        updateBrowserPosition();
+
+    const auto problem = presetModel.lastLoadProblem;
+    if (problem.isEmpty())
+        return;
+
+    const juce::String title (presetModel.lastChoiceLoaded ? "Sample Missing" : "Preset Not Loaded");
+    if (showAlert)
+        showAlert (title, problem);
+    else
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, problem, "OK", nullptr, nullptr);
 }
 
 void PresetManagement::paint (juce::Graphics& g)
@@ -146,11 +170,12 @@ void PresetManagement::step (int direction)
         // A rescan can shorten the list under the index; it is wrapped into the list first.
         const int current = std::max (0, presetModel.currentIndex) % count;
         const int chosen = direction < 0 ? (current == 0 ? count - 1 : current - 1) : (current + 1) % count;
+        // The index moves at once, so that the next step goes on past a preset that will not
+        // load; the preset becomes the current one only once it has loaded.
         presetModel.currentIndex = chosen;
 
         const auto file = siblings[chosen];
         const auto pack = file.getParentDirectory().getFileName();
-        presetModel.lastPresetPackNName = pack + "/" + file.getFileName();
         // The preset loads once the output has faded to silence.
         processor.presetsFadeProcessor.requestFade (file.getFileNameWithoutExtension(), pack);
     }

@@ -64,6 +64,9 @@ TEST (PackDialogsDisplayTest, EachDialogShowsOverTheBrowser)
         newPack->setBounds (browser.getLocalBounds());
         browser.addAndMakeVisible (*newPack);
         snap ("newpack");
+        newPack->showFailure ("The pack folder cannot be created.");
+        snap ("newpackfailure");
+        newPack->showFailure ({});
         newPack->allFactoryWarning.setVisible (true);
         snap ("reservedname");
         newPack.reset();

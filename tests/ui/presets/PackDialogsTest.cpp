@@ -1,3 +1,5 @@
+#include "library/ImageReader.h"
+#include "library/HostileImages.h"
 #include "library/PackImages.h"
 #include "library/PackTestSupport.h"
 #include "support/UiTestSupport.h"
@@ -71,10 +73,14 @@ TEST (SavePackComponent, CreateFollowsTheNameFieldAndClosingKeepsTheTexts)
     EXPECT_TRUE (d.isVisible());
     EXPECT_FALSE (p.lib.root().exists() && p.lib.root().getNumberOfChildFiles (juce::File::findDirectories) > 0);
 
-    // Blanks count as a name; a hyphen and "!" are dropped as they are typed.
+    // Blanks alone are no name; a hyphen and "!" are dropped as they are typed.
     d.packNameEditor.insertTextAtCaret ("  ");
     drainMessages();
-    EXPECT_TRUE (d.createButton.active);
+    EXPECT_FALSE (d.createButton.active);
+    d.createButton.triggerClick();
+    drainMessages();
+    EXPECT_TRUE (d.isVisible());
+    EXPECT_EQ (p.lib.root().getNumberOfChildFiles (juce::File::findDirectories), 0);
     d.packNameEditor.clear();
     d.packNameEditor.insertTextAtCaret ("Dark-Pads!");
     drainMessages();
@@ -140,7 +146,7 @@ TEST (SavePackComponent, WritesThePickedPictureAsThePacksThumbnail)
     p.create ("Drones", "Someone Else");
     EXPECT_EQ (readBytes (p.pack ("Drones").getChildFile ("metadata.json")), R"([{"name": "Hum"}])");
     EXPECT_EQ (readBytes (p.pack ("Drones").getChildFile ("metadataPack.json")), R"([{"author": "Jo"},  {"plugin":"grain"}])");
-    EXPECT_EQ (PackImages::loadImage (thumbnail).getBounds(), juce::Rectangle<int> (4, 4));
+    EXPECT_EQ (ImageReader::read (thumbnail, ImageReader::Role::thumbnail).image.getBounds(), juce::Rectangle<int> (4, 4));
     EXPECT_EQ (p.created, 2);
 }
 
@@ -152,7 +158,7 @@ TEST (SavePackComponent, RefusesReservedNamesWithTheWarning)
         bool refused;
     };
     const Case cases[] = { { "All", true },      { "FACTORY", true },   { "factory", true }, { "_temp_", true },
-                           { "all ", false },    { "factory2", false }, { "my all", false } };
+                           { " all ", true },    { "factory2", false }, { "my all", false } };
 
     for (const auto& c : cases)
     {
@@ -217,7 +223,11 @@ TEST (ImageContainer, AcceptsPicturesUpToFourMegabytes)
     auto truncated = pngBytes (juce::Colours::blue);
     truncated.setSize (truncated.getSize() - 20);
     for (const auto& refused : { writeFile (lib.home.dir.getChildFile ("cut.png"), truncated), lib.home.dir.getChildFile ("missing.png"),
-                                 lib.home.dir, juce::File() })
+                                 lib.home.dir, juce::File(),
+                                 writeFile (lib.home.dir.getChildFile ("cut.jpg"), hostile::jpegCut (24)),
+                                 writeFile (lib.home.dir.getChildFile ("huge.jpg"), hostile::jpegClaiming (65535, 65535)),
+                                 writeFile (lib.home.dir.getChildFile ("tail.png"), hostile::pngWithTrailingChunks ({ hostile::PngChunk { "ZxZx", "boom" } })),
+                                 writeFile (lib.home.dir.getChildFile ("lzw.gif"), hostile::gif (16, 16, 14)) })
     {
         picker.handleChosenFile (refused);
         EXPECT_FALSE (picker.image.isValid()) << refused.getFullPathName();
@@ -238,4 +248,70 @@ TEST (ImageContainer, AcceptsPicturesUpToFourMegabytes)
     EXPECT_GT (centre.getGreen(), centre.getRed());
     EXPECT_EQ (image.getPixelAt (20, 93).getAlpha(), 0);
     drainMessages();
+}
+
+TEST (SavePackComponent, AFailedCreationOrARefusedPictureIsToldInTheDialog)
+{
+    const auto warningShown = [] (juce::Component& dialog)
+    {
+        const auto image = renderComponent (dialog);
+        for (int y = dialog.getHeight() - 30; y < dialog.getHeight() - 12; ++y)
+            for (int x = 13; x < 300; ++x)
+                if (const auto p = image.getPixelAt (x, y); p.getRed() > 150 && p.getRed() > p.getGreen() + 60)
+                    return true;
+        return false;
+    };
+
+    NewPack p;
+    auto& d = p.dialog;
+    EXPECT_FALSE (warningShown (d));
+
+    // A picture is taken; a GIF after it is refused in one line and the first picture stays.
+    const auto png = writeFile (p.lib.home.dir.getChildFile ("pic.png"), pngBytes (juce::Colours::red));
+    d.imageContainer.handleChosenFile (png);
+    d.imageContainer.handleChosenFile (writeFile (p.lib.home.dir.getChildFile ("moving.gif"), hostile::gif (16, 16, 2)));
+    EXPECT_EQ (d.failureText, "The picture cannot be used: GIF pictures are not taken: choose a PNG or JPEG.");
+    EXPECT_EQ (d.imageContainer.imageFile, png);
+    EXPECT_TRUE (d.imageContainer.image.isValid());
+    EXPECT_TRUE (warningShown (d));
+
+    // A file where the pack's folder would go: no pack, no orphan thumbnail, and the reason.
+    writeText (p.lib.root().getChildFile ("Drones"), "in the way");
+    p.create ("Drones", "Jo");
+    EXPECT_TRUE (d.isVisible());
+    EXPECT_EQ (p.created, 0);
+    EXPECT_EQ (d.failureText, "The pack folder cannot be created.");
+    EXPECT_FALSE (p.lib.thumbs().getChildFile ("Drones.png").exists());
+    EXPECT_TRUE (warningShown (d));
+
+    // The same dialog then creates another pack, and the line is gone.
+    p.create ("  Hum  ", "Jo");
+    EXPECT_EQ (p.created, 1);
+    EXPECT_TRUE (p.pack ("Hum").isDirectory());
+    EXPECT_TRUE (p.lib.thumbs().getChildFile ("Hum.png").existsAsFile());
+    EXPECT_TRUE (d.failureText.isEmpty());
+}
+
+TEST (SavePackComponent, TheReservedNameCardKeepsItsTextsInsideTheCard)
+{
+    NewPack p;
+    auto* card = p.dialog.allFactoryWarning.card.get();
+    ASSERT_NE (card, nullptr);
+
+    juce::Image image (juce::Image::ARGB, 273, 202, true);
+    {
+        juce::Graphics g (image);
+        card->drawAt (g, 0.0f, 0.0f, 1.0f);
+    }
+    // The card: 231 x 160 at (20.6, 16.6). Light pixels are text; none may lie outside it.
+    const juce::Rectangle<int> inside (21, 17, 230, 159);
+    int textPixels = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (const auto c = image.getPixelAt (x, y); c.getAlpha() > 60 && c.getBrightness() > 0.4f)
+            {
+                ++textPixels;
+                EXPECT_TRUE (inside.contains (x, y)) << x << ", " << y;
+            }
+    EXPECT_GT (textPixels, 300);
 }

@@ -1,3 +1,4 @@
+#include "library/ImageReader.h"
 #include "library/FactoryContent.h"
 #include "library/HostileFiles.h"
 #include "library/PackImages.h"
@@ -299,7 +300,7 @@ TEST_F (PackMenusTest, EditPackOpensFilledAndSavesOnlyWhatChanged)
     editDialog()->saveButton.triggerClick();
     drainMessages();
     EXPECT_FALSE (thumbs().getChildFile ("Keys.png").exists());
-    EXPECT_EQ (PackImages::loadImage (thumbs().getChildFile ("Ivory.png")).getBounds(), juce::Rectangle<int> (8, 2));
+    EXPECT_EQ (ImageReader::read (thumbs().getChildFile ("Ivory.png"), ImageReader::Role::thumbnail).image.getBounds(), juce::Rectangle<int> (8, 2));
     bool shown = false;
     for (auto& row : browser->packsList.rows)
         shown |= row->name == "Ivory" && row->hasThumbnail;
@@ -319,7 +320,7 @@ TEST_F (PackMenusTest, EditPackRefusesReservedTakenAndScratchNames)
         const char* name;
         bool warning;
     };
-    for (const auto& c : { Case { "All", true }, Case { "FACTORY", true }, Case { "Pads", false }, Case { "_temp_", false } })
+    for (const auto& c : { Case { "All", true }, Case { "FACTORY", true }, Case { "Pads", false }, Case { "_temp_", true } })
     {
         PackMenus::openEditPackDialog (*browser, "Bass");
         auto* dialog = editDialog();
@@ -332,6 +333,8 @@ TEST_F (PackMenusTest, EditPackRefusesReservedTakenAndScratchNames)
         ASSERT_EQ (editDialog(), dialog) << c.name;
         EXPECT_TRUE (dialog->isVisible()) << c.name;
         EXPECT_EQ (dialog->allFactoryWarning.isVisible(), c.warning) << c.name;
+        // A taken name is no reserved one: the dialog says so in its line.
+        EXPECT_EQ (dialog->failureText, c.warning ? juce::String() : "A pack named \"Pads\" exists already.") << c.name;
         EXPECT_TRUE (pack ("Bass").isDirectory()) << c.name;
         EXPECT_EQ (bytesOf (thumbnail), before) << c.name;
         EXPECT_TRUE (pack ("Pads").getChildFile ("Warm.orrin").existsAsFile()) << c.name;

@@ -92,13 +92,15 @@ TEST (PresetNavigation, ArrowsStepThroughTheListAndWrapAround)
         model.siblings = fakeSiblings (root, c.count);
         model.currentIndex = c.start;
         fade.pendingPresetName = {};
+        model.lastPresetPackNName = "Before/Loaded.orrin";
         const auto calls = rig.browserPositionCalls;
 
         (c.direction < 0 ? bar.leftButton : bar.rightButton).onClick();
 
         EXPECT_EQ (model.currentIndex, c.expected);
         const auto chosen = model.siblings[c.expected];
-        EXPECT_EQ (model.lastPresetPackNName, chosen.getParentDirectory().getFileName() + "/" + chosen.getFileName());
+        // The index moves at once; the preset becomes the current one once it has loaded.
+        EXPECT_EQ (model.lastPresetPackNName, "Before/Loaded.orrin");
         EXPECT_EQ (fade.pendingPresetName, chosen.getFileNameWithoutExtension());
         EXPECT_EQ (fade.pendingPackName, chosen.getParentDirectory().getFileName());
         EXPECT_EQ (fade.loadPending.load(), 1);
@@ -135,9 +137,10 @@ TEST (PresetNavigation, TheChosenPresetLoadsAfterTheFadeAndItsNameShowsInCapital
     model.siblings = { init };
     model.currentIndex = 0;
     rig.bar->updateName ("something else");
+    model.lastPresetPackNName = "Before/Loaded.orrin";
 
     rig.bar->rightButton.onClick();
-    EXPECT_EQ (model.lastPresetPackNName, "factory/init.orrin");
+    EXPECT_EQ (model.lastPresetPackNName, "Before/Loaded.orrin") << "the current preset moves once it has loaded";
     EXPECT_EQ (rig.bar->presetSelection.presetName, "SOMETHING ELSE") << "nothing loads before the fade-out";
 
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil (
@@ -330,4 +333,54 @@ TEST (PresetBrowserOpening, ThePressAfterACloseOpensAFreshBrowserAndItsCloseButt
     close->onClick();
     EXPECT_EQ (rig.holder.child, nullptr);
     EXPECT_EQ (rig.popupReports, (std::vector<bool> { true, false, true, false }));
+}
+
+TEST (PresetNavigation, APresetThatDoesNotLoadWholeIsToldAndOnlyWhatLoadedIsMarked)
+{
+    BarRig rig;
+    auto& model = rig.model();
+    ASSERT_TRUE (FactoryContent::installIfMissing (model.presetFolder));
+    const auto user = model.presetFolder.getChildFile ("User");
+    const auto broken = user.getChildFile ("Broken.orrin");
+    const auto thin = user.getChildFile ("Thin.orrin");
+    ASSERT_TRUE (user.createDirectory());
+    ASSERT_TRUE (broken.replaceWithText ("{ not a preset"));
+    auto state = juce::JSON::parse (model.presetFolder.getChildFile ("factory/init.orrin"));
+    ASSERT_NE (state.getDynamicObject(), nullptr);
+    state.getDynamicObject()->setProperty ("file1", "/nowhere/kick.wav");
+    state.getDynamicObject()->setProperty ("genericSampleRoot", false);
+    ASSERT_TRUE (thin.replaceWithText (juce::JSON::toString (state)));
+
+    std::vector<std::pair<juce::String, juce::String>> alerts;
+    rig.bar->showAlert = [&alerts] (const juce::String& title, const juce::String& message) { alerts.emplace_back (title, message); };
+    model.siblings = { broken, thin };
+    model.currentIndex = 1;
+    model.lastPresetPackNName = "Before/Loaded.orrin";
+
+    const auto stepAndLoad = [&rig]
+    {
+        const auto calls = rig.browserPositionCalls;
+        rig.bar->rightButton.onClick();
+        return quenloft_test::runMessageLoopUntil (
+            [&rig, calls]
+            {
+                rig.harness.render (512);
+                return rig.processor().presetsFadeProcessor.loadPending.load() == 0 && rig.browserPositionCalls > calls + 1;
+            },
+            5000);
+    };
+
+    ASSERT_TRUE (stepAndLoad());
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0].first, "Preset Not Loaded");
+    EXPECT_EQ (alerts[0].second, "The preset \"Broken\" cannot be read; the sound is unchanged.");
+    EXPECT_EQ (model.lastPresetPackNName, "Before/Loaded.orrin");
+    EXPECT_EQ (model.currentIndex, 0) << "the arrows go on past it";
+
+    ASSERT_TRUE (stepAndLoad());
+    ASSERT_EQ (alerts.size(), 2u);
+    EXPECT_EQ (alerts[1].first, "Sample Missing");
+    EXPECT_EQ (alerts[1].second, "The preset \"Thin\" loaded without its sample \"kick.wav\", which is missing.");
+    EXPECT_EQ (model.lastPresetPackNName, "User/Thin.orrin");
+    EXPECT_EQ (rig.bar->presetSelection.presetName, "THIN");
 }

@@ -40,6 +40,20 @@ struct BothDialogs
 };
 } // namespace
 
+namespace
+{
+// Whether the foot line of a dialog shows text in the warning colour.
+bool showsWarningLine (juce::Component& dialog)
+{
+    const auto image = quenloft_test::renderComponent (dialog);
+    for (int y = dialog.getHeight() - 30; y < dialog.getHeight() - 12; ++y)
+        for (int x = 13; x < juce::jmin (300, dialog.getWidth()); ++x)
+            if (const auto p = image.getPixelAt (x, y); p.getRed() > 150 && p.getRed() > p.getGreen() + 60)
+                return true;
+    return false;
+}
+} // namespace
+
 TEST (PresetDialogLayout, BothDialogsPlaceTheirFieldsInThreeColumns)
 {
     BothDialogs dialogs;
@@ -338,6 +352,35 @@ TEST (SavePresetDialog, AFailedWriteKeepsTheDialogOpen)
     EXPECT_TRUE (d->isVisible());
     EXPECT_EQ (rig.popupReports, (std::vector<bool> { true }));
     EXPECT_NE (rig.bar->presetSelection.presetName, "NOWHERE");
+    // The dialog says what failed, in one line at its foot.
+    EXPECT_EQ (d->failureText, "The pack folder cannot be created.");
+    EXPECT_TRUE (showsWarningLine (*d));
+
+    // Replacing a preset whose pack records are read-only: both files stay as they were.
+    const auto preset = rig.file ("P/A.orrin"), records = rig.file ("P/metadata.json");
+    const auto presetBefore = preset.loadFileAsString(), recordsBefore = records.loadFileAsString();
+    ASSERT_TRUE (records.setReadOnly (true));
+    choosePack (d->packSelector, "P");
+    typeName (*d, "A");
+    d->save();
+    ASSERT_NE (d->overwritePrompt, nullptr);
+    d->overwritePrompt->onAnswer (true);
+    drainMessages();
+    EXPECT_TRUE (d->isVisible());
+    EXPECT_EQ (d->failureText, "The pack's records cannot be written.");
+    EXPECT_EQ (preset.loadFileAsString(), presetBefore);
+    EXPECT_EQ (records.loadFileAsString(), recordsBefore);
+    records.setReadOnly (false);
+
+    // The next attempt starts with a clean foot.
+    choosePack (d->packSelector, "P");
+    typeName (*d, "Elsewhere");
+    d->save();
+    // Saved: the dialog hides at once and goes with the posted close.
+    EXPECT_TRUE (d->failureText.isEmpty());
+    EXPECT_FALSE (d->isVisible());
+    drainMessages();
+    EXPECT_EQ (rig.holder.child, nullptr);
 }
 
 TEST (SavePresetDialog, PackChoicesAndNewPacksAreRememberedEvenOnCancel)
@@ -349,12 +392,13 @@ TEST (SavePresetDialog, PackChoicesAndNewPacksAreRememberedEvenOnCancel)
 
     d->packSelector.comboBox.setSelectedId (PackSelector::newPackId, juce::sendNotificationSync);
     EXPECT_TRUE (d->savePackComponent.isVisible());
-    // The new-pack dialog made its pack and hid itself.
-    rig.file ("New").createDirectory();
-    rig.rescan();
-    d->savePackComponent.packNameEditor.setText ("New");
-    d->savePackComponent.setVisible (false);
-    d->savePackComponent.onPackCreated();
+    // The new-pack dialog makes its pack under the trimmed name, hides itself and hands it over.
+    d->savePackComponent.packNameEditor.setText ("  New ", true);
+    drainMessages();
+    d->savePackComponent.createButton.triggerClick();
+    drainMessages();
+    EXPECT_TRUE (rig.file ("New").isDirectory());
+    EXPECT_FALSE (d->savePackComponent.isVisible());
     EXPECT_EQ (d->chosenPack(), "New");
     EXPECT_EQ (rig.model().lastSavePack, "New");
 
