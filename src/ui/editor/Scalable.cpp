@@ -537,8 +537,8 @@ void Scalable::layOutDesign (juce::Rectangle<int> area)
     };
     auto smallKnob = [] (RBigKnob& knob, juce::Rectangle<int> bounds, float inset)
     {
+        knob.setKnobPadding (inset);
         knob.setBounds (bounds);
-        knob.knobPadding = inset;
     };
 
     designLabel (designLabel1, { 0, 376, 305, 20 }, "GRAINS");

@@ -439,7 +439,14 @@ TEST (ScalableViewsTest, TemplateButtonsAskForTheirTemplateAndPanicForAFadedStop
         EXPECT_EQ (rig.host->presetsFadeProcessor.pendingPackName, "factory");
     }
 
+    // The pointer finds each button over its whole cell: the help icon beside the Init button
+    // takes no clicks from it.
     ScalableRig rig;
+    for (auto& button : rig.content->templateButtons)
+        for (const auto at : { button.getBounds().getCentre(), button.getBounds().getBottomRight() - juce::Point<int> (1, 1),
+                               button.getPosition() })
+            EXPECT_EQ (rig.content->getComponentAt (at), &button) << button.getName() << " at " << at.toString();
+
     EXPECT_FALSE (rig.host->swapFadeOutRequested.load());
     rig.content->panicButton.onClick();
     EXPECT_TRUE (rig.host->swapFadeOutRequested.load());
