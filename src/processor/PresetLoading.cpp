@@ -22,7 +22,7 @@ void DravikAudioProcessor::loadPresetFromFile (const juce::File& file)
 
     const auto name = file.getFileNameWithoutExtension();
     presetBrowserModel.notifyNameChanged (name);
-    presetName = name;
+    setPresetNameShown (name);
 }
 
 void DravikAudioProcessor::loadTemplate (juce::String name)

@@ -112,7 +112,7 @@ DravikAudioProcessorEditor::DravikAudioProcessorEditor (DravikAudioProcessor& p,
     applyOpenGLSwitch (openGLSwitch.get());
 
     // The preset name follows every restored state; the content posts the call to this thread.
-    scalable.afterStateRestored = [this] { setPresetName (audioProcessor.presetName); };
+    scalable.afterStateRestored = [this] (const juce::String& presetName) { setPresetName (presetName); };
 
     // The frame of the visualiser is cached here, for the render thread.
     scalable.sampleWindow.addComponentListener (this);
