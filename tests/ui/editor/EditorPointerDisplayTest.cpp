@@ -95,7 +95,16 @@ TEST_F (EditorPointerDisplayTest, TheMainMenuClosesOnEscapeASecondPressAndAnyCli
     quenloft_test::runMessageLoopFor (300);
     EXPECT_FALSE (menu.isVisible());
 
+    // Clicks inside it keep it open, the theme swatch's whole repaint of the editor included.
     open();
+    auto& palette = *rig->host->host.palettePicker;
+    const auto themeBefore = palette.getIndex();
+    ASSERT_TRUE (clickAt (centreOnScreen (menu.themeButton)));
+    EXPECT_TRUE (eventually ([&] { return palette.getIndex() != themeBefore; }));
+    ASSERT_TRUE (clickAt (menu.localPointToGlobal (menu.saveRow.getCentre())));
+    quenloft_test::runMessageLoopFor (300);
+    EXPECT_TRUE (menu.isVisible());
+
     ASSERT_TRUE (xdotool ({ "key", "Escape" }));
     EXPECT_TRUE (eventually ([&] { return ! menu.isVisible(); }));
 
