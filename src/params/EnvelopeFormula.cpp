@@ -77,10 +77,10 @@ juce::Point<double> EnvelopeFormula::movePoint (int index, double x, double y, b
     if (n >= numEnvelopePoints)
     {
         const float stageValues[] = {
-            static_cast<float> (points[1].x / maxStageLength),
-            static_cast<float> ((points[2].x - points[1].x) / maxStageLength),
+            stageValueFor (points[1].x / maxStageLength),
+            stageValueFor ((points[2].x - points[1].x) / maxStageLength),
             static_cast<float> (points[2].y),
-            static_cast<float> ((points[3].x - points[2].x) / maxStageLength),
+            stageValueFor ((points[3].x - points[2].x) / maxStageLength),
         };
 
         for (size_t i = 0; i < attachments.size(); ++i)
@@ -96,6 +96,21 @@ juce::Point<double> EnvelopeFormula::movePoint (int index, double x, double y, b
     }
 
     return { point.x, point.y };
+}
+
+float EnvelopeFormula::stageFractionFor (float value) noexcept
+{
+    return static_cast<float> (std::pow (2.0, 13.0 * (std::pow (static_cast<double> (value), 1.0 / 8.0) - 1.0)));
+}
+
+float EnvelopeFormula::stageValueFor (double fraction) noexcept
+{
+    // Below the shortest stage (2^-13) the point stands on its predecessor: value 0.
+    if (! (fraction > 1.0 / 8192.0))
+        return 0.0f;
+    if (fraction >= 1.0)
+        return 1.0f;
+    return static_cast<float> (std::pow (1.0 + std::log2 (fraction) / 13.0, 8.0));
 }
 
 // The envelope always keeps its four points and their tensions come from the parameters.
@@ -122,8 +137,7 @@ void EnvelopeFormula::applyStageValue (int stage, float value)
     else
     {
         // Stage times are exponential in the parameter; the curve shows them on that scale.
-        const auto factor = static_cast<float> (std::pow (2.0, 13.0 * (std::pow (static_cast<double> (v), 1.0 / 8.0) - 1.0)));
-        const auto length = maxStageLength * static_cast<double> (factor);
+        const auto length = maxStageLength * static_cast<double> (stageFractionFor (v));
 
         if (stage == 0)
         {

@@ -29,6 +29,13 @@ public:
     // Sets the tension of the segment that ends at point segment + 1. Message thread.
     void applySegmentTension (int segment, float tension);
 
+    // A stage's length as a fraction of maxStageLength for its parameter's value: exponential,
+    // 2^-13 at 0 and 1 at 1. stageValueFor is the inverse, the value a dragged point writes, so
+    // that the point stays where it was dropped when the value comes back from the parameter (a
+    // reload, an undo, a controller).
+    static float stageFractionFor (float value) noexcept;
+    static float stageValueFor (double fraction) noexcept;
+
     std::vector<EnvelopeAttachment*> attachments;
     std::vector<EnvelopeTensionAttachment*> tensionAttachments;
     double maxStageLength = 0.33;

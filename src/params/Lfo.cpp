@@ -107,7 +107,7 @@ float Lfo::valueAt (float t, QuenloftCore::ModifiersState& state)
     if (y == 1.0f)
         return depth;
 
-    const float multiplier = std::exp2 (std::floor (3.0f * modulus->get()));
+    const float multiplier = static_cast<float> (1 << modulusExponent (modulus->get()));
     return std::fmod (y * multiplier, 1.0f) * depth;
 }
 

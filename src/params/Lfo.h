@@ -5,6 +5,9 @@
 #include "params/Modifier.h"
 #include "params/Scaling.h"
 
+#include <algorithm>
+#include <cmath>
+
 // A low-frequency oscillator: plays its user-drawn cycle at a tempo division, a frequency in hertz
 // or a number of grains per cycle, from each voice's own phase or from a phase shared by all
 // voices, and can fold its output back into 0..1 several times.
@@ -46,6 +49,14 @@ public:
 
     // The gain parameter's own value, unmodulated.
     float getAmount() override;
+
+    // The one rule for the modulus: the cycle's values are multiplied by 2 to this power (0 to 3)
+    // and wrapped into 0..1. The panel's knob, its folded curve and the value text take the same
+    // step, so what is shown is what sounds.
+    static int modulusExponent (float modulusValue) noexcept
+    {
+        return static_cast<int> (std::clamp (std::floor (3.0f * modulusValue), 0.0f, 3.0f));
+    }
 
     // Advances the free-running phase by one block at the rate of the latest evaluation.
     void endOfBuffer (int numSamples) override;

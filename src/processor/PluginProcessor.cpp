@@ -196,7 +196,7 @@ void DravikAudioProcessor::showSlotsAndPreset (SampleDisplay& display)
         display.giveWaveformData (waveformOf (1), 2);
     else
         display.removeSecondSample();
-    display.setPresetName (presetName);
+    display.setPresetName (copyShownTexts().presetName);
     display.setSampleToggles (1, sample1.doesNormalization, sample1.doesRepitching);
     display.setSampleToggles (2, sample2.doesNormalization, sample2.doesRepitching);
 }

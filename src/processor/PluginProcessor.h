@@ -129,8 +129,8 @@ public:
     bool loadPresetFromFile (const juce::File& file) override;
     juce::StringArray samplesMissingFromLastRestore() override { return missingSamples; }
     void loadTemplate (juce::String name);
-    juce::String getCurrentPresetName() override { return presetName; }
-    void setCurrentPresetName (const juce::String& name) override { presetName = name; }
+    juce::String getCurrentPresetName() override { return copyShownTexts().presetName; }
+    void setCurrentPresetName (const juce::String& name) override { setPresetNameShown (name); }
 
     // Any thread: the effects are prepared again, their type setters forgotten and every effect
     // parameter applied again, by the audio thread at its next block (or by the next
@@ -184,7 +184,29 @@ public:
     FXModelConfig fxConfig;
     std::unique_ptr<FXModel> fxModel;
     juce::String presetName { "init" };
-    std::function<void()> onStateRestored;
+
+    // The texts a restored state shows in the editor.
+    struct ShownTexts
+    {
+        juce::String presetName;
+        std::array<juce::String, 4> macroTexts;
+    };
+    // Told at the end of every state restore, on the thread that restores (a host may use any),
+    // with the texts that state left, copied under shownTextsLock. A listener only posts them to
+    // its own thread. Every editor registers; adding and removing are safe from any thread, and
+    // once removeStateRestoreListener returns the listener is not called any more.
+    struct StateRestoreListener
+    {
+        virtual ~StateRestoreListener() = default;
+        virtual void stateRestored (const ShownTexts& texts) = 0;
+    };
+    void addStateRestoreListener (StateRestoreListener* listener) { restoreListeners.add (listener); }
+    void removeStateRestoreListener (StateRestoreListener* listener) { restoreListeners.remove (listener); }
+    // presetName and macroTexts as they stand, copied under shownTextsLock.
+    ShownTexts copyShownTexts() const;
+    // Writes of presetName and macroTexts that may meet a restore on another thread.
+    void setPresetNameShown (const juce::String& name);
+    void setMacroText (size_t index, const juce::String& text);
     // The sample library and its audition, mixed in after the effects.
     SampleBrowserModel sampleBrowserModel { PresetBrowserModel::SAMPLES_FOLDER() };
     SamplePlayer samplePlayer;
@@ -210,6 +232,9 @@ public:
     std::atomic<bool> fxReprepareAfterPreset { false };
     juce::dsp::ProcessSpec fxSpec { 44100.0, (juce::uint32) maxSliceLength, 2 };
     std::array<juce::String, 4> macroTexts { "MACRO 1", "MACRO 2", "MACRO 3", "MACRO 4" };
+    // Guards presetName and macroTexts where a restore writes them and where copies are taken.
+    mutable juce::CriticalSection shownTextsLock;
+    juce::ListenerList<StateRestoreListener, juce::Array<StateRestoreListener*, juce::CriticalSection>> restoreListeners;
     // Set by the interface: true switches the instrument off (faded).
     std::atomic<bool> instrumentOff { false };
     bool instrumentOffApplied = false;

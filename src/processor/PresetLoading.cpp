@@ -22,7 +22,7 @@ bool DravikAudioProcessor::loadPresetFromFile (const juce::File& file)
 
     const auto name = file.getFileNameWithoutExtension();
     presetBrowserModel.notifyNameChanged (name);
-    presetName = name;
+    setPresetNameShown (name);
     return true;
 }
 

@@ -78,7 +78,9 @@ void DravikAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         if (curve != nullptr)
             o.setProperty (key, curve->toJSON());
 
-    o.setProperty ("presetName", presetName);
+    // A restore on another thread may be writing the texts.
+    const auto texts = copyShownTexts();
+    o.setProperty ("presetName", texts.presetName);
     o.setProperty ("lastPresetName", presetBrowserModel.lastPresetName);
     o.setProperty ("lastPresetPackNName", presetBrowserModel.lastPresetPackNName);
     o.setProperty ("lastPresetName2", presetBrowserModel.lastPresetName2);
@@ -97,8 +99,8 @@ void DravikAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         order.add (index);
     o.setProperty ("fxOrder", order);
 
-    for (size_t i = 0; i < macroTexts.size(); ++i)
-        o.setProperty ("macro" + juce::String ((int) i + 1) + "Text", macroTexts[i]);
+    for (size_t i = 0; i < texts.macroTexts.size(); ++i)
+        o.setProperty ("macro" + juce::String ((int) i + 1) + "Text", texts.macroTexts[i]);
 
     o.setProperty (SettingsTree::openGLId, normalisedValue (*settingsTree.getSwitch (SettingsTree::openGLId)));
     o.setProperty (SettingsTree::tooltipsId, normalisedValue (*settingsTree.getSwitch (SettingsTree::tooltipsId)));

@@ -70,6 +70,25 @@ juce::File resolveLibraryPath (const PresetBrowserModel& model, const juce::Stri
 }
 } // namespace
 
+DravikAudioProcessor::ShownTexts DravikAudioProcessor::copyShownTexts() const
+{
+    const juce::ScopedLock lock (shownTextsLock);
+    return { presetName, macroTexts };
+}
+
+void DravikAudioProcessor::setPresetNameShown (const juce::String& name)
+{
+    const juce::ScopedLock lock (shownTextsLock);
+    presetName = name;
+}
+
+void DravikAudioProcessor::setMacroText (size_t index, const juce::String& text)
+{
+    const juce::ScopedLock lock (shownTextsLock);
+    if (index < macroTexts.size())
+        macroTexts[index] = text;
+}
+
 void DravikAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // A host may hand a zero-terminated text without its size.
@@ -94,8 +113,8 @@ void DravikAudioProcessor::setStateInformation (const void* data, int sizeInByte
     restoreEffectOrder (*state);
     restoreInterface (*state);
 
-    if (onStateRestored)
-        onStateRestored();
+    const auto texts = copyShownTexts();
+    restoreListeners.call ([&texts] (StateRestoreListener& l) { l.stateRestored (texts); });
 
     parameters.setPitchWheel (0.0f, 0);
     parameters.setModWheel (0.0f, 0);
@@ -284,7 +303,7 @@ void DravikAudioProcessor::restoreBrowserPosition (const juce::DynamicObject& st
     const auto get = [&state] (const juce::Identifier& key) { return state.getProperty (key); };
 
     if (has ("presetName"))
-        presetName = get ("presetName").toString();
+        setPresetNameShown (get ("presetName").toString());
 
     auto& model = presetBrowserModel;
     if (has ("lastPresetName"))
@@ -354,7 +373,7 @@ void DravikAudioProcessor::restoreInterface (const juce::DynamicObject& state)
     for (size_t i = 0; i < macroTexts.size(); ++i)
     {
         const auto key = "macro" + juce::String ((int) i + 1) + "Text";
-        macroTexts[i] = has ("macro1Text") ? get (key).toString() : "MACRO " + juce::String ((int) i + 1);
+        setMacroText (i, has ("macro1Text") ? get (key).toString() : "MACRO " + juce::String ((int) i + 1));
     }
 
     // The interface switches change quietly: nothing listens for a restore.

@@ -185,14 +185,14 @@ TEST (EnvelopeFormula, PointDragMovesTheTailAndWritesTheStages)
     EXPECT_NEAR (rig.point (3).x, x3 + 0.05, 1e-12);
     expectDerived (rig.formula);
 
-    const float stages[] = {
-        static_cast<float> ((x1 + 0.05) / W),
-        static_cast<float> ((rig.point (2).x - rig.point (1).x) / W),
-        0.25f,
-        static_cast<float> ((rig.point (3).x - rig.point (2).x) / W),
-    };
+    // Each width parameter gets the value whose stage length is the dragged width.
+    const double widths[] = { x1 + 0.05, rig.point (2).x - rig.point (1).x, 0.0, rig.point (3).x - rig.point (2).x };
+    for (int i : { 0, 1, 3 })
+        EXPECT_NEAR (stageFactor (rig.param (i).get()) * W, widths[i], 1e-7) << "stage " << i;
+    EXPECT_EQ (rig.param (2).get(), 0.25f);
+    float stages[4];
     for (int i = 0; i < 4; ++i)
-        EXPECT_EQ (rig.param (i).get(), stages[i]) << "stage " << i;
+        stages[i] = rig.param (i).get();
 
     // The host hears a whole gesture; the attachment hears nothing of its own change, so the
     // point is not pulled back through the parameter's exponential scale.
@@ -213,14 +213,50 @@ TEST (EnvelopeFormula, PointDragLimits)
     EXPECT_EQ (rig.formula.movePoint (1, -0.2, 0.5, false).x, 0.0);    // not before point 0
     EXPECT_EQ (rig.param (0).get(), 0.0f);
     EXPECT_EQ (rig.formula.movePoint (1, 0.165, 0.5, false).x, 0.165);
-    EXPECT_EQ (rig.param (0).get(), 0.5f);
+    EXPECT_NEAR (rig.param (0).get(), std::pow (12.0 / 13.0, 8.0), 1e-6);   // half the stage length
 
     const auto x2 = rig.point (2).x;
     EXPECT_EQ (rig.formula.movePoint (2, x2, 1.4, false), juce::Point<double> (x2, 1.0));
     EXPECT_EQ (rig.param (2).get(), 1.0f);
     EXPECT_EQ (rig.formula.movePoint (2, x2, -0.3, false).y, 0.0);
     EXPECT_EQ (rig.formula.movePoint (3, 2.0, 0.8, false), juce::Point<double> (x2 + W, 0.0));
-    EXPECT_EQ (rig.param (3).get(), static_cast<float> ((x2 + W - x2) / W));
+    EXPECT_NEAR (rig.param (3).get(), 1.0f, 1e-6);
+}
+
+// A dropped point keeps its place when its value comes back from the parameter, as after a
+// reload, an undo or a learned controller: the drag wrote the value of the dropped width.
+TEST (EnvelopeFormula, ADroppedPointKeepsItsPlaceWhenItsValueComesBack)
+{
+    struct Case
+    {
+        int point;
+        double width; // the dropped stage's length, from the point before it
+        double height;
+    };
+    const Case cases[] = { { 1, 0.165, 1.0 }, { 1, 0.01, 1.0 }, { 1, 0.32, 1.0 }, { 2, 0.0515, 0.4 },
+                           { 2, 0.3, 0.9 },   { 3, 0.002, 0.0 }, { 3, 0.2, 0.0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE ("point " + std::to_string (c.point) + " width " + std::to_string (c.width));
+        EnvelopeRig rig;
+        runMessages();
+        const auto from = rig.point (c.point - 1).x;
+        rig.formula.movePoint (c.point, from + c.width, c.height, false);
+        runMessages();
+        std::vector<juce::Point<double>> dropped;
+        for (int i = 0; i < 4; ++i)
+            dropped.push_back ({ rig.point (i).x, rig.point (i).y });
+
+        // Every stage value arrives again from the parameters, as a reload brings them.
+        for (int i = 0; i < 4; ++i)
+            rig.param (i).setValueNotifyingHost (rig.param (i).get());
+        runMessages();
+        for (int i = 1; i < 4; ++i)
+        {
+            EXPECT_NEAR (rig.point (i).x, dropped[(size_t) i].x, 1e-6) << "point " << i;
+            EXPECT_NEAR (rig.point (i).y, dropped[(size_t) i].y, 1e-6) << "point " << i;
+        }
+    }
 }
 
 TEST (EnvelopeFormula, TensionDragWritesTheTensionParameter)

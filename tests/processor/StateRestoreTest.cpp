@@ -707,8 +707,13 @@ TEST (StateRestore, AfterAnyRestoreTheWheelsReadZeroAndTheEditorHearsOfIt)
 {
     StateHome home;
     auto p = home.plugin();
-    int told = 0;
-    p->onStateRestored = [&] { ++told; };
+    struct Counter : DravikAudioProcessor::StateRestoreListener
+    {
+        void stateRestored (const DravikAudioProcessor::ShownTexts&) override { ++count; }
+        int count = 0;
+    } counter;
+    p->addStateRestoreListener (&counter);
+    const int& told = counter.count;
 
     for (const auto* text : { "{}", "{\"presetName\": \"x\"}" })
     {
@@ -726,6 +731,7 @@ TEST (StateRestore, AfterAnyRestoreTheWheelsReadZeroAndTheEditorHearsOfIt)
     p->parameters.modWheel.wheelValue = 0.8f;
     restore (*p, juce::String ("[]"));
     EXPECT_EQ (p->parameters.modWheel.wheelValue, 0.8f);
+    p->removeStateRestoreListener (&counter);
 }
 
 TEST (StateRestore, ProcessingStaysSuspendedThroughTheSampleLoads)
@@ -736,8 +742,15 @@ TEST (StateRestore, ProcessingStaysSuspendedThroughTheSampleLoads)
     const auto state = with (juce::JSON::parse ("{}"), { { "file1", wav.getFullPathName() },
                                                          { "file2", wav.getFullPathName() } });
 
-    std::vector<bool> suspendedAtEnd;
-    p->onStateRestored = [&] { suspendedAtEnd.push_back (p->isSuspended()); };
+    struct Recorder : DravikAudioProcessor::StateRestoreListener
+    {
+        explicit Recorder (DravikAudioProcessor& processor) : p (processor) {}
+        void stateRestored (const DravikAudioProcessor::ShownTexts&) override { suspendedAtEnd.push_back (p.isSuspended()); }
+        DravikAudioProcessor& p;
+        std::vector<bool> suspendedAtEnd;
+    } recorder (*p);
+    p->addStateRestoreListener (&recorder);
+    const auto& suspendedAtEnd = recorder.suspendedAtEnd;
 
     restore (*p, state);
     ASSERT_EQ (slotPath (*p, 1), pathOf (wav));
@@ -751,6 +764,7 @@ TEST (StateRestore, ProcessingStaysSuspendedThroughTheSampleLoads)
     EXPECT_FALSE (p->isSuspended());
 
     EXPECT_EQ (suspendedAtEnd, (std::vector<bool> { true, true }));
+    p->removeStateRestoreListener (&recorder);
 }
 
 TEST (StateRestore, SettingsSwitchesChangeQuietlyAndMidiCCOnlyInTheStandalone)

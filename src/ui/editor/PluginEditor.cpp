@@ -112,7 +112,7 @@ DravikAudioProcessorEditor::DravikAudioProcessorEditor (DravikAudioProcessor& p,
     applyOpenGLSwitch (openGLSwitch.get());
 
     // The preset name follows every restored state; the content posts the call to this thread.
-    scalable.afterStateRestored = [this] { setPresetName (audioProcessor.presetName); };
+    scalable.afterStateRestored = [this] (const juce::String& presetName) { setPresetName (presetName); };
 
     // The frame of the visualiser is cached here, for the render thread.
     scalable.sampleWindow.addComponentListener (this);
@@ -311,10 +311,8 @@ void DravikAudioProcessorEditor::giveWaveformData (QuenloftCore::WaveformData da
     if (editorSlot == 2)
         panel.hasSecondSample = true;
 
-    auto& visualiser = panel.glslVisualizer;
-    if (editorSlot != 1)
-        visualiser.uses2Samples.store (1);
-    visualiser.setWaveform (editorSlot == 1 ? 1 : 2, data.levels);
+    // Slot 2's levels mark the second sample in the same hand-over to the render thread.
+    panel.glslVisualizer.setWaveform (editorSlot == 1 ? 1 : 2, data.levels);
 
     auto reduced = Waveform::cleanWaveformData (data);
     auto& software = panel.waveform;
@@ -353,7 +351,7 @@ void DravikAudioProcessorEditor::removeSecondSample()
     auto& panel = scalable.sampleWindow;
     panel.waveform.waveformData2 = {};
     panel.waveform.resized();
-    panel.glslVisualizer.uses2Samples.store (0);
+    panel.glslVisualizer.removeSecondSample();
     panel.fileManagement2.setFileDisplayName ({});
     panel.hasSecondSample = false;
     panel.resized();

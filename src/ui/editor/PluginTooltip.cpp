@@ -33,6 +33,20 @@ PluginTooltip::PluginTooltip()
 {
     // The box never takes the pointer itself, so it cannot hide the client it describes.
     setInterceptsMouseClicks (false, false);
+    juce::Desktop::getInstance().addGlobalMouseListener (this);
+}
+
+PluginTooltip::~PluginTooltip()
+{
+    juce::Desktop::getInstance().removeGlobalMouseListener (this);
+}
+
+void PluginTooltip::mouseDown (const juce::MouseEvent& e)
+{
+    // A knob keeps its box: it shows the value while it is dragged.
+    auto* pressed = e.originalComponent;
+    if (pressed != nullptr && pressed == hoveredComponent.getComponent() && dynamic_cast<juce::Button*> (pressed) != nullptr)
+        setVisible (false);
 }
 
 void PluginTooltip::timerCallback()

@@ -18,8 +18,13 @@ public:
     static constexpr float fontHeight = 16.0f;
 
     PluginTooltip();
+    ~PluginTooltip() override;
 
     void timerCallback() override;
+    // Every mouse-down of the program (a global listener): a press on the button the box describes
+    // hides the box until the pointer goes to another client. What the press starts (a preset
+    // load, a dialog) may hold the message thread, and the box would stay over what follows.
+    void mouseDown (const juce::MouseEvent& e) override;
     // One polling step for the given component under the pointer (null: none).
     void poll (juce::Component* underPointer);
     // Places the box for the current text next to the hovered client.

@@ -241,8 +241,8 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
         label.onTextChange = [this, i] { macroNameEdited (i); };
     }
 
-    stateRestoredUpdate.onUpdate = [this] { refreshAfterStateRestore(); };
-    processor.onStateRestored = [this] { stateRestoredUpdate.triggerAsyncUpdate(); };
+    stateRestoredUpdate.onUpdate = [this] (const DravikAudioProcessor::ShownTexts& texts) { refreshAfterStateRestore (texts); };
+    processor.addStateRestoreListener (&stateRestoredUpdate);
 
     panicButton.onClick = [this] { processor.panic(); };
     panicButton.educationalText = "Stop all active grains and voices";
@@ -314,7 +314,8 @@ Scalable::~Scalable()
     // No theme broadcast may reach a half-destroyed child, and no restore may reach a dying
     // content.
     sourceInfo.listeners.clear();
-    processor.onStateRestored = nullptr;
+    // Once removed, no restore calls in any more; then nothing posted runs.
+    processor.removeStateRestoreListener (&stateRestoredUpdate);
     stateRestoredUpdate.cancelPendingUpdate();
     popupHolder.onPopupShown = nullptr;
     for (auto* knob : dropTargetKnobs())
@@ -537,8 +538,8 @@ void Scalable::layOutDesign (juce::Rectangle<int> area)
     };
     auto smallKnob = [] (RBigKnob& knob, juce::Rectangle<int> bounds, float inset)
     {
+        knob.setKnobPadding (inset);
         knob.setBounds (bounds);
-        knob.knobPadding = inset;
     };
 
     designLabel (designLabel1, { 0, 376, 305, 20 }, "GRAINS");
@@ -760,19 +761,39 @@ void Scalable::macroNameEdited (int index)
     auto& label = macroKnobs()[(size_t) index]->nameLabel;
     const auto name = label.getText().toUpperCase().substring (0, 16);
     label.setText (name, juce::dontSendNotification);
-    processor.macroTexts[(size_t) index] = name;
+    processor.setMacroText ((size_t) index, name);
 }
 
-void Scalable::refreshAfterStateRestore()
+void Scalable::StateRestoredUpdate::stateRestored (const DravikAudioProcessor::ShownTexts& texts)
+{
+    {
+        const juce::SpinLock::ScopedLockType lock (pendingLock);
+        pending = texts;
+    }
+    triggerAsyncUpdate();
+}
+
+void Scalable::StateRestoredUpdate::handleAsyncUpdate()
+{
+    DravikAudioProcessor::ShownTexts texts;
+    {
+        const juce::SpinLock::ScopedLockType lock (pendingLock);
+        texts = pending;
+    }
+    if (onUpdate)
+        onUpdate (texts);
+}
+
+void Scalable::refreshAfterStateRestore (const DravikAudioProcessor::ShownTexts& texts)
 {
     // Names from a state are shown as they were saved.
     for (int i = 0; i < 4; ++i)
     {
         auto* knob = macroKnobs()[(size_t) i];
-        knob->nameLabel.setText (processor.macroTexts[(size_t) i], juce::dontSendNotification);
+        knob->nameLabel.setText (texts.macroTexts[(size_t) i], juce::dontSendNotification);
         knob->nameLabel.repaint();
     }
 
     if (afterStateRestored)
-        afterStateRestored();
+        afterStateRestored (texts.presetName);
 }

@@ -43,9 +43,10 @@
 // (0, 0, 1045, 710), scales it as a whole, then selects the stored view. It also takes audio files
 // dropped on the window and hosts the hover tooltip and the help strip.
 //
-// Threads: message thread only. The processor's onStateRestored, which a host may call on
-// another thread, belongs to this content: it only triggers an update that refreshes the macro
-// names on the message thread and then calls afterStateRestored.
+// Threads: message thread only. The processor tells of restored states on the thread that
+// restores them (a host may use another); the content then only keeps the texts under a lock and
+// posts an update that refreshes the macro names on the message thread and calls
+// afterStateRestored.
 class Scalable : public juce::Component,
                  public juce::FileDragAndDropTarget,
                  public PaletteListener
@@ -98,8 +99,9 @@ public:
     // quarter of the drop overlay's current bounds.
     int dropSlotAt (int x, int y) const;
 
-    // Called on the message thread after every state restore, once the macro names are shown.
-    std::function<void()> afterStateRestored;
+    // Called on the message thread after every state restore, once the macro names are shown,
+    // with the preset name the restored state left.
+    std::function<void (const juce::String& presetName)> afterStateRestored;
 
     // ---- members, in construction order ----
     DravikAudioProcessor& processor;
@@ -128,10 +130,10 @@ public:
     HoverOverButton pitchModeButton { {}, "Sets the pitch mode" };
     RBigKnob position1Knob { &parameters, sourceInfo, timerService, 12871, *processor.host.set.position1, "position 1", 0.2f, nullptr };
     RBigKnob position2Knob { &parameters, sourceInfo, timerService, 12872, *processor.host.set.position2, "position 2", 0.2f, nullptr };
-    RBigKnob macroKnob1 { &parameters, sourceInfo, timerService, 116, *processor.host.set.macros[0], processor.macroTexts[0], 0.0f, nullptr };
-    RBigKnob macroKnob2 { &parameters, sourceInfo, timerService, 117, *processor.host.set.macros[1], processor.macroTexts[1], 0.0f, nullptr };
-    RBigKnob macroKnob3 { &parameters, sourceInfo, timerService, 118, *processor.host.set.macros[2], processor.macroTexts[2], 0.0f, nullptr };
-    RBigKnob macroKnob4 { &parameters, sourceInfo, timerService, 119, *processor.host.set.macros[3], processor.macroTexts[3], 0.0f, nullptr };
+    RBigKnob macroKnob1 { &parameters, sourceInfo, timerService, 116, *processor.host.set.macros[0], processor.copyShownTexts().macroTexts[0], 0.0f, nullptr };
+    RBigKnob macroKnob2 { &parameters, sourceInfo, timerService, 117, *processor.host.set.macros[1], processor.copyShownTexts().macroTexts[1], 0.0f, nullptr };
+    RBigKnob macroKnob3 { &parameters, sourceInfo, timerService, 118, *processor.host.set.macros[2], processor.copyShownTexts().macroTexts[2], 0.0f, nullptr };
+    RBigKnob macroKnob4 { &parameters, sourceInfo, timerService, 119, *processor.host.set.macros[3], processor.copyShownTexts().macroTexts[3], 0.0f, nullptr };
     RUnderlay playUnderlay { sourceInfo };
     RLine playLine1 { sourceInfo }, playLine2 { sourceInfo }, playLine3 { sourceInfo };
     RMorphSlider morphSlider;
@@ -185,14 +187,20 @@ public:
     static const std::array<const char*, 7> templateNames;
 
 private:
-    // Posts the macro-name refresh to the message thread from whichever thread restored a state.
-    struct StateRestoredUpdate : juce::AsyncUpdater
+    // Hears every restored state on the thread that restored it, keeps a copy of its texts under
+    // a lock and posts the refresh to the message thread; the latest copy wins. Registered with
+    // the processor for the content's lifetime, as every editor's content is.
+    struct StateRestoredUpdate : juce::AsyncUpdater, DravikAudioProcessor::StateRestoreListener
     {
-        std::function<void()> onUpdate;
-        void handleAsyncUpdate() override { if (onUpdate) onUpdate(); }
+        void stateRestored (const DravikAudioProcessor::ShownTexts& texts) override;
+        void handleAsyncUpdate() override;
+
+        std::function<void (const DravikAudioProcessor::ShownTexts&)> onUpdate;
+        juce::SpinLock pendingLock;
+        DravikAudioProcessor::ShownTexts pending;
     };
 
-    void refreshAfterStateRestore();
+    void refreshAfterStateRestore (const DravikAudioProcessor::ShownTexts& texts);
     void showDialogSuspension (bool dialogShown);
     void layOutRightColumn (juce::Rectangle<int> area);
     void layOutPlay (juce::Rectangle<int> area);

@@ -199,7 +199,7 @@ FXEditorInstance::FXEditorInstance (FXModelInstance* effectToShow, Parameters* p
 
     for (auto* knob : knobs)
     {
-        knob->knobPadding = 4.0f;
+        knob->setKnobPadding (4.0f);
         knob->placeInEffectPanel();
     }
 

@@ -1,5 +1,8 @@
 #include "ui/modulation/RLFOWKnobs.h"
 
+#include "params/Lfo.h"
+
+#include <algorithm>
 #include <cmath>
 
 RLFOWKnobs::RLFOWKnobs (Formula* formula, SourceInfo& source, QuenloftCore::MPF& rate, QuenloftCore::MPF& gain,
@@ -34,10 +37,10 @@ RLFOWKnobs::RLFOWKnobs (Formula* formula, SourceInfo& source, QuenloftCore::MPF&
     modulusKnob.onValueChange = [this] { modulusChanged(); };
     // After the attachment, whose continuous range this replaces: the knob snaps to the four
     // moduli, and the parameter keeps an in-between value until the knob is moved.
-    modulusKnob.setRange (0.0, 1.0, 1.0 / 3.0);
+    modulusKnob.setNormalisableRange (ModulusKnob::steppedRange());
     modulusChanged();
 
-    for (auto* knob : { &rateKnob, &gainKnob, &phaseKnob, &modulusKnob })
+    for (RModulableSimpleKnob* knob : { &rateKnob, &gainKnob, &phaseKnob, static_cast<RModulableSimpleKnob*> (&modulusKnob) })
         knob->tooltipAbove = false;
 }
 
@@ -48,7 +51,25 @@ RLFOWKnobs::~RLFOWKnobs()
 
 int RLFOWKnobs::modulusStepFor (float modulusValue) noexcept
 {
-    return static_cast<int> (std::trunc (3.0 * static_cast<double> (modulusValue) + 1.0));
+    return Lfo::modulusExponent (modulusValue) + 1;
+}
+
+juce::NormalisableRange<double> ModulusKnob::steppedRange()
+{
+    auto identity = [] (double, double, double v) { return v; };
+    // The value in single precision, as the parameter stores it and the LFO reads it.
+    auto onLfoStep = [] (double, double, double v) { return Lfo::modulusExponent (static_cast<float> (v)) / 3.0; };
+    juce::NormalisableRange<double> range (0.0, 1.0, identity, identity, onLfoStep);
+    // The wheel moves by whole steps.
+    range.interval = 1.0 / 3.0;
+    return range;
+}
+
+double ModulusKnob::snapValue (double attemptedValue, DragMode dragMode)
+{
+    if (dragMode == notDragging)
+        return attemptedValue;
+    return std::round (std::clamp (attemptedValue, 0.0, 1.0) * 3.0) / 3.0;
 }
 
 void RLFOWKnobs::modulusChanged()

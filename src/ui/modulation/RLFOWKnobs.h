@@ -14,6 +14,18 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+// The modulus knob of the LFO panel. Any value sits on the step the LFO sounds, the step at or
+// below it; a drag picks the nearest step, which the LFO then sounds exactly.
+class ModulusKnob : public RModulableSimpleKnob
+{
+public:
+    using RModulableSimpleKnob::RModulableSimpleKnob;
+
+    // The knob's range: 0 to 1 in the four steps, each value shown on the LFO's step.
+    static juce::NormalisableRange<double> steppedRange();
+    double snapValue (double attemptedValue, DragMode dragMode) override;
+};
+
 // The panel of one LFO: its cycle curve, knobs for rate, gain, phase and modulus, and the choices
 // of rate mode and phase mode. The modulus knob snaps to the four moduli (1, 2, 4, 8) the LFO
 // knows, folds the curve the same way and takes no modulation. Message thread only.
@@ -35,7 +47,8 @@ public:
     SourceInfo& sourceInfo;
     QuenloftCore::MPF& modulusParameter;
     RDrawableLFO curve;
-    RModulableSimpleKnob rateKnob, gainKnob, phaseKnob, modulusKnob;
+    RModulableSimpleKnob rateKnob, gainKnob, phaseKnob;
+    ModulusKnob modulusKnob;
     juce::SliderParameterAttachment rateAttachment, gainAttachment, phaseAttachment, modulusAttachment;
     RSimpleComboBox rateModeBox, phaseModeBox;
     ScalingOptionConnection rateScaling, phaseScaling;

@@ -226,10 +226,19 @@ void PackSelector::PackPopup::selectedRowsChanged (int lastRowSelected)
         return;
     if (lastRowSelected == 0)
     {
+        // The list goes at once, before the new-pack dialog shows. Its dismissal only comes
+        // through the message queue, behind whatever else waits there; until then the box would
+        // stand over the dialog and, being modal, swallow the first clicks into its fields.
+        auto* box = findParentComponentOfClass<juce::CallOutBox>();
+        if (box != nullptr)
+        {
+            box->setVisible (false);
+            box->exitModalState (0);
+        }
         owner->comboBox.setSelectedId (owner->selectedId, juce::dontSendNotification);
         if (owner->onNewPack)
             owner->onNewPack();
-        if (auto* box = findParentComponentOfClass<juce::CallOutBox>())
+        if (box != nullptr)
             box->dismiss();
     }
     else if (lastRowSelected == 1)

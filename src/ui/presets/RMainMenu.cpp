@@ -103,6 +103,35 @@ RMainMenu::RMainMenu (SourceInfo& source, juce::AudioParameterChoice* palette, j
     updatesLink.onClick = [this] { if (openLink) openLink (juce::URL (updatesAddress)); };
 
     saveToggle.onClick = [this] { saveAsDefault(); };
+
+    // The menu keeps the focus while its rows are clicked: focus leaving it means leaving it.
+    for (auto* child : getChildren())
+    {
+        child->setWantsKeyboardFocus (false);
+        child->setMouseClickGrabsKeyboardFocus (false);
+    }
+}
+
+bool RMainMenu::keyPressed (const juce::KeyPress& key)
+{
+    if (key != juce::KeyPress::escapeKey || ! isVisible())
+        return false;
+    setVisible (false);
+    return true;
+}
+
+void RMainMenu::focusLost (FocusChangeType)
+{
+    if (! isVisible())
+        return;
+    auto* now = getCurrentlyFocusedComponent();
+    if (now != nullptr && (now == this || isParentOf (now)))
+        return;
+    // A press on the button toggles the menu itself.
+    if (menuButton != nullptr
+        && (menuButton->isMouseButtonDown() || (now != nullptr && (now == menuButton || menuButton->isParentOf (now)))))
+        return;
+    setVisible (false);
 }
 
 RMainMenu::~RMainMenu()

@@ -63,6 +63,11 @@ public:
     ~RMainMenu() override;
 
     void mouseDown (const juce::MouseEvent&) override;
+    // Escape closes the menu, which holds the keyboard focus while it is open.
+    bool keyPressed (const juce::KeyPress&) override;
+    // The focus leaving the menu closes it: a click that reaches no listener of the program (on
+    // another application) or a window of the program put in front.
+    void focusLost (FocusChangeType) override;
     void paint (juce::Graphics&) override;
     void resized() override;
     void manageColors() override { repaint(); }

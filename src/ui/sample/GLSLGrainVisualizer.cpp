@@ -133,6 +133,22 @@ void GLSLGrainVisualizer::setWaveform (int slot, const std::vector<float>& level
     std::copy_n (levels.begin(), std::min (levels.size(), blocks.size()), blocks.begin());
     const juce::SpinLock::ScopedLockType lock (stateLock);
     (slot == 1 ? waveform1 : waveform2) = blocks;
+    if (slot != 1)
+        uses2Samples.store (1);
+}
+
+void GLSLGrainVisualizer::removeSecondSample()
+{
+    const juce::SpinLock::ScopedLockType lock (stateLock);
+    uses2Samples.store (0);
+}
+
+void GLSLGrainVisualizer::copyFrameWaveforms (FrameWaveforms& into) const
+{
+    const juce::SpinLock::ScopedLockType lock (stateLock);
+    into.levels1 = waveform1;
+    into.levels2 = waveform2;
+    into.twoSamples = uses2Samples.load();
 }
 
 void GLSLGrainVisualizer::timerCallback()
@@ -221,14 +237,12 @@ void GLSLGrainVisualizer::renderOpenGL()
     glEnable (GL_SCISSOR_TEST);
 
     Colours frameColours;
-    int twoSamples = 0;
     {
         const juce::SpinLock::ScopedLockType lock (stateLock);
         frameColours = colours;
-        waveformCopy1 = waveform1;
-        waveformCopy2 = waveform2;
     }
-    twoSamples = uses2Samples.load();
+    copyFrameWaveforms (frameWaveforms);
+    const int twoSamples = frameWaveforms.twoSamples;
 
     glClearColor (frameColours.clear[0], frameColours.clear[1], frameColours.clear[2], 13.0f / 255.0f);
     glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
@@ -294,10 +308,10 @@ void GLSLGrainVisualizer::renderOpenGL()
         { "grainSmallY", grainSmallYs.data(), numGrainTexels },
         { "grainBigY", grainBigYs.data(), numGrainTexels },
         { "grainTransparency", grainTransparencies.data(), numGrainTexels },
-        { "blockTexture", waveformCopy1.data(), numBlocks },
+        { "blockTexture", frameWaveforms.levels1.data(), numBlocks },
         { "blockAccess", accessCopy1.data(), numBlocks },
         { "blockAccess2", accessCopy2.data(), numBlocks },
-        { "blockTexture2", waveformCopy2.data(), numBlocks },
+        { "blockTexture2", frameWaveforms.levels2.data(), numBlocks },
     };
     for (int unit = 0; unit < numTextures; ++unit)
     {

@@ -76,14 +76,29 @@ public:
     void openGLContextClosing();
 
     // Message thread: the block levels of slot 1 or 2 (at most numBlocks values; the rest stay 0).
+    // Levels for slot 2 also mark slot 2 as holding a sample, in the same hand-over: no frame sees
+    // the second sample without its levels.
     void setWaveform (int slot, const std::vector<float>& levels);
+    // Message thread: slot 2 is empty again.
+    void removeSecondSample();
+
+    // What a frame takes of the state the message thread hands over, all at once under the lock.
+    struct FrameWaveforms
+    {
+        std::array<float, numBlocks> levels1 {}, levels2 {};
+        int twoSamples = 0;
+    };
+    void copyFrameWaveforms (FrameWaveforms& into) const;
+    // The lock of that hand-over, for whoever must hold a frame's view of it still.
+    juce::SpinLock& handOverLock() const noexcept { return stateLock; }
 
     juce::OpenGLContext& context;
     // Render thread writes: the GL objects exist.
     std::atomic<bool> ready { false };
     // Message thread writes: nothing (a dialog, the off overlay) holds the display back.
     std::atomic<bool> displayAllowed { true };
-    // 1 while slot 2 holds a sample.
+    // 1 while slot 2 holds a sample. Written under stateLock together with slot 2's levels (through
+    // setWaveform and removeSecondSample); the message thread may read it alone.
     std::atomic<int> uses2Samples { 0 };
     // Render thread: where the frame goes, in framebuffer pixels from the bottom left.
     juce::Rectangle<int> viewport;
@@ -118,7 +133,7 @@ private:
         float baseMix = 0.0f;
     };
     // Shared between threads under stateLock.
-    juce::SpinLock stateLock;
+    mutable juce::SpinLock stateLock;
     std::array<float, numBlocks> waveform1 {}, waveform2 {};
     Colours colours;
 
@@ -136,7 +151,8 @@ private:
     std::vector<unsigned int> indices;
     GLuint vertexBuffer = 0, indexBuffer = 0, vertexArray = 0;
     std::array<GLuint, numTextures> textures {};
-    std::array<float, numBlocks> accessCopy1 {}, accessCopy2 {}, waveformCopy1 {}, waveformCopy2 {};
+    std::array<float, numBlocks> accessCopy1 {}, accessCopy2 {};
+    FrameWaveforms frameWaveforms;
 
     PaletteListenerRegistration paletteRegistration { sourceInfo, this };
 };

@@ -170,6 +170,11 @@ juce::Rectangle<float> RHasKnobsCircle::dotInParent() const
 }
 
 //==============================================================================
+RDrawableComponent::RDrawableComponent()
+{
+    setInterceptsMouseClicks (false, false);
+}
+
 void RDrawableComponent::paint (juce::Graphics& g)
 {
     if (drawable != nullptr)

@@ -97,11 +97,11 @@ public:
     SourceInfo& sourceInfo;
 };
 
-// A plain icon, inset 2 px.
+// A plain icon, inset 2 px. It takes no clicks: a control laid over it or under it keeps them.
 class RDrawableComponent : public juce::Component
 {
 public:
-    RDrawableComponent() = default;
+    RDrawableComponent();
     ~RDrawableComponent() override = default;
 
     void paint (juce::Graphics& g) override;

@@ -226,6 +226,14 @@ void RBigKnob::resized()
     modulationDot.setBounds (W - std::min (W, 24), 0, std::min (W, 24), std::min (H, 24));
 }
 
+void RBigKnob::setKnobPadding (float padding)
+{
+    if (padding == knobPadding)
+        return;
+    knobPadding = padding;
+    resized();
+}
+
 void RBigKnob::updateModifications()
 {
     modulationDot.setVisible (modMatrix.getSelectedModForKnob (knobId).id != 0);

@@ -100,6 +100,9 @@ public:
     // knob by the time it sets.
     void placeInEffectPanel();
 
+    // The dial's inset inside the knob; a knob that already has its size lays out again.
+    void setKnobPadding (float padding);
+
     // ---- members ----
     bool inEffectPanel = false;
     bool switchOn = true;
@@ -107,6 +110,7 @@ public:
     QuenloftCore::MPF& mpf;
     RHasKnobsCircle modulationDot;
     TextFitting::FittedLabel nameLabel;
+    // Read only: written through setKnobPadding, so that the dial follows.
     float knobPadding = 0.0f;
     juce::AudioParameterBool* switchParameter;
     int knobDesign = 2;

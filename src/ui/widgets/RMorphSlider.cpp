@@ -35,7 +35,8 @@ RMorphSlider::RMorphSlider (Parameters* parametersToUse, SourceInfo& source, Tim
       parameter (&parameterToUse),
       parameters (parametersToUse),
       knobId (knobIdToUse),
-      modMatrix (parametersToUse != nullptr ? &parametersToUse->modMatrix : nullptr),
+      unroutedMatrix (parametersToUse == nullptr ? std::make_unique<ModMatrix>() : nullptr),
+      modMatrix (parametersToUse != nullptr ? &parametersToUse->modMatrix : unroutedMatrix.get()),
       attachment (parameterToUse, *this),
       timerService (&timer),
       initialValue (initial),
@@ -51,8 +52,7 @@ RMorphSlider::RMorphSlider (Parameters* parametersToUse, SourceInfo& source, Tim
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
 
     modulationDot.setInterceptsMouseClicks (false, false);
-    if (modMatrix != nullptr)
-        modMatrix->addKnobListener (knobId, this);
+    modMatrix->addKnobListener (knobId, this);
     manageColors();
     updateModifications();
 
@@ -76,8 +76,7 @@ RMorphSlider::~RMorphSlider()
     dragAndDropManager.removeDestinationListener (this);
     if (onRepaintTimer)
         timerService->removeComponent (this);
-    if (parameters != nullptr && modMatrix != nullptr)
-        modMatrix->freeKnobListener (knobId, this);
+    modMatrix->freeKnobListener (knobId, this);
 }
 
 void RMorphSlider::resized()
@@ -205,7 +204,7 @@ juce::String RMorphSlider::getEducationalTooltipText()
 
 void RMorphSlider::updateModifications()
 {
-    const auto selected = modMatrix != nullptr && modMatrix->selectedModForKnob[knobId] != 0;
+    const auto selected = modMatrix->selectedModForKnob[knobId] != 0;
     modulationDot.setVisible (selected);
 
     modulationDot.greyedOut = ! parameter->hasActiveRouting();

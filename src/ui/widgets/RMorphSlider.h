@@ -18,6 +18,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <memory>
 
 class Parameters;
 
@@ -34,8 +35,9 @@ class RMorphSlider : public juce::Slider,
                      public EducationalTooltipClient
 {
 public:
-    // The slider registers itself with the drag manager and leaves it when it goes. parameters must
-    // not be null: the slider lists and edits its routings in their matrix.
+    // The slider registers itself with the drag manager and leaves it when it goes. It lists and
+    // edits its routings in the matrix of parameters; without parameters (null) it has no routings
+    // and takes no dropped sources.
     RMorphSlider (Parameters* parameters, SourceInfo& sourceInfo, TimerService& timerService,
                   DragAndDropManager& dragAndDropManager, int knobId, QuenloftCore::MPF& parameter,
                   juce::String name, float initialValue);
@@ -83,6 +85,9 @@ public:
     QuenloftCore::MPF* parameter;
     Parameters* parameters;
     int knobId;
+    // Built only without parameters: an empty matrix in their place, so that nothing reads through
+    // a null pointer.
+    std::unique_ptr<ModMatrix> unroutedMatrix;
     ModMatrix* modMatrix;
     // The three-dot button above the caption, shown while routings target the parameter.
     ModulatorOptions modulationsButton { *modMatrix, *sourceInfo, knobId };

@@ -141,23 +141,30 @@ TEST (ScalableLayoutTest, DesignViewWithAndWithoutASecondSample)
                                  { "grainEffectFrame1", s.grainEffectFrame1, { 610, 481, 183, 97 } },
                                  { "grainEffectFrame3", s.grainEffectFrame3, { 610, 578, 183, 97 } },
                                  { "dragComponent", s.dragComponent, { 0, 0, 1045, 710 } } }));
+        // The dial's own rectangle inside its knob shows that the inset took effect, not only that
+        // it was stored: a 65 x 95 knob keeps a 9 px margin plus its 4 px inset around the dial.
         struct Look
         {
             const RBigKnob& knob;
             int design;
             bool active;
             float inset;
+            juce::Rectangle<int> dial;
         };
-        for (const auto& l : { Look { s.rateKnob, 4, false, 0.0f }, Look { s.sizeKnob, 1, false, 0.0f },
-                               Look { s.scanKnob, 5, false, 0.0f }, Look { s.scatterKnob, 3, false, 0.0f },
-                               Look { s.gainKnob, 2, true, 4.0f }, Look { s.panKnob, 2, true, 4.0f },
-                               Look { s.shapeKnob, 2, true, 4.0f }, Look { s.pitchKnob, 2, true, 4.0f },
-                               Look { s.position1Knob, 2, true, 9.0f }, Look { s.position2Knob, 2, true, 9.0f } })
+        const juce::Rectangle<int> bigDial { 14, 14, 76, 85 }, smallDial { 13, 13, 39, 49 }, positionDial { 18, 18, 49, 39 };
+        for (const auto& l : { Look { s.rateKnob, 4, false, 0.0f, bigDial }, Look { s.sizeKnob, 1, false, 0.0f, bigDial },
+                               Look { s.scanKnob, 5, false, 0.0f, bigDial }, Look { s.scatterKnob, 3, false, 0.0f, bigDial },
+                               Look { s.gainKnob, 2, true, 4.0f, smallDial }, Look { s.panKnob, 2, true, 4.0f, smallDial },
+                               Look { s.shapeKnob, 2, true, 4.0f, smallDial }, Look { s.pitchKnob, 2, true, 4.0f, smallDial },
+                               Look { s.position1Knob, 2, true, 9.0f, positionDial },
+                               Look { s.position2Knob, 2, true, 9.0f, positionDial } })
         {
             SCOPED_TRACE (l.knob.name);
             EXPECT_EQ (l.knob.knobDesign, l.design);
             EXPECT_EQ (l.knob.knobSlider.activeLook, l.active);
             EXPECT_FLOAT_EQ (l.knob.knobPadding, l.inset);
+            EXPECT_EQ (l.knob.knobSlider.getBounds(), l.dial);
+            EXPECT_EQ (l.knob.dropMark.getBounds(), l.dial);
         }
         // Each mode button lies over its knob's name label.
         const std::pair<const HoverOverButton*, const RBigKnob*> modes[] = { { &s.rateModeButton, &s.rateKnob },

@@ -347,19 +347,62 @@ TEST (ScalableViewsTest, TheBrowserRefreshReachesOnlyAnOpenPresetBrowser)
 TEST (ScalableViewsTest, ARestoreOnAnyThreadOnlyPostsTheRefreshAndAGoneContentIgnoresIt)
 {
     ScalableRig rig;
-    int refreshes = 0;
-    rig.content->afterStateRestored = [&] { ++refreshes; };
-    std::thread restorer ([&] { rig.host->onStateRestored(); });
-    restorer.join();
-    EXPECT_EQ (refreshes, 0);
-    quenloft_test::drainMessages();
-    EXPECT_EQ (refreshes, 1);
+    juce::StringArray refreshes;
+    rig.content->afterStateRestored = [&] (const juce::String& name) { refreshes.add (name); };
 
-    rig.host->onStateRestored();
-    rig.content.reset();
-    EXPECT_FALSE (rig.host->onStateRestored);
+    // A host restores on a thread of its own: the texts travel with the post, and the message
+    // thread reads nothing the restore may be writing.
+    juce::MemoryBlock state;
+    rig.host->setPresetNameShown ("From A Host");
+    rig.host->getStateInformation (state);
+    rig.host->setPresetNameShown ("init");
+    std::thread restorer ([&] { rig.host->setStateInformation (state.getData(), (int) state.getSize()); });
+    restorer.join();
+    EXPECT_TRUE (refreshes.isEmpty());
     quenloft_test::drainMessages();
-    EXPECT_EQ (refreshes, 1);
+    EXPECT_EQ (refreshes, juce::StringArray ("From A Host"));
+
+    rig.host->setStateInformation (state.getData(), (int) state.getSize());
+    rig.content.reset();
+    quenloft_test::drainMessages();
+    EXPECT_EQ (refreshes.size(), 1);
+    // Gone, it is no listener any more: a later restore reaches nothing.
+    rig.host->setStateInformation (state.getData(), (int) state.getSize());
+    quenloft_test::drainMessages();
+    EXPECT_EQ (refreshes.size(), 1);
+}
+
+// Every editor of the processor hears a restore; closing one leaves the other listening.
+TEST (ScalableViewsTest, TwoContentsBothShowARestoredStatesTexts)
+{
+    ScalableRig rig (0);
+    auto second = std::make_unique<Scalable> (*rig.host, rig.host->parameters, rig.openGLContext, rig.host->sampleBrowserModel,
+                                              rig.host->samplePlayer);
+    juce::StringArray names1, names2;
+    rig.content->afterStateRestored = [&] (const juce::String& name) { names1.add (name); };
+    second->afterStateRestored = [&] (const juce::String& name) { names2.add (name); };
+
+    const auto restoreWith = [&] (const juce::String& preset, const juce::String& macro)
+    {
+        juce::MemoryBlock state;
+        rig.host->setPresetNameShown (preset);
+        rig.host->setMacroText (0, macro);
+        rig.host->getStateInformation (state);
+        rig.host->setMacroText (0, "MACRO 1");
+        rig.host->setStateInformation (state.getData(), (int) state.getSize());
+        quenloft_test::drainMessages();
+    };
+
+    restoreWith ("Both", "SHARED");
+    EXPECT_EQ (names1, juce::StringArray ("Both"));
+    EXPECT_EQ (names2, juce::StringArray ("Both"));
+    EXPECT_EQ (rig.content->macroKnob1.nameLabel.getText(), "SHARED");
+    EXPECT_EQ (second->macroKnob1.nameLabel.getText(), "SHARED");
+
+    rig.content.reset();
+    restoreWith ("Second Only", "STILL HEARD");
+    EXPECT_EQ (names2, juce::StringArray ({ "Both", "Second Only" }));
+    EXPECT_EQ (second->macroKnob1.nameLabel.getText(), "STILL HEARD");
 }
 
 TEST (ScalableViewsTest, AnEditedMacroNameIsUpperCasedCutTo16AndStored)
@@ -439,7 +482,14 @@ TEST (ScalableViewsTest, TemplateButtonsAskForTheirTemplateAndPanicForAFadedStop
         EXPECT_EQ (rig.host->presetsFadeProcessor.pendingPackName, "factory");
     }
 
+    // The pointer finds each button over its whole cell: the help icon beside the Init button
+    // takes no clicks from it.
     ScalableRig rig;
+    for (auto& button : rig.content->templateButtons)
+        for (const auto at : { button.getBounds().getCentre(), button.getBounds().getBottomRight() - juce::Point<int> (1, 1),
+                               button.getPosition() })
+            EXPECT_EQ (rig.content->getComponentAt (at), &button) << button.getName() << " at " << at.toString();
+
     EXPECT_FALSE (rig.host->swapFadeOutRequested.load());
     rig.content->panicButton.onClick();
     EXPECT_TRUE (rig.host->swapFadeOutRequested.load());

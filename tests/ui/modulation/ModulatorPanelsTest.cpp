@@ -1,3 +1,5 @@
+#include "params/ModulatorRig.h"
+#include "params/ModifiersState.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
 #include "ui/modulation/REnvelopeWKnobs.h"
@@ -122,12 +124,30 @@ TEST (RLFOWKnobsTest, Layout)
 
     EXPECT_EQ (panel->phaseModeBox.layoutMode, 1);
     EXPECT_EQ (panel->rateModeBox.layoutMode, 0);
-    for (auto* knob : { &panel->rateKnob, &panel->gainKnob, &panel->phaseKnob, &panel->modulusKnob })
+    for (RModulableSimpleKnob* knob : { &panel->rateKnob, &panel->gainKnob, &panel->phaseKnob, static_cast<RModulableSimpleKnob*> (&panel->modulusKnob) })
         EXPECT_FALSE (knob->tooltipAbove) << knob->name;
     EXPECT_EQ (panel->curve.getMouseCursor(), juce::MouseCursor (juce::MouseCursor::PointingHandCursor));
 }
 
-TEST (RLFOWKnobsTest, ModulusFoldsTheCurveAsTheLfoDoes)
+namespace
+{
+// The multiplier the LFO folds its cycle by at a modulus value, read from its output: at phase
+// 0.3 on the straight default cycle the output is 0.3 times the multiplier, wrapped.
+int soundedMultiplier (float modulusValue)
+{
+    rig::LfoRig lfo;
+    rig::set (*lfo.modulus, modulusValue);
+    rig::set (*lfo.phase, 0.3f);
+    QuenloftCore::ModifiersState state;
+    const float out = lfo.lfo.valueAt (0.0f, state);
+    for (int multiplier : { 1, 2, 4, 8 })
+        if (std::abs (out - std::fmod (0.3f * (float) multiplier, 1.0f)) < 1e-5f)
+            return multiplier;
+    return 0;
+}
+} // namespace
+
+TEST (RLFOWKnobsTest, ModulusKnobCurveTextAndLfoAgreeAtEveryStep)
 {
     PanelRig rig;
     auto& modulus = *rig.set().lfoModulus[1];
@@ -137,32 +157,44 @@ TEST (RLFOWKnobsTest, ModulusFoldsTheCurveAsTheLfoDoes)
     auto panel = rig.lfo (1);
     EXPECT_EQ (panel->curve.modulusStep, 2);
 
+    // Values from elsewhere (a preset, the host) on both sides of every step boundary, the old
+    // quarter steps among them: the knob sits on the step the LFO sounds, never the nearest one.
+    const auto below = [] (float v) { return std::nextafter (v, 0.0f); };
     struct Case
     {
         float value;
-        int step;
-        const char* text;
-        double knob;
+        int multiplier;
     };
-    const Case cases[] = {
-        { 0.0f, 1, "1", 0.0 },           { 1.0f / 3.0f, 2, "2", 1.0 / 3.0 }, { 0.5f, 2, "2", 2.0 / 3.0 },
-        { 2.0f / 3.0f, 3, "4", 2.0 / 3.0 }, { 0.9f, 3, "4", 1.0 },            { 1.0f, 4, "8", 1.0 },
-    };
+    const Case cases[] = { { 0.0f, 1 },          { 0.25f, 1 },  { below (1.0f / 3.0f), 1 }, { 1.0f / 3.0f, 2 },
+                           { 0.5f, 2 },          { below (2.0f / 3.0f), 2 }, { 2.0f / 3.0f, 4 }, { 0.75f, 4 },
+                           { 0.9f, 4 },          { below (1.0f), 4 }, { 1.0f, 8 } };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.value);
-        EXPECT_EQ (RLFOWKnobs::modulusStepFor (c.value), c.step);
-        setNormalised (modulus, c.value);   // from elsewhere: a preset, the host
-        EXPECT_EQ (panel->curve.modulusStep, c.step);
-        EXPECT_EQ (static_cast<juce::AudioProcessorParameter&> (modulus).getText (c.value, 0), c.text);
-        EXPECT_NEAR (panel->modulusKnob.getValue(), c.knob, 1e-9) << "the knob snaps";
+        SCOPED_TRACE (juce::String (c.value, 9));
+        setNormalised (modulus, c.value);
+        const int step = (int) std::round (std::log2 ((double) c.multiplier));
+        EXPECT_EQ (soundedMultiplier (c.value), c.multiplier) << "the LFO";
+        EXPECT_EQ (panel->curve.modulusStep, step + 1) << "the curve";
+        EXPECT_EQ (static_cast<juce::AudioProcessorParameter&> (modulus).getText (c.value, 0), juce::String (c.multiplier)) << "the text";
+        EXPECT_NEAR (panel->modulusKnob.getValue(), step / 3.0, 1e-9) << "the knob";
+        EXPECT_EQ (RLFOWKnobs::modulusStepFor (c.value), step + 1);
         EXPECT_EQ (normalised (modulus), c.value) << "the parameter keeps its value";
     }
 
-    // Turning the knob stops at the four positions and folds the curve.
-    panel->modulusKnob.setValue (0.3, juce::sendNotificationSync);
-    EXPECT_NEAR (normalised (modulus), 1.0f / 3.0f, 1e-6);
-    EXPECT_EQ (panel->curve.modulusStep, 2);
+    // A drag stops at the nearest of the four positions, which the LFO then sounds exactly.
+    struct Drag
+    {
+        double to;
+        int multiplier;
+    };
+    for (const auto d : { Drag { 0.1, 1 }, Drag { 0.3, 2 }, Drag { 0.5, 4 }, Drag { 0.6, 4 }, Drag { 0.9, 8 } })
+    {
+        SCOPED_TRACE (d.to);
+        const auto snapped = panel->modulusKnob.snapValue (d.to, juce::Slider::absoluteDrag);
+        panel->modulusKnob.setValue (snapped, juce::sendNotificationSync);
+        EXPECT_EQ (soundedMultiplier (normalised (modulus)), d.multiplier);
+        EXPECT_EQ (panel->curve.modulusStep, (int) std::round (std::log2 ((double) d.multiplier)) + 1);
+    }
 
     // The modulus takes no modulation; the other three do.
     EXPECT_FALSE (rig.isDestination (&panel->modulusKnob));

@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
 namespace quenloft_test
 {
 namespace
@@ -81,5 +86,40 @@ TEST (GLSLGrainVisualizer, ExplainsItselfAndWaitsForAContext)
     rig.view.renderOpenGL();
     EXPECT_FALSE (rig.receiver.hasLastFrame);
     EXPECT_EQ (rig.view.framesDrawn.load(), 0);
+}
+
+// A frame takes slot 2's flag and slot 2's levels in one hand-over: while a frame holds the lock,
+// a second sample arriving on the message thread changes neither, and a frame never sees the
+// flag with the levels of the sample before.
+TEST (GLSLGrainVisualizer, SlotTwosFlagCrossesWithItsLevels)
+{
+    Rig rig;
+    const std::vector<float> first (GLSLGrainVisualizer::numBlocks, 0.25f), second (GLSLGrainVisualizer::numBlocks, 0.75f);
+    rig.view.setWaveform (2, first);
+    EXPECT_EQ (rig.view.uses2Samples.load(), 1);
+    rig.view.removeSecondSample();
+    EXPECT_EQ (rig.view.uses2Samples.load(), 0);
+
+    std::atomic<bool> writing { false };
+    std::thread messageThread;
+    {
+        const juce::SpinLock::ScopedLockType frame (rig.view.handOverLock());
+        messageThread = std::thread ([&]
+        {
+            writing.store (true);
+            rig.view.setWaveform (2, second);
+        });
+        while (! writing.load())
+            std::this_thread::yield();
+        std::this_thread::sleep_for (std::chrono::milliseconds (50));
+        EXPECT_EQ (rig.view.uses2Samples.load(), 0) << "the flag went ahead of its levels";
+    }
+    messageThread.join();
+
+    GLSLGrainVisualizer::FrameWaveforms frame;
+    rig.view.copyFrameWaveforms (frame);
+    EXPECT_EQ (frame.twoSamples, 1);
+    EXPECT_EQ (frame.levels2.front(), 0.75f);
+    EXPECT_EQ (frame.levels2.back(), 0.75f);
 }
 } // namespace quenloft_test

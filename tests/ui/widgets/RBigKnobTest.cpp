@@ -112,6 +112,14 @@ TEST (RBigKnobTest, LayoutFollowsSizePaddingAndPanel)
         EXPECT_EQ (knob->getIndexOfChildComponent (&knob->shadow), 0) << "the shadow lies behind everything";
         EXPECT_EQ (knob->getIndexOfChildComponent (&knob->dropMark), knob->getNumChildComponents() - 1);
     }
+
+    // A padding given after the size moves the dial at once; nothing else has to lay the knob out.
+    auto knob = rig.make (*p, "gain");
+    knob->setSize (65, 95);
+    ASSERT_EQ (knob->knobSlider.getBounds(), juce::Rectangle<int> (9, 9, 47, 57));
+    knob->setKnobPadding (4.0f);
+    EXPECT_EQ (knob->knobSlider.getBounds(), juce::Rectangle<int> (13, 13, 39, 49));
+    EXPECT_EQ (knob->dropMark.getBounds(), juce::Rectangle<int> (13, 13, 39, 49));
 }
 
 TEST (RBigKnobTest, BuiltOnTheParameterItShows)

@@ -301,3 +301,24 @@ TEST (RMorphSliderTest, LiveBarFollowsARenderingNote)
     ASSERT_TRUE (morph.resting.load());
     EXPECT_EQ (liveShare(), 0.0) << "silent again";
 }
+
+// Built without the parameter model, the slider has an empty matrix of its own: it draws, follows
+// routing notices, shows no routings and takes no dropped source.
+TEST (RMorphSliderTest, WithoutTheModelItShowsAndTakesNoRoutings)
+{
+    MorphRig rig;
+    RMorphSlider slider (nullptr, rig.theme.source, rig.timer, rig.manager, 17, rig.morph(), "morph", 0.5f);
+    slider.setBounds (0, 0, 90, 294);
+    ASSERT_NE (slider.modMatrix, nullptr);
+    EXPECT_NE (slider.modMatrix, &rig.model().modMatrix);
+
+    slider.updateModifications();
+    quenloft_test::drainMessages();
+    EXPECT_FALSE (slider.modulationDot.isVisible());
+    EXPECT_FALSE (slider.modulationsButton.isVisible());
+
+    slider.dragging (1, {});
+    slider.dropped (1, slider.getScreenBounds().getCentre());
+    EXPECT_TRUE (rig.morph().getModulations().empty());
+    EXPECT_TRUE (quenloft_test::renderComponent (slider).isValid());
+}

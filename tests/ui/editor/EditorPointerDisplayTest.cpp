@@ -1,0 +1,206 @@
+#include "ui/editor/ScalableTestSupport.h"
+
+#include "support/UiTestSupport.h"
+#include "ui/presets/SavePresetComponent.h"
+
+#include <gtest/gtest.h>
+
+// The editor content in a window, driven by the real pointer and keyboard from another X client,
+// as the user's mouse and keys do.
+namespace
+{
+::testing::AssertionResult xdotool (juce::StringArray arguments)
+{
+    arguments.insert (0, "xdotool");
+    juce::ChildProcess process;
+    if (! process.start (arguments) || ! process.waitForProcessToFinish (5000) || process.getExitCode() != 0)
+        return ::testing::AssertionFailure() << "xdotool failed: " << arguments.joinIntoString (" ");
+    return ::testing::AssertionSuccess();
+}
+
+juce::StringArray moveTo (juce::Point<int> screen) { return { "mousemove", juce::String (screen.x), juce::String (screen.y) }; }
+
+::testing::AssertionResult clickAt (juce::Point<int> screen)
+{
+    auto arguments = moveTo (screen);
+    arguments.addArray ({ "click", "1" });
+    return xdotool (arguments);
+}
+
+juce::Point<int> centreOnScreen (const juce::Component& c) { return c.getScreenBounds().getCentre(); }
+
+class EditorPointerDisplayTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        QUENLOFT_REQUIRE_DISPLAY();
+        rig = std::make_unique<scalable_test::ScalableRig> (1);
+        window = std::make_unique<quenloft_test::ScopedDesktopWindow> (content(), juce::Rectangle<int> { 60, 60, 1045, 710 });
+        ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([this] { return content().isShowing(); }));
+        // In front with the keyboard, so that keys typed reach it.
+        content().getPeer()->toFront (true);
+        content().getPeer()->grabFocus();
+        ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([this] { return content().getPeer()->isFocused(); }));
+        quenloft_test::runMessageLoopFor (100);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        rig.reset();
+        quenloft_test::runMessageLoopFor (100);
+    }
+
+    Scalable& content() { return *rig->content; }
+    // Events from the other client arrive in their own time on a busy machine: wait for the effect.
+    static bool eventually (const std::function<bool()>& condition) { return quenloft_test::runMessageLoopUntil (condition, 5000); }
+
+    std::unique_ptr<scalable_test::ScalableRig> rig;
+    std::unique_ptr<quenloft_test::ScopedDesktopWindow> window;
+};
+} // namespace
+
+TEST_F (EditorPointerDisplayTest, AClickAtTheCentreOfEachTemplateButtonLoadsItsTemplate)
+{
+    auto& fade = rig->host->presetsFadeProcessor;
+    const char* expected[] = { "Template Grain", "Template Tonal", "Template Stretch", "Template Slice",
+                               "Template Chaos", "Template Rhythmic", "init" };
+    for (size_t i = 0; i < content().templateButtons.size(); ++i)
+    {
+        SCOPED_TRACE (expected[i]);
+        fade.pendingPresetName = {};
+        ASSERT_TRUE (clickAt (centreOnScreen (content().templateButtons[i])));
+        EXPECT_TRUE (eventually ([&] { return fade.pendingPresetName == expected[i]; })) << fade.pendingPresetName;
+    }
+    // The help strip explains the Init button where its icon is drawn.
+    ASSERT_TRUE (xdotool (moveTo (centreOnScreen (content().templateButtons[6]) + juce::Point<int> (4, 0))));
+    EXPECT_TRUE (eventually ([&] { return content().educationalTooltips.text == "Load Init preset"; }));
+}
+
+TEST_F (EditorPointerDisplayTest, TheMainMenuClosesOnEscapeASecondPressAndAnyClickOutside)
+{
+    auto& menu = content().presetBar.mainMenu;
+    const auto button = centreOnScreen (content().presetBar.menuButton);
+    const auto open = [&]
+    {
+        ASSERT_FALSE (menu.isVisible());
+        ASSERT_TRUE (clickAt (button));
+        ASSERT_TRUE (eventually ([&] { return menu.isVisible(); }));
+    };
+
+    // A second press of the button closes it, and it stays closed.
+    open();
+    ASSERT_TRUE (clickAt (button));
+    EXPECT_TRUE (eventually ([&] { return ! menu.isVisible(); }));
+    quenloft_test::runMessageLoopFor (300);
+    EXPECT_FALSE (menu.isVisible());
+
+    // Clicks inside it keep it open, the theme swatch's whole repaint of the editor included.
+    open();
+    auto& palette = *rig->host->host.palettePicker;
+    const auto themeBefore = palette.getIndex();
+    ASSERT_TRUE (clickAt (centreOnScreen (menu.themeButton)));
+    EXPECT_TRUE (eventually ([&] { return palette.getIndex() != themeBefore; }));
+    ASSERT_TRUE (clickAt (menu.localPointToGlobal (menu.saveRow.getCentre())));
+    quenloft_test::runMessageLoopFor (300);
+    EXPECT_TRUE (menu.isVisible());
+
+    ASSERT_TRUE (xdotool ({ "key", "Escape" }));
+    EXPECT_TRUE (eventually ([&] { return ! menu.isVisible(); }));
+
+    // Anywhere else in the editor: the sample panel, a knob, an effect display, a modulator
+    // panel, the preset name, the help strip, an empty corner.
+    const juce::Point<int> outside[] = { { 400, 200 }, { 47, 590 }, { 700, 420 }, { 850, 150 },
+                                         { 300, 30 },  { 500, 692 }, { 1030, 700 } };
+    for (const auto at : outside)
+    {
+        SCOPED_TRACE (at.toString());
+        open();
+        ASSERT_TRUE (clickAt (content().localPointToGlobal (at)));
+        EXPECT_TRUE (eventually ([&] { return ! menu.isVisible(); }));
+        if (content().popupHolder.child != nullptr)
+            content().popupHolder.closeChild();
+    }
+
+    // Another window put in front takes the keyboard from the menu, which closes.
+    open();
+    juce::Component other;
+    other.setWantsKeyboardFocus (true);
+    quenloft_test::ScopedDesktopWindow otherWindow (other, { 1200, 60, 200, 200 });
+    ASSERT_TRUE (eventually ([&] { return other.isShowing(); }));
+    other.getPeer()->toFront (true);
+    other.grabKeyboardFocus();
+    EXPECT_TRUE (eventually ([&] { return ! menu.isVisible(); }));
+}
+
+TEST_F (EditorPointerDisplayTest, TheHoverTooltipFollowsThePointerFromArrowToArrow)
+{
+    auto& tooltip = content().pluginTooltip;
+    auto& previous = content().presetBar.leftButton;
+    auto& next = content().presetBar.rightButton;
+
+    ASSERT_TRUE (xdotool (moveTo (centreOnScreen (previous))));
+    EXPECT_TRUE (eventually ([&] { return tooltip.isVisible() && tooltip.text == "Previous Preset"; }));
+    ASSERT_TRUE (xdotool (moveTo (centreOnScreen (next))));
+    EXPECT_TRUE (eventually ([&] { return tooltip.isVisible() && tooltip.text == "Next Preset"; }));
+
+    // A press on the arrow takes its box away at once: what the press starts (a preset load) may
+    // hold the interface, and the box must not stand there meanwhile.
+    ASSERT_TRUE (clickAt (centreOnScreen (next)));
+    EXPECT_TRUE (eventually ([&] { return ! tooltip.isVisible(); }));
+    quenloft_test::runMessageLoopFor (200);
+    EXPECT_FALSE (tooltip.isVisible()) << "it stays away while the pointer rests on the arrow";
+
+    ASSERT_TRUE (xdotool (moveTo (centreOnScreen (previous))));
+    EXPECT_TRUE (eventually ([&] { return tooltip.isVisible() && tooltip.text == "Previous Preset"; }));
+    ASSERT_TRUE (xdotool (moveTo (content().localPointToGlobal (juce::Point<int> (60, 30)))));
+    EXPECT_TRUE (eventually ([&] { return ! tooltip.isVisible(); }));
+}
+
+TEST_F (EditorPointerDisplayTest, AfterNewPackTheListIsGoneAndTheNewPacksFieldsTakeWhatIsTyped)
+{
+    auto& s = content();
+    ASSERT_TRUE (clickAt (centreOnScreen (s.presetBar.saveButton)));
+    ASSERT_TRUE (eventually ([&] { return dynamic_cast<SavePresetComponent*> (s.popupHolder.child.get()) != nullptr; }));
+    auto& dialog = *dynamic_cast<SavePresetComponent*> (s.popupHolder.child.get());
+    auto& selector = dialog.packSelector;
+    auto& newPack = dialog.savePackComponent;
+
+    const auto openList = [&]() -> juce::ListBox*
+    {
+        if (! clickAt (centreOnScreen (selector)))
+            return nullptr;
+        if (! eventually ([&] { return selector.popupBox != nullptr && selector.popupBox->isShowing(); }))
+            return nullptr;
+        return dynamic_cast<juce::ListBox*> (quenloft_test::findChild (*selector.popupBox, "PackPopupList"));
+    };
+
+    // The choice itself closes the list and its modal hold before any posted message runs: the
+    // first click into the new dialog must not go to a list on its way out.
+    auto* list = openList();
+    ASSERT_NE (list, nullptr);
+    juce::Component::SafePointer<juce::Component> box (selector.popupBox.getComponent());
+    list->selectRow (0);
+    EXPECT_TRUE (newPack.isVisible());
+    EXPECT_FALSE (box != nullptr && box->isVisible());
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+    EXPECT_FALSE (newPack.packNameEditor.isCurrentlyBlockedByAnotherModalComponent());
+    EXPECT_TRUE (eventually ([&] { return box == nullptr; }));
+    newPack.setVisible (false);
+
+    // With the pointer: NEW PACK, then straight into PACK NAME and CREATOR.
+    list = openList();
+    ASSERT_NE (list, nullptr);
+    const auto row = list->localPointToGlobal (list->getRowPosition (0, true).getCentre());
+    ASSERT_TRUE (clickAt (row));
+    ASSERT_TRUE (eventually ([&] { return newPack.isVisible(); }));
+    ASSERT_TRUE (clickAt (centreOnScreen (newPack.packNameEditor)));
+    ASSERT_TRUE (xdotool ({ "type", "Mine" }));
+    EXPECT_TRUE (eventually ([&] { return newPack.packNameEditor.getText() == "Mine"; })) << newPack.packNameEditor.getText();
+    newPack.creatorEditor.setText ({});
+    ASSERT_TRUE (clickAt (centreOnScreen (newPack.creatorEditor)));
+    ASSERT_TRUE (xdotool ({ "type", "Me" }));
+    EXPECT_TRUE (eventually ([&] { return newPack.creatorEditor.getText() == "Me"; })) << newPack.creatorEditor.getText();
+    EXPECT_EQ (selector.popupBox, nullptr);
+    EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+}
