@@ -1,7 +1,6 @@
 #include "params/ProcessorValueTexts.h"
 
 #include "params/GrainCurves.h"
-#include "params/Lfo.h"
 #include "params/ValueTexts.h"
 
 #include <algorithm>
@@ -108,7 +107,7 @@ ProcessorValueTexts::ProcessorValueTexts (const juce::StringArray* lfoDivisionNa
                              return number + (r == 1.0f ? " grain" : " grains");
                          }),
       // The LFO folds by whole powers of two only: between two steps the text names the lower one.
-      moduloSFVF ([] (float x, int) { return shortForm (static_cast<double> (1 << Lfo::modulusExponent (x))); }),
+      moduloSFVF ([] (float x, int) { return shortForm (std::floor (std::pow (2.0, std::floor (3.0 * static_cast<double> (x))))); }),
       lfoSpeedSFVFGrainSync ([] (float x, int)
                              {
                                  const auto grains = static_cast<float> (std::pow (2.0, 5.0 * (1.0 - static_cast<double> (x)) + 1.0));
