@@ -1,3 +1,5 @@
+#include "support/UiTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
@@ -21,6 +23,14 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInit;
+
+        // JUCE installs its X error handlers (which log and carry on, as the application does)
+        // only in a standalone application; without them Xlib's default handler ends the process
+        // on the first harmless error of a bare X server. The process has to count as a
+        // standalone one before the desktop first connects to X, so before any test runs.
+        if (quenloft_test::displayTestsEnabled())
+            juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+
         result = RUN_ALL_TESTS();
     }
     home.deleteRecursively();
