@@ -5,6 +5,16 @@
 
 #include <cstdlib>
 
+// JUCE 7's X11 OpenGL context never frees the visual that glXGetVisualFromFBConfig returns: a few
+// hundred bytes per context, which the leak checker of the sanitizer build would report. Its
+// parts come from the GL vendor library, which is kept loaded so that they can be named. Mesa's
+// software driver also keeps what it allocates when a context is first made current until it is
+// unloaded at exit, after the check.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:XGetVisualInfo\nleak:libGLX_mesa.so\n";
+}
+
 // JUCE objects (timers, message-thread posts, leak detectors) expect JUCE to be initialised;
 // no display is needed for that.
 int main (int argc, char** argv)
@@ -32,6 +42,10 @@ int main (int argc, char** argv)
             juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
 
         result = RUN_ALL_TESTS();
+
+        // Whatever display suites ran, the GL libraries they loaded stay until the leak check.
+        if (quenloft_test::displayTestsEnabled())
+            quenloft_test::keepLoadedLibrariesLoaded();
     }
     home.deleteRecursively();
     return result;

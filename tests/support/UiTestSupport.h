@@ -41,6 +41,10 @@ private:
     juce::Component& component;
 };
 
+// Keeps every library loaded now (the GL driver's among them) until the process ends, so that the
+// leak checker of the sanitizer build can still name what they allocated (see tests/TestMain.cpp).
+void keepLoadedLibrariesLoaded();
+
 // ---- the message loop ----
 
 // Delivers every message posted so far, and what those post in turn, up to `rounds` generations.
