@@ -1,6 +1,7 @@
 #include "processor/ProcessorTestSupport.h"
 
 #include "library/LibraryTestSupport.h"
+#include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -36,15 +37,6 @@ std::atomic<double> testNowMs { 0.0 };
 double testClock()
 {
     return testNowMs.load();
-}
-
-// Delivers messages until every timer due within the given time has fired: JUCE fires its timers
-// in the order they fall due, so a marker due after them comes after them.
-bool pumpPastTimersDueWithin (int ms)
-{
-    auto marker = std::make_shared<std::atomic<bool>> (false);
-    juce::Timer::callAfterDelay (ms, [marker] { marker->store (true); });
-    return pumpUntil ([&marker] { return marker->load(); }, ms + 5000);
 }
 
 // A home with one pack "P1" of two listed presets, "A" and "B", and a prepared processor on it.
@@ -331,7 +323,7 @@ TEST (FadedAction, TheDelayedFadeInIsLeftOutWhenTheOutputIsComingBackAlready)
 
         renderFrames (p, 512);
         EXPECT_EQ (p.swapFadeGain.load() >= 0.01f, c.actionBringsOutputBack) << c.what;
-        ASSERT_TRUE (pumpPastTimersDueWithin (400)) << c.what;
+        ASSERT_TRUE (runTimersDueWithin (400)) << c.what;
         EXPECT_EQ (p.swapFadeInRequested.load(), c.expectRequest) << c.what;
     }
 }

@@ -8,6 +8,7 @@
 #include "processor/MyLogger.h"
 #include "processor/SampleDisplay.h"
 #include "support/AllocationCounter.h"
+#include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -89,9 +90,10 @@ struct Loading
     std::unique_ptr<RecordingEditor> editor;
 };
 
+// Delivers what the loads post and lets the slot-2 removal watch tick.
 void pump (int ms = 100)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    ASSERT_TRUE (quenloft_test::runTimersDueWithin (ms));
 }
 
 juce::AudioBuffer<float> sine (int channels, int frames, double rate)

@@ -76,6 +76,13 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
     return true;
 }
 
+bool runTimersDueWithin (int milliseconds)
+{
+    auto fired = std::make_shared<std::atomic<bool>> (false);
+    juce::Timer::callAfterDelay (milliseconds + 1, [fired] { fired->store (true); });
+    return runMessageLoopUntil ([fired] { return fired->load(); }, milliseconds + 60000) && drainMessages();
+}
+
 juce::Image renderComponent (juce::Component& component, juce::Colour background, float scale)
 {
     const auto width = juce::jmax (1, juce::roundToInt ((float) component.getWidth() * scale));

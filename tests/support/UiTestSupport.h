@@ -54,6 +54,11 @@ bool drainMessages (int rounds = 3, int timeoutMs = 5000);
 void runMessageLoopFor (int milliseconds);
 // Runs the message loop until the condition holds; false if it never did within the timeout.
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 2000);
+// Runs the message loop until every timer due within the given time from now has fired, and then
+// delivers what is posted. JUCE fires its timers in the order they fall due, so a marker due just
+// after them comes after them: this takes as long as the machine needs, where a loop run for a
+// fixed time may end before a busy machine got to them. False if the marker never came.
+bool runTimersDueWithin (int milliseconds);
 
 // ---- rendering and pixels ----
 
