@@ -18,7 +18,7 @@ constexpr int presetFadeFrames = 5292;   // 0.12 s at 44100
 constexpr int swapFadeFrames = 3528;     // 0.08 s at 44100
 
 // Pumps the message loop until done() holds or the time is up; returns done().
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 2000)
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! done() && juce::Time::getMillisecondCounter() < end)

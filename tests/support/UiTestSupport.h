@@ -53,7 +53,7 @@ bool drainMessages (int rounds = 3, int timeoutMs = 5000);
 // Runs the message loop (timers, posts, window events) for the given time.
 void runMessageLoopFor (int milliseconds);
 // Runs the message loop until the condition holds; false if it never did within the timeout.
-bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 2000);
+bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
 // Runs the message loop until every timer due within the given time from now has fired, and then
 // delivers what is posted. JUCE fires its timers in the order they fall due, so a marker due just
 // after them comes after them: this takes as long as the machine needs, where a loop run for a

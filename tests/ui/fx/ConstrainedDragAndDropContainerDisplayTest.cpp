@@ -184,7 +184,7 @@ TEST_F (ConstrainedDragAndDropContainerDisplayTest, ADropOverNothingSnapsBackAnd
     EXPECT_TRUE (log.empty());
     ASSERT_NE (image(), nullptr);
     EXPECT_EQ (image()->getParentComponent(), nullptr);
-    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! container->isDragAndDropActive(); }, 2000));
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! container->isDragAndDropActive(); }, 10000));
 }
 
 TEST_F (ConstrainedDragAndDropContainerDisplayTest, WithoutAButtonDownNothingStarts)

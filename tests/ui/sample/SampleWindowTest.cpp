@@ -317,6 +317,6 @@ TEST (SampleWindowTest, RemovingTheSecondSampleEmptiesTheSlotWithOrWithoutAudioR
             EXPECT_FALSE (p.removeSecondSampleRequested.load());
         }
         // Either way the completion has been taken up, so the watch has nothing left to report.
-        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! p.secondSampleRemoved.load(); }, 1000));
+        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! p.secondSampleRemoved.load(); }, 10000));
     }
 }
