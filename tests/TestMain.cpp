@@ -1,7 +1,19 @@
+#include "support/UiTestSupport.h"
+
 #include <gtest/gtest.h>
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+
+// JUCE 7's X11 OpenGL context never frees the visual that glXGetVisualFromFBConfig returns: a few
+// hundred bytes per context, which the leak checker of the sanitizer build would report. Its
+// parts come from the GL vendor library, which is kept loaded so that they can be named. Mesa's
+// software driver also keeps what it allocates when a context is first made current until it is
+// unloaded at exit, after the check.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:XGetVisualInfo\nleak:libGLX_mesa.so\n";
+}
 
 // JUCE objects (timers, message-thread posts, leak detectors) expect JUCE to be initialised;
 // no display is needed for that.
@@ -21,7 +33,19 @@ int main (int argc, char** argv)
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInit;
+
+        // JUCE installs its X error handlers (which log and carry on, as the application does)
+        // only in a standalone application; without them Xlib's default handler ends the process
+        // on the first harmless error of a bare X server. The process has to count as a
+        // standalone one before the desktop first connects to X, so before any test runs.
+        if (quenloft_test::displayTestsEnabled())
+            juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
+
         result = RUN_ALL_TESTS();
+
+        // Whatever display suites ran, the GL libraries they loaded stay until the leak check.
+        if (quenloft_test::displayTestsEnabled())
+            quenloft_test::keepLoadedLibrariesLoaded();
     }
     home.deleteRecursively();
     return result;

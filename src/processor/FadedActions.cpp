@@ -55,11 +55,13 @@ void DravikAudioProcessor::performWithSwapFade (std::function<void()> action)
     auto alive = fadedActionWorkers.alive;
     auto* const processor = this;
 
+    // The timeout counts from the request, however late the worker gets to run.
+    const auto deadline = clockMs() + workerTimeoutMs;
+
     // While it is counted the processor waits for it in its destructor, so its reads stay valid.
     fadedActionWorkers.running.fetch_add (1);
-    const bool launched = juce::Thread::launch ([alive, processor, action]() mutable
+    const bool launched = juce::Thread::launch ([alive, processor, action, deadline]() mutable
     {
-        const auto deadline = juce::Time::getMillisecondCounterHiRes() + workerTimeoutMs;
         bool reachedSilence = false;
 
         while (alive->load())
@@ -69,7 +71,7 @@ void DravikAudioProcessor::performWithSwapFade (std::function<void()> action)
                 reachedSilence = true;
                 break;
             }
-            if (juce::Time::getMillisecondCounterHiRes() >= deadline)
+            if (processor->clockMs() >= deadline)
             {
                 processor->swapFadeOutRequested.store (false);
                 break;

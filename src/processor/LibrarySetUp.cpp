@@ -28,7 +28,9 @@ void DravikAudioProcessor::setUpLibrary()
     messageLogOwner = nullptr;
 
     const auto logFile = juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).getChildFile ("quenloftLog.txt");
-    logFile.replaceWithText ({}, false, false, "\r\n");
+    // A home without a documents folder keeps no log: the stream below fails to open there too.
+    if (logFile.getParentDirectory().isDirectory())
+        logFile.replaceWithText ({}, false, false, "\r\n");
 
     auto stream = std::make_unique<juce::FileOutputStream> (logFile, (size_t) messageLogBufferBytes);
     if (stream->getStatus().failed())

@@ -253,7 +253,12 @@ public:
     // Raised by the audio thread when it has emptied slot 1; the message thread passes it on to
     // the editor (SampleLoading.cpp), so the audio thread never posts anything itself.
     std::atomic<bool> secondSampleRemoved { false };
-    // When the audio thread last began a block (ms on the hi-res counter; 0 before the first).
+    // The clock (ms) of the audio-running check and of the faded actions' timeout: JUCE's hi-res
+    // counter, or one a test drives. Set before the first block and the first faded action; the
+    // audio thread reads it, so it is a plain function.
+    using ClockMs = double (*)();
+    ClockMs clockMs = &juce::Time::getMillisecondCounterHiRes;
+    // When the audio thread last began a block (ms on clockMs; 0 before the first).
     std::atomic<double> lastBlockStartMs { 0.0 };
     static constexpr double audioIdleAfterMs = 250.0;
 
@@ -265,7 +270,7 @@ public:
     {
         const double lastBlock = lastBlockStartMs.load();
         return ! isSuspended() && lastBlock != 0.0
-               && juce::Time::getMillisecondCounterHiRes() - lastBlock <= audioIdleAfterMs;
+               && clockMs() - lastBlock <= audioIdleAfterMs;
     }
 
     // The preset library, and the same kind of model over the user's shared sample packs.

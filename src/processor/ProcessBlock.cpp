@@ -37,7 +37,7 @@ void DravikAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce:
         return;
     }
 
-    lastBlockStartMs.store (juce::Time::getMillisecondCounterHiRes(), std::memory_order_relaxed);
+    lastBlockStartMs.store (clockMs(), std::memory_order_relaxed);
 
     learnAndMapControllers (midi);
 

@@ -12,22 +12,6 @@
 // (the build runs them under a virtual X server), so that a plain test run never opens windows.
 namespace
 {
-// JUCE installs its X error handlers (which log and carry on, as the application does) only in a
-// standalone application, otherwise Xlib's default handler ends the process on the first harmless
-// error of a bare X server. Declaring this process a standalone one has to happen before the
-// desktop connects to X, so it is done before any test runs.
-class StandaloneDisplayEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override
-    {
-        if (std::getenv ("QUENLOFT_TEST_DISPLAY") != nullptr)
-            juce::JUCEApplicationBase::createInstance = []() -> juce::JUCEApplicationBase* { return nullptr; };
-    }
-};
-
-[[maybe_unused]] auto* const standaloneDisplayEnvironment = ::testing::AddGlobalTestEnvironment (new StandaloneDisplayEnvironment);
-
 class StandaloneWindowTest : public ::testing::Test
 {
 protected:

@@ -1,5 +1,7 @@
 #include "app/QuitSignals.h"
 
+#include "support/UiTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -15,9 +17,10 @@ void (*currentHandler (int sig)) (int)
     return now.sa_handler;
 }
 
+// Lets the watcher's poll tick as often as it would in that time, however long that takes.
 void pump (int ms)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+    ASSERT_TRUE (quenloft_test::runTimersDueWithin (ms));
 }
 } // namespace
 

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -106,19 +106,25 @@ TEST (EngineEndToEnd, TheSameNoteWithTheSameDrawsIsBitIdentical)
     }
 }
 
-// A rate curve that gives no usable spacing must not hold the audio thread.
+// A rate curve that gives no usable spacing must not hold the audio thread: the display voice
+// starts at most one grain per block and the blocks keep coming.
 TEST (EngineEndToEnd, ANaNSpacingFromTheModelDoesNotHang)
 {
     ProcessorHarness h (44100.0, 512);
     loadSines (h, false);
+    RecordingGrainListener listener;
+    h->synth.addGrainListener (&listener);
     auto& rate = *h->host.set.rate;
     rate.addScaling (std::make_unique<QuenloftCore::CustomScaling> ([] (float) { return std::numeric_limits<float>::quiet_NaN(); }),
                      nullptr, "broken", 0.0f, false);
     rate.setSelectedScalingOption (rate.getNumScalingOptions() - 1);
 
-    const auto began = std::chrono::steady_clock::now();
-    h.render (44100, chord ({ 60, 64, 67 }));
-    EXPECT_LT (std::chrono::steady_clock::now() - began, std::chrono::seconds (10));
+    const auto out = h.render (44100, chord ({ 60, 64, 67 }));
+    EXPECT_GT (listener.total.load(), 0);
+    EXPECT_LE (listener.total.load(), (44100 + 511) / 512);
+    for (int ch = 0; ch < out.getNumChannels(); ++ch)
+        for (int i = 0; i < out.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (out.getSample (ch, i))) << ch << ", " << i;
 }
 
 // Ten voices with every per-grain stage on, through the processor's whole block: note handling,

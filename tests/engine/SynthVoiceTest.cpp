@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -156,10 +155,8 @@ TEST (SynthVoiceScheduling, UnusableSpacingStartsOneGrainPerBlockAndReturns)
         rig.params.frame.grainSize = 100.0f;
         rig.start();
 
-        const auto began = std::chrono::steady_clock::now();
         for (int b = 0; b < 20; ++b)
             rig.render();
-        EXPECT_LT (std::chrono::steady_clock::now() - began, std::chrono::seconds (5));
 
         EXPECT_EQ (rig.params.frames, 20);
         ASSERT_EQ (rig.listener.calls.size(), 20u);

@@ -1,5 +1,6 @@
 #include "fx/FXModel.h"
 #include "support/AllocationCounter.h"
+#include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -316,7 +317,7 @@ TEST (FXModel, ToggleChangedOnAnotherThreadReachesTheRampAndTheListenersOnTheMes
     controller.join();
     EXPECT_EQ (listener.calls, 0);
 
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    ASSERT_TRUE (quenloft_test::drainMessages());
     EXPECT_EQ (listener.calls, 1);
 
     const auto out = chain.run (10);

@@ -2,6 +2,7 @@
 
 #include "engine/SampleTestSupport.h"
 #include "library/LibraryFolders.h"
+#include "support/UiTestSupport.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
@@ -115,6 +116,6 @@ inline void writeWavClaiming4GB (const juce::File& file)
 // Delivers the change broadcasts that are pending on the message thread.
 inline void deliverMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (drainMessages());
 }
 } // namespace quenloft_test

@@ -1,5 +1,6 @@
 #include "params/EnvelopeAttachment.h"
 #include "params/EnvelopeFormula.h"
+#include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ double stageFactor (float v)
 
 void runMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (30);
+    ASSERT_TRUE (quenloft_test::drainMessages());
 }
 
 // Records what the host would hear from a parameter.

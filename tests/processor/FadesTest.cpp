@@ -1,6 +1,7 @@
 #include "processor/ProcessorTestSupport.h"
 
 #include "library/LibraryTestSupport.h"
+#include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,7 @@ constexpr int presetFadeFrames = 5292;   // 0.12 s at 44100
 constexpr int swapFadeFrames = 3528;     // 0.08 s at 44100
 
 // Pumps the message loop until done() holds or the time is up; returns done().
-bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 2000)
+bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 10000)
 {
     const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
     while (! done() && juce::Time::getMillisecondCounter() < end)
@@ -28,6 +29,14 @@ bool pumpUntil (const std::function<bool()>& done, int timeoutMs = 2000)
 void pump (int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (ms);
+}
+
+// The processors' clock here: it moves only when a test moves it, so that "the last block long
+// ago" and a faded action's timeout come when the test says, however busy the machine.
+std::atomic<double> testNowMs { 0.0 };
+double testClock()
+{
+    return testNowMs.load();
 }
 
 // A home with one pack "P1" of two listed presets, "A" and "B", and a prepared processor on it.
@@ -41,7 +50,9 @@ struct FadeFixture
         librarytest::writeText (pack.getChildFile ("metadata.json"),
                                 R"([{"name": "A", "author": "Ann", "pack": "P1", "description": "first", "tags": ["Pad"]},)"
                                 R"( {"name": "B", "author": "Bob", "pack": "P1", "description": "second", "tags": ["Lead", "Misc"]}])");
+        testNowMs = 1000.0;
         processor = makeStandaloneProcessor();
+        processor->clockMs = &testClock;
         processor->prepareToPlay (44100.0, 512);
     }
 
@@ -194,7 +205,9 @@ TEST (AudioRunning, HoldsWhileBlocksComeAndProcessingIsNotSuspended)
     EXPECT_FALSE (p.isAudioRunning()) << "before the first block";
     renderFrames (p, 64);
     EXPECT_TRUE (p.isAudioRunning()) << "a block just now";
-    p.lastBlockStartMs = juce::Time::getMillisecondCounterHiRes() - DravikAudioProcessor::audioIdleAfterMs - 50.0;
+    testNowMs = testNowMs + DravikAudioProcessor::audioIdleAfterMs;
+    EXPECT_TRUE (p.isAudioRunning()) << "the last block as long ago as still counts";
+    testNowMs = testNowMs + 1.0;
     EXPECT_FALSE (p.isAudioRunning()) << "the last block long ago";
     renderFrames (p, 64);
     p.suspendProcessing (true);
@@ -271,8 +284,8 @@ TEST (FadedAction, RunsOnceTheSwapFadeIsSilentAndAsksForTheFadeInLater)
     ASSERT_TRUE (pumpUntil ([&] { return runs == 1; }));
     EXPECT_EQ (gainAtRun, 0.0f);
 
-    // The fade-in request comes some 250 ms after the action, since the output is still silent.
-    pump (150);
+    // The fade-in request comes from a timer some 250 ms after the action, since the output is
+    // still silent: not with the action (the loop stopped as soon as the action had run).
     EXPECT_FALSE (p.swapFadeInRequested.load());
     ASSERT_TRUE (pumpUntil ([&] { return p.swapFadeInRequested.load(); }));
 
@@ -310,7 +323,7 @@ TEST (FadedAction, TheDelayedFadeInIsLeftOutWhenTheOutputIsComingBackAlready)
 
         renderFrames (p, 512);
         EXPECT_EQ (p.swapFadeGain.load() >= 0.01f, c.actionBringsOutputBack) << c.what;
-        pump (400);
+        ASSERT_TRUE (runTimersDueWithin (400)) << c.what;
         EXPECT_EQ (p.swapFadeInRequested.load(), c.expectRequest) << c.what;
     }
 }
@@ -366,9 +379,12 @@ TEST (FadedAction, WithoutBlocksTheActionRunsAfterTheTimeoutAndTheOutputComesBac
     bool ran = false;
     p.performWithSwapFade ([&] { ran = true; });
 
-    pump (1000);
+    // The worker's timeout is 3000 ms on the processor's clock, which only the test moves.
+    testNowMs = testNowMs + 2999.0;
+    pump (50);
     EXPECT_FALSE (ran);
-    ASSERT_TRUE (pumpUntil ([&] { return ran; }, 4000));
+    testNowMs = testNowMs + 1.0;
+    ASSERT_TRUE (pumpUntil ([&] { return ran; }));
     EXPECT_FALSE (p.swapFadeOutRequested.load());
     EXPECT_TRUE (p.swapFadeInRequested.load());
 

@@ -3,6 +3,7 @@
 #include "library/HostileFiles.h"
 #include "library/LibraryTestSupport.h"
 #include "support/AllocationCounter.h"
+#include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -57,9 +58,10 @@ juce::MidiMessage cc (int controller, int value, int channel = 1)
     return juce::MidiMessage::controllerEvent (channel, controller, value);
 }
 
+// Lets the learned-controller poll tick and what it posts arrive.
 void pumpMessages()
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    ASSERT_TRUE (quenloft_test::runTimersDueWithin (200));
 }
 
 // A standalone processor in its own home folder, prepared to play.

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdlib>
 
+#include <dlfcn.h>
+#include <link.h>
+
 namespace quenloft_test
 {
 bool displayTestsEnabled()
@@ -22,6 +25,17 @@ ScopedDesktopWindow::ScopedDesktopWindow (juce::Component& c, juce::Rectangle<in
 ScopedDesktopWindow::~ScopedDesktopWindow()
 {
     component.removeFromDesktop();
+}
+
+void keepLoadedLibrariesLoaded()
+{
+    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void*)
+                     {
+                         if (info->dlpi_name != nullptr && info->dlpi_name[0] != 0)
+                             dlopen (info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+                         return 0;
+                     },
+                     nullptr);
 }
 
 bool drainMessages (int rounds, int timeoutMs)
@@ -60,6 +74,13 @@ bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
         runMessageLoopFor (2);
     }
     return true;
+}
+
+bool runTimersDueWithin (int milliseconds)
+{
+    auto fired = std::make_shared<std::atomic<bool>> (false);
+    juce::Timer::callAfterDelay (milliseconds + 1, [fired] { fired->store (true); });
+    return runMessageLoopUntil ([fired] { return fired->load(); }, milliseconds + 60000) && drainMessages();
 }
 
 juce::Image renderComponent (juce::Component& component, juce::Colour background, float scale)

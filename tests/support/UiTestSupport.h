@@ -41,6 +41,10 @@ private:
     juce::Component& component;
 };
 
+// Keeps every library loaded now (the GL driver's among them) until the process ends, so that the
+// leak checker of the sanitizer build can still name what they allocated (see tests/TestMain.cpp).
+void keepLoadedLibrariesLoaded();
+
 // ---- the message loop ----
 
 // Delivers every message posted so far, and what those post in turn, up to `rounds` generations.
@@ -49,7 +53,12 @@ bool drainMessages (int rounds = 3, int timeoutMs = 5000);
 // Runs the message loop (timers, posts, window events) for the given time.
 void runMessageLoopFor (int milliseconds);
 // Runs the message loop until the condition holds; false if it never did within the timeout.
-bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 2000);
+bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs = 10000);
+// Runs the message loop until every timer due within the given time from now has fired, and then
+// delivers what is posted. JUCE fires its timers in the order they fall due, so a marker due just
+// after them comes after them: this takes as long as the machine needs, where a loop run for a
+// fixed time may end before a busy machine got to them. False if the marker never came.
+bool runTimersDueWithin (int milliseconds);
 
 // ---- rendering and pixels ----
 

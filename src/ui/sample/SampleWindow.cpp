@@ -113,6 +113,12 @@ void SampleWindow::paintOverChildren (juce::Graphics& g)
 
 void SampleWindow::timerCallback()
 {
+    if (! clockTicksHeld)
+        watchTick();
+}
+
+void SampleWindow::watchTick()
+{
     if (samplePlayer->transport.isPlaying())
         return;
 

@@ -41,8 +41,13 @@ public:
     void resized() override;
     // The outline reads the theme when it paints.
     void manageColors() override {}
-    // The audition watch: runs from a play request until the audition has stopped.
+    // The audition watch: runs from a play request until the audition has stopped. Each tick of
+    // the timer is one watchTick(), unless the clock's ticks are held.
     void timerCallback() override;
+    void watchTick();
+    // Set by tests that give the watch's ticks by hand: the timer still starts and stops as
+    // usual, but its own ticks do nothing.
+    bool clockTicksHeld = false;
 
     // Opens the browser for slot 1 or 2, with the slot's file selected when it still exists.
     void openBrowser (int slot);

@@ -5,9 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -16,31 +13,9 @@
 // These tests open the editor in a window of the X display, with an OpenGL context (Mesa under
 // the virtual X server).
 
-// JUCE 7's X11 OpenGL context never frees the visual that glXGetVisualFromFBConfig returns: a few
-// hundred bytes per context, which the leak checker of the sanitizer build would report. Its
-// parts come from the GL vendor library, which is kept loaded so that they can be named. Mesa's
-// software driver also keeps what it allocates when a context is first made current until it is
-// unloaded at exit, after the check.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:XGetVisualInfo\nleak:libGLX_mesa.so\n";
-}
-
 namespace
 {
 using Editor = DravikAudioProcessorEditor;
-
-// Keeps every library loaded now (the GL driver's among them) until the process ends.
-void keepLoadedLibrariesLoaded()
-{
-    dl_iterate_phdr ([] (dl_phdr_info* info, size_t, void*)
-                     {
-                         if (info->dlpi_name != nullptr && info->dlpi_name[0] != 0)
-                             dlopen (info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-                         return 0;
-                     },
-                     nullptr);
-}
 
 struct GLState
 {
@@ -93,7 +68,7 @@ TEST (PluginEditorDisplayTest, OpenGLSwitchedOffAndOnWithoutAnError)
         SCOPED_TRACE ("round " + juce::String (round));
         ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.ready.load(); }, 10000));
         ASSERT_TRUE (editor.openGLContext.isAttached());
-        keepLoadedLibrariesLoaded();
+        quenloft_test::keepLoadedLibrariesLoaded();
 
         const auto state = readGLState (editor.openGLContext);
         EXPECT_EQ (state.error, (GLenum) juce::gl::GL_NO_ERROR);

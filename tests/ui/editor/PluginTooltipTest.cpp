@@ -62,6 +62,10 @@ int cx (int W) { return 200 + (40 - W) / 2; }
 const PlacementCase placementCases[] = {
     { "height 30: lift -27", { 200, 300, 40, 30 }, above, "Cutoff 1.20 kHz", [] (int W) { return Rect (cx (W), 276, W, 24); } },
     { "height 20: lift -28", { 200, 300, 40, 20 }, above, "Gain", [] (int W) { return Rect (cx (W), 298 - 28, W, 24); } },
+    // k = (int) (-h / 1.1) reaches -20 at height 22 and stays there at 23: only below -20 is k the lift.
+    { "height 22: k -20 lifts by k - 10", { 200, 300, 40, 22 }, above, "Gain", [] (int W) { return Rect (cx (W), 299 - 30, W, 24); } },
+    { "height 23: k -20 lifts by k - 10", { 200, 300, 40, 23 }, above, "Gain", [] (int W) { return Rect (cx (W), 300 - 30, W, 24); } },
+    { "height 24: k -21 is the lift", { 200, 300, 40, 24 }, above, "Gain", [] (int W) { return Rect (cx (W), 300 - 21, W, 24); } },
     { "leaves the top: flips to yc + h/2", { 200, 10, 40, 30 }, above, "Gain", [] (int W) { return Rect (cx (W), 13 + 15, W, 24); } },
     { "semitones stay above, clamped", { 200, 10, 40, 30 }, above, "+7 semitones", [] (int W) { return Rect (cx (W), 0, W, 24); } },
     { "leaves the right: flips and is clamped", { 1030, 300, 30, 30 }, above, "Level -12.0 dB", [] (int W) { return Rect (1045 - W, 303 + 15, W, 24); } },

@@ -136,7 +136,8 @@ TEST_F (ConstrainedDragAndDropContainerDisplayTest, OnePictureFollowsThePointerA
     b.drawImage = true;
 
     // The drop: the target gets it; the picture leaves the container at once but the drag
-    // counts as active until the next 200 ms tick.
+    // counts as active until the next tick of its 200 ms timer, given here by hand (the message
+    // loop does not run in between, so the timer itself cannot fire first).
     log.clear();
     mouse (190, 40, true);
     mouse (190, 40, false);
@@ -144,9 +145,11 @@ TEST_F (ConstrainedDragAndDropContainerDisplayTest, OnePictureFollowsThePointerA
     EXPECT_EQ (b.last, juce::Point<int> (10, 30));
     EXPECT_EQ (picture->getParentComponent(), nullptr);
     EXPECT_TRUE (container->isDragAndDropActive());
-    const auto dropped = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! container->isDragAndDropActive(); }, 2000));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - dropped, 400.0);
+    ASSERT_EQ (container->dragImageComponents.size(), 1);
+    EXPECT_EQ (picture->getTimerInterval(), 200);
+    EXPECT_EQ (container->ended, 0);
+    picture->timerCallback();
+    EXPECT_FALSE (container->isDragAndDropActive());
     EXPECT_EQ (container->ended, 1);
 }
 
@@ -181,7 +184,7 @@ TEST_F (ConstrainedDragAndDropContainerDisplayTest, ADropOverNothingSnapsBackAnd
     EXPECT_TRUE (log.empty());
     ASSERT_NE (image(), nullptr);
     EXPECT_EQ (image()->getParentComponent(), nullptr);
-    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! container->isDragAndDropActive(); }, 2000));
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! container->isDragAndDropActive(); }, 10000));
 }
 
 TEST_F (ConstrainedDragAndDropContainerDisplayTest, WithoutAButtonDownNothingStarts)

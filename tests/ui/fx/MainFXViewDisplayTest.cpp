@@ -44,7 +44,7 @@ protected:
     }
     void waitForTheDragToEnd()
     {
-        ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! page->isDragAndDropActive(); }, 2000));
+        ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! page->isDragAndDropActive(); }, 10000));
     }
 
     quenloft_test::PanelServices services;
@@ -146,7 +146,7 @@ TEST_F (MainFXViewDisplayTest, TheLabelUnderTheDelayRateOpensTheSyncChooser)
     ASSERT_EQ (delay->comboBoxes.size(), 2);
     EXPECT_FALSE (delay->comboBoxes[1]->isPopupActive());
     delay->hoverButton.triggerClick();
-    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return delay->comboBoxes[1]->isPopupActive(); }, 2000));
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return delay->comboBoxes[1]->isPopupActive(); }, 10000));
     delay->comboBoxes[1]->hidePopup();
     juce::PopupMenu::dismissAllActiveMenus();
     drainMessages();

@@ -53,8 +53,9 @@ TEST (MainFXViewTest, ReorderAndSlotRules)
         EXPECT_EQ (H::reorder (start, c.index, c.target, c.mode), c.expected) << c.index << " -> " << c.target;
 
     // The release slot is trunc(x / 132), limited to the order; y plays no part.
-    const std::pair<float, int> slots[] = { { -50.0f, 0 }, { 0.0f, 0 }, { 131.9f, 0 }, { 140.0f, 1 }, { 200.0f, 1 },
-                                            { 264.0f, 2 }, { 700.0f, 5 }, { 5000.0f, 5 } };
+    // 120 and 330 (0.91 and 2.5 pitches) are where rounding would land one slot further.
+    const std::pair<float, int> slots[] = { { -50.0f, 0 }, { 0.0f, 0 }, { 120.0f, 0 }, { 131.9f, 0 }, { 140.0f, 1 }, { 200.0f, 1 },
+                                            { 264.0f, 2 }, { 330.0f, 2 }, { 700.0f, 5 }, { 5000.0f, 5 } };
     for (auto [x, slot] : slots)
         EXPECT_EQ (H::slotForX (x, 6), slot) << x;
     EXPECT_EQ (H::slotForX (5000.0f, 3), 2) << "a short order limits the slot";
@@ -128,7 +129,9 @@ TEST (MainFXViewTest, AReleaseReordersACopyAndHidesCoversAndMarker)
         std::vector<int> expected;
     };
     const Case cases[] = {
+        { 3, 120.0f, { 3, 0, 1, 2, 4, 5 } },
         { 3, 140.0f, { 0, 3, 1, 2, 4, 5 } },
+        { 1, 330.0f, { 0, 2, 1, 3, 4, 5 } },
         { 1, 400.0f, { 0, 2, 3, 1, 4, 5 } },
         { 4, -30.0f, { 4, 0, 1, 2, 3, 5 } },
         { 0, 2000.0f, { 1, 2, 3, 4, 5, 0 } },

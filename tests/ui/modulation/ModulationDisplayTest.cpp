@@ -181,7 +181,7 @@ TEST_F (ModulationDisplayTest, RowStaysHighlightedOverItsChildren)
                               Step { { 140, 20 }, true }, Step { { 2, 20 }, true }, Step { { 80, 120 }, false } })
     {
         ASSERT_TRUE (movePointerTo (row.localPointToGlobal (step.at)));
-        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return row.hovered == step.hovered; }, 1000)) << step.at.toString();
+        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return row.hovered == step.hovered; }, 10000)) << step.at.toString();
     }
 }
 
@@ -206,6 +206,6 @@ TEST_F (ModulationDisplayTest, HandleShowsTheMoveIconWhileThePointerIsAnywhereOv
                               Step { { 80, 30 }, false } })
     {
         ASSERT_TRUE (movePointerTo (handle.localPointToGlobal (step.at)));
-        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return handle.hovered == step.hovered; }, 1000)) << step.at.toString();
+        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return handle.hovered == step.hovered; }, 10000)) << step.at.toString();
     }
 }

@@ -4,9 +4,11 @@
 #include "ui/modulation/REnvelopeWKnobs.h"
 #include "ui/modulation/RLFOWKnobs.h"
 #include "ui/modulation/RMetaLFO.h"
+#include "ui/modulation/RRemapWKnobs.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -120,7 +122,16 @@ protected:
         harness.reset();
     }
 
-    int knobId (const RModulableSimpleKnob& knob) const { return knob.knobId; }
+    // The knob id of the parameter with this ID, found on its own rather than through a knob, so
+    // that a knob built on the wrong parameter does not set what the test expects.
+    int knobIdOf (const juce::String& parameterId) const
+    {
+        for (auto* parameter : (*harness)->host.modulatable)
+            if (parameter->getParameterID() == parameterId)
+                return parameter->knobId;
+        ADD_FAILURE() << "no parameter " << parameterId;
+        return -1;
+    }
 
     std::unique_ptr<quenloft_test::ProcessorHarness> harness;
     std::unique_ptr<quenloft_test::ThemeRig> theme;
@@ -139,20 +150,102 @@ TEST_F (ModulatorPanelsDisplayTest, DropRoutesOnlyTheVisibleControlAfterOtherPag
     ASSERT_EQ (s.lfos[1]->rateKnob.getBounds(), s.lfos[0]->rateKnob.getBounds());
 
     s.drags.broadcastDropped (8, Strip::centreOnScreen (s.lfos[0]->rateKnob));
-    EXPECT_EQ (s.routings(), (std::vector<Routing> { { 8, knobId (s.lfos[0]->rateKnob) } }));
+    EXPECT_EQ (s.routings(), (std::vector<Routing> { { 8, knobIdOf ("lfo1rate") } }));
 }
 
-TEST_F (ModulatorPanelsDisplayTest, LfoKnobsTakeDropsButTheModulusDoesNot)
+TEST_F (ModulatorPanelsDisplayTest, EveryLfoAndEnvelopeKnobRoutesADropToItsOwnParameterButTheModulusTakesNone)
 {
-    auto& panel = *strip->lfos[0];
-    strip->drags.broadcastDropped (7, Strip::centreOnScreen (panel.modulusKnob));
-    EXPECT_TRUE (strip->routings().empty());
+    auto& s = *strip;
+    s.drags.broadcastDropped (7, Strip::centreOnScreen (s.lfos[0]->modulusKnob));
+    EXPECT_TRUE (s.routings().empty());
+
+    struct LfoPage
+    {
+        const char *rate, *gain, *phase;
+    };
+    const LfoPage lfoPages[] = { { "lfo1rate", "lfo1Gain", "lfo1Phase" },
+                                 { "lfo2rate", "lfo2Gain", "lfo2Phase" },
+                                 { "lfo3speed", "lfo3Gain", "lfo3Phase" } };
+    struct EnvelopePage
+    {
+        const char *attack, *decay, *sustain, *release;
+    };
+    const EnvelopePage envelopePages[] = { { "envelope1attack", "envelope1decay", "envelope1sustain", "envelope1release" },
+                                           { "envelope2attack", "envelope2decay", "envelope2sustain", "envelope2release" },
+                                           { "envelope3attack", "envelope3decay", "envelope3sustain", "envelope3release" } };
 
     std::vector<Routing> expected;
-    for (auto* knob : { &panel.rateKnob, &panel.gainKnob, &panel.phaseKnob })
+    const auto drop = [&] (RModulableSimpleKnob& knob, const char* parameterId)
     {
-        strip->drags.broadcastDropped (7, Strip::centreOnScreen (*knob));
-        expected.emplace_back (7, knobId (*knob));
+        s.drags.broadcastDropped (7, Strip::centreOnScreen (knob));
+        expected.emplace_back (7, knobIdOf (parameterId));
+    };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        s.select (*s.lfoTabs, (int) i);
+        s.select (*s.envTabs, (int) i);
+        auto& lfo = *s.lfos[i];
+        auto& envelope = *s.envs[i];
+        drop (lfo.rateKnob, lfoPages[i].rate);
+        drop (lfo.gainKnob, lfoPages[i].gain);
+        drop (lfo.phaseKnob, lfoPages[i].phase);
+        drop (envelope.attackKnob, envelopePages[i].attack);
+        drop (envelope.decayKnob, envelopePages[i].decay);
+        drop (envelope.sustainKnob, envelopePages[i].sustain);
+        drop (envelope.releaseKnob, envelopePages[i].release);
+        SCOPED_TRACE (i);
+        EXPECT_EQ (s.routings(), expected);
+    }
+}
+
+TEST_F (ModulatorPanelsDisplayTest, EveryRemapKnobRoutesADropToItsOwnParameter)
+{
+    // The remap panels as the editor builds them, side by side so that every one shows; the MIDI
+    // inputs have no smoothing knob to drop on.
+    auto& h = *harness;
+    auto& set = h->host.set;
+    auto& t = h->transporter;
+    auto& model = h->parameters;
+    DragAndDropManager drags;
+    TimerService timers;
+    struct Remap
+    {
+        Formula* curve;
+        QuenloftCore::MPF *amount, *smoothing;
+        const char *amountId, *smoothingId;
+    };
+    const Remap remaps[] = {
+        { t.random1Curve, set.rand1Amount, set.rand1Smoothing, "rand1amount", "rand1smoothing" },
+        { t.random2Curve, set.rand2Amount, set.rand2Smoothing, "rand2amount", "rand2smoothing" },
+        { t.cachedRandomCurve, set.cachedRandomAmount, set.cachedRandomSmoothing, "cachedrandomamount", "cachedrandomsmoothing" },
+        { t.envelopeFollowerCurve, set.envFAmount, set.envFSmoothing, "envFAmount", "envFSmoothing" },
+        { t.noteNumberCurve, set.noteNumberAmount, set.noteNumberAmount, "notenumberamount", nullptr },
+        { t.velocityCurve, set.noteVelocityAmount, set.noteVelocityAmount, "notevelocityamount", nullptr },
+        { t.modWheelCurve, set.modKnobAmount, set.modKnobAmount, "modknobamount", nullptr },
+        { t.pitchWheelCurve, set.pitchKnobAmount, set.pitchKnobAmount, "pitchknobamount", nullptr },
+    };
+    juce::Component row;
+    std::vector<std::unique_ptr<RRemapWKnobs>> panels;
+    for (const auto& r : remaps)
+    {
+        panels.push_back (std::make_unique<RRemapWKnobs> (theme->source, r.curve, r.amount, r.smoothing, timers, &model, drags,
+                                                          r.smoothingId != nullptr));
+        panels.back()->setBounds (150 * ((int) panels.size() - 1), 0, 140, 80);
+        row.addAndMakeVisible (*panels.back());
+    }
+    quenloft_test::ScopedDesktopWindow rowWindow { row, { 50, 400, 1200, 80 } };
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&row] { return row.isShowing(); }));
+
+    std::vector<Routing> expected;
+    for (size_t i = 0; i < std::size (remaps); ++i)
+    {
+        drags.broadcastDropped (4, Strip::centreOnScreen (panels[i]->amountKnob));
+        expected.emplace_back (4, knobIdOf (remaps[i].amountId));
+        if (remaps[i].smoothingId != nullptr)
+        {
+            drags.broadcastDropped (4, Strip::centreOnScreen (panels[i]->smoothingKnob));
+            expected.emplace_back (4, knobIdOf (remaps[i].smoothingId));
+        }
     }
     EXPECT_EQ (strip->routings(), expected);
 }
@@ -162,7 +255,7 @@ TEST_F (ModulatorPanelsDisplayTest, TabsAndMacroHandlesDragTheirModulatorsOntoCo
     auto& s = *strip;
     Strip::dragTo (*s.envTabs->tabs[1], Strip::centreOnScreen (s.lfos[0]->gainKnob));
     Strip::dragTo (*s.macros->handles[2], Strip::centreOnScreen (s.envs[0]->sustainKnob));
-    EXPECT_EQ (s.routings(), (std::vector<Routing> { { 5, knobId (s.lfos[0]->gainKnob) }, { 18, knobId (s.envs[0]->sustainKnob) } }));
+    EXPECT_EQ (s.routings(), (std::vector<Routing> { { 5, knobIdOf ("lfo1Gain") }, { 18, knobIdOf ("envelope1sustain") } }));
 }
 
 TEST_F (ModulatorPanelsDisplayTest, Resting21TicksOnATabOpensItsPage)

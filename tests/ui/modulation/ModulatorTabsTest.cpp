@@ -115,10 +115,10 @@ TEST (RMetaLFOTest, TabsSelectTheirPagesAndCarryTheirSources)
     // Pressing the selected tab keeps it on; the framework's click never turns a tab off.
     rig.tab (2).mouseDown (mouseEventAt (rig.tab (2), { 10.0f, 10.0f }));
     rig.tab (2).triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (quenloft_test::drainMessages());
     EXPECT_EQ (rig.onStates(), (std::vector<bool> { false, false, true, false }));
     rig.tab (0).triggerClick();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (quenloft_test::drainMessages());
     EXPECT_EQ (rig.onStates(), (std::vector<bool> { true, false, false, false }));
     EXPECT_EQ (rig.shownPages(), (std::vector<bool> { true, false, false, false }));
 

@@ -267,6 +267,15 @@ TEST (PackSelector, ListsItemsAndChoosesByIdWithinTheList)
     selector.selectPack ("Other");
     EXPECT_EQ (selector.chosenPack(), "Other");
 
+    // Ids on both edges of the list: only 100 up to 100 + size - 1 name a pack.
+    const std::pair<int, juce::String> ids[] = { { 99, "" }, { 100, "Mine" }, { 102, "Other" }, { 103, "" } };
+    for (const auto& [id, pack] : ids)
+    {
+        selector.selectedId = id;
+        EXPECT_EQ (selector.chosenPack(), pack) << id;
+    }
+    selector.selectPack ("Other");
+
     // A list that shrank under the kept id, and no pack at all: nothing is read outside the list.
     selector.update ({ "Mine" }, "gone");
     EXPECT_EQ (selector.chosenPack(), "");

@@ -245,6 +245,41 @@ TEST_F (PresetBrowserTest, AStarClickOnADeeplyNestedFavouritesFileStartsTheListA
     EXPECT_TRUE (b->isFavourite ("Cold", "Pads"));
 }
 
+TEST_F (PresetBrowserTest, ClickingARowsStarSavesItAsAFavouriteAndClickingAgainTakesItOut)
+{
+    auto b = open();
+    const auto file = model.favouritesFile;
+    file.deleteFile();
+    b->packsList.childToggled ("Pads", {});
+    const auto star = [&b] (const juce::String& name) -> StarButton*
+    {
+        for (auto& row : b->presetsList.rows)
+            if (row->name == name)
+                return &row->starButton;
+        return nullptr;
+    };
+    ASSERT_NE (star ("Cold"), nullptr);
+    ASSERT_TRUE (star ("Cold")->isVisible());
+    EXPECT_FALSE (star ("Cold")->getToggleState());
+
+    star ("Cold")->triggerClick();
+    ASSERT_TRUE (drainMessages());
+    EXPECT_TRUE (star ("Cold")->getToggleState());
+    EXPECT_EQ (file.loadFileAsString(), R"(["Pads/Cold"])");
+    // A browser opened later shows the star lit.
+    b.reset();
+    b = open();
+    b->packsList.childToggled ("Pads", {});
+    ASSERT_NE (star ("Cold"), nullptr);
+    EXPECT_TRUE (star ("Cold")->getToggleState());
+    EXPECT_FALSE (star ("Warm")->getToggleState());
+
+    star ("Cold")->triggerClick();
+    ASSERT_TRUE (drainMessages());
+    EXPECT_FALSE (star ("Cold")->getToggleState());
+    EXPECT_EQ (file.loadFileAsString(), "[]");
+}
+
 TEST_F (PresetBrowserTest, ARowClickLoadsThePresetBehindTheFadeWithOrWithoutBlocks)
 {
     EXPECT_EQ (PresetsFadeProcessor::fadeLengthFor (48000.0), 5760);

@@ -86,8 +86,7 @@ TEST (GrainContentVisualizerTest, IdleFromTheStartSettlesAtTheFirstPaintAndStops
 
     // The next grain wakes it, and it fades out again once the engine is idle.
     startGrain (rig.cache, {});
-    quenloft_test::runMessageLoopFor (120);
-    EXPECT_GT (counter.count, 2);
+    EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&counter] { return counter.count > 2; }, 5000));
     EXPECT_FALSE (rig.view.settled);
     rig.cache.markNoGrain();
     for (int frame = 1; frame <= 40 && ! rig.view.settled; ++frame)

@@ -131,6 +131,6 @@ TEST (GrainVisualizer, GoesIdleOnceTheLastGrainHasGoneAndWakesForNewOnes)
     EXPECT_EQ (repaints.count, 0);
 
     rig.addGrain (0.5f, 0.0f, 0.5f, 0.5f);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return repaints.count > 0; }, 1000));
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return repaints.count > 0; }, 10000));
 }
 } // namespace quenloft_test

@@ -127,7 +127,7 @@ TEST (SampleRowComponentTest, TheToggleCallsBackBeforeItsFlagChangesAndSwapsTheI
     EXPECT_TRUE (row.isPlaying);
 }
 
-TEST (SampleRowComponentTest, ARowWhoseFlagTheOwnerClearsShowsPlayWithinFiftyMilliseconds)
+TEST (SampleRowComponentTest, ARowWhoseFlagTheOwnerClearsShowsPlayAtItsNextFiftyMillisecondTick)
 {
     ThemeRig rig;
     SampleRowComponent first (rig.source, Type::browser), second (rig.source, Type::browser);
@@ -137,16 +137,21 @@ TEST (SampleRowComponentTest, ARowWhoseFlagTheOwnerClearsShowsPlayWithinFiftyMil
     // The owner's play handler ends every other audition, as the sample panel does.
     second.onPlay = [&] { first.isPlaying = false; };
 
+    // The ticks are given by hand: nothing here runs the message loop, so the timer itself never
+    // fires.
     first.playButton.onClick();
-    runMessageLoopFor (120); // a few ticks while playing change nothing
+    EXPECT_TRUE (first.isTimerRunning());
+    EXPECT_EQ (first.getTimerInterval(), 50);
+    for (int tick = 0; tick < 3; ++tick)
+        first.timerCallback(); // ticks while playing change nothing
     EXPECT_TRUE (showsStopIcon (first));
     EXPECT_TRUE (first.isTimerRunning());
 
-    const auto start = juce::Time::getMillisecondCounterHiRes();
     second.playButton.onClick();
     EXPECT_TRUE (showsStopIcon (second));
-    ASSERT_TRUE (runMessageLoopUntil ([&] { return ! showsStopIcon (first); }));
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - start, 50.0 + 100.0); // one tick, plus a loaded machine
+    EXPECT_TRUE (showsStopIcon (first)) << "the icon changes at the tick";
+    first.timerCallback();
+    EXPECT_FALSE (showsStopIcon (first));
     EXPECT_FALSE (first.isTimerRunning());
     EXPECT_TRUE (second.isPlaying);
 }

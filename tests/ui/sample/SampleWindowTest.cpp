@@ -12,6 +12,8 @@ using quenloft_test::ThemeRig;
 
 namespace
 {
+// The panel's audition watch ticks only when a test calls watchTick(): the messages a test
+// delivers leave it alone however long they take.
 struct Rig
 {
     explicit Rig (int width = 793, int height = 294)
@@ -20,6 +22,7 @@ struct Rig
                                                  *harness->host.set.position2, context, harness->sampleBrowserModel,
                                                  harness->samplePlayer);
         window->setBounds (0, 0, width, height);
+        window->clockTicksHeld = true;
     }
 
     bool playing() { return harness->samplePlayer.transport.isPlaying(); }
@@ -150,8 +153,10 @@ TEST (SampleWindowTest, OneAuditionAtATimeAndEveryRowResetsWhenItEnds)
     EXPECT_FALSE (h1.sampleRow.isPlaying);
     EXPECT_TRUE (h2.sampleRow.isPlaying);
     EXPECT_TRUE (rig.playing());
-    quenloft_test::runMessageLoopFor (120);
+    for (int tick = 0; tick < 3; ++tick)
+        s.watchTick();
     EXPECT_TRUE (h2.sampleRow.isPlaying) << "the watch reset a row while the audition still plays";
+    EXPECT_TRUE (s.isTimerRunning());
 
     // Stopping from the row that plays ends the audition.
     h2.sampleRow.playButton.triggerClick();
@@ -159,17 +164,19 @@ TEST (SampleWindowTest, OneAuditionAtATimeAndEveryRowResetsWhenItEnds)
     EXPECT_FALSE (rig.playing());
     EXPECT_FALSE (h2.sampleRow.isPlaying);
 
-    // An audition that plays to its end: every row is idle within 50 ms and the watch stops.
+    // An audition that plays to its end: every row is idle at the watch's next tick (one every
+    // 50 ms), which also stops the watch.
     h1.setFileDisplayName (files.shortOne().getFullPathName());
     pressPlay (h1);
     ASSERT_TRUE (h1.sampleRow.isPlaying);
+    EXPECT_EQ (s.getTimerInterval(), SampleWindow::watchIntervalMs);
+    EXPECT_EQ (SampleWindow::watchIntervalMs, 50);
     for (int i = 0; i < 8 && rig.playing(); ++i)
         rig.harness.render (512);
     ASSERT_FALSE (rig.playing());
-    const auto ended = juce::Time::getMillisecondCounterHiRes();
-    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! h1.sampleRow.isPlaying; }, 1000));
-    // One timer period, plus what a shared machine adds to a tick.
-    EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - ended, 50.0 + 40.0);
+    EXPECT_TRUE (h1.sampleRow.isPlaying) << "the row waits for the tick";
+    s.watchTick();
+    EXPECT_FALSE (h1.sampleRow.isPlaying);
     EXPECT_FALSE (s.isTimerRunning());
 }
 
@@ -184,9 +191,16 @@ TEST (SampleWindowTest, AFileThatCannotPlayResetsTheRowsAtTheFirstTick)
         s.fileManagement1.setFileDisplayName (path.getFullPathName());
         pressPlay (s.fileManagement1);
         EXPECT_TRUE (s.isTimerRunning());
-        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! s.fileManagement1.sampleRow.isPlaying; }, 1000));
+        EXPECT_TRUE (s.fileManagement1.sampleRow.isPlaying) << "until the first tick";
+        s.watchTick();
+        EXPECT_FALSE (s.fileManagement1.sampleRow.isPlaying);
         EXPECT_FALSE (s.isTimerRunning());
     }
+
+    // The timer itself gives the ticks when they are not held.
+    s.clockTicksHeld = false;
+    pressPlay (s.fileManagement1);
+    EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! s.fileManagement1.sampleRow.isPlaying && ! s.isTimerRunning(); }, 5000));
 }
 
 TEST (SampleWindowTest, OpensTheBrowserForASlotAfterStoppingTheAudition)
@@ -303,6 +317,6 @@ TEST (SampleWindowTest, RemovingTheSecondSampleEmptiesTheSlotWithOrWithoutAudioR
             EXPECT_FALSE (p.removeSecondSampleRequested.load());
         }
         // Either way the completion has been taken up, so the watch has nothing left to report.
-        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! p.secondSampleRemoved.load(); }, 1000));
+        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! p.secondSampleRemoved.load(); }, 10000));
     }
 }

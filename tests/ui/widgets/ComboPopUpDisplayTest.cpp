@@ -77,11 +77,11 @@ TEST_F (ComboPopUpDisplayTest, DesktopPopUpGetsTheHandForSevenTicks)
 
     // Opening again while the timer still runs starts the count again.
     box.hidePopup();
-    quenloft_test::runMessageLoopFor (50);
+    ASSERT_TRUE (quenloft_test::drainMessages());
     box.showPopup();
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return box.tickCount >= 3; }));
     box.hidePopup();
-    quenloft_test::runMessageLoopFor (40); // the closed menu's callback runs
+    ASSERT_TRUE (quenloft_test::drainMessages()); // the closed menu's callback runs
     ASSERT_TRUE (box.isWatchingPopup());
     box.showPopup();
     EXPECT_EQ (box.tickCount, 0);

@@ -67,10 +67,11 @@ TEST_F (RTabButtonDisplayTest, ASourceRestingOnAClosedTabOpensItOnTheTwentyFirst
     // On the real timer; a release before the count ends does not stop it.
     tab.setToggleState (false, juce::dontSendNotification);
     tab.hoverTicks = 0;
-    const auto start = juce::Time::getMillisecondCounterHiRes();
     manager.broadcastDragging (1, inside);
+    EXPECT_EQ (tab.getTimerInterval(), 1000 / 60); // 21 ticks: about 350 ms
     manager.broadcastDropped (1, inside);
+    EXPECT_TRUE (tab.isTimerRunning());
+    EXPECT_TRUE (tab.hoverSelectPending);
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return tab.getToggleState(); }, 3000));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 300.0); // 21 ticks of 60 Hz: 350 ms
     EXPECT_EQ (opens, 2);
 }

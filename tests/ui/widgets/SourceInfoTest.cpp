@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <iterator>
 #include <thread>
 
 using quenloft_test::coloursClose;
@@ -28,11 +29,32 @@ TEST (SourceInfoTest, ThemeAndPaletteColoursFollowTheTables)
         int n;
         juce::uint32 dark, light;
     };
+    // Every colour of both themes, written out: most other tests compare against colour (n), so
+    // this table is what catches a colour moved or swapped.
     const Row rows[] = {
-        { 0, 0x26ffffff, 0x1a000000 },  { 2, 0xffa86eff, 0xff8b51ff },  { 31, 0xff0fff97, 0xff02cc60 },
-        { 36, 0xb2ffffff, 0xff62748e }, { 37, 0xff18181b, 0xffcad5e2 }, { 39, 0xff303136, 0xffe2e8f0 },
-        { 46, 0xff303136, 0xffe2e8f0 }, { 47, 0x66ffffff, 0xff708195 }, { 61, 0xffffffff, 0xff6cabe2 },
+        {  0, 0x26ffffff, 0x1a000000 }, {  1, 0x0dffffff, 0x0d000000 }, {  2, 0xffa86eff, 0xff8b51ff },
+        {  3, 0xffcf66c9, 0xffeb2ae2 }, {  4, 0x29ee84e9, 0x29ee84e9 }, {  5, 0xfff279ec, 0xff000000 },
+        {  6, 0x00ff47f6, 0xff000000 }, {  7, 0xffff47f6, 0xff000000 }, {  8, 0x00cf92cc, 0xff000000 },
+        {  9, 0xff474dff, 0xff0cb1fd }, { 10, 0x4c4d51c5, 0x4c4d51c5 }, { 11, 0xff474dff, 0xff000000 },
+        { 12, 0x00474dff, 0xff000000 }, { 13, 0x004747ff, 0xff000000 }, { 14, 0xff4747ff, 0xff000000 },
+        { 15, 0x339747ff, 0x339747ff }, { 16, 0x009747ff, 0x009747ff }, { 17, 0x1affffff, 0x1affffff },
+        { 18, 0xffff47f6, 0xffff47f6 }, { 19, 0xff474dff, 0xff474dff }, { 20, 0xff474dff, 0xff474dff },
+        { 21, 0xffff47f6, 0xffff47f6 }, { 22, 0xffff47f6, 0xffff47f6 }, { 23, 0xff4759ff, 0xff4759ff },
+        { 24, 0x1affffff, 0x1affffff }, { 25, 0x00ffffff, 0x00ffffff }, { 26, 0x66ffffff, 0x66000000 },
+        { 27, 0xff3c3c3e, 0xffedf2f7 }, { 28, 0xff55565e, 0xffedf2f7 }, { 29, 0xff3c3d44, 0xffedf2f7 },
+        { 30, 0xff2f3033, 0xffedf2f7 }, { 31, 0xff0fff97, 0xff02cc60 }, { 32, 0x1a0fff97, 0x1a0fff97 },
+        { 33, 0x000fff97, 0x000fff97 }, { 34, 0xff999999, 0xff90a1b9 }, { 35, 0x26ffffff, 0x1a000000 },
+        { 36, 0xb2ffffff, 0xff62748e }, { 37, 0xff18181b, 0xffcad5e2 }, { 38, 0x33000000, 0x14020618 },
+        { 39, 0xff303136, 0xffe2e8f0 }, { 40, 0xff2c2d30, 0xffe2e8f0 }, { 41, 0xff222326, 0xffe2e8f0 },
+        { 42, 0x33000000, 0x33000000 }, { 43, 0xff3a3a40, 0xffe2e8f0 }, { 44, 0x80000000, 0x1a000000 },
+        { 45, 0xffffffff, 0xfff8fafc }, { 46, 0xff303136, 0xffe2e8f0 }, { 47, 0x66ffffff, 0xff708195 },
+        { 48, 0xff1b171a, 0xffd5e0ee }, { 49, 0xff764074, 0xff764074 }, { 50, 0xff5742b3, 0xff5742b3 },
+        { 51, 0xfffa4dc6, 0xfffa4dc6 }, { 52, 0xffae44ff, 0xffae44ff }, { 53, 0xff282126, 0xff000000 },
+        { 54, 0xff6763ab, 0xff6763ab }, { 55, 0xff558ce4, 0xff558ce4 }, { 56, 0xff3663e1, 0xff3663e1 },
+        { 57, 0xff1241c2, 0xff1241c2 }, { 58, 0xff000000, 0x80000000 }, { 59, 0xffffffff, 0xff5f5f5f },
+        { 60, 0x36000000, 0x4f000000 }, { 61, 0xffffffff, 0xff6cabe2 },
     };
+    static_assert (std::size (rows) == 62);
 
     ThemeRig rig;
     for (int theme : { 0, 1 })

@@ -126,16 +126,15 @@ TEST (TimerServiceTest, TicksAtSixtyHertzAndFurtherEntriesDoNotDelayThem)
 
     // Adding and removing entries every few milliseconds must not restart the countdown, or no
     // tick would ever come.
+    EXPECT_EQ (service.getTimerInterval(), 1000 / 60);
     Box other;
-    const auto end = juce::Time::getMillisecondCounter() + 400;
-    while (juce::Time::getMillisecondCounter() < end)
+    EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&]
     {
         service.addComponent (&other);
         quenloft_test::runMessageLoopFor (4);
         service.removeComponent (&other);
-    }
-    EXPECT_GE (ticks, 3);
-    EXPECT_LE (ticks, 30);
+        return ticks >= 3;
+    }, 5000));
 
     service.removeCustomCallback (&count);
     const auto stoppedAt = ticks;

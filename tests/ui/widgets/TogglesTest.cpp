@@ -207,11 +207,10 @@ TEST (TogglesTest, MomentarySwitchLightsForSevenTicksFromTheLastPress)
     EXPECT_EQ (nimbral.ticks, 0);
     EXPECT_TRUE (looksLike (nimbral, rig.source, { rig.source.colour (42), false }));
 
-    // On the real timer: about 700 ms.
-    const auto start = juce::Time::getMillisecondCounterHiRes();
+    // On the real timer: ticks of 100 ms, so about 700 ms.
     press (nimbral);
+    EXPECT_EQ (nimbral.getTimerInterval(), 100);
     ASSERT_TRUE (runMessageLoopUntil ([&] { return ! nimbral.pressed; }, 5000));
-    EXPECT_GE (juce::Time::getMillisecondCounterHiRes() - start, 650.0);
 }
 
 TEST (TogglesTest, GroupLayoutSelectionOrderAndHelpTexts)

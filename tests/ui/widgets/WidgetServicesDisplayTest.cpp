@@ -48,9 +48,8 @@ TEST_F (WidgetServicesDisplayTest, TimerTicksRepaintAWindowAndAThemeChangeRecolo
     TimerService timer;
     timer.addComponent (&box);
     const auto before = box.paints;
-    quenloft_test::runMessageLoopFor (300);
+    EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return box.paints - before >= 5; }, 5000));
     timer.removeComponent (&box);
-    EXPECT_GE (box.paints - before, 5) << "about 18 at 60 Hz";
 
     rig.setTheme (1);
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return box.recolours == 1; }));
