@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace juce::gl;
 
@@ -96,7 +97,7 @@ GLSLGrainVisualizer::GLSLGrainVisualizer (juce::OpenGLContext& c, QuenloftCore::
     setVisible (true);
     // Frames come only when something repaints; while grains play or glow they are asked for at
     // the display rate, or the picture would freeze.
-    startTimerHz (60);
+    startTimerHz (frameHz);
 }
 
 GLSLGrainVisualizer::~GLSLGrainVisualizer()
@@ -125,6 +126,7 @@ void GLSLGrainVisualizer::manageColors()
     const auto fresh = readColours();
     const juce::SpinLock::ScopedLockType lock (stateLock);
     colours = fresh;
+    ++contentVersion;
 }
 
 void GLSLGrainVisualizer::setWaveform (int slot, const std::vector<float>& levels)
@@ -133,12 +135,47 @@ void GLSLGrainVisualizer::setWaveform (int slot, const std::vector<float>& level
     std::copy_n (levels.begin(), std::min (levels.size(), blocks.size()), blocks.begin());
     const juce::SpinLock::ScopedLockType lock (stateLock);
     (slot == 1 ? waveform1 : waveform2) = blocks;
+    ++contentVersion;
+}
+
+bool GLSLGrainVisualizer::isSoftwareRenderer (const juce::String& rendererName)
+{
+    const auto name = rendererName.toLowerCase();
+    return name.contains ("llvmpipe") || name.contains ("softpipe") || name.contains ("swrast");
 }
 
 void GLSLGrainVisualizer::timerCallback()
 {
-    if (context.isAttached() && ready.load() && displayAllowed.load() && programLinked.load() && receiver.needsFrames())
-        context.triggerRepaint();
+    requestFrameIfNeeded();
+}
+
+bool GLSLGrainVisualizer::requestFrameIfNeeded()
+{
+    ++ticksSinceGrainFrame;
+    if (! (context.isAttached() && ready.load() && displayAllowed.load() && programLinked.load()
+           && TimerService::visibleToTheTop (*this)))
+        return false;
+
+    // Grains and glow move with every frame; a software rasteriser draws them less often.
+    bool wanted = false;
+    if (receiver.needsFrames())
+        wanted = ticksSinceGrainFrame >= (softwareRenderer.load() ? frameHz / softwareFrameHz : 1);
+
+    int version = 0;
+    {
+        const juce::SpinLock::ScopedLockType lock (stateLock);
+        version = contentVersion;
+    }
+    const auto still = [] (float v) { return std::isnan (v) ? 0.0f : v; };
+    wanted = drawnState.changedTo ({ still (position1.get()), still (position2.get()), uses2Samples.load(), version,
+                                     getWidth(), getHeight() })
+             || wanted;
+    if (! wanted)
+        return false;
+
+    ticksSinceGrainFrame = 0;
+    context.triggerRepaint();
+    return true;
 }
 
 //==============================================================================
@@ -164,6 +201,9 @@ void GLSLGrainVisualizer::setPositionFromMouse (const juce::MouseEvent& e)
 //==============================================================================
 void GLSLGrainVisualizer::newOpenGLContextCreated()
 {
+    const auto* rendererName = reinterpret_cast<const char*> (glGetString (GL_RENDERER));
+    softwareRenderer.store (rendererName != nullptr && isSoftwareRenderer (rendererName));
+
     const auto frameworkArray = boundVertexArray();
     glGenVertexArrays (1, &vertexArray);
     glBindVertexArray (vertexArray);

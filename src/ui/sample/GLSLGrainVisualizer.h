@@ -5,6 +5,7 @@
 #include "ui/editor/TooltipClients.h"
 #include "ui/widgets/PaletteListener.h"
 #include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TimerService.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
@@ -12,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 // The sample display while OpenGL is on: the waveforms of both slots, their grain position lines
@@ -78,6 +80,17 @@ public:
     // Message thread: the block levels of slot 1 or 2 (at most numBlocks values; the rest stay 0).
     void setWaveform (int slot, const std::vector<float>& levels);
 
+    // The display's one frame driver, called by its timer at frameHz on the message thread: asks
+    // the context for a frame when the display is on screen, may draw, and what it shows has moved
+    // on since the frame it last asked for (grains or glow, waveforms, colours, positions, size).
+    // Under a software rasteriser grains animate at softwareFrameHz. Returns whether it asked.
+    bool requestFrameIfNeeded();
+
+    static constexpr int frameHz = 60;
+    static constexpr int softwareFrameHz = 30;
+    // Whether an OpenGL renderer string names a software rasteriser.
+    static bool isSoftwareRenderer (const juce::String& rendererName);
+
     juce::OpenGLContext& context;
     // Render thread writes: the GL objects exist.
     std::atomic<bool> ready { false };
@@ -102,12 +115,20 @@ public:
     std::atomic<bool> programLinked { false };
     // Frames drawn with the program.
     std::atomic<int> framesDrawn { 0 };
+    // Render thread writes at context creation: the renderer is a software rasteriser.
+    std::atomic<bool> softwareRenderer { false };
 
     // Render thread: the first 20 live grains of the last frame (-1 where none).
     std::array<float, numGrainTexels> grainXs {}, grainSmallYs {}, grainBigYs {}, grainTransparencies {};
 
     // Message thread.
     bool dragsFirst = true;
+
+private:
+    DrawnState<std::tuple<float, float, int, int, int, int>> drawnState;
+    int ticksSinceGrainFrame = 0;
+
+public:
 
 private:
     // The shader's colour inputs, taken from the theme on the message thread.
@@ -121,6 +142,8 @@ private:
     juce::SpinLock stateLock;
     std::array<float, numBlocks> waveform1 {}, waveform2 {};
     Colours colours;
+    // Counts changes of the waveforms and colours, for the frame driver.
+    int contentVersion = 0;
 
 public:
     // Built from the embedded sources; render thread once the view exists.

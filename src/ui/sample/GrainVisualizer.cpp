@@ -1,5 +1,7 @@
 #include "ui/sample/GrainVisualizer.h"
 
+#include "ui/widgets/TimerService.h"
+
 #include <cmath>
 
 GrainVisualizer::GrainVisualizer (SourceInfo& s, GrainReceiver& r) : sourceInfo (s), receiver (r)
@@ -15,7 +17,9 @@ GrainVisualizer::~GrainVisualizer()
 
 void GrainVisualizer::timerCallback()
 {
-    if (idle && receiver.getNumGrainsHeld() == 0)
+    // Hidden (OpenGL draws the grains, or another view is shown), it would wait for a paint that
+    // never comes.
+    if (! TimerService::visibleToTheTop (*this) || (idle && receiver.getNumGrainsHeld() == 0))
         return;
     repaint();
 }
