@@ -196,6 +196,7 @@ void DravikAudioProcessorEditor::handleAsyncUpdate()
 
 void DravikAudioProcessorEditor::applyOpenGLSwitch (bool on)
 {
+    on = on && ! (softwareRasteriser.load() && ! keepsOpenGLOnSoftwareRasteriser);
     openGLOn = on;
     if (on)
         openGLContext.attachTo (*this);
@@ -212,7 +213,14 @@ void DravikAudioProcessorEditor::applyOpenGLSwitch (bool on)
 //==============================================================================
 void DravikAudioProcessorEditor::newOpenGLContextCreated()
 {
-    scalable.sampleWindow.glslVisualizer.newOpenGLContextCreated();
+    auto& visualiser = scalable.sampleWindow.glslVisualizer;
+    visualiser.newOpenGLContextCreated();
+    if (visualiser.softwareRenderer.load())
+    {
+        softwareRasteriser.store (true);
+        // Detached from the message thread, which may be waiting for this thread.
+        triggerAsyncUpdate();
+    }
 }
 
 void DravikAudioProcessorEditor::renderOpenGL()

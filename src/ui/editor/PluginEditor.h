@@ -97,6 +97,12 @@ public:
 
     // OpenGL frames rendered (render thread writes).
     std::atomic<int> framesRendered { 0 };
+    // Where the context turns out to be a software rasteriser (llvmpipe, softpipe, swrast), one
+    // frame of the waveform shader costs a core for most of a second: the editor then detaches it
+    // and shows the software view, whatever "OpenGLOnOff" says, unless this is set.
+    bool keepsOpenGLOnSoftwareRasteriser = false;
+    // Render thread writes at context creation: the context is a software rasteriser.
+    std::atomic<bool> softwareRasteriser { false };
 
 private:
     struct Geometry

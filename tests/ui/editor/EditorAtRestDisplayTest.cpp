@@ -77,6 +77,8 @@ struct EditorInWindow
     {
         harness->settingsTree.getSwitch (SettingsTree::openGLId)->setValueNotifyingHost (openGL ? 1.0f : 0.0f);
         created.reset (harness->createEditorIfNeeded());
+        // The virtual display's OpenGL is a software rasteriser, which the editor would leave.
+        editor().keepsOpenGLOnSoftwareRasteriser = true;
         window = std::make_unique<quenloft_test::ScopedDesktopWindow> (editor(), juce::Rectangle<int> { 40, 40, editor().getWidth(), editor().getHeight() });
         if (openGL)
         {
@@ -100,10 +102,12 @@ struct EditorInWindow
         settle();
     }
 
-    // Until three rounds of the loop have passed with no OpenGL frame (at most a few seconds).
+    // Until twenty rounds of the loop in a row have passed with no OpenGL frame: on a loaded
+    // machine the software rasteriser may take a good part of a second for a frame asked for
+    // earlier.
     void settle()
     {
-        for (int round = 0, quiet = 0; round < 200 && quiet < 3; ++round)
+        for (int round = 0, quiet = 0; round < 400 && quiet < 20; ++round)
         {
             const int frames = editor().framesRendered.load();
             quenloft_test::runMessageLoopFor (50);
@@ -220,7 +224,10 @@ TEST (EditorAtRestDisplayTest, FxViewRendersNoGrainFrameWhileNotesPlay)
 
     const auto grainFramesOver = [&] (int view)
     {
-        rig.show (view);
+        // Settled only where nothing is drawn: in the Design view frames keep coming.
+        rig.editor().scalable.viewSelection (view);
+        if (view == 2)
+            rig.settle();
         const int frames = rig.visualiser().framesDrawn.load();
         for (int i = 0; i < ticks; ++i)
         {

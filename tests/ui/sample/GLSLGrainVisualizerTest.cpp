@@ -83,3 +83,17 @@ TEST (GLSLGrainVisualizer, ExplainsItselfAndWaitsForAContext)
     EXPECT_EQ (rig.view.framesDrawn.load(), 0);
 }
 } // namespace quenloft_test
+
+TEST (GLSLGrainVisualizer, SoftwareRasterisersAreToldByTheirRendererName)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "llvmpipe (LLVM 15.0.6, 256 bits)", true },
+        { "Gallium 0.4 on softpipe", true },
+        { "Software Rasterizer (swrast)", true },
+        { "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false },
+        { "NVIDIA GeForce RTX 3060/PCIe/SSE2", false },
+        { "", false },
+    };
+    for (const auto& [name, software] : cases)
+        EXPECT_EQ (GLSLGrainVisualizer::isSoftwareRenderer (name), software) << name;
+}
