@@ -3,7 +3,8 @@
 # X server with Mesa's software OpenGL (llvmpipe), in each view, OpenGL on and off, at interface
 # scales 1.0 and 1.3, with no audio device and with a JACK server on its dummy driver; then the
 # grain display while ten voices play (quenloft_probe grain_display_load, which opens the editor
-# beside an audio thread of its own, since the standalone takes MIDI only from ALSA devices).
+# beside an audio thread of its own, since the standalone takes MIDI only from ALSA devices), with
+# OpenGL kept on the software rasteriser, on (the editor then shows the software view) and off.
 #
 #   scripts/measure-idle-cpu.sh [--app PATH] [--probe PATH] [--seconds S] [--samples N] [--only WHAT]
 #
@@ -198,24 +199,27 @@ fi
 
 if [ "$only" = all ] || [ "$only" = grains ]; then
     [ -x "$probe" ] || { echo "measure: no probe at $probe" >&2; exit 1; }
-    echo "Ten voices playing (the probe's audio thread left out):"
+    echo "Ten voices playing (the probe's audio thread left out). OpenGL \"kept\": drawn with OpenGL"
+    echo "although the renderer is a software rasteriser, which the editor otherwise leaves for the"
+    echo "software view."
     echo
-    echo "| OpenGL | scale | view | CPU % |"
-    echo "|---|---|---|---|"
-    for opengl in on off; do
+    echo "| OpenGL | scale | view | CPU % | what the probe saw |"
+    echo "|---|---|---|---|---|"
+    for opengl in kept on off; do
         for scale in 1.0 1.3; do
             for view in 1 2; do
                 export HOME="$work/home"
                 export XDG_CONFIG_HOME="$HOME/config"
                 rm -rf "$HOME"
                 mkdir -p "$XDG_CONFIG_HOME" "$HOME/Documents"
-                "$probe" grain_display_load "$opengl" "$scale" "$view" $((settle + samples * seconds + 30)) >"$work/probe.log" 2>&1 &
+                "$probe" grain_display_load "$opengl" "$scale" "$view" $((settle + samples * seconds + 1)) >"$work/probe.log" 2>&1 &
                 app_pid=$!
                 sleep "$settle"
                 figure=$(measure "$app_pid" "probe audio")
-                stop_process "$app_pid"
+                wait "$app_pid" || true
                 app_pid=""
-                echo "| $opengl | $scale | $(view_name "$view") | $figure |"
+                seen=$(grep -m1 "frames/s" "$work/probe.log" | sed 's/^[^:]*: //') || seen="-"
+                echo "| $opengl | $scale | $(view_name "$view") | $figure | $seen |"
             done
         done
     done

@@ -63,7 +63,7 @@ private:
 // grain_display_load OPENGL(on|off|kept) SCALE VIEW(0 Play, 1 Design, 2 FX) SECONDS
 // "kept" keeps OpenGL drawing on a software rasteriser, which the editor otherwise leaves.
 // Opens the editor in a window beside an audio thread ("probe audio") that plays ten held notes on
-// a loaded sample, runs the message loop for SECONDS and prints the frames drawn per second: what
+// a loaded sample at a high grain rate, runs the message loop for SECONDS and prints the frames drawn per second: what
 // the grain display costs while voices play (the caller measures this process's CPU).
 QL_PROBE (grain_display_load)
 {
@@ -87,6 +87,8 @@ QL_PROBE (grain_display_load)
         for (int i = 0; i < audio.getNumSamples(); ++i)
             audio.setSample (ch, i, 0.5f * std::sin (0.02f * (float) i) * (0.6f + 0.4f * std::sin (0.0003f * (float) i)));
     harness.loadAudio (0, audio, 48000);
+    // Dense grains, about 220 a second over the ten voices; the display shows at most 40 live.
+    p.host.set.rate->setValueNotifyingHost (0.9f);
 
     p.settingsTree.getSwitch (SettingsTree::openGLId)->setValueNotifyingHost (openGL ? 1.0f : 0.0f);
     p.uiScale = scale;
@@ -104,7 +106,12 @@ QL_PROBE (grain_display_load)
     audioThread.startThread();
     const int framesBefore = editor.framesRendered.load();
     const int grainFramesBefore = editor.scalable.sampleWindow.glslVisualizer.framesDrawn.load();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (seconds * 1000);
+    for (int second = 0; second < seconds; ++second)
+    {
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
+        if (std::getenv ("QUENLOFT_PROBE_VERBOSE") != nullptr)
+            std::printf ("%d s: %d grains, %d frames\n", second + 1, p.grainReceiver.getGrainsReceived(), editor.framesRendered.load());
+    }
     audioThread.stopThread (2000);
 
     const auto& visualiser = editor.scalable.sampleWindow.glslVisualizer;

@@ -151,15 +151,12 @@ void GLSLGrainVisualizer::timerCallback()
 
 bool GLSLGrainVisualizer::requestFrameIfNeeded()
 {
-    ++ticksSinceGrainFrame;
     if (! (context.isAttached() && ready.load() && displayAllowed.load() && programLinked.load()
            && TimerService::visibleToTheTop (*this)))
         return false;
 
-    // Grains and glow move with every frame; a software rasteriser draws them less often.
-    bool wanted = false;
-    if (receiver.needsFrames())
-        wanted = ticksSinceGrainFrame >= (softwareRenderer.load() ? frameHz / softwareFrameHz : 1);
+    // Grains and glow move with every frame.
+    bool wanted = receiver.needsFrames();
 
     int version = 0;
     {
@@ -173,7 +170,6 @@ bool GLSLGrainVisualizer::requestFrameIfNeeded()
     if (! wanted)
         return false;
 
-    ticksSinceGrainFrame = 0;
     context.triggerRepaint();
     return true;
 }

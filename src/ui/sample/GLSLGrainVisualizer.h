@@ -83,11 +83,10 @@ public:
     // The display's one frame driver, called by its timer at frameHz on the message thread: asks
     // the context for a frame when the display is on screen, may draw, and what it shows has moved
     // on since the frame it last asked for (grains or glow, waveforms, colours, positions, size).
-    // Under a software rasteriser grains animate at softwareFrameHz. Returns whether it asked.
+    // Returns whether it asked.
     bool requestFrameIfNeeded();
 
     static constexpr int frameHz = 60;
-    static constexpr int softwareFrameHz = 30;
     // Whether an OpenGL renderer string names a software rasteriser.
     static bool isSoftwareRenderer (const juce::String& rendererName);
 
@@ -126,7 +125,6 @@ public:
 
 private:
     DrawnState<std::tuple<float, float, int, int, int, int>> drawnState;
-    int ticksSinceGrainFrame = 0;
 
 public:
 
