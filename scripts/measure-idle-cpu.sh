@@ -212,10 +212,12 @@ if [ "$only" = all ] || [ "$only" = grains ]; then
                 export XDG_CONFIG_HOME="$HOME/config"
                 rm -rf "$HOME"
                 mkdir -p "$XDG_CONFIG_HOME" "$HOME/Documents"
-                "$probe" grain_display_load "$opengl" "$scale" "$view" $((settle + samples * seconds + 1)) >"$work/probe.log" 2>&1 &
+                rm -f "$work/stop"
+                QUENLOFT_PROBE_STOP_FILE="$work/stop" "$probe" grain_display_load "$opengl" "$scale" "$view" 300 >"$work/probe.log" 2>&1 &
                 app_pid=$!
                 sleep "$settle"
                 figure=$(measure "$app_pid" "probe audio")
+                touch "$work/stop"
                 wait "$app_pid" || true
                 app_pid=""
                 seen=$(grep -m1 "frames/s" "$work/probe.log" | sed 's/^[^:]*: //') || seen="-"

@@ -5,6 +5,7 @@
 
 #include <dlfcn.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -61,10 +62,11 @@ private:
 } // namespace
 
 // grain_display_load OPENGL(on|off|kept) SCALE VIEW(0 Play, 1 Design, 2 FX) SECONDS
-// "kept" keeps OpenGL drawing on a software rasteriser, which the editor otherwise leaves.
 // Opens the editor in a window beside an audio thread ("probe audio") that plays ten held notes on
-// a loaded sample at a high grain rate, runs the message loop for SECONDS and prints the frames drawn per second: what
-// the grain display costs while voices play (the caller measures this process's CPU).
+// a loaded sample at a high grain rate, runs the message loop for SECONDS (or until the file named
+// by QUENLOFT_PROBE_STOP_FILE exists) and prints the frames drawn per second: what the grain
+// display costs while voices play (the caller measures this process's CPU). "kept" keeps OpenGL
+// drawing on a software rasteriser, which the editor otherwise leaves.
 QL_PROBE (grain_display_load)
 {
     if (argc < 4)
@@ -106,7 +108,11 @@ QL_PROBE (grain_display_load)
     audioThread.startThread();
     const int framesBefore = editor.framesRendered.load();
     const int grainFramesBefore = editor.scalable.sampleWindow.glslVisualizer.framesDrawn.load();
-    for (int second = 0; second < seconds; ++second)
+    // The caller may end the run early by creating this file.
+    const auto* stopName = std::getenv ("QUENLOFT_PROBE_STOP_FILE");
+    const auto stopFile = stopName != nullptr ? juce::File (juce::String (stopName)) : juce::File();
+    int second = 0;
+    for (; second < seconds && ! (stopFile != juce::File() && stopFile.exists()); ++second)
     {
         juce::MessageManager::getInstance()->runDispatchLoopUntil (1000);
         if (std::getenv ("QUENLOFT_PROBE_VERBOSE") != nullptr)
@@ -118,8 +124,8 @@ QL_PROBE (grain_display_load)
     std::printf ("OpenGL %s, software rasteriser %s, display %s: %.1f frames/s, %.1f grain frames/s, %d grains\n",
                  argv[0], editor.softwareRasteriser.load() ? "yes" : "no",
                  editor.openGLContext.isAttached() ? "OpenGL" : "software",
-                 (double) (editor.framesRendered.load() - framesBefore) / seconds,
-                 (double) (visualiser.framesDrawn.load() - grainFramesBefore) / seconds,
+                 (double) (editor.framesRendered.load() - framesBefore) / std::max (second, 1),
+                 (double) (visualiser.framesDrawn.load() - grainFramesBefore) / std::max (second, 1),
                  p.grainReceiver.getGrainsReceived());
     editor.removeFromDesktop();
     return 0;

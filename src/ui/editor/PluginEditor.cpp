@@ -205,6 +205,10 @@ void DravikAudioProcessorEditor::applyOpenGLSwitch (bool on)
 
     auto& panel = scalable.sampleWindow;
     panel.softwareView = ! on;
+    // Only the display in use watches for grains.
+    panel.glslVisualizer.setFrameDriverRunning (on);
+    panel.waveform.grainView1.setAnimating (! on);
+    panel.waveform.grainView2.setAnimating (! on);
     // The waveform shows only while nothing (dialog, drag, overlay) holds the display back.
     scalable.applyLiveViewState();
     panel.resized();

@@ -144,6 +144,14 @@ bool GLSLGrainVisualizer::isSoftwareRenderer (const juce::String& rendererName)
     return name.contains ("llvmpipe") || name.contains ("softpipe") || name.contains ("swrast");
 }
 
+void GLSLGrainVisualizer::setFrameDriverRunning (bool shouldRun)
+{
+    if (! shouldRun)
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimerHz (frameHz);
+}
+
 void GLSLGrainVisualizer::timerCallback()
 {
     requestFrameIfNeeded();

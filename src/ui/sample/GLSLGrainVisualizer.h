@@ -85,6 +85,9 @@ public:
     // on since the frame it last asked for (grains or glow, waveforms, colours, positions, size).
     // Returns whether it asked.
     bool requestFrameIfNeeded();
+    // Starts or stops the frame driver's timer: the editor runs it only while the context is
+    // attached.
+    void setFrameDriverRunning (bool shouldRun);
 
     static constexpr int frameHz = 60;
     // Whether an OpenGL renderer string names a software rasteriser.

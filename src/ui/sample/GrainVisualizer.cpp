@@ -15,6 +15,14 @@ GrainVisualizer::~GrainVisualizer()
     stopTimer();
 }
 
+void GrainVisualizer::setAnimating (bool shouldAnimate)
+{
+    if (! shouldAnimate)
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (16);
+}
+
 void GrainVisualizer::timerCallback()
 {
     // Hidden (OpenGL draws the grains, or another view is shown), it would wait for a paint that

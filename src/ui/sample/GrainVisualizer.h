@@ -24,6 +24,9 @@ public:
     // Alpha byte of a grain's markers.
     static juce::uint8 markerAlpha (float transparency, float gain) noexcept;
 
+    // Starts or stops the 16 ms timer: the editor runs it only while the software view is used.
+    void setAnimating (bool shouldAnimate);
+
     bool flipped = false;
     const int markerSize = 14;
     SourceInfo& sourceInfo;
