@@ -97,12 +97,12 @@ GLSLGrainVisualizer::GLSLGrainVisualizer (juce::OpenGLContext& c, QuenloftCore::
     setVisible (true);
     // Frames come only when something repaints; while grains play or glow they are asked for at
     // the display rate, or the picture would freeze.
-    startTimerHz (frameHz);
+    ticks.start();
 }
 
 GLSLGrainVisualizer::~GLSLGrainVisualizer()
 {
-    stopTimer();
+    ticks.stop();
 }
 
 GLSLGrainVisualizer::Colours GLSLGrainVisualizer::readColours() const
@@ -146,10 +146,7 @@ bool GLSLGrainVisualizer::isSoftwareRenderer (const juce::String& rendererName)
 
 void GLSLGrainVisualizer::setFrameDriverRunning (bool shouldRun)
 {
-    if (! shouldRun)
-        stopTimer();
-    else if (! isTimerRunning())
-        startTimerHz (frameHz);
+    shouldRun ? ticks.start() : ticks.stop();
 }
 
 void GLSLGrainVisualizer::timerCallback()

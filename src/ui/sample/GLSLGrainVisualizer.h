@@ -28,8 +28,7 @@
 // it destroys the view.
 class GLSLGrainVisualizer : public juce::Component,
                             public EducationalTooltipClient,
-                            public PaletteListener,
-                            private juce::Timer
+                            public PaletteListener
 {
 public:
     // Position, then RGBA colour: 24 bytes, colour at byte 8.
@@ -80,7 +79,7 @@ public:
     // Message thread: the block levels of slot 1 or 2 (at most numBlocks values; the rest stay 0).
     void setWaveform (int slot, const std::vector<float>& levels);
 
-    // The display's one frame driver, called by its timer at frameHz on the message thread: asks
+    // The display's one frame driver, ticked every 16 ms on the message thread: asks
     // the context for a frame when the display is on screen, may draw, and what it shows has moved
     // on since the frame it last asked for (grains or glow, waveforms, colours, positions, size).
     // Returns whether it asked.
@@ -88,8 +87,9 @@ public:
     // Starts or stops the frame driver's timer: the editor runs it only while the context is
     // attached.
     void setFrameDriverRunning (bool shouldRun);
+    // From now on the editor's shared timer ticks the frame driver.
+    void driveFrom (TimerService& service) { ticks.driveFrom (service); }
 
-    static constexpr int frameHz = 60;
     // Whether an OpenGL renderer string names a software rasteriser.
     static bool isSoftwareRenderer (const juce::String& rendererName);
 
@@ -152,7 +152,7 @@ public:
 
 private:
     Colours readColours() const;
-    void timerCallback() override;
+    void timerCallback();
     void setPositionFromMouse (const juce::MouseEvent&);
 
     // Render thread.
@@ -163,4 +163,5 @@ private:
     std::array<float, numBlocks> accessCopy1 {}, accessCopy2 {}, waveformCopy1 {}, waveformCopy2 {};
 
     PaletteListenerRegistration paletteRegistration { sourceInfo, this };
+    TickDriver ticks { [this] { timerCallback(); } };
 };

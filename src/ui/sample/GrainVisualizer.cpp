@@ -1,26 +1,21 @@
 #include "ui/sample/GrainVisualizer.h"
 
-#include "ui/widgets/TimerService.h"
-
 #include <cmath>
 
 GrainVisualizer::GrainVisualizer (SourceInfo& s, GrainReceiver& r) : sourceInfo (s), receiver (r)
 {
     setInterceptsMouseClicks (false, false);
-    startTimer (16);
+    ticks.start();
 }
 
 GrainVisualizer::~GrainVisualizer()
 {
-    stopTimer();
+    ticks.stop();
 }
 
 void GrainVisualizer::setAnimating (bool shouldAnimate)
 {
-    if (! shouldAnimate)
-        stopTimer();
-    else if (! isTimerRunning())
-        startTimer (16);
+    shouldAnimate ? ticks.start() : ticks.stop();
 }
 
 void GrainVisualizer::timerCallback()

@@ -1,6 +1,7 @@
 #include "ui/widgets/TimerService.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -89,4 +90,49 @@ void TimerService::timerCallback()
     for (; j < (std::ptrdiff_t) customCallbacks.size(); ++j)
         (*customCallbacks[(size_t) j])();
     callbackCursor = nullptr;
+}
+
+//==============================================================================
+TickDriver::TickDriver (std::function<void()> jobToRun) : job (std::move (jobToRun))
+{
+}
+
+TickDriver::~TickDriver()
+{
+    stop();
+}
+
+void TickDriver::start()
+{
+    running = true;
+    if (service == nullptr)
+    {
+        if (! isTimerRunning())
+            startTimer (16);
+    }
+    else if (! registered)
+    {
+        service->addCustomCallback (&job);
+        registered = true;
+    }
+}
+
+void TickDriver::stop()
+{
+    running = false;
+    stopTimer();
+    if (registered)
+    {
+        service->removeCustomCallback (&job);
+        registered = false;
+    }
+}
+
+void TickDriver::driveFrom (TimerService& newService)
+{
+    const bool wasRunning = running;
+    stop();
+    service = &newService;
+    if (wasRunning)
+        start();
 }

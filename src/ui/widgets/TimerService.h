@@ -78,3 +78,29 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (TimerService)
 };
+
+// A job run every 16 ms while started: on a timer of its own until it is handed the editor's
+// TimerService, whose ticks then run it instead, so that the displays beside the controls wake
+// the message thread no more often than the controls do. The service must outlive the driver.
+// Message thread only.
+class TickDriver : private juce::Timer
+{
+public:
+    explicit TickDriver (std::function<void()> jobToRun);
+    ~TickDriver() override;
+
+    void start();
+    void stop();
+    bool isRunning() const noexcept { return running; }
+    void driveFrom (TimerService& service);
+
+private:
+    void timerCallback() override { job(); }
+
+    std::function<void()> job;
+    TimerService* service = nullptr;
+    bool running = false;
+    bool registered = false;
+
+    JUCE_DECLARE_NON_COPYABLE (TickDriver)
+};

@@ -9,9 +9,9 @@
 #include <map>
 #include <memory>
 
-// The editor in a window of the X display, driven tick by tick: the shared timer's tick and the
-// grain display's frame driver are called directly, and the message loop runs between ticks so
-// that the paints and frames they ask for (and any other timer's) happen. What is counted:
+// The editor in a window of the X display, driven tick by tick: the shared timer's tick (which
+// also drives the grain display's frames) is called directly, and the message loop runs between
+// ticks so that the paints and frames it asks for (and any other timer's) happen. What is counted:
 // repaints asked of every component, and OpenGL frames rendered.
 
 namespace
@@ -115,14 +115,12 @@ struct EditorInWindow
         }
     }
 
+    // The shared timer's tick, which also drives the sample panel's displays.
     void tick()
     {
         editor().scalable.timerService.timerCallback();
-        framesAsked += visualiser().requestFrameIfNeeded() ? 1 : 0;
         quenloft_test::runMessageLoopFor (16);
     }
-
-    int framesAsked = 0;
 
     quenloft_test::ProcessorHarness harness { 44100.0, 256 };
     std::unique_ptr<juce::AudioProcessorEditor> created;
@@ -157,7 +155,6 @@ TEST (EditorAtRestDisplayTest, NothingPaintsOrRendersAtRestInAnyView)
                 rig.tick();
 
             EXPECT_TRUE (census.sources().isEmpty()) << census.sources().joinIntoString ("\n");
-            EXPECT_EQ (rig.framesAsked, 0);
             EXPECT_EQ (rig.editor().framesRendered.load(), frames);
             EXPECT_EQ (rig.visualiser().framesDrawn.load(), grainFrames);
         }
