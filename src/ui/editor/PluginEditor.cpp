@@ -129,7 +129,6 @@ DravikAudioProcessorEditor::DravikAudioProcessorEditor (DravikAudioProcessor& p,
 DravikAudioProcessorEditor::~DravikAudioProcessorEditor()
 {
     removeMouseListener (this);
-    stopTimer();
     // The render thread stops here, before any child it draws goes away.
     openGLContext.detach();
     // Nothing the processor posts from now on reaches this editor.
@@ -167,6 +166,10 @@ void DravikAudioProcessorEditor::cacheVisualiserGeometry()
     Geometry g;
     g.visualiserArea = getLocalArea (&visualiser, visualiser.getLocalBounds());
     g.editorHeight = getHeight();
+    // Visible up to the editor: the window's own state does not matter, it renders nothing hidden.
+    g.visualiserShown = true;
+    for (juce::Component* c = &visualiser; c != nullptr && c != this; c = c->getParentComponent())
+        g.visualiserShown = g.visualiserShown && c->isVisible();
     const juce::SpinLock::ScopedLockType lock (geometryLock);
     geometry = g;
 }
@@ -193,48 +196,35 @@ void DravikAudioProcessorEditor::handleAsyncUpdate()
 
 void DravikAudioProcessorEditor::applyOpenGLSwitch (bool on)
 {
+    on = on && ! (softwareRasteriser.load() && ! keepsOpenGLOnSoftwareRasteriser);
     openGLOn = on;
     if (on)
-    {
         openGLContext.attachTo (*this);
-        startTimerHz (grainFrameHz);
-    }
     else
-    {
-        stopTimer();
         openGLContext.detach();
-    }
 
     auto& panel = scalable.sampleWindow;
     panel.softwareView = ! on;
+    // Only the display in use watches for grains.
+    panel.glslVisualizer.setFrameDriverRunning (on);
+    panel.waveform.grainView1.setAnimating (! on);
+    panel.waveform.grainView2.setAnimating (! on);
     // The waveform shows only while nothing (dialog, drag, overlay) holds the display back.
     scalable.applyLiveViewState();
     panel.resized();
 }
 
-void DravikAudioProcessorEditor::timerCallback()
-{
-    // Frames are drawn on demand; while grains arrive (and a moment after, for their glow to
-    // fade) they are asked for at the display rate.
-    const int count = audioProcessor.grainReceiver.getGrainsReceived();
-    if (count != lastGrainCount)
-    {
-        lastGrainCount = count;
-        quietTicks = 0;
-    }
-    else if (quietTicks < grainFrameTailTicks)
-    {
-        ++quietTicks;
-    }
-
-    if (quietTicks < grainFrameTailTicks && openGLContext.isAttached())
-        openGLContext.triggerRepaint();
-}
-
 //==============================================================================
 void DravikAudioProcessorEditor::newOpenGLContextCreated()
 {
-    scalable.sampleWindow.glslVisualizer.newOpenGLContextCreated();
+    auto& visualiser = scalable.sampleWindow.glslVisualizer;
+    visualiser.newOpenGLContextCreated();
+    if (visualiser.softwareRenderer.load())
+    {
+        softwareRasteriser.store (true);
+        // Detached from the message thread, which may be waiting for this thread.
+        triggerAsyncUpdate();
+    }
 }
 
 void DravikAudioProcessorEditor::renderOpenGL()
@@ -243,6 +233,16 @@ void DravikAudioProcessorEditor::renderOpenGL()
     {
         const juce::SpinLock::ScopedLockType lock (geometryLock);
         g = geometry;
+    }
+    framesRendered.fetch_add (1);
+    // A display that is not on screen (another view, a closed window) draws nothing: the frame
+    // is only for the components, which cover the whole editor.
+    if (! g.visualiserShown)
+    {
+        using namespace juce::gl;
+        glClearColor (0.0f, 0.0f, 0.0f, 0.0f);
+        glClear (GL_COLOR_BUFFER_BIT);
+        return;
     }
     auto& visualiser = scalable.sampleWindow.glslVisualizer;
     visualiser.viewport = viewportFor (g.visualiserArea, g.editorHeight, (float) openGLContext.getRenderingScale());

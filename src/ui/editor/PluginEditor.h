@@ -29,8 +29,7 @@ class DravikAudioProcessorEditor : public juce::AudioProcessorEditor,
                                    public juce::AudioProcessorParameter::Listener,
                                    public SampleDisplay,
                                    private juce::ComponentListener,
-                                   private juce::AsyncUpdater,
-                                   private juce::Timer
+                                   private juce::AsyncUpdater
 {
 public:
     DravikAudioProcessorEditor (DravikAudioProcessor& processor, Parameters& parameters, float uiscale, int uimode);
@@ -85,9 +84,6 @@ public:
 
     static constexpr float minimumScale = 0.79f;
     static constexpr float maximumScale = 1.3f;
-    // Frames are asked for this often while grains arrive, and for a while after the last one.
-    static constexpr int grainFrameHz = 60;
-    static constexpr int grainFrameTailTicks = grainFrameHz;
 
     // ---- members, in construction order ----
     const int baseWidth = 1045;
@@ -99,17 +95,26 @@ public:
     HoverOverButton bypassButton { "Bypass", "Enables/Disables the instrument" };
     ModulationPopups modulationPopups;
 
+    // OpenGL frames rendered (render thread writes).
+    std::atomic<int> framesRendered { 0 };
+    // Where the context turns out to be a software rasteriser (llvmpipe, softpipe, swrast), one
+    // frame of the waveform shader costs a core for most of a second: the editor then detaches it
+    // and shows the software view, whatever "OpenGLOnOff" says, unless this is set.
+    bool keepsOpenGLOnSoftwareRasteriser = false;
+    // Render thread writes at context creation: the context is a software rasteriser.
+    std::atomic<bool> softwareRasteriser { false };
+
 private:
     struct Geometry
     {
         juce::Rectangle<int> visualiserArea;
         int editorHeight = 0;
+        bool visualiserShown = false;
     };
 
     void componentMovedOrResized (juce::Component&, bool, bool) override { cacheVisualiserGeometry(); }
     void componentVisibilityChanged (juce::Component&) override { cacheVisualiserGeometry(); }
     void handleAsyncUpdate() override;
-    void timerCallback() override;
 
     void applyOpenGLSwitch (bool on);
     void overlayVisibilityChanged (bool shown);
@@ -120,8 +125,6 @@ private:
     std::atomic<bool> openGLRequested { true };
     bool openGLOn = true;
     bool overlaySuspends = false;
-    int lastGrainCount = 0;
-    int quietTicks = grainFrameTailTicks;
 
     juce::SpinLock geometryLock;
     Geometry geometry;

@@ -150,6 +150,13 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
                           RDrawableButton (templateNames[6], fitted) } },
       glideAttachment (*p.host.set.pitchSlideAmount, glideKnob)
 {
+    // The sample panel's displays tick with the controls, on the one shared timer.
+    sampleWindow.glslVisualizer.driveFrom (timerService);
+    sampleWindow.waveform.grainView1.driveFrom (timerService);
+    sampleWindow.waveform.grainView2.driveFrom (timerService);
+    sampleWindow.fileManagement1.grainContent.driveFrom (timerService);
+    sampleWindow.fileManagement2.grainContent.driveFrom (timerService);
+
     // Children in their stacking order, most of them hidden until a view shows them.
     addChildComponent (fxView);
     for (auto* line : { &designLine1, &designLine2, &designLine3, &designLine4, &designLine5, &designLine6 })

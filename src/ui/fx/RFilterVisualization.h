@@ -10,6 +10,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <optional>
+#include <tuple>
 #include <vector>
 
 // The per-grain filter's response display: the magnitude response as a filled curve over a
@@ -17,7 +18,8 @@
 // drag that sets cutoff (across) and resonance (up and down). The shared 60 Hz timer repaints
 // it; a curve is computed again only when its point or the filter type changed. Message thread
 // only.
-class RFilterVisualization : public REffectVisualization
+class RFilterVisualization : public REffectVisualization,
+                             public AnimatedComponent
 {
 public:
     struct FRPoint
@@ -38,6 +40,8 @@ public:
     void mouseUp (const juce::MouseEvent&) override {}
     void paint (juce::Graphics&) override;
     void resized() override;
+    // The point, the type and the modulated point while it shows.
+    bool drawnStateChanged() override;
 
     // Rebuilds the path as the response at (x, y) for the current filter type unless the point
     // and the type equal the ones it was last built from; lastPoint and lastTypeOfPath hold those
@@ -72,6 +76,7 @@ public:
     int lastModulatedType = -1;
     // Counts curve computations, so that an unchanged repaint can be seen to compute nothing.
     int builds = 0;
+    DrawnState<std::tuple<float, float, int, bool, float, float>> drawnState;
 
 private:
     TimerService& timerService;

@@ -3,6 +3,7 @@
 #include "BinaryData.h"
 
 #include <algorithm>
+#include <cmath>
 
 using namespace juce::gl;
 
@@ -96,12 +97,12 @@ GLSLGrainVisualizer::GLSLGrainVisualizer (juce::OpenGLContext& c, QuenloftCore::
     setVisible (true);
     // Frames come only when something repaints; while grains play or glow they are asked for at
     // the display rate, or the picture would freeze.
-    startTimerHz (60);
+    ticks.start();
 }
 
 GLSLGrainVisualizer::~GLSLGrainVisualizer()
 {
-    stopTimer();
+    ticks.stop();
 }
 
 GLSLGrainVisualizer::Colours GLSLGrainVisualizer::readColours() const
@@ -125,6 +126,7 @@ void GLSLGrainVisualizer::manageColors()
     const auto fresh = readColours();
     const juce::SpinLock::ScopedLockType lock (stateLock);
     colours = fresh;
+    ++contentVersion;
 }
 
 void GLSLGrainVisualizer::setWaveform (int slot, const std::vector<float>& levels)
@@ -135,12 +137,14 @@ void GLSLGrainVisualizer::setWaveform (int slot, const std::vector<float>& level
     (slot == 1 ? waveform1 : waveform2) = blocks;
     if (slot != 1)
         uses2Samples.store (1);
+    ++contentVersion;
 }
 
 void GLSLGrainVisualizer::removeSecondSample()
 {
     const juce::SpinLock::ScopedLockType lock (stateLock);
     uses2Samples.store (0);
+    ++contentVersion;
 }
 
 void GLSLGrainVisualizer::copyFrameWaveforms (FrameWaveforms& into) const
@@ -151,10 +155,45 @@ void GLSLGrainVisualizer::copyFrameWaveforms (FrameWaveforms& into) const
     into.twoSamples = uses2Samples.load();
 }
 
+bool GLSLGrainVisualizer::isSoftwareRenderer (const juce::String& rendererName)
+{
+    const auto name = rendererName.toLowerCase();
+    return name.contains ("llvmpipe") || name.contains ("softpipe") || name.contains ("swrast");
+}
+
+void GLSLGrainVisualizer::setFrameDriverRunning (bool shouldRun)
+{
+    shouldRun ? ticks.start() : ticks.stop();
+}
+
 void GLSLGrainVisualizer::timerCallback()
 {
-    if (context.isAttached() && ready.load() && displayAllowed.load() && programLinked.load() && receiver.needsFrames())
-        context.triggerRepaint();
+    requestFrameIfNeeded();
+}
+
+bool GLSLGrainVisualizer::requestFrameIfNeeded()
+{
+    if (! (context.isAttached() && ready.load() && displayAllowed.load() && programLinked.load()
+           && TimerService::visibleToTheTop (*this)))
+        return false;
+
+    // Grains and glow move with every frame.
+    bool wanted = receiver.needsFrames();
+
+    int version = 0;
+    {
+        const juce::SpinLock::ScopedLockType lock (stateLock);
+        version = contentVersion;
+    }
+    const auto still = [] (float v) { return std::isnan (v) ? 0.0f : v; };
+    wanted = drawnState.changedTo ({ still (position1.get()), still (position2.get()), uses2Samples.load(), version,
+                                     getWidth(), getHeight() })
+             || wanted;
+    if (! wanted)
+        return false;
+
+    context.triggerRepaint();
+    return true;
 }
 
 //==============================================================================
@@ -180,6 +219,9 @@ void GLSLGrainVisualizer::setPositionFromMouse (const juce::MouseEvent& e)
 //==============================================================================
 void GLSLGrainVisualizer::newOpenGLContextCreated()
 {
+    const auto* rendererName = reinterpret_cast<const char*> (glGetString (GL_RENDERER));
+    softwareRenderer.store (rendererName != nullptr && isSoftwareRenderer (rendererName));
+
     const auto frameworkArray = boundVertexArray();
     glGenVertexArrays (1, &vertexArray);
     glBindVertexArray (vertexArray);

@@ -5,6 +5,7 @@
 #include "ui/editor/TooltipClients.h"
 #include "ui/widgets/PaletteListener.h"
 #include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TimerService.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
@@ -12,6 +13,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 // The sample display while OpenGL is on: the waveforms of both slots, their grain position lines
@@ -26,8 +28,7 @@
 // it destroys the view.
 class GLSLGrainVisualizer : public juce::Component,
                             public EducationalTooltipClient,
-                            public PaletteListener,
-                            private juce::Timer
+                            public PaletteListener
 {
 public:
     // Position, then RGBA colour: 24 bytes, colour at byte 8.
@@ -92,6 +93,20 @@ public:
     // The lock of that hand-over, for whoever must hold a frame's view of it still.
     juce::SpinLock& handOverLock() const noexcept { return stateLock; }
 
+    // The display's one frame driver, ticked every 16 ms on the message thread: asks
+    // the context for a frame when the display is on screen, may draw, and what it shows has moved
+    // on since the frame it last asked for (grains or glow, waveforms, colours, positions, size).
+    // Returns whether it asked.
+    bool requestFrameIfNeeded();
+    // Starts or stops the frame driver's timer: the editor runs it only while the context is
+    // attached.
+    void setFrameDriverRunning (bool shouldRun);
+    // From now on the editor's shared timer ticks the frame driver.
+    void driveFrom (TimerService& service) { ticks.driveFrom (service); }
+
+    // Whether an OpenGL renderer string names a software rasteriser.
+    static bool isSoftwareRenderer (const juce::String& rendererName);
+
     juce::OpenGLContext& context;
     // Render thread writes: the GL objects exist.
     std::atomic<bool> ready { false };
@@ -117,12 +132,19 @@ public:
     std::atomic<bool> programLinked { false };
     // Frames drawn with the program.
     std::atomic<int> framesDrawn { 0 };
+    // Render thread writes at context creation: the renderer is a software rasteriser.
+    std::atomic<bool> softwareRenderer { false };
 
     // Render thread: the first 20 live grains of the last frame (-1 where none).
     std::array<float, numGrainTexels> grainXs {}, grainSmallYs {}, grainBigYs {}, grainTransparencies {};
 
     // Message thread.
     bool dragsFirst = true;
+
+private:
+    DrawnState<std::tuple<float, float, int, int, int, int>> drawnState;
+
+public:
 
 private:
     // The shader's colour inputs, taken from the theme on the message thread.
@@ -136,6 +158,8 @@ private:
     mutable juce::SpinLock stateLock;
     std::array<float, numBlocks> waveform1 {}, waveform2 {};
     Colours colours;
+    // Counts changes of the waveforms and colours, for the frame driver.
+    int contentVersion = 0;
 
 public:
     // Built from the embedded sources; render thread once the view exists.
@@ -143,7 +167,7 @@ public:
 
 private:
     Colours readColours() const;
-    void timerCallback() override;
+    void timerCallback();
     void setPositionFromMouse (const juce::MouseEvent&);
 
     // Render thread.
@@ -155,4 +179,5 @@ private:
     FrameWaveforms frameWaveforms;
 
     PaletteListenerRegistration paletteRegistration { sourceInfo, this };
+    TickDriver ticks { [this] { timerCallback(); } };
 };

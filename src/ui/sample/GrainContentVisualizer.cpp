@@ -12,12 +12,12 @@ GrainContentVisualizer::GrainContentVisualizer (QuenloftCore::GrainCache& cache,
       windowEnvelope ((size_t) initialEnvelopeSize, 0.0f)
 {
     setInterceptsMouseClicks (false, false);
-    startTimer (16);
+    ticks.start();
 }
 
 GrainContentVisualizer::~GrainContentVisualizer()
 {
-    stopTimer();
+    ticks.stop();
 }
 
 void GrainContentVisualizer::resized()

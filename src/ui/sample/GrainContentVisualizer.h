@@ -2,6 +2,7 @@
 
 #include "engine/GrainCache.h"
 #include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TimerService.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -15,7 +16,7 @@
 //
 // The cache is read without a lock (one consistent set of values per read). Slot 1's running sums
 // are read under the slot's array reader, so no swap can replace them during a paint.
-class GrainContentVisualizer : public juce::Component, private juce::Timer
+class GrainContentVisualizer : public juce::Component
 {
 public:
     GrainContentVisualizer (QuenloftCore::GrainCache& grainCache, SourceInfo& sourceInfo);
@@ -40,8 +41,13 @@ public:
     juce::Path contentLower, contentUpper, windowLower, windowUpper;
     bool settled = false;
 
+    // From now on the editor's shared timer ticks it.
+    void driveFrom (TimerService& service) { ticks.driveFrom (service); }
+
 private:
-    void timerCallback() override;
+    void timerCallback();
+
+    TickDriver ticks { [this] { timerCallback(); } };
     void computeContent (const QuenloftCore::GrainCache::Values& grain, int n);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrainContentVisualizer)

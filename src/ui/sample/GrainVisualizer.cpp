@@ -5,17 +5,24 @@
 GrainVisualizer::GrainVisualizer (SourceInfo& s, GrainReceiver& r) : sourceInfo (s), receiver (r)
 {
     setInterceptsMouseClicks (false, false);
-    startTimer (16);
+    ticks.start();
 }
 
 GrainVisualizer::~GrainVisualizer()
 {
-    stopTimer();
+    ticks.stop();
+}
+
+void GrainVisualizer::setAnimating (bool shouldAnimate)
+{
+    shouldAnimate ? ticks.start() : ticks.stop();
 }
 
 void GrainVisualizer::timerCallback()
 {
-    if (idle && receiver.getNumGrainsHeld() == 0)
+    // Hidden (OpenGL draws the grains, or another view is shown), it would wait for a paint that
+    // never comes.
+    if (! TimerService::visibleToTheTop (*this) || (idle && receiver.getNumGrainsHeld() == 0))
         return;
     repaint();
 }

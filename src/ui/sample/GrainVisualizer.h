@@ -2,6 +2,7 @@
 
 #include "processor/GrainReceiver.h"
 #include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/TimerService.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,8 +13,7 @@
 // only reads. Clicks fall through to the waveform view below.
 //
 // Message thread only.
-class GrainVisualizer : public juce::Component,
-                        private juce::Timer
+class GrainVisualizer : public juce::Component
 {
 public:
     GrainVisualizer (SourceInfo& sourceInfo, GrainReceiver& receiver);
@@ -24,6 +24,12 @@ public:
     // Alpha byte of a grain's markers.
     static juce::uint8 markerAlpha (float transparency, float gain) noexcept;
 
+    // Starts or stops the 16 ms ticks: the editor runs them only while the software view is used.
+    void setAnimating (bool shouldAnimate);
+    // From now on the editor's shared timer ticks it.
+    void driveFrom (TimerService& service) { ticks.driveFrom (service); }
+    bool isAnimating() const noexcept { return ticks.isRunning(); }
+
     bool flipped = false;
     const int markerSize = 14;
     SourceInfo& sourceInfo;
@@ -32,5 +38,7 @@ public:
     bool idle = false;
 
 private:
-    void timerCallback() override;
+    void timerCallback();
+
+    TickDriver ticks { [this] { timerCallback(); } };
 };

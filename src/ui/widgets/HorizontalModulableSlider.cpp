@@ -53,6 +53,13 @@ bool HorizontalModulableSlider::liveModulationShown() const
     return parameter.hasActiveRouting() && ! parameter.resting.load();
 }
 
+bool HorizontalModulableSlider::drawnStateChanged()
+{
+    const bool live = liveModulationShown();
+    const auto shown = live ? parameter.displayValue.load() : 0.0f;
+    return drawnState.changedTo ({ live, std::isnan (shown) ? 0.0f : shown, parameterValue() });
+}
+
 void HorizontalModulableSlider::paint (juce::Graphics& g)
 {
     if (! onRepaintTimer && ! parameter.getModulations().empty())

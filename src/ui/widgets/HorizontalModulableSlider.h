@@ -16,6 +16,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <tuple>
 
 class Parameters;
 
@@ -28,7 +29,8 @@ class HorizontalModulableSlider : public juce::Slider,
                                   public PluginTooltipClient,
                                   public ModulationPopupClient,
                                   public ScalingOptionCompatibleSlider,
-                                  public EducationalTooltipClient
+                                  public EducationalTooltipClient,
+                                  public AnimatedComponent
 {
 public:
     HorizontalModulableSlider (QuenloftCore::MPF& parameter, Parameters* parameters, SourceInfo& sourceInfo,
@@ -49,6 +51,8 @@ public:
     void mpc_focus (std::function<void()> callback) override;
     void mpc_unfocus() override;
     void setNewScalingOptionInfo (float step, bool bipolar) override;
+    // The live line and the value.
+    bool drawnStateChanged() override;
 
     // The y of every line for the slider's height.
     static int lineY (int height) noexcept;
@@ -68,6 +72,7 @@ public:
     Parameters* parameters;
     SourceInfo& sourceInfo;
     bool relativeArcShown = false;
+    DrawnState<std::tuple<bool, float, float>> drawnState;
     float relativeArcAmount = 0.0f;
     bool relativeArcBipolar = false;
     bool onRepaintTimer = false;

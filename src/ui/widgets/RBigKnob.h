@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <utility>
 
 // The large rotary control of one modulatable parameter. A rotary slider bound to the parameter
@@ -44,6 +45,7 @@ class RBigKnob : public juce::Component,
                  public PaletteListener,
                  public juce::AudioProcessorParameter::Listener,
                  public ScalingOptionCompatibleSlider,
+                 public AnimatedComponent,
                  private juce::AsyncUpdater
 {
 public:
@@ -64,6 +66,9 @@ public:
     void parameterValueChanged (int parameterIndex, float value) override;
     void parameterGestureChanged (int, bool) override {}
     void setNewScalingOptionInfo (float interval, bool bipolar) override;
+    // The live ring, the value ring, the edited amount and whether the modulators rest; always
+    // changed while the rate's stripes drift.
+    bool drawnStateChanged() override;
 
     // Alpha 1 while switchOn and groupOn both hold, else 0.5, on the knob and its direct children.
     // Owners that write either flag call it afterwards.
@@ -148,6 +153,7 @@ public:
     float relativeArcAmount = 0.0f;
     bool relativeArcBipolar = false;
     bool registeredWithTimer = false;
+    DrawnState<std::tuple<std::optional<std::pair<float, float>>, std::pair<float, float>, bool, float, bool, bool>> drawnState;
 
 private:
     void handleAsyncUpdate() override;

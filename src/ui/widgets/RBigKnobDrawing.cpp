@@ -324,6 +324,15 @@ std::optional<std::pair<float, float>> RBigKnob::liveModulationRingAngles() cons
     return std::make_pair (ring.startAngle + m * d, ring.startAngle + (float) knobSlider.getValue() * d);
 }
 
+bool RBigKnob::drawnStateChanged()
+{
+    const bool resting = mpf.resting.load();
+    if (knobDesign == 4 && ! resting && scaledValue() > 0.0f)
+        return true;
+    return drawnState.changedTo ({ liveModulationRingAngles(), valueRingAngles(), relativeArcShown,
+                                   relativeArcShown ? relativeArcAmount : 0.0f, relativeArcBipolar, resting });
+}
+
 void RBigKnob::drawRings (juce::Graphics& g)
 {
     const auto ring = ringGeometry();

@@ -118,6 +118,11 @@ std::optional<std::pair<float, float>> RModulableSimpleKnob::modulationArcAngles
     return std::make_pair (rotary.startAngleRadians + std::min (m, v) * span, rotary.startAngleRadians + std::max (m, v) * span);
 }
 
+bool RModulableSimpleKnob::drawnStateChanged()
+{
+    return drawnState.changedTo ({ modulationArcAngles(), valueAngle() });
+}
+
 void RModulableSimpleKnob::paint (juce::Graphics& g)
 {
     if (! joinedTimerService && ! parameter->getModulations().empty())

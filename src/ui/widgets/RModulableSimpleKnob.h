@@ -32,7 +32,8 @@ class RModulableSimpleKnob : public juce::Slider,
                              public PluginTooltipClient,
                              public ModulationPopupClient,
                              public ScalingOptionCompatibleSlider,
-                             public EducationalTooltipClient
+                             public EducationalTooltipClient,
+                             public AnimatedComponent
 {
 public:
     RModulableSimpleKnob (Parameters* parameters, SourceInfo& sourceInfo, juce::String name,
@@ -61,6 +62,8 @@ public:
     void mpc_unfocus() override;
 
     void setNewScalingOptionInfo (float step, bool bipolar) override;
+    // The live and value arcs.
+    bool drawnStateChanged() override;
 
     // ---- geometry, as the paint uses it ----
     // The column that holds the arcs, the dot and the drop ring.
@@ -95,6 +98,7 @@ public:
     float relativeAmount = 0.0f;
     bool showRelativeAmount = false;
     bool joinedTimerService = false;
+    DrawnState<std::pair<std::optional<std::pair<float, float>>, float>> drawnState;
     RHasKnobsCircle modulationDot;
     // Held for the routings' menu; this knob never shows it.
     ModulatorOptions modulationsButton;

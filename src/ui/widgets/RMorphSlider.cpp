@@ -135,6 +135,13 @@ bool RMorphSlider::liveModulationShown() const
     return parameter->hasActiveRouting() && ! parameter->resting.load();
 }
 
+bool RMorphSlider::drawnStateChanged()
+{
+    const bool live = liveModulationShown();
+    const auto shown = live ? parameter->displayValue.load() : 0.0f;
+    return drawnState.changedTo ({ live, std::isnan (shown) ? 0.0f : shown, getValue() });
+}
+
 void RMorphSlider::paintOverChildren (juce::Graphics& g)
 {
     auto& theme = *sourceInfo;

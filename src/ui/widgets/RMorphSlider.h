@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <tuple>
 
 class Parameters;
 
@@ -32,7 +33,8 @@ class RMorphSlider : public juce::Slider,
                      public PaletteListener,
                      public ModulationPopupClient,
                      public ScalingOptionCompatibleSlider,
-                     public EducationalTooltipClient
+                     public EducationalTooltipClient,
+                     public AnimatedComponent
 {
 public:
     // The slider registers itself with the drag manager and leaves it when it goes. It lists and
@@ -61,6 +63,8 @@ public:
     void mpc_focus (std::function<void()> callback) override;
     void mpc_unfocus() override;
     void setNewScalingOptionInfo (float step, bool bipolar) override;
+    // The live bar and the thumb.
+    bool drawnStateChanged() override;
 
     // The track's vertical axis.
     float axisX() const noexcept { return (float) trackArea.getX() + 36.0f; }
@@ -98,6 +102,7 @@ public:
     juce::Rectangle<int> captionArea, trackArea;
     // Whether the slider is in the timer's list: it joins once, however often the routings change.
     bool onRepaintTimer = false;
+    DrawnState<std::tuple<bool, float, double>> drawnState;
     float initialValue;
     juce::String name;
 

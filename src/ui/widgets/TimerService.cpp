@@ -1,6 +1,7 @@
 #include "ui/widgets/TimerService.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace
 {
@@ -26,6 +27,7 @@ TimerService::~TimerService()
 void TimerService::addComponent (juce::Component* component)
 {
     components.push_back (component);
+    animated.push_back (dynamic_cast<AnimatedComponent*> (component));
     startOrStop();
 }
 
@@ -37,6 +39,10 @@ void TimerService::addCustomCallback (std::function<void()>* callback)
 
 void TimerService::removeComponent (juce::Component* component)
 {
+    // The twin list first, while the positions of the entries are still those of components.
+    for (size_t i = components.size(); i-- > 0;)
+        if (components[i] == component)
+            animated.erase (animated.begin() + (std::ptrdiff_t) i);
     removeAll (components, component, componentCursor);
     startOrStop();
 }
@@ -45,6 +51,14 @@ void TimerService::removeCustomCallback (std::function<void()>* callback)
 {
     removeAll (customCallbacks, callback, callbackCursor);
     startOrStop();
+}
+
+bool TimerService::visibleToTheTop (const juce::Component& component) noexcept
+{
+    for (auto* c = &component; c != nullptr; c = c->getParentComponent())
+        if (! c->isVisible())
+            return false;
+    return true;
 }
 
 void TimerService::startOrStop()
@@ -63,7 +77,12 @@ void TimerService::timerCallback()
     std::ptrdiff_t i = 0;
     componentCursor = &i;
     for (; i < (std::ptrdiff_t) components.size(); ++i)
-        components[(size_t) i]->repaint();
+    {
+        auto* component = components[(size_t) i];
+        auto* animation = animated[(size_t) i];
+        if (animation == nullptr || (visibleToTheTop (*component) && animation->drawnStateChanged()))
+            component->repaint();
+    }
     componentCursor = nullptr;
 
     std::ptrdiff_t j = 0;
@@ -71,4 +90,49 @@ void TimerService::timerCallback()
     for (; j < (std::ptrdiff_t) customCallbacks.size(); ++j)
         (*customCallbacks[(size_t) j])();
     callbackCursor = nullptr;
+}
+
+//==============================================================================
+TickDriver::TickDriver (std::function<void()> jobToRun) : job (std::move (jobToRun))
+{
+}
+
+TickDriver::~TickDriver()
+{
+    stop();
+}
+
+void TickDriver::start()
+{
+    running = true;
+    if (service == nullptr)
+    {
+        if (! isTimerRunning())
+            startTimer (16);
+    }
+    else if (! registered)
+    {
+        service->addCustomCallback (&job);
+        registered = true;
+    }
+}
+
+void TickDriver::stop()
+{
+    running = false;
+    stopTimer();
+    if (registered)
+    {
+        service->removeCustomCallback (&job);
+        registered = false;
+    }
+}
+
+void TickDriver::driveFrom (TimerService& newService)
+{
+    const bool wasRunning = running;
+    stop();
+    service = &newService;
+    if (wasRunning)
+        start();
 }

@@ -60,6 +60,8 @@ TEST (PluginEditorDisplayTest, OpenGLSwitchedOffAndOnWithoutAnError)
 
     std::unique_ptr<juce::AudioProcessorEditor> created (p.createEditorIfNeeded());
     auto& editor = dynamic_cast<Editor&> (*created);
+    // The virtual display's OpenGL is a software rasteriser.
+    editor.keepsOpenGLOnSoftwareRasteriser = true;
     auto& visualiser = editor.scalable.sampleWindow.glslVisualizer;
     quenloft_test::ScopedDesktopWindow window (editor, { 40, 40, editor.getWidth(), editor.getHeight() });
 
@@ -145,6 +147,7 @@ TEST (PluginEditorDisplayTest, OpenedAndClosedFiftyTimesWhileNotesPlay)
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (p.createEditorIfNeeded());
         ASSERT_NE (dynamic_cast<Editor*> (editor.get()), nullptr);
+        dynamic_cast<Editor&> (*editor).keepsOpenGLOnSoftwareRasteriser = true;
         {
             quenloft_test::ScopedDesktopWindow window (*editor, { 40, 40, editor->getWidth(), editor->getHeight() });
             quenloft_test::runMessageLoopFor (20 + (i % 5) * 10);
@@ -168,4 +171,31 @@ TEST (PluginEditorDisplayTest, OpenedAndClosedFiftyTimesWhileNotesPlay)
     audio.join();
     EXPECT_GT (blocks.load(), 50);
     EXPECT_GT (p.grainReceiver.getGrainsReceived(), grainsSeen);
+}
+
+// On a software rasteriser (the virtual display's Mesa is one) the editor leaves OpenGL for the
+// software view once the context tells its renderer, and keeps the user's switch as it was.
+TEST (PluginEditorDisplayTest, SoftwareRasteriserGetsTheSoftwareView)
+{
+    QUENLOFT_REQUIRE_DISPLAY();
+    quenloft_test::ProcessorHarness harness;
+    auto& p = *harness;
+    auto* openGL = p.settingsTree.getSwitch (SettingsTree::openGLId);
+    openGL->setValueNotifyingHost (1.0f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> created (p.createEditorIfNeeded());
+    auto& editor = dynamic_cast<Editor&> (*created);
+    auto& panel = editor.scalable.sampleWindow;
+    quenloft_test::ScopedDesktopWindow window (editor, { 40, 40, editor.getWidth(), editor.getHeight() });
+
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return editor.softwareRasteriser.load() && ! editor.openGLContext.isAttached(); }, 10000));
+    EXPECT_TRUE (panel.softwareView);
+    EXPECT_TRUE (panel.waveform.isVisible());
+    EXPECT_TRUE (openGL->get());
+
+    // Switching OpenGL off and on again does not bring the context back.
+    openGL->setValueNotifyingHost (0.0f);
+    openGL->setValueNotifyingHost (1.0f);
+    EXPECT_FALSE (editor.openGLContext.isAttached());
+    EXPECT_TRUE (panel.waveform.isVisible());
 }

@@ -123,3 +123,17 @@ TEST (GLSLGrainVisualizer, SlotTwosFlagCrossesWithItsLevels)
     EXPECT_EQ (frame.levels2.back(), 0.75f);
 }
 } // namespace quenloft_test
+
+TEST (GLSLGrainVisualizer, SoftwareRasterisersAreToldByTheirRendererName)
+{
+    const std::pair<const char*, bool> cases[] = {
+        { "llvmpipe (LLVM 15.0.6, 256 bits)", true },
+        { "Gallium 0.4 on softpipe", true },
+        { "Software Rasterizer (swrast)", true },
+        { "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false },
+        { "NVIDIA GeForce RTX 3060/PCIe/SSE2", false },
+        { "", false },
+    };
+    for (const auto& [name, software] : cases)
+        EXPECT_EQ (GLSLGrainVisualizer::isSoftwareRenderer (name), software) << name;
+}

@@ -141,3 +141,79 @@ TEST (TimerServiceTest, TicksAtSixtyHertzAndFurtherEntriesDoNotDelayThem)
     quenloft_test::runMessageLoopFor (60);
     EXPECT_EQ (ticks, stoppedAt);
 }
+
+namespace
+{
+// Draws one number, which changes behind its back.
+struct Gauge : Box, AnimatedComponent
+{
+    bool drawnStateChanged() override { return drawn.changedTo (value); }
+    float value = 0.0f;
+    DrawnState<float> drawn;
+};
+} // namespace
+
+// An animated component is repainted on the ticks where what it draws changed, only while it is
+// visible up to its top-level parent, and beside a plain component that is repainted every tick.
+TEST (TimerServiceTest, AnimatedComponentsRepaintOnlyWhenTheirPictureChanges)
+{
+    TimerService service;
+    Box parent, plain;
+    Gauge gauge;
+    parent.addAndMakeVisible (gauge);
+    service.addComponent (&gauge);
+    service.addComponent (&plain);
+    auto& gaugeRepaints = RepaintCounter::attachTo (gauge);
+    auto& plainRepaints = RepaintCounter::attachTo (plain);
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> change;
+        int gaugeRepaints;
+    };
+    const Step steps[] = {
+        { "first tick", [] {}, 1 },
+        { "nothing changed", [] {}, 0 },
+        { "the value moved", [&] { gauge.value = 0.5f; }, 1 },
+        { "it stays", [] {}, 0 },
+        { "moved while the parent is hidden", [&] { gauge.value = 0.7f; parent.setVisible (false); }, 0 },
+        { "shown again", [&] { parent.setVisible (true); }, 1 },
+        { "shown and still", [] {}, 0 },
+    };
+    for (const auto& step : steps)
+    {
+        gaugeRepaints.count = plainRepaints.count = 0;
+        step.change();
+        gaugeRepaints.count = 0;
+        service.timerCallback();
+        EXPECT_EQ (gaugeRepaints.count, step.gaugeRepaints) << step.what;
+        EXPECT_EQ (plainRepaints.count, 1) << step.what;
+    }
+    service.removeComponent (&gauge);
+    service.removeComponent (&plain);
+}
+
+// A tick driver runs its job on a timer of its own until it is handed a service, then on the
+// service's ticks, and not at all once stopped.
+TEST (TimerServiceTest, TickDriverMovesOntoTheSharedTimer)
+{
+    TimerService service;
+    int runs = 0;
+    TickDriver driver ([&runs] { ++runs; });
+    driver.start();
+    EXPECT_TRUE (service.customCallbacks.empty());
+
+    driver.driveFrom (service);
+    ASSERT_EQ (service.customCallbacks.size(), 1u);
+    EXPECT_TRUE (service.isTimerRunning());
+    service.timerCallback();
+    EXPECT_EQ (runs, 1);
+
+    driver.stop();
+    EXPECT_TRUE (service.customCallbacks.empty());
+    EXPECT_FALSE (service.isTimerRunning());
+    driver.start();
+    service.timerCallback();
+    EXPECT_EQ (runs, 2);
+}
