@@ -9,10 +9,10 @@
 // hundred bytes per context, which the leak checker of the sanitizer build would report. Its
 // parts come from the GL vendor library, which is kept loaded so that they can be named. Mesa's
 // software driver also keeps what it allocates when a context is first made current until it is
-// unloaded at exit, after the check.
+// unloaded at exit, after the check; what hangs off those blocks is allocated inside the driver.
 extern "C" const char* __lsan_default_suppressions()
 {
-    return "leak:XGetVisualInfo\nleak:libGLX_mesa.so\n";
+    return "leak:XGetVisualInfo\nleak:libGLX_mesa.so\nleak:swrast_dri.so\n";
 }
 
 // JUCE objects (timers, message-thread posts, leak detectors) expect JUCE to be initialised;
