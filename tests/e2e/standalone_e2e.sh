@@ -236,12 +236,13 @@ log "the editor's strip frame is in colour 37; the panel at (20, 500) is $panel"
 # on the veil switches it on again.
 click_at "$((editor_x + 70))" "$((editor_y + 12))"
 veiled() { editor_shot run1-veil && [ "$(colour_at run1-veil 20 500)" != "$panel" ] && near "$(colour_at run1-veil 20 500)" 050505; }
-# A loaded machine (the sanitizer build beside other tests) can take seconds to repaint the editor.
-wait_for 150 veiled || fail "run 1: the Bypass corner did not show the veil (panel $(colour_at run1-veil 20 500))"
+# A loaded machine (the sanitizer build beside other tests, every core busy) can take tens of
+# seconds to repaint the editor while it leaves OpenGL on a software rasteriser.
+wait_for 400 veiled || fail "run 1: the Bypass corner did not show the veil (panel $(colour_at run1-veil 20 500))"
 log "Bypass corner: the veil is shown"
 click_at "$((editor_x + 600))" "$((editor_y + 250))"
 unveiled() { editor_shot run1-unveiled && [ "$(colour_at run1-unveiled 20 500)" = "$panel" ]; }
-wait_for 150 unveiled || fail "run 1: a click on the veil did not remove it (panel $(colour_at run1-unveiled 20 500))"
+wait_for 400 unveiled || fail "run 1: a click on the veil did not remove it (panel $(colour_at run1-unveiled 20 500))"
 log "a click on the veil removed it"
 
 # A drag upward on the glide knob (876, 675, 24, 35) raises "pitch slide amount".

@@ -199,9 +199,15 @@ void DravikAudioProcessorEditor::applyOpenGLSwitch (bool on)
     on = on && ! (softwareRasteriser.load() && ! keepsOpenGLOnSoftwareRasteriser);
     openGLOn = on;
     if (on)
+    {
         openGLContext.attachTo (*this);
+    }
     else
+    {
         openGLContext.detach();
+        // The window still holds the context's last frame: draw the editor afresh without it.
+        repaint();
+    }
 
     auto& panel = scalable.sampleWindow;
     panel.softwareView = ! on;
