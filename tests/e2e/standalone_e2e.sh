@@ -236,9 +236,14 @@ log "the editor's strip frame is in colour 37; the panel at (20, 500) is $panel"
 # on the veil switches it on again.
 click_at "$((editor_x + 70))" "$((editor_y + 12))"
 veiled() { editor_shot run1-veil && [ "$(colour_at run1-veil 20 500)" != "$panel" ] && near "$(colour_at run1-veil 20 500)" 050505; }
-# A loaded machine (the sanitizer build beside other tests, every core busy) can take tens of
-# seconds to repaint the editor while it leaves OpenGL on a software rasteriser.
-wait_for 400 veiled || fail "run 1: the Bypass corner did not show the veil (panel $(colour_at run1-veil 20 500))"
+# A loaded machine (the sanitizer build beside other tests, every core busy) can take seconds to
+# repaint the editor. A click that lands while the editor leaves OpenGL on a software rasteriser
+# (in its first seconds) can go to the context's window as it goes away: a user clicks again.
+if ! wait_for 150 veiled; then
+    log "no veil after the first click on the Bypass corner: clicking again"
+    click_at "$((editor_x + 70))" "$((editor_y + 12))"
+    wait_for 250 veiled || fail "run 1: the Bypass corner did not show the veil (panel $(colour_at run1-veil 20 500))"
+fi
 log "Bypass corner: the veil is shown"
 click_at "$((editor_x + 600))" "$((editor_y + 250))"
 unveiled() { editor_shot run1-unveiled && [ "$(colour_at run1-unveiled 20 500)" = "$panel" ]; }
