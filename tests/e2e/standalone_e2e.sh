@@ -51,6 +51,11 @@ stop_process() {
 
 cleanup() {
     local status=$?
+    # A run that failed with the application still up shows where each of its threads stood.
+    if [ "$status" -ne 0 ] && [ -n "$app_pid" ] && kill -0 "$app_pid" 2>/dev/null && command -v gdb >/dev/null; then
+        echo "---- the application's threads"
+        timeout 120 gdb -p "$app_pid" -batch -ex "thread apply all bt 12" 2>/dev/null | grep -E '^(Thread|#)' | head -n 200 || true
+    fi
     stop_process "$app_pid"
     stop_process "$xvfb_pid"
     stop_process "$jack_pid"
