@@ -37,23 +37,9 @@ bool PresetBrowserModel::savePresetWithMetadata (PresetMetadata record)
 {
     lastFailure.clear();
     const auto presetFile = getPresetFile (record.name, record.pack);
-
-    if (presetFile == juce::File())
-        return PresetWrites::fail (*this, "\"" + record.name + "\" cannot be used as a preset name.");
-    if (! presetFile.getParentDirectory().createDirectory().wasOk())
-        return PresetWrites::fail (*this, "The pack folder cannot be created.");
-
-    // Taken before anything changes, so that a failure can put the preset back as it was.
-    PresetWrites::FileBackup backup (presetFile);
-    if (! backup.taken())
-        return PresetWrites::fail (*this, "The preset in the way cannot be read.");
-
-    // What is known to fail is refused before anything changes, samples copied into the pack
-    // included; a write that fails later is undone below.
-    if (! PresetWrites::canReplace (presetFile))
-        return PresetWrites::fail (*this, "The preset file cannot be written.");
-    if (! PresetWrites::canReplace (presetFile.getSiblingFile (LibraryFiles::metadataFileName)))
-        return PresetWrites::fail (*this, "The pack's records cannot be written.");
+    std::optional<PresetWrites::FileBackup> backup;
+    if (! PresetWrites::readyToWritePreset (*this, presetFile, record.name, backup))
+        return false;
 
     ensureSampleFolderCorrectness (record);
 
@@ -74,7 +60,7 @@ bool PresetBrowserModel::savePresetWithMetadata (PresetMetadata record)
     // describes the old sound.
     if (! handlePresetMetadata (record))
     {
-        backup.restore();
+        backup->restore();
         processor.setCurrentPresetName (previousName);
         return PresetWrites::fail (*this, "The pack's records cannot be written.");
     }
@@ -91,29 +77,16 @@ bool PresetBrowserModel::saveExistingPresetWithMetadata (PresetMetadata record, 
 {
     lastFailure.clear();
     const auto presetFile = getPresetFile (record.name, record.pack);
-
-    if (presetFile == juce::File())
-        return PresetWrites::fail (*this, "\"" + record.name + "\" cannot be used as a preset name.");
-    if (! presetFile.getParentDirectory().createDirectory().wasOk())
-        return PresetWrites::fail (*this, "The pack folder cannot be created.");
-
-    PresetWrites::FileBackup backup (presetFile);
-    if (! backup.taken())
-        return PresetWrites::fail (*this, "The preset in the way cannot be read.");
-
-    // What is known to fail is refused before anything changes, samples copied into the pack
-    // included; a write that fails later is undone below.
-    if (! PresetWrites::canReplace (presetFile))
-        return PresetWrites::fail (*this, "The preset file cannot be written.");
-    if (! PresetWrites::canReplace (presetFile.getSiblingFile (LibraryFiles::metadataFileName)))
-        return PresetWrites::fail (*this, "The pack's records cannot be written.");
+    std::optional<PresetWrites::FileBackup> backup;
+    if (! PresetWrites::readyToWritePreset (*this, presetFile, record.name, backup))
+        return false;
 
     if (! PresetWrites::replaceWithCrLfText (presetFile, stateText))
         return PresetWrites::fail (*this, "The preset file cannot be written.");
 
     if (! handlePresetMetadata (record))
     {
-        backup.restore();
+        backup->restore();
         return PresetWrites::fail (*this, "The pack's records cannot be written.");
     }
 

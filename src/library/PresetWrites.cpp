@@ -197,4 +197,25 @@ void followRememberedPreset (PresetBrowserModel& model)
     if (fileName.isNotEmpty())
         model.restoreCurrentIndex (fileName, pack);
 }
+bool readyToWritePreset (PresetBrowserModel& model, const juce::File& presetFile, const juce::String& name,
+                         std::optional<FileBackup>& backup)
+{
+    if (presetFile == juce::File())
+        return fail (model, "\"" + name + "\" cannot be used as a preset name.");
+    if (! presetFile.getParentDirectory().createDirectory().wasOk())
+        return fail (model, "The pack folder cannot be created.");
+
+    // Taken before anything changes, so that a failure can put the preset back as it was.
+    backup.emplace (presetFile);
+    if (! backup->taken())
+        return fail (model, "The preset in the way cannot be read.");
+
+    // What is known to fail is refused before anything changes, samples copied into the pack
+    // included; a write that fails later is undone by the caller.
+    if (! canReplace (presetFile))
+        return fail (model, "The preset file cannot be written.");
+    if (! canReplace (presetFile.getSiblingFile (LibraryFiles::metadataFileName)))
+        return fail (model, "The pack's records cannot be written.");
+    return true;
+}
 } // namespace PresetWrites

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <optional>
 #include <utility>
 
 // File work shared by saving, editing and deleting presets.
@@ -66,4 +67,10 @@ private:
 
 // Points the current index back at the preset the remembered path names, when it is listed.
 void followRememberedPreset (PresetBrowserModel& model);
+
+// What every write of a preset checks before it changes anything: a file for the name, its pack
+// folder, a backup of the preset in the way (left in backup) and both the preset and the pack's
+// records replaceable. Answers false, with why kept, at the first that fails.
+bool readyToWritePreset (PresetBrowserModel& model, const juce::File& presetFile, const juce::String& name,
+                         std::optional<FileBackup>& backup);
 } // namespace PresetWrites
