@@ -192,6 +192,7 @@ bool GLSLGrainVisualizer::requestFrameIfNeeded()
     if (! wanted)
         return false;
 
+    ++framesRequested;
     context.triggerRepaint();
     return true;
 }

@@ -132,6 +132,8 @@ public:
     std::atomic<bool> programLinked { false };
     // Frames drawn with the program.
     std::atomic<int> framesDrawn { 0 };
+    // Message thread: frames this display asked of the context.
+    int framesRequested = 0;
     // Render thread writes at context creation: the renderer is a software rasteriser.
     std::atomic<bool> softwareRenderer { false };
 

@@ -151,12 +151,18 @@ TEST (EditorAtRestDisplayTest, NothingPaintsOrRendersAtRestInAnyView)
 
             const int frames = rig.editor().framesRendered.load();
             const int grainFrames = rig.visualiser().framesDrawn.load();
+            const int requests = rig.visualiser().framesRequested;
             for (int i = 0; i < ticks; ++i)
                 rig.tick();
 
+            // Nothing asks for a frame: no component repaints and the grain display asks for none.
             EXPECT_TRUE (census.sources().isEmpty()) << census.sources().joinIntoString ("\n");
-            EXPECT_EQ (rig.editor().framesRendered.load(), frames);
-            EXPECT_EQ (rig.visualiser().framesDrawn.load(), grainFrames);
+            EXPECT_EQ (rig.visualiser().framesRequested, requests);
+            // A frame asked for before the count began may still arrive on a loaded machine, where
+            // the render thread can wait seconds for a core; a display that kept rendering would
+            // show one a tick.
+            EXPECT_LE (rig.editor().framesRendered.load() - frames, 1);
+            EXPECT_LE (rig.visualiser().framesDrawn.load() - grainFrames, 1);
         }
     }
 }
