@@ -150,13 +150,29 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
                           RDrawableButton (templateNames[6], fitted) } },
       glideAttachment (*p.host.set.pitchSlideAmount, glideKnob)
 {
+    driveDisplaysFromSharedTimer();
+    buildViews();
+    buildOverlays();
+    updateMorphExistence();
+    buildBottomStrip();
+    wireControls();
+    setTexts();
+    setLooks();
+    manageColors();
+}
+
+void Scalable::driveDisplaysFromSharedTimer()
+{
     // The sample panel's displays tick with the controls, on the one shared timer.
     sampleWindow.glslVisualizer.driveFrom (timerService);
     sampleWindow.waveform.grainView1.driveFrom (timerService);
     sampleWindow.waveform.grainView2.driveFrom (timerService);
     sampleWindow.fileManagement1.grainContent.driveFrom (timerService);
     sampleWindow.fileManagement2.grainContent.driveFrom (timerService);
+}
 
+void Scalable::buildViews()
+{
     // Children in their stacking order, most of them hidden until a view shows them.
     addChildComponent (fxView);
     for (auto* line : { &designLine1, &designLine2, &designLine3, &designLine4, &designLine5, &designLine6 })
@@ -174,14 +190,66 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
     for (auto* line : { &playLine1, &playLine2, &playLine3 })
         addChildComponent (line);
 
-    for (auto* knob : dropTargetKnobs())
-        dragAndDropManager.addDestinationListener (knob);
-
     for (auto* c : std::initializer_list<juce::Component*> { &rateKnob, &rateModeButton, &sizeKnob, &sizeModeButton,
                                                              &gainKnob, &morphSlider, &panKnob, &shapeKnob, &scanKnob,
                                                              &scanModeButton, &scatterKnob, &scatterModeButton,
                                                              &pitchKnob, &pitchModeButton })
         addChildComponent (c);
+
+    addChildComponent (designUnderlayLeft, 0);
+    addChildComponent (designUnderlayRight, 0);
+    for (auto* c : std::initializer_list<juce::Component*> { &sampleWindow, &sampleFrame, &lfoTabs, &macrosPanel, &envelopeTabs,
+                                                             &randomTabs, &midiTabs })
+        addChildComponent (c);
+
+    addAndMakeVisible (voiceModeCombo);
+
+    addAndMakeVisible (presetBar);
+    addAndMakeVisible (presetBarFrame);
+    addAndMakeVisible (popupHolder);
+
+    // Nothing built so far takes keyboard focus; children added later keep their own settings,
+    // and the macro names, made editable with the wiring, can still take it while they are edited.
+    disableFocus (*this);
+    setAlwaysOnTop (false);
+    setWantsKeyboardFocus (false);
+}
+
+void Scalable::buildOverlays()
+{
+    for (auto* c : std::initializer_list<juce::Component*> { &grainFilterPanel, &grainCompressorPanel, &grainBlurPanel,
+                                                             &grainEffectFrame2, &grainEffectFrame1,
+                                                             &grainEffectFrame3, &sampleDropWindow })
+        addChildComponent (c);
+    addAndMakeVisible (dragComponent);
+    setOpaque (true);
+
+    addChildComponent (pluginTooltip);
+    addAndMakeVisible (educationalTooltips);
+    addAndMakeVisible (bottomStripFrame);
+    pluginTooltip.setAlwaysOnTop (true);
+}
+
+void Scalable::buildBottomStrip()
+{
+    addChildComponent (presetBar.mainMenu);
+
+    for (auto* line : { &stripLine1, &stripLine2, &stripLine3 })
+        addAndMakeVisible (line);
+    addAndMakeVisible (panicButton);
+    addAndMakeVisible (templatesLabel);
+    for (auto& button : templateButtons)
+        addAndMakeVisible (button);
+    addAndMakeVisible (templatesIcon);
+    addAndMakeVisible (glideKnob);
+    addAndMakeVisible (glideLabel);
+}
+
+void Scalable::wireControls()
+{
+    for (auto* knob : dropTargetKnobs())
+        dragAndDropManager.addDestinationListener (knob);
+
     const std::pair<HoverOverButton*, RBigKnob*> modeButtons[] = { { &rateModeButton, &rateKnob },
                                                                    { &sizeModeButton, &sizeKnob },
                                                                    { &scanModeButton, &scanKnob },
@@ -191,54 +259,9 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
     {
         // Opens the knob's scaling options as a press on its chooser does, hand cursor included.
         button->onClick = [chooser = &knob->scalingChooser] { chooser->showPopup(); };
-        button->tooltipAbove = false;
     }
 
-    addChildComponent (designUnderlayLeft, 0);
-    addChildComponent (designUnderlayRight, 0);
-    for (auto* c : std::initializer_list<juce::Component*> { &sampleWindow, &sampleFrame, &lfoTabs, &macrosPanel, &envelopeTabs,
-                                                             &randomTabs, &midiTabs })
-        addChildComponent (c);
-
-    voiceModeCombo.colourIndex = 47;
-    voiceModeCombo.fontHeight = 17.0f;
-    addAndMakeVisible (voiceModeCombo);
-
-    addAndMakeVisible (presetBar);
-    addAndMakeVisible (presetBarFrame);
-    addAndMakeVisible (popupHolder);
-
-    // Nothing built so far takes keyboard focus; children added below keep their own settings,
-    // and the macro names, made editable below, can still take it while they are edited.
-    disableFocus (*this);
-    setAlwaysOnTop (false);
-    setWantsKeyboardFocus (false);
-
-    for (auto* c : std::initializer_list<juce::Component*> { &grainFilterPanel, &grainCompressorPanel, &grainBlurPanel,
-                                                             &grainEffectFrame2, &grainEffectFrame1,
-                                                             &grainEffectFrame3, &sampleDropWindow })
-        addChildComponent (c);
-    for (auto* frame : { &grainEffectFrame1, &grainEffectFrame2, &grainEffectFrame3 })
-        frame->thinLeft = frame->thinRight = frame->thinTop = frame->thinBottom = true;
-    addAndMakeVisible (dragComponent);
-    setOpaque (true);
-
-    addChildComponent (pluginTooltip);
-    addAndMakeVisible (educationalTooltips);
-    addAndMakeVisible (bottomStripFrame);
-    pluginTooltip.setAlwaysOnTop (true);
     pluginTooltip.startTimer (PluginTooltip::pollIntervalMs);
-    bottomStripFrame.thinTop = true;
-
-    updateMorphExistence();
-
-    addChildComponent (presetBar.mainMenu);
-
-    for (auto* line : { &stripLine1, &stripLine2, &stripLine3 })
-    {
-        addAndMakeVisible (line);
-        line->horizontal = false;
-    }
     popupHolder.onPopupShown = [this] (bool shown) { showDialogSuspension (shown); };
 
     for (int i = 0; i < 4; ++i)
@@ -252,19 +275,25 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
     processor.addStateRestoreListener (&stateRestoredUpdate);
 
     panicButton.onClick = [this] { processor.panic(); };
+    for (size_t i = 0; i < templateButtons.size(); ++i)
+        templateButtons[i].onClick = [this, name = juce::String (templateNames[i])] { processor.loadTemplate (name); };
+
+    presetBar.updateBrowserPosition = [this]
+    {
+        if (popupHolder.getNumChildComponents() > 0)
+            if (auto* browser = dynamic_cast<PresetSelectionComponent*> (popupHolder.getChildComponent (0)))
+                browser->recallAndUpdatePosition (true);
+    };
+}
+
+void Scalable::setTexts()
+{
     panicButton.educationalText = "Stop all active grains and voices";
     panicButton.title = "PANIC";
-    panicButton.colourIndex = 47;
-    panicButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    panicButton.icon = iconFrom (BinaryData::warning_svg, BinaryData::warning_svgSize);
-    panicButton.iconColour = juce::Colour (0x66ffffff);
-    panicButton.manageColors();
-    addAndMakeVisible (panicButton);
 
     templatesLabel.setText ("TEMPLATES", juce::dontSendNotification);
     templatesLabel.setBorderSize ({});
     setStripFont (templatesLabel, sourceInfo);
-    addAndMakeVisible (templatesLabel);
 
     static const std::array<const char*, 7> tooltipTexts { "Grain", "Tonal", "Stretch", "Slice",
                                                            "Chaos", "Rhythmic", "Init" };
@@ -279,30 +308,37 @@ Scalable::Scalable (DravikAudioProcessor& p, Parameters& params, juce::OpenGLCon
     };
     for (size_t i = 0; i < templateButtons.size(); ++i)
     {
-        auto& button = templateButtons[i];
-        button.onClick = [this, name = juce::String (templateNames[i])] { processor.loadTemplate (name); };
-        button.educationalText = helpTexts[i];
-        button.tooltipText = tooltipTexts[i];
-        addAndMakeVisible (button);
+        templateButtons[i].educationalText = helpTexts[i];
+        templateButtons[i].tooltipText = tooltipTexts[i];
     }
-    addAndMakeVisible (templatesIcon);
 
-    glideKnob.arcColourIndex = 2;
     glideKnob.educationalText = "Set the glide (portamento) amount between grains";
-    addAndMakeVisible (glideKnob);
     glideLabel.setBorderSize ({});
     setStripFont (glideLabel, sourceInfo);
-    addAndMakeVisible (glideLabel);
     glideLabel.setText ("GLIDE", juce::dontSendNotification);
+}
 
-    presetBar.updateBrowserPosition = [this]
-    {
-        if (popupHolder.getNumChildComponents() > 0)
-            if (auto* browser = dynamic_cast<PresetSelectionComponent*> (popupHolder.getChildComponent (0)))
-                browser->recallAndUpdatePosition (true);
-    };
+void Scalable::setLooks()
+{
+    for (auto* button : { &rateModeButton, &sizeModeButton, &scanModeButton, &scatterModeButton, &pitchModeButton })
+        button->tooltipAbove = false;
 
-    manageColors();
+    voiceModeCombo.colourIndex = 47;
+    voiceModeCombo.fontHeight = 17.0f;
+
+    for (auto* frame : { &grainEffectFrame1, &grainEffectFrame2, &grainEffectFrame3 })
+        frame->thinLeft = frame->thinRight = frame->thinTop = frame->thinBottom = true;
+    bottomStripFrame.thinTop = true;
+    for (auto* line : { &stripLine1, &stripLine2, &stripLine3 })
+        line->horizontal = false;
+
+    panicButton.colourIndex = 47;
+    panicButton.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    panicButton.icon = iconFrom (BinaryData::warning_svg, BinaryData::warning_svgSize);
+    panicButton.iconColour = juce::Colour (0x66ffffff);
+    panicButton.manageColors();
+
+    glideKnob.arcColourIndex = 2;
 
     resizeGripIcon = iconFrom (BinaryData::cornergrip_svg, BinaryData::cornergrip_svgSize);
 

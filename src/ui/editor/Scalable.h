@@ -200,6 +200,16 @@ private:
         DravikAudioProcessor::ShownTexts pending;
     };
 
+    // The construction steps, in the order the constructor takes them: children in their
+    // stacking order first, then callbacks, texts and looks.
+    void driveDisplaysFromSharedTimer();
+    void buildViews();
+    void buildOverlays();
+    void buildBottomStrip();
+    void wireControls();
+    void setTexts();
+    void setLooks();
+
     void refreshAfterStateRestore (const DravikAudioProcessor::ShownTexts& texts);
     void showDialogSuspension (bool dialogShown);
     void layOutRightColumn (juce::Rectangle<int> area);

@@ -23,6 +23,8 @@ class FXEditorHolder : public juce::Component, public FXModelListener, private j
 public:
     static constexpr int itemWidth = 130;
     static constexpr int itemHeight = 613;
+    // The width of one slot of the chain, panel and gap: the tile strip above the panels and
+    // the drop marker use it too.
     static constexpr int pitch = itemWidth + 2;
 
     FXEditorHolder (FXModel* model, Parameters* parameters, SourceInfo& source, TimerService& timers,

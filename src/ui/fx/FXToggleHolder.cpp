@@ -102,7 +102,7 @@ FXToggleHolder::FXToggleHolder (SourceInfo& source, FXModel* modelToUse, FXEdito
     {
         auto* tile = tiles.add (new FXToggleInstance (sourceInfo, model->instances[i].get(), this, (int) i));
         addAndMakeVisible (tile);
-        tile->setBounds ((int) i * (tileWidth + 2), 16, tileWidth, 42);
+        tile->setBounds ((int) i * FXEditorHolder::pitch, 16, tileWidth, 42);
     }
 }
 
@@ -131,7 +131,7 @@ void FXToggleHolder::layOutNow()
     {
         const auto idx = order[p];
         if (juce::isPositiveAndBelow (idx, tiles.size()) && getWidth() != 0)
-            tiles[idx]->setTopLeftPosition ((int) p * (tileWidth + 2), 0);
+            tiles[idx]->setTopLeftPosition ((int) p * FXEditorHolder::pitch, 0);
         if (editorRow != nullptr && juce::isPositiveAndBelow ((int) p, editorRow->panels.size()))
             editorRow->panels[(int) p]->dragCover.setVisible (false);
     }

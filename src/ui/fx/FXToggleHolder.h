@@ -59,7 +59,8 @@ public:
     SourceInfo& sourceInfo;
     FXModel* model;
     juce::OwnedArray<FXToggleInstance> tiles;
-    const int tileWidth = 130;
+    // A tile covers its panel's header: same width, same slot.
+    static constexpr int tileWidth = FXEditorHolder::itemWidth;
     FXEditorHolder* editorRow;
 
 private:

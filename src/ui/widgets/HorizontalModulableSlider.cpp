@@ -1,6 +1,7 @@
 #include "ui/widgets/HorizontalModulableSlider.h"
 
 #include "params/Parameters.h"
+#include "ui/widgets/ModulatableControl.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,14 +51,14 @@ float HorizontalModulableSlider::parameterValue() const
 
 bool HorizontalModulableSlider::liveModulationShown() const
 {
-    return parameter.hasActiveRouting() && ! parameter.resting.load();
+    return ModulatableControl::liveModulationShown (parameter);
 }
 
 bool HorizontalModulableSlider::drawnStateChanged()
 {
     const bool live = liveModulationShown();
-    const auto shown = live ? parameter.displayValue.load() : 0.0f;
-    return drawnState.changedTo ({ live, std::isnan (shown) ? 0.0f : shown, parameterValue() });
+    const auto shown = live ? ModulatableControl::liveModulationValue (parameter) : 0.0f;
+    return drawnState.changedTo ({ live, shown, parameterValue() });
 }
 
 void HorizontalModulableSlider::paint (juce::Graphics& g)
@@ -92,12 +93,7 @@ void HorizontalModulableSlider::paint (juce::Graphics& g)
     }
 
     if (liveModulationShown())
-    {
-        auto m = parameter.displayValue.load();
-        if (std::isnan (m))
-            m = 0.0f;
-        line (value, (double) m, sourceInfo.colour (31));
-    }
+        line (value, (double) ModulatableControl::liveModulationValue (parameter), sourceInfo.colour (31));
 }
 
 void HorizontalModulableSlider::stoppedDragging()

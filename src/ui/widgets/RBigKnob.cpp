@@ -1,5 +1,7 @@
 #include "ui/widgets/RBigKnob.h"
 
+#include "ui/widgets/ModulatableControl.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -24,28 +26,6 @@ std::pair<float, bool> unpackScaling (std::uint64_t packed)
     float interval = 0.0f;
     std::memcpy (&interval, &bits, sizeof interval);
     return { interval, (packed >> 32) != 0 };
-}
-
-// The slider's 0..1 range with its skew kept and, for a step above 0, legal values at the
-// multiples of the step as snapToStep finds them. The framework's own snap works in double
-// precision on the float step and can land a step lower (1.0 with 0.4 becomes 0.8), and a range
-// change snaps the value without telling the attachment, so slider and parameter would part.
-juce::NormalisableRange<double> steppedRange (const juce::Slider& slider, float step)
-{
-    const juce::NormalisableRange<double> mapping (0.0, 1.0, 0.0, slider.getSkewFactor(), slider.isSymmetricSkew());
-    if (! (step > 0.0f))
-        return mapping;
-
-    juce::NormalisableRange<double> stepped (
-        mapping.start,
-        mapping.end,
-        [mapping] (double, double, double proportion) { return mapping.convertFrom0to1 (proportion); },
-        [mapping] (double, double, double value) { return mapping.convertTo0to1 (value); },
-        [step] (double, double, double value) { return (double) RBigKnob::snapToStep ((float) value, step); });
-    stepped.interval = step;
-    stepped.skew = mapping.skew;
-    stepped.symmetricSkew = mapping.symmetricSkew;
-    return stepped;
 }
 } // namespace
 
@@ -81,7 +61,7 @@ RBigKnob::RBigKnob (Parameters* parametersToUse, SourceInfo& source, TimerServic
     knobSlider.setValue (initialValue, juce::sendNotificationAsync);
     attachment = std::make_unique<juce::SliderParameterAttachment> (mpf, knobSlider, nullptr);
     // After the attachment, which installs the parameter's own range; the mapping stays.
-    knobSlider.setNormalisableRange (steppedRange (knobSlider, mpf.scalingIntervals[option]));
+    knobSlider.setNormalisableRange (ModulatableControl::steppedRange (knobSlider, mpf.scalingIntervals[option]));
 
     valueLabel.setFont (sourceInfo.interfaceFont (15.0f).withExtraKerningFactor (0.1f));
     valueLabel.setJustificationType (juce::Justification::centred);
@@ -319,14 +299,7 @@ void RBigKnob::setNewScalingOptionInfo (float interval, bool bipolar)
 
 void RBigKnob::applyScalingOption (float interval, bool bipolar)
 {
-    // The snapped value is set on a continuous range: under the previous, coarser step it would be
-    // snapped again.
-    knobSlider.setNormalisableRange (steppedRange (knobSlider, 0.0f));
-
-    if (interval > 0.0f)
-        knobSlider.setValue (snapToStep ((float) knobSlider.getValue(), interval), juce::sendNotificationAsync);
-
-    knobSlider.setNormalisableRange (steppedRange (knobSlider, interval));
+    ModulatableControl::applyStep (knobSlider, interval);
     bipolarDisplay = bipolar;
     repaint();
 }
@@ -350,11 +323,4 @@ void RBigKnob::handleAsyncUpdate()
     }
     if (switchChanged || alphaAsked)
         applyGlobalAlpha();
-}
-
-float RBigKnob::snapToStep (float value, float step)
-{
-    if (! (step > 0.0f))
-        return value;
-    return juce::jlimit (0.0f, 1.0f, std::round (value / step) * step);
 }

@@ -76,9 +76,6 @@ public:
 
     // Knob ids whose knobs show no drop mark while a source is dragged (a drop still asks the model).
     static bool hidesDropMark (int knobId) noexcept;
-    // The nearest multiple of the step (halves away from zero) in single precision, limited to
-    // 0..1; a step of 0 or less leaves the value.
-    static float snapToStep (float value, float step);
 
     // ---- drawing over the children ----
     // The decoration of knobDesign over designArea; nothing for design 2 or one outside 1..6.

@@ -1,5 +1,7 @@
 #include "ui/widgets/RBigKnob.h"
 
+#include "ui/widgets/ModulatableControl.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -306,12 +308,10 @@ std::pair<float, float> RBigKnob::editedAmountRingAngles() const
 
 std::optional<std::pair<float, float>> RBigKnob::liveModulationRingAngles() const
 {
-    if (! mpf.hasActiveRouting() || mpf.resting.load())
+    if (! ModulatableControl::liveModulationShown (mpf))
         return std::nullopt;
 
-    auto m = mpf.displayValue.load();
-    if (std::isnan (m))
-        m = 0.0f;
+    auto m = ModulatableControl::liveModulationValue (mpf);
     // A stepped option shows the modulated value on its steps, as the engine uses it.
     const auto option = (size_t) mpf.getSelectedScalingOption();
     const auto interval = option < mpf.scalingIntervals.size() ? mpf.scalingIntervals[option] : 0.0f;

@@ -1,4 +1,5 @@
 #include "ui/widgets/RModulableSimpleKnob.h"
+#include "ui/widgets/ModulatableControl.h"
 #include "ui/widgets/TextFitting.h"
 
 #include <algorithm>
@@ -107,11 +108,10 @@ bool RModulableSimpleKnob::hasActiveRouting() const
 
 std::optional<std::pair<float, float>> RModulableSimpleKnob::modulationArcAngles() const
 {
-    if (! hasActiveRouting() || parameter->resting.load())
+    if (! ModulatableControl::liveModulationShown (*parameter))
         return std::nullopt;
 
-    auto m = parameter->displayValue.load();
-    m = std::isnan (m) ? 0.0f : juce::jlimit (0.0f, 1.0f, m);
+    const auto m = juce::jlimit (0.0f, 1.0f, ModulatableControl::liveModulationValue (*parameter));
     const auto v = (float) getValue();
     const auto rotary = getRotaryParameters();
     const auto span = rotary.endAngleRadians - rotary.startAngleRadians;
@@ -245,36 +245,7 @@ void RModulableSimpleKnob::mpc_unfocus()
     modulationDot.repaint();
 }
 
-float RModulableSimpleKnob::snapToStep (float value, float step)
-{
-    if (! (step > 0.0f))
-        return value;
-    return juce::jlimit (0.0f, 1.0f, std::round (value / step) * step);
-}
-
 void RModulableSimpleKnob::setNewScalingOptionInfo (float step, bool)
 {
-    // The snapped value is set on a continuous range: under the previous, coarser interval it
-    // would be snapped again, and the final range change moves the value without telling the
-    // attachment.
-    const juce::NormalisableRange<double> continuous (0.0, 1.0, 0.0, getSkewFactor(), isSymmetricSkew());
-    setNormalisableRange (continuous);
-    if (step <= 0.0f)
-        return;
-
-    setValue (snapToStep ((float) getValue(), step), juce::sendNotificationAsync);
-
-    // The framework's own snap works in double precision on the float step and can land a step
-    // lower (1.0 with 0.4 becomes 0.8); drags and set values follow the rule above instead. The
-    // mapping of the previous range, skew included, stays.
-    auto stepped = juce::NormalisableRange<double> (
-        continuous.start,
-        continuous.end,
-        [continuous] (double, double, double proportion) { return continuous.convertFrom0to1 (proportion); },
-        [continuous] (double, double, double value) { return continuous.convertTo0to1 (value); },
-        [step] (double, double, double value) { return (double) snapToStep ((float) value, step); });
-    stepped.interval = step;
-    stepped.skew = continuous.skew;
-    stepped.symmetricSkew = continuous.symmetricSkew;
-    setNormalisableRange (stepped);
+    ModulatableControl::applyStep (*this, step);
 }

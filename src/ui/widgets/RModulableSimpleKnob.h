@@ -78,10 +78,6 @@ public:
     // Empty unless a routing is active and a voice sounds.
     std::optional<std::pair<float, float>> modulationArcAngles() const;
 
-    // The value on a step: the nearest multiple (halves away from zero) in single precision,
-    // limited to 0..1; a step of 0 or less leaves the value.
-    static float snapToStep (float value, float step);
-
     static constexpr float arcRadius = 6.6f;
 
     std::function<void()> focusCallback;

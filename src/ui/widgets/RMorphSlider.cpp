@@ -1,6 +1,7 @@
 #include "ui/widgets/RMorphSlider.h"
 
 #include "params/Parameters.h"
+#include "ui/widgets/ModulatableControl.h"
 
 #include <BinaryData.h>
 
@@ -132,14 +133,14 @@ juce::Range<float> RMorphSlider::relativeAmountEnds() const noexcept
 
 bool RMorphSlider::liveModulationShown() const
 {
-    return parameter->hasActiveRouting() && ! parameter->resting.load();
+    return ModulatableControl::liveModulationShown (*parameter);
 }
 
 bool RMorphSlider::drawnStateChanged()
 {
     const bool live = liveModulationShown();
-    const auto shown = live ? parameter->displayValue.load() : 0.0f;
-    return drawnState.changedTo ({ live, std::isnan (shown) ? 0.0f : shown, getValue() });
+    const auto shown = live ? ModulatableControl::liveModulationValue (*parameter) : 0.0f;
+    return drawnState.changedTo ({ live, shown, getValue() });
 }
 
 void RMorphSlider::paintOverChildren (juce::Graphics& g)
@@ -169,10 +170,7 @@ void RMorphSlider::paintOverChildren (juce::Graphics& g)
 
     if (liveModulationShown())
     {
-        auto shown = parameter->displayValue.load();
-        if (std::isnan (shown))
-            shown = 0.0f;
-        const auto q = std::clamp (1.0f - shown, 0.0f, 1.0f);
+        const auto q = std::clamp (1.0f - ModulatableControl::liveModulationValue (*parameter), 0.0f, 1.0f);
         const auto pc = std::clamp (p, 0.0f, 1.0f);
         g.setColour (theme.colour (31));
         g.fillRoundedRectangle (cx - 2.5f, yOf (std::min (pc, q)), 5.0f, 140.0f * std::abs (q - pc), 2.5f);
