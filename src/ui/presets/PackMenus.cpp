@@ -325,7 +325,7 @@ void PackMenus::openPresetMenu (PresetSelectionComponent& browser, const juce::S
         const auto presetName = name, packName = pack;
         if (option == 1)
         {
-            if (auto open = editPresetOpener())
+            if (auto open = owner.hooks.editPreset)
                 open (owner, presetName, packName);
         }
         else if (option == 2)
@@ -465,16 +465,10 @@ void PackMenus::prepareImport (PresetSelectionComponent& browser)
     };
 }
 
-std::function<void (PresetSelectionComponent&, const juce::String&, const juce::String&)>& PackMenus::editPresetOpener()
-{
-    static std::function<void (PresetSelectionComponent&, const juce::String&, const juce::String&)> opener;
-    return opener;
-}
-
 PresetBrowserHooks PackMenus::makeBrowserHooks()
 {
     PresetBrowserHooks hooks;
-    editPresetOpener() = openEditPresetDialog;
+    hooks.editPreset = openEditPresetDialog;
     hooks.makeNewPackDialog = [] (SourceInfo& source, PresetBrowserModel& model, std::function<void()> onPackCreated)
     {
         auto dialog = std::make_unique<SavePackComponent> (source, model);

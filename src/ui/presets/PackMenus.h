@@ -108,13 +108,11 @@ void openEditPackDialog (PresetSelectionComponent&, const juce::String& name);
 void finishPresetDeletion (PresetSelectionComponent&, const juce::String& name, const juce::String& pack, int answer);
 void finishPackDeletion (PresetSelectionComponent&, const juce::String& name, int answer);
 
-// EDIT PRESET: set by whoever provides the edit-preset dialog; nothing happens while empty.
-std::function<void (PresetSelectionComponent&, const juce::String& name, const juce::String& pack)>& editPresetOpener();
-
 // Points the model's import questions and alerts at this browser; the import button then opens
 // the chooser.
 void prepareImport (PresetSelectionComponent&);
 
-// Fills the browser's hooks with these menus, the import and the new-pack dialog.
+// The browser's hooks with these menus, the import, the new-pack and the edit-preset dialogs: what
+// the browser's owner hands it.
 PresetBrowserHooks makeBrowserHooks();
 } // namespace PackMenus

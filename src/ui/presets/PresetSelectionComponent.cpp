@@ -1,7 +1,5 @@
 #include "ui/presets/PresetSelectionComponent.h"
 
-#include "ui/presets/PackMenus.h"
-
 #include "library/LibraryFolders.h"
 #include "library/PresetMetadata.h"
 #include "library/PresetWrites.h"
@@ -143,14 +141,9 @@ void MultiSelectScrollableWithTitle::resized()
 }
 
 //==============================================================================
-PresetBrowserHooks& PresetSelectionComponent::hooks()
-{
-    static PresetBrowserHooks instance = PackMenus::makeBrowserHooks();
-    return instance;
-}
-
-PresetSelectionComponent::PresetSelectionComponent (PresetBrowserModel& browserModel, SourceInfo& source)
-    : packsList ("packs", source, [this] (juce::String name, juce::String) { togglePack (name); }, MultiSelectComponent::vertical),
+PresetSelectionComponent::PresetSelectionComponent (PresetBrowserModel& browserModel, SourceInfo& source, PresetBrowserHooks browserHooks)
+    : hooks (std::move (browserHooks)),
+      packsList ("packs", source, [this] (juce::String name, juce::String) { togglePack (name); }, MultiSelectComponent::vertical),
       packsTitle (source, "packs"),
       tagsList ("tags", source, [this] (juce::String name, juce::String)
                 {
@@ -195,19 +188,19 @@ PresetSelectionComponent::PresetSelectionComponent (PresetBrowserModel& browserM
     };
     packsList.rightClickCallback = [this] (const juce::String& name, const juce::String& pack, juce::MouseEvent e)
     {
-        if (auto menu = hooks().packMenu)
+        if (auto menu = hooks.packMenu)
             menu (*this, name, pack, e);
     };
     presetsList.rightClickCallback = [this] (const juce::String& name, const juce::String& pack, juce::MouseEvent e)
     {
-        if (auto menu = hooks().presetMenu)
+        if (auto menu = hooks.presetMenu)
             menu (*this, name, pack, e);
     };
 
     addAndMakeVisible (packImportButton);
     packImportButton.onClick = [this]
     {
-        if (auto import = hooks().importPacks)
+        if (auto import = hooks.importPacks)
             import (*this);
     };
     addAndMakeVisible (packAddButton);
@@ -357,7 +350,7 @@ void PresetSelectionComponent::clearSearch()
 
 void PresetSelectionComponent::openNewPackDialog()
 {
-    auto make = hooks().makeNewPackDialog;
+    auto make = hooks.makeNewPackDialog;
     if (! make)
         return;
 

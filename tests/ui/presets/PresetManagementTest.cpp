@@ -1,4 +1,5 @@
 #include "ui/presets/PresetBarTestSupport.h"
+#include "ui/presets/PackDialogs.h"
 #include "ui/presets/PresetSelectionComponent.h"
 
 #include "library/FactoryContent.h"
@@ -333,6 +334,21 @@ TEST (PresetBrowserOpening, ThePressAfterACloseOpensAFreshBrowserAndItsCloseButt
     close->onClick();
     EXPECT_EQ (rig.holder.child, nullptr);
     EXPECT_EQ (rig.popupReports, (std::vector<bool> { true, false, true, false }));
+}
+
+// The bar hands the browser it opens the pack and preset dialogs and menus.
+TEST (PresetBrowserOpening, TheOpenedBrowserHasItsDialogsAndMenus)
+{
+    BarRig rig;
+    pressNameBox (*rig.bar);
+    auto* browser = dynamic_cast<PresetSelectionComponent*> (rig.holder.child.get());
+    ASSERT_NE (browser, nullptr);
+    browser->packAddButton.onClick();
+    EXPECT_NE (dynamic_cast<SavePackComponent*> (browser->newPackDialog.get()), nullptr);
+    EXPECT_TRUE (browser->hooks.importPacks);
+    EXPECT_TRUE (browser->hooks.packMenu);
+    EXPECT_TRUE (browser->hooks.presetMenu);
+    EXPECT_TRUE (browser->hooks.editPreset);
 }
 
 TEST (PresetNavigation, APresetThatDoesNotLoadWholeIsToldAndOnlyWhatLoadedIsMarked)
