@@ -236,7 +236,4 @@ void PresetManagement::showSavePresetComponent()
         b->popupHolder.closeChild();
     };
     popupHolder.setChild (std::move (dialog));
-
-    if (onSave)
-        onSave();
 }

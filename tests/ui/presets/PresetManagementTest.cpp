@@ -1,6 +1,7 @@
 #include "ui/presets/PresetBarTestSupport.h"
 #include "ui/presets/PackDialogs.h"
 #include "ui/presets/PresetSelectionComponent.h"
+#include "ui/presets/SavePresetComponent.h"
 
 #include "library/FactoryContent.h"
 #include "support/UiTestSupport.h"
@@ -258,8 +259,13 @@ TEST (PresetBarControls, TabsFxButtonAndVolumeDriveTheirParameters)
     EXPECT_NEAR (bar.volumeSlider.getValue(), middle, 0.05 * (bar.volumeSlider.getMaximum() - bar.volumeSlider.getMinimum()));
 
     int saves = 0;
-    bar.onSave = [&saves] { ++saves; };
-    bar.saveButton.onClick();
+    rig.holder.onPopupShown = [&rig, &saves] (bool shown)
+    {
+        if (shown && dynamic_cast<SavePresetComponent*> (rig.holder.child.get()) != nullptr)
+            ++saves;
+    };
+    bar.saveButton.triggerClick();
+    ASSERT_TRUE (quenloft_test::drainMessages());
     EXPECT_EQ (saves, 1);
 }
 
