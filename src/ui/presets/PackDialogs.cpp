@@ -4,6 +4,7 @@
 #include "library/LibraryFolders.h"
 #include "library/PackFiles.h"
 #include "library/PackImages.h"
+#include "ui/theme/ThemeColours.h"
 #include "ui/widgets/SourceInfo.h"
 #include "ui/widgets/TextFitting.h"
 
@@ -37,21 +38,6 @@ void followLightAccent (std::unique_ptr<juce::Drawable>& image, std::function<st
         image->replaceColour (juce::Colour (shade), accent);
 }
 } // namespace
-
-juce::Colour PackDialogColours::darker (juce::Colour c, int times)
-{
-    for (int i = 0; i < times; ++i)
-        c = juce::Colour ((juce::uint8) (c.getRed() / 1.4), (juce::uint8) (c.getGreen() / 1.4), (juce::uint8) (c.getBlue() / 1.4), c.getAlpha());
-    return c;
-}
-
-juce::Colour PackDialogColours::brighter (juce::Colour c, int times)
-{
-    const auto up = [] (juce::uint8 v) { return (juce::uint8) (255 - (255 - v) / 1.4); };
-    for (int i = 0; i < times; ++i)
-        c = juce::Colour (up (c.getRed()), up (c.getGreen()), up (c.getBlue()), c.getAlpha());
-    return c;
-}
 
 //==============================================================================
 UploadReplaceButton::UploadReplaceButton (SourceInfo& source)
@@ -164,7 +150,7 @@ void ImageContainer::paint (juce::Graphics& g)
     const float aw = w / 1.3f;
     const juce::Rectangle<float> area ((w - aw) / 2, (h - 60) / 2, aw, 60);
     const auto base = sourceInfo.colour (36);
-    const auto frame = sourceInfo.isLight() ? PackDialogColours::brighter (base, 2) : PackDialogColours::darker (base, 2);
+    const auto frame = sourceInfo.isLight() ? ThemeColours::brighter (base, 2) : ThemeColours::darker (base, 2);
 
     {
         juce::Graphics::ScopedSaveState state (g);
@@ -327,7 +313,7 @@ void SavePackComponent::paint (juce::Graphics& g)
 
 void SavePackComponent::paintDialog (juce::Graphics& g, const juce::String& title)
 {
-    using namespace PackDialogColours;
+    using namespace ThemeColours;
     const bool light = sourceInfo.isLight();
     const int W = getWidth(), H = getHeight(), iw = juce::jmax (0, W - 6), ih = juce::jmax (0, H - 4);
     const float header = (float) ih / 5.5f, h = 18.0f;
@@ -358,8 +344,7 @@ void SavePackComponent::paintDialog (juce::Graphics& g, const juce::String& titl
 
     const auto panel = sourceInfo.colour (46);
     g.setColour (light ? panel
-                       : juce::Colour ((juce::uint8) (panel.getRed() / 1.22), (juce::uint8) (panel.getGreen() / 1.22),
-                                       (juce::uint8) (panel.getBlue() / 1.22), panel.getAlpha()));
+                       : panel.darker (0.22f));
     g.fillRoundedRectangle (4.0f, 2.0f, (float) iw, (float) ih, 6.0f);
 
     const auto line = light ? brighter (text, 2) : darker (text, 2);

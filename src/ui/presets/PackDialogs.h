@@ -11,14 +11,6 @@
 
 class SourceInfo;
 
-// Theme arithmetic shared by the pack dialogs: darkening divides red, green and blue by 1.4,
-// brightening moves them towards white by the same factor; both keep the alpha.
-namespace PackDialogColours
-{
-juce::Colour darker (juce::Colour c, int times = 1);
-juce::Colour brighter (juce::Colour c, int times = 1);
-} // namespace PackDialogColours
-
 // A failure in one line over area, in the warning colour of the theme; nothing for an empty text.
 void paintFailure (juce::Graphics&, const SourceInfo&, const juce::String& text, juce::Rectangle<float> area, const juce::Font&);
 

@@ -6,6 +6,7 @@
 #include "library/ImageReader.h"
 #include "library/PresetMetadata.h"
 #include "ui/presets/EditPresetComponent.h"
+#include "ui/theme/ThemeColours.h"
 #include "ui/widgets/SourceInfo.h"
 
 #include <BinaryData.h>
@@ -120,7 +121,7 @@ void ThreeOptionPopup::paint (juce::Graphics& g)
     const auto panel = panelArea (*this);
     g.setColour (sourceInfo.colour (46));
     g.fillRoundedRectangle (panel, 6.0f);
-    g.setColour (PackDialogColours::darker (sourceInfo.colour (36), 2));
+    g.setColour (ThemeColours::darker (sourceInfo.colour (36), 2));
     g.drawRoundedRectangle (panel, 6.0f, 1.0f);
 
     g.setFont (sourceInfo.interfaceFont (16.0f));
@@ -178,8 +179,7 @@ void ConfirmDeletePopup::paint (juce::Graphics& g)
 {
     const auto panel = panelArea (*this);
     const auto base = sourceInfo.colour (46);
-    g.setColour (juce::Colour ((juce::uint8) (base.getRed() * 0.8944544), (juce::uint8) (base.getGreen() * 0.8944544),
-                               (juce::uint8) (base.getBlue() * 0.8944544), (juce::uint8) 255));
+    g.setColour (base.darker (0.118f).withAlpha ((juce::uint8) 255));
     g.fillRoundedRectangle (panel, 6.0f);
     g.setColour (sourceInfo.colour (38));
     g.fillRoundedRectangle (panel, 6.0f);

@@ -1,5 +1,6 @@
 #include "ui/presets/PresetDialogFrame.h"
 
+#include "ui/theme/ThemeColours.h"
 #include "ui/widgets/SourceInfo.h"
 #include "ui/widgets/TextFitting.h"
 
@@ -35,13 +36,13 @@ float headerHeight (int height)
 juce::Colour selectionBase (const SourceInfo& sourceInfo, Kind kind)
 {
     const auto c = sourceInfo.colour (36);
-    return sourceInfo.isLight() && kind == Kind::save ? c : c.darker (0.4f).darker (0.4f);
+    return sourceInfo.isLight() && kind == Kind::save ? c : ThemeColours::darker (c, 2);
 }
 
 juce::Colour lineColour (const SourceInfo& sourceInfo, Kind kind)
 {
     if (sourceInfo.isLight() && kind == Kind::edit)
-        return sourceInfo.colour (36).brighter (0.4f).brighter (0.4f);
+        return ThemeColours::brighter (sourceInfo.colour (36), 2);
     return selectionBase (sourceInfo, kind);
 }
 
@@ -69,7 +70,7 @@ void paint (juce::Graphics& g, const SourceInfo& sourceInfo, Kind kind, int widt
     g.drawText (title, juce::Rectangle<float> (12.0f, (float) (int) ((band - 18.0f) * 0.5f), titleWidth, 18.0f),
                 juce::Justification::centredLeft, true);
 
-    g.setColour (c36.brighter (0.4f));
+    g.setColour (ThemeColours::brighter (c36));
     const auto label = [&g] (const char* text, int x, int y)
     {
         g.drawText (text, juce::Rectangle<float> ((float) x, (float) y, 120.0f, 18.0f), juce::Justification::centredLeft, true);

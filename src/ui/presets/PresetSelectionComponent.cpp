@@ -4,6 +4,7 @@
 #include "library/PresetMetadata.h"
 #include "library/PresetWrites.h"
 #include "ui/presets/PresetArtwork.h"
+#include "ui/theme/ThemeColours.h"
 #include "ui/widgets/SourceInfo.h"
 
 #include <BinaryData.h>
@@ -25,7 +26,7 @@ DescriptionComponent::DescriptionComponent (SourceInfo& source)
     descriptionBox.setWantsKeyboardFocus (false);
     descriptionBox.setLookAndFeel (&scrollbarLookAndFeel);
     descriptionBox.setFont (font);
-    descriptionBox.setColour (juce::TextEditor::textColourId, source.colour (36).brighter (0.4f));
+    descriptionBox.setColour (juce::TextEditor::textColourId, ThemeColours::brighter (source.colour (36)));
     for (auto id : { juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
                      juce::TextEditor::focusedOutlineColourId, juce::TextEditor::shadowColourId })
         descriptionBox.setColour (id, juce::Colours::transparentBlack);
@@ -55,9 +56,9 @@ void DescriptionComponent::paint (juce::Graphics& g)
             *text = "-";
 
     const bool light = sourceInfo->isLight();
-    const auto label = light ? sourceInfo->colour (1, 36) : sourceInfo->colour (36).darker (0.4f).darker (0.4f);
-    const auto value = light ? sourceInfo->colour (1, 47) : sourceInfo->colour (36).brighter (0.4f);
-    descriptionBox.setColour (juce::TextEditor::textColourId, sourceInfo->colour (36).brighter (0.4f));
+    const auto label = light ? sourceInfo->colour (1, 36) : ThemeColours::darker (sourceInfo->colour (36), 2);
+    const auto value = light ? sourceInfo->colour (1, 47) : ThemeColours::brighter (sourceInfo->colour (36));
+    descriptionBox.setColour (juce::TextEditor::textColourId, ThemeColours::brighter (sourceInfo->colour (36)));
 
     font = font.withExtraKerningFactor (0.02f);
     g.setFont (font);
