@@ -111,6 +111,21 @@ void setUpEditor (juce::TextEditor& editor, const juce::Font& font, bool multiLi
     }
 }
 
+juce::Rectangle<float> panelArea (int width, int height)
+{
+    return { 4.0f, 2.0f, (float) std::max (0, width - 6), (float) std::max (0, height - 4) };
+}
+
+void paintFailure (juce::Graphics& g, const SourceInfo& sourceInfo, const juce::String& text, juce::Rectangle<float> area, const juce::Font& font)
+{
+    if (text.isEmpty())
+        return;
+    // One line, in the warning red of either theme; a text too long for it ends in an ellipsis.
+    g.setColour (sourceInfo.isLight() ? juce::Colour (0xffc0392bu) : juce::Colour (0xffff6b6bu));
+    g.setFont (font.withHeight (13.0f));
+    g.drawText (text, area, juce::Justification::centredLeft, true);
+}
+
 bool isReservedName (const juce::String& trimmedName)
 {
     return trimmedName.equalsIgnoreCase ("init");

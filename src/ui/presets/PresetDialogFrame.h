@@ -42,6 +42,13 @@ void colourEditor (juce::TextEditor&, const SourceInfo&, Kind);
 // multi-line description.
 void setUpEditor (juce::TextEditor&, const juce::Font& font, bool multiLine);
 
+// The panel inside a dialog's background: 4 px in from the left, 2 from the top, 2 from the right
+// and bottom.
+juce::Rectangle<float> panelArea (int width, int height);
+
+// A failure in one line over area, in the warning colour of the theme; nothing for an empty text.
+void paintFailure (juce::Graphics&, const SourceInfo&, const juce::String& text, juce::Rectangle<float> area, const juce::Font&);
+
 // "init" in any letter case: the name of the start-up preset, never a saved one.
 bool isReservedName (const juce::String& trimmedName);
 } // namespace PresetDialogFrame

@@ -1,6 +1,6 @@
 #include "ui/presets/PresetBarTestSupport.h"
-#include "ui/presets/PackDialogs.h"
 #include "ui/presets/PresetSelectionComponent.h"
+#include "ui/presets/SavePackComponent.h"
 #include "ui/presets/SavePresetComponent.h"
 
 #include "library/FactoryContent.h"
