@@ -5,12 +5,8 @@
 #include "ui/presets/PresetDialogFrame.h"
 #include "ui/theme/ThemeColours.h"
 #include "ui/widgets/SourceInfo.h"
-#include "ui/widgets/TextFitting.h"
 
 #include <BinaryData.h>
-
-#include <algorithm>
-#include <cmath>
 
 namespace
 {
@@ -130,26 +126,14 @@ void PackDialog::resized()
 
 void PackDialog::paint (juce::Graphics& g)
 {
-    // The edit-pack dialog shows the new-pack dialog's title as well.
-    const juce::String title ("NEW PRESET PACK");
-    using namespace ThemeColours;
-    const bool light = sourceInfo.isLight();
-    const int W = getWidth(), H = getHeight(), iw = juce::jmax (0, W - 6), ih = juce::jmax (0, H - 4);
-    const float header = (float) ih / 5.5f, h = 18.0f;
-
-    g.setColour (sourceInfo.colour (37));
-    g.fillRoundedRectangle (0, 0, (float) W, (float) H, 6.0f);
+    using Frame = PresetDialogFrame::Kind;
+    const int W = getWidth(), H = getHeight(), iw = juce::jmax (0, W - 6);
+    const float header = PresetDialogFrame::headerHeight (H), h = 18.0f;
 
     const auto text = sourceInfo.colour (36);
-    const auto highlight = darker (text, 2).withAlpha ((juce::uint8) 0x21);
     for (auto* field : { &packNameEditor, &creatorEditor })
     {
-        field->setColour (juce::TextEditor::backgroundColourId, sourceInfo.colour (46).withAlpha ((juce::uint8) 0));
-        field->setColour (juce::TextEditor::textColourId, text);
-        field->setColour (juce::TextEditor::highlightColourId, highlight);
-        field->setColour (juce::TextEditor::highlightedTextColourId, highlight);
-        field->setColour (juce::TextEditor::shadowColourId, highlight.withAlpha ((juce::uint8) 0));
-        field->setColour (juce::CaretComponent::caretColourId, sourceInfo.colour (2));
+        PresetDialogFrame::colourEditor (*field, sourceInfo, Frame::edit);
         field->applyColourToAllText (text);
     }
 
@@ -161,32 +145,22 @@ void PackDialog::paint (juce::Graphics& g)
     }
     lastTheme = sourceInfo.currentTheme();
 
-    const auto panel = sourceInfo.colour (46);
-    g.setColour (light ? panel : panel.darker (0.22f));
-    g.fillRoundedRectangle (4.0f, 2.0f, (float) iw, (float) ih, 6.0f);
+    // The edit-pack dialog shows the new-pack dialog's title as well; the title leaves room for
+    // the back arrow. The failure line below keeps the font without the title's kerning.
+    auto titleFont = font;
+    PresetDialogFrame::paintFrame (g, sourceInfo, Frame::edit, W, H, titleFont, "NEW PRESET PACK", 37.0f);
 
-    const auto line = light ? brighter (text, 2) : darker (text, 2);
-    g.setColour (line);
-    g.drawLine (4.0f, header, 4.0f + (float) iw, header, 1.0f);
-
-    g.setFont (font.withExtraKerningFactor (0.02f));
-    const auto titleColour = light ? sourceInfo.colour (1, 36) : juce::Colours::white;
     PresetArtwork::followLightAccent (backIcon, [] { return decodeSvg (BinaryData::backchevron_svg, BinaryData::backchevron_svgSize); },
                                       sourceInfo, { 0xb2ffffffu });
     if (backIcon != nullptr)
         backIcon->drawAt (g, 5.0f, (float) (int) ((header - h) / 2 - 3), 1.0f);
 
-    g.setColour (titleColour);
-    // The header is free up to the buttons at its right end: the title box grows to the whole title.
-    const auto titleWidth = std::max (120.0f, std::ceil (TextFitting::widthOf (g.getCurrentFont(), title)));
-    g.drawText (title, juce::Rectangle<float> (37.0f, (float) (int) ((header - h) / 2), titleWidth, h), juce::Justification::centredLeft, true);
-
-    g.setColour (brighter (text));
+    g.setColour (ThemeColours::brighter (text));
     g.drawText ("PACK NAME", juce::Rectangle<float> (13.0f, (float) (int) (h + header - 2), 120.0f, h), juce::Justification::centredLeft, true);
     g.drawText ("IMAGE", juce::Rectangle<float> ((float) (int) (iw / 2 + 12), (float) (int) (h + header - 2), 120.0f, h), juce::Justification::centredLeft, true);
     g.drawText ("CREATOR", juce::Rectangle<float> (13.0f, (float) (int) ((header + h + 2) * 2), 120.0f, h), juce::Justification::centredLeft, true);
 
-    g.setColour (line);
+    g.setColour (PresetDialogFrame::lineColour (sourceInfo, Frame::edit));
     g.drawRoundedRectangle ((float) iw / 2 + 12, (float) H / 3, (float) iw / 2 - 24, 186.0f, 4.0f, 0.8f);
 
     PresetDialogFrame::paintFailure (g, sourceInfo, failureText, { 13.0f, (float) H - 30.0f, (float) iw - 26.0f, 18.0f }, font);

@@ -46,31 +46,37 @@ juce::Colour lineColour (const SourceInfo& sourceInfo, Kind kind)
     return selectionBase (sourceInfo, kind);
 }
 
-void paint (juce::Graphics& g, const SourceInfo& sourceInfo, Kind kind, int width, int height, juce::Font& font, const juce::String& title)
+void paintFrame (juce::Graphics& g, const SourceInfo& sourceInfo, Kind kind, int width, int height, juce::Font& font, const juce::String& title, float titleX)
 {
     const bool light = sourceInfo.isLight();
     g.setColour (sourceInfo.colour (37));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f);
 
-    const float w = (float) std::max (0, width - 6);
-    const float h = (float) std::max (0, height - 4);
+    const auto panel = panelArea (width, height);
     g.setColour (light ? sourceInfo.colour (46) : sourceInfo.colour (46).darker (0.22f));
-    g.fillRoundedRectangle (4.0f, 2.0f, w, h, 6.0f);
+    g.fillRoundedRectangle (panel, 6.0f);
 
     const float band = headerHeight (height);
     const auto c36 = sourceInfo.colour (36);
     g.setColour (lineColour (sourceInfo, kind));
-    g.drawLine (4.0f, band, 4.0f + w, band, 1.0f);
+    g.drawLine (4.0f, band, 4.0f + panel.getWidth(), band, 1.0f);
 
     font = font.withExtraKerningFactor (0.02f);
     g.setFont (font);
     g.setColour (light ? c36 : juce::Colours::white);
     // The header is free up to the buttons at its right end: the title box grows to the whole title.
     const auto titleWidth = std::max (120.0f, std::ceil (TextFitting::widthOf (font, title)));
-    g.drawText (title, juce::Rectangle<float> (12.0f, (float) (int) ((band - 18.0f) * 0.5f), titleWidth, 18.0f),
+    g.drawText (title, juce::Rectangle<float> (titleX, (float) (int) ((band - 18.0f) * 0.5f), titleWidth, 18.0f),
                 juce::Justification::centredLeft, true);
+}
 
-    g.setColour (ThemeColours::brighter (c36));
+void paint (juce::Graphics& g, const SourceInfo& sourceInfo, Kind kind, int width, int height, juce::Font& font, const juce::String& title)
+{
+    paintFrame (g, sourceInfo, kind, width, height, font, title, 12.0f);
+
+    const float w = (float) std::max (0, width - 6);
+    const float band = headerHeight (height);
+    g.setColour (ThemeColours::brighter (sourceInfo.colour (36)));
     const auto label = [&g] (const char* text, int x, int y)
     {
         g.drawText (text, juce::Rectangle<float> ((float) x, (float) y, 120.0f, 18.0f), juce::Justification::centredLeft, true);
