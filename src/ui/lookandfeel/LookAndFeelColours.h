@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/theme/ThemeColours.h"
 #include "ui/widgets/SourceInfo.h"
 
 namespace LookAndFeelColours
@@ -9,7 +10,6 @@ namespace LookAndFeelColours
 inline juce::Colour accent (const SourceInfo& sourceInfo)
 {
     const auto text = sourceInfo.colour (36);
-    return sourceInfo.currentTheme() == 0 ? text.darker (0.4f).darker (0.4f).darker (0.4f)
-                                          : text.brighter (0.4f).brighter (0.4f);
+    return sourceInfo.currentTheme() == 0 ? ThemeColours::darker (text, 3) : ThemeColours::brighter (text, 2);
 }
 } // namespace LookAndFeelColours

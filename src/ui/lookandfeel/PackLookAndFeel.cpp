@@ -32,7 +32,7 @@ PackLookAndFeel::~PackLookAndFeel() = default;
 
 juce::Colour PackLookAndFeel::scrollbarColour() const
 {
-    return sourceInfo.colour (36).darker (0.4f).darker (0.4f).darker (0.4f);
+    return ThemeColours::darker (sourceInfo.colour (36), 3);
 }
 
 void PackLookAndFeel::drawScrollbar (juce::Graphics& g, juce::ScrollBar&, int x, int y, int width, int height,
@@ -178,7 +178,7 @@ void PackLookAndFeel::drawPopupMenuSectionHeader (juce::Graphics& g, const juce:
                                                   const juce::String& sectionName)
 {
     const auto r = area.reduced (10, 3);
-    g.setColour (sourceInfo.currentTheme() == 0 ? darkHeaderText : sourceInfo.colour (36).brighter (0.4f).brighter (0.4f));
+    g.setColour (sourceInfo.currentTheme() == 0 ? darkHeaderText : ThemeColours::brighter (sourceInfo.colour (36), 2));
     g.setFont (getPopupMenuFont());
     g.drawFittedText (sectionName.toUpperCase(), r, juce::Justification::centredLeft, 1);
 }

@@ -6,7 +6,7 @@
 PresetsTextEditorLookAndFeel::PresetsTextEditorLookAndFeel (SourceInfo& source) : sourceInfo (source)
 {
     const auto text = sourceInfo.colour (36);
-    const auto outline = text.darker (0.4f).darker (0.4f);
+    const auto outline = ThemeColours::darker (text, 2);
 
     setColour (juce::TextEditor::backgroundColourId, sourceInfo.colour (46).withAlpha ((juce::uint8) 0));
     setColour (juce::TextEditor::textColourId, text);

@@ -19,6 +19,13 @@ juce::String AllowedCharsFilter::filterNewText (juce::TextEditor& editor, const 
     return kept;
 }
 
+void addHiddenButton (juce::Component& owner, juce::Button& button)
+{
+    button.setAlpha (0.0f);
+    button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    owner.addAndMakeVisible (button);
+}
+
 namespace
 {
 void setUpPill (juce::ToggleButton& button)

@@ -19,6 +19,10 @@ public:
     const int maxLength;
 };
 
+// A button laid invisibly over a pill or a label that a dialog or menu draws itself: it only takes
+// the click and shows the pointing hand.
+void addHiddenButton (juce::Component& owner, juce::Button& button);
+
 // The SAVE pill of the preset and pack dialogs; `active` follows the dialog's name field and
 // gates its save action.
 class PresetSaveButton : public juce::ToggleButton

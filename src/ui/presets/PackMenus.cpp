@@ -1,34 +1,17 @@
 #include "ui/presets/PackMenus.h"
 
-#include "library/JsonReader.h"
 #include "library/LibraryFolders.h"
-#include "library/PackFiles.h"
-#include "library/ImageReader.h"
 #include "library/PresetMetadata.h"
+#include "ui/presets/ConfirmDeletePopup.h"
+#include "ui/presets/EditPackComponent.h"
 #include "ui/presets/EditPresetComponent.h"
-#include "ui/widgets/SourceInfo.h"
-
-#include <BinaryData.h>
+#include "ui/presets/OverwritePackComponent.h"
+#include "ui/presets/PresetArtwork.h"
+#include "ui/presets/SavePackComponent.h"
+#include "ui/presets/ThreeOptionPopup.h"
 
 namespace
 {
-void setUpHiddenButton (juce::Component& owner, juce::TextButton& button)
-{
-    button.setAlpha (0.0f);
-    button.setMouseCursor (juce::MouseCursor::PointingHandCursor);
-    owner.addAndMakeVisible (button);
-}
-
-juce::Rectangle<float> panelArea (const juce::Component& c)
-{
-    return { 4.0f, 2.0f, (float) juce::jmax (0, c.getWidth() - 6), (float) juce::jmax (0, c.getHeight() - 4) };
-}
-
-juce::File thumbnailOf (const PresetBrowserModel& model, const juce::String& pack)
-{
-    return LibraryFolders::childInside (model.settingsFolder.getChildFile (LibraryFiles::thumbsFolderName), pack + ".png");
-}
-
 // Shows a component over the whole browser in one of its slots, replacing what the slot held.
 void showOver (PresetSelectionComponent& browser, std::unique_ptr<juce::Component>& slot, std::unique_ptr<juce::Component> component)
 {
@@ -82,220 +65,6 @@ juce::Point<int> pointerIn (const PresetSelectionComponent& browser)
 } // namespace
 
 //==============================================================================
-ThreeOptionPopup::ThreeOptionPopup (SourceInfo& source, std::function<void (int)> onChosen, bool pack)
-    : isPack (pack), sourceInfo (source), onOptionChosen (std::move (onChosen))
-{
-    for (int i = 0; i < 3; ++i)
-    {
-        auto* button = optionButtons.add (new juce::TextButton ("Option " + juce::String (i + 1)));
-        button->onClick = [this, i]
-        {
-            // The handler may destroy this menu: it is the click's last act.
-            if (auto chosen = onOptionChosen)
-                chosen (i);
-        };
-        setUpHiddenButton (*this, *button);
-    }
-    if (! isPack)
-        optionButtons[0]->setVisible (false);
-}
-
-juce::String ThreeOptionPopup::label (int option, bool pack)
-{
-    static const char* const packs[] = { "EDIT PACK", "EXPORT PACK", "DELETE PACK" };
-    static const char* const presets[] = { "", "EDIT PRESET", "DELETE PRESET" };
-    return juce::isPositiveAndBelow (option, 3) ? juce::String ((pack ? packs : presets)[option]) : juce::String();
-}
-
-void ThreeOptionPopup::resized()
-{
-    const int rowHeight = getHeight() / (isPack ? 3 : 2);
-    auto area = getLocalBounds();
-    for (int i = isPack ? 0 : 1; i < 3; ++i)
-        optionButtons[i]->setBounds (area.removeFromTop (rowHeight));
-}
-
-void ThreeOptionPopup::paint (juce::Graphics& g)
-{
-    const auto panel = panelArea (*this);
-    g.setColour (sourceInfo.colour (46));
-    g.fillRoundedRectangle (panel, 6.0f);
-    g.setColour (PackDialogColours::darker (sourceInfo.colour (36), 2));
-    g.drawRoundedRectangle (panel, 6.0f, 1.0f);
-
-    g.setFont (sourceInfo.interfaceFont (16.0f));
-    g.setColour (sourceInfo.colour (36));
-    for (int i = isPack ? 0 : 1; i < 3; ++i)
-    {
-        const auto b = optionButtons[i]->getBounds();
-        if (i == 2)
-            g.drawLine ((float) b.getX() + 10.0f, (float) b.getY(), (float) b.getWidth() - 10.0f, (float) b.getY(), 1.0f);
-        g.drawText (label (i, isPack), juce::Rectangle<int> (b.getX() + 15, b.getY(), b.getWidth(), b.getHeight()), juce::Justification::centredLeft, true);
-    }
-}
-
-//==============================================================================
-ConfirmDeletePopup::ConfirmDeletePopup (SourceInfo& source, std::function<void (int)> answer, bool pack)
-    : isPack (pack), sourceInfo (source), onAnswer (std::move (answer))
-{
-    for (int i = 0; i < 2; ++i)
-    {
-        auto* button = answerButtons.add (new juce::TextButton (i == 0 ? "Cancel" : "Yes"));
-        button->onClick = [this, i]
-        {
-            if (onAnswer)
-                onAnswer (i);
-        };
-        setUpHiddenButton (*this, *button);
-    }
-    messageImage = isPack ? juce::Drawable::createFromImageData (BinaryData::deletepackmessage_svg, (size_t) BinaryData::deletepackmessage_svgSize)
-                          : juce::Drawable::createFromImageData (BinaryData::deletepresetmessage_svg, (size_t) BinaryData::deletepresetmessage_svgSize);
-}
-
-juce::Rectangle<int> ConfirmDeletePopup::imageBox() const
-{
-    if (messageImage == nullptr)
-        return {};
-    const auto bounds = messageImage->getDrawableBounds();
-    const int iw = juce::roundToInt (bounds.getWidth()), ih = juce::roundToInt (bounds.getHeight());
-    return { (getWidth() - iw) / 2, (getHeight() - ih) / 2, iw, ih };
-}
-
-void ConfirmDeletePopup::resized()
-{
-    if (answerButtons.size() != 2)
-        return;
-    auto box = imageBox();
-    box.removeFromTop (60);
-    box.removeFromTop (10);
-    auto row = box.removeFromBottom (48);
-    row = row.withTrimmedLeft (16).withWidth (juce::jmax (0, row.getWidth() - 32));
-    answerButtons[0]->setBounds (row.removeFromLeft (row.getWidth() / 2));
-    answerButtons[1]->setBounds (row);
-}
-
-void ConfirmDeletePopup::paint (juce::Graphics& g)
-{
-    const auto panel = panelArea (*this);
-    const auto base = sourceInfo.colour (46);
-    g.setColour (juce::Colour ((juce::uint8) (base.getRed() * 0.8944544), (juce::uint8) (base.getGreen() * 0.8944544),
-                               (juce::uint8) (base.getBlue() * 0.8944544), (juce::uint8) 255));
-    g.fillRoundedRectangle (panel, 6.0f);
-    g.setColour (sourceInfo.colour (38));
-    g.fillRoundedRectangle (panel, 6.0f);
-
-    if (messageImage != nullptr)
-        messageImage->drawAt (g, (float) imageBox().getX(), (float) imageBox().getY(), 1.0f);
-}
-
-//==============================================================================
-EditPackComponent::EditPackComponent (SourceInfo& source, PresetBrowserModel& browserModel, PackMetadata record)
-    : SavePackComponent (source, browserModel), saveButton (createButton), oldMetadata (std::move (record))
-{
-    // Set with a notice: the save button turns active once it is delivered, without typing.
-    packNameEditor.setText (oldMetadata.name, true);
-    // The stored author shows in full, even beyond what the filter would let one type.
-    creatorEditor.setText (oldMetadata.author, false);
-    creatorEditor.setInputFilter (new AllowedCharsFilter (30), true);
-    saveButton.onClick = [this] { editPack(); };
-    imageContainer.setAlwaysOnTop (true);
-
-    const auto thumbnail = thumbnailOf (model, oldMetadata.name);
-    if (auto picture = ImageReader::read (thumbnail, ImageReader::Role::thumbnail); picture.ok())
-    {
-        imageContainer.image = picture.image;
-        imageContainer.imageFile = thumbnail;
-    }
-}
-
-juce::String EditPackComponent::storedAuthor (const juce::File& packFolder)
-{
-    const auto file = packFolder.getChildFile (LibraryFiles::packMetadataFileName);
-    if (! packFolder.isDirectory() || ! file.existsAsFile())
-        return {};
-    const auto parsed = JsonReader::readFile (file);
-    if (const auto* elements = parsed.getArray(); elements != nullptr && ! elements->isEmpty() && elements->getFirst().getDynamicObject() != nullptr)
-        return elements->getFirst().getProperty ("author", {}).toString();
-    return {};
-}
-
-void EditPackComponent::editPack()
-{
-    if (! saveButton.active)
-        return;
-
-    PackMetadata record;
-    record.name = packNameEditor.getText().trim();
-    record.author = creatorEditor.getText();
-    if (record.name.isEmpty())
-        return;
-
-    // "all" and "factory" break the pack filter, and the import deletes its scratch folder; the
-    // model refuses the rest (an unusable name or one another pack already has) and says why.
-    if (record.name != oldMetadata.name && isRefusedPackName (record.name))
-    {
-        allFactoryWarning.setVisible (true);
-        allFactoryWarning.toFront (false);
-        return;
-    }
-
-    // A picture still showing the thumbnail the dialog opened with is no new picture.
-    const auto picked = imageContainer.imageFile;
-    const auto picture = picked.existsAsFile() && picked != thumbnailOf (model, oldMetadata.name) ? picked : juce::File();
-
-    // On a refusal the model has changed nothing, the thumbnail included.
-    if (! model.editPack (oldMetadata, record, picture))
-    {
-        showFailure (model.lastFailure);
-        return;
-    }
-
-    showFailure ({});
-    setVisible (false);
-    // Last: the owner deletes this dialog from inside the callback.
-    if (onPackEdited)
-        onPackEdited();
-}
-
-//==============================================================================
-OverwritePackComponent::OverwritePackComponent (std::function<void()> continueAction, std::function<void()> cancelAction)
-    : card (juce::Drawable::createFromImageData (BinaryData::overwritepack_svg, (size_t) BinaryData::overwritepack_svgSize)),
-      onContinue (std::move (continueAction)), onCancel (std::move (cancelAction))
-{
-    for (auto* button : { &cancelButton, &continueButton })
-    {
-        button->setAlpha (0.0f);
-        button->setMouseCursor (juce::MouseCursor::PointingHandCursor);
-        addAndMakeVisible (*button);
-    }
-    // A second click before the answer is handled must not import again.
-    const auto answer = [this] (bool replace)
-    {
-        if (answered)
-            return;
-        answered = true;
-        if (auto action = replace ? onContinue : onCancel)
-            action();
-    };
-    cancelButton.onClick = [answer] { answer (false); };
-    continueButton.onClick = [answer] { answer (true); };
-}
-
-void OverwritePackComponent::resized()
-{
-    const int cx = getWidth() / 2, cy = getHeight() / 2;
-    cancelButton.setBounds (cx - 96, cy + 29, 60, 30);
-    continueButton.setBounds (cx - 26, cy + 29, 120, 30);
-}
-
-void OverwritePackComponent::paint (juce::Graphics& g)
-{
-    g.fillAll (juce::Colour (0x99000000u));
-    if (card != nullptr)
-        card->drawAt (g, (float) ((getWidth() - 273) / 2), (float) ((getHeight() - 202) / 2), 1.0f);
-}
-
-//==============================================================================
 juce::Rectangle<int> PackMenus::menuBounds (juce::Point<int> pointer, int browserWidth, int browserHeight, int menuHeight)
 {
     const int x = pointer.x < 0 ? 0 : juce::jmin (pointer.x, browserWidth - 200);
@@ -325,7 +94,7 @@ void PackMenus::openPresetMenu (PresetSelectionComponent& browser, const juce::S
         const auto presetName = name, packName = pack;
         if (option == 1)
         {
-            if (auto open = editPresetOpener())
+            if (auto open = owner.hooks.editPreset)
                 open (owner, presetName, packName);
         }
         else if (option == 2)
@@ -401,7 +170,7 @@ void PackMenus::finishPackDeletion (PresetSelectionComponent& browser, const juc
         return;
 
     auto& model = browser.model;
-    if (const auto thumbnail = thumbnailOf (model, name); thumbnail.existsAsFile())
+    if (const auto thumbnail = PresetArtwork::thumbnailFile (model.settingsFolder, name); thumbnail.existsAsFile())
         thumbnail.deleteFile();
     if (const auto folder = LibraryFolders::childInside (model.presetFolder, name); folder != juce::File() && folder.isDirectory())
         LibraryFolders::removeTree (folder);
@@ -465,16 +234,10 @@ void PackMenus::prepareImport (PresetSelectionComponent& browser)
     };
 }
 
-std::function<void (PresetSelectionComponent&, const juce::String&, const juce::String&)>& PackMenus::editPresetOpener()
-{
-    static std::function<void (PresetSelectionComponent&, const juce::String&, const juce::String&)> opener;
-    return opener;
-}
-
 PresetBrowserHooks PackMenus::makeBrowserHooks()
 {
     PresetBrowserHooks hooks;
-    editPresetOpener() = openEditPresetDialog;
+    hooks.editPreset = openEditPresetDialog;
     hooks.makeNewPackDialog = [] (SourceInfo& source, PresetBrowserModel& model, std::function<void()> onPackCreated)
     {
         auto dialog = std::make_unique<SavePackComponent> (source, model);

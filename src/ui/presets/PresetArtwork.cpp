@@ -1,6 +1,8 @@
 #include "ui/presets/PresetArtwork.h"
 
 #include "library/ImageReader.h"
+#include "library/LibraryFolders.h"
+#include "library/PresetMetadata.h"
 #include "ui/widgets/SourceInfo.h"
 
 #include <BinaryData.h>
@@ -47,6 +49,22 @@ void followTheme (juce::Drawable& drawable, const SourceInfo& sourceInfo, juce::
         drawable.replaceColour (stored, accent);
     else
         drawable.replaceColour (accent, stored);
+}
+
+void followLightAccent (std::unique_ptr<juce::Drawable>& image, const std::function<std::unique_ptr<juce::Drawable>()>& make,
+                        const SourceInfo& sourceInfo, std::initializer_list<juce::uint32> shades)
+{
+    image = make();
+    if (image == nullptr || ! sourceInfo.isLight())
+        return;
+    const auto accent = sourceInfo.colour (1, 36);
+    for (auto shade : shades)
+        image->replaceColour (juce::Colour (shade), accent);
+}
+
+juce::File thumbnailFile (const juce::File& settingsFolder, const juce::String& pack)
+{
+    return LibraryFolders::childInside (settingsFolder.getChildFile (LibraryFiles::thumbsFolderName), pack + ".png");
 }
 
 juce::Image loadCheckedImage (const juce::File& file)

@@ -273,7 +273,7 @@ void PresetDetailsDialog::paint (juce::Graphics& g)
         lastTheme = sourceInfo.currentTheme();
     }
     PresetDialogFrame::paint (g, sourceInfo, kind, getWidth(), getHeight(), font, title);
-    paintFailure (g, sourceInfo, failureText, { 13.0f, (float) getHeight() - 30.0f, (float) getWidth() - 32.0f, 18.0f }, font);
+    PresetDialogFrame::paintFailure (g, sourceInfo, failureText, { 13.0f, (float) getHeight() - 30.0f, (float) getWidth() - 32.0f, 18.0f }, font);
 }
 
 void PresetDetailsDialog::resized()

@@ -1,5 +1,6 @@
 #include "ui/presets/PresetDialogFrame.h"
 
+#include "ui/theme/ThemeColours.h"
 #include "ui/widgets/SourceInfo.h"
 #include "ui/widgets/TextFitting.h"
 
@@ -35,41 +36,47 @@ float headerHeight (int height)
 juce::Colour selectionBase (const SourceInfo& sourceInfo, Kind kind)
 {
     const auto c = sourceInfo.colour (36);
-    return sourceInfo.isLight() && kind == Kind::save ? c : c.darker (0.4f).darker (0.4f);
+    return sourceInfo.isLight() && kind == Kind::save ? c : ThemeColours::darker (c, 2);
 }
 
 juce::Colour lineColour (const SourceInfo& sourceInfo, Kind kind)
 {
     if (sourceInfo.isLight() && kind == Kind::edit)
-        return sourceInfo.colour (36).brighter (0.4f).brighter (0.4f);
+        return ThemeColours::brighter (sourceInfo.colour (36), 2);
     return selectionBase (sourceInfo, kind);
 }
 
-void paint (juce::Graphics& g, const SourceInfo& sourceInfo, Kind kind, int width, int height, juce::Font& font, const juce::String& title)
+void paintFrame (juce::Graphics& g, const SourceInfo& sourceInfo, Kind kind, int width, int height, juce::Font& font, const juce::String& title, float titleX)
 {
     const bool light = sourceInfo.isLight();
     g.setColour (sourceInfo.colour (37));
     g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 6.0f);
 
-    const float w = (float) std::max (0, width - 6);
-    const float h = (float) std::max (0, height - 4);
+    const auto panel = panelArea (width, height);
     g.setColour (light ? sourceInfo.colour (46) : sourceInfo.colour (46).darker (0.22f));
-    g.fillRoundedRectangle (4.0f, 2.0f, w, h, 6.0f);
+    g.fillRoundedRectangle (panel, 6.0f);
 
     const float band = headerHeight (height);
     const auto c36 = sourceInfo.colour (36);
     g.setColour (lineColour (sourceInfo, kind));
-    g.drawLine (4.0f, band, 4.0f + w, band, 1.0f);
+    g.drawLine (4.0f, band, 4.0f + panel.getWidth(), band, 1.0f);
 
     font = font.withExtraKerningFactor (0.02f);
     g.setFont (font);
     g.setColour (light ? c36 : juce::Colours::white);
     // The header is free up to the buttons at its right end: the title box grows to the whole title.
     const auto titleWidth = std::max (120.0f, std::ceil (TextFitting::widthOf (font, title)));
-    g.drawText (title, juce::Rectangle<float> (12.0f, (float) (int) ((band - 18.0f) * 0.5f), titleWidth, 18.0f),
+    g.drawText (title, juce::Rectangle<float> (titleX, (float) (int) ((band - 18.0f) * 0.5f), titleWidth, 18.0f),
                 juce::Justification::centredLeft, true);
+}
 
-    g.setColour (c36.brighter (0.4f));
+void paint (juce::Graphics& g, const SourceInfo& sourceInfo, Kind kind, int width, int height, juce::Font& font, const juce::String& title)
+{
+    paintFrame (g, sourceInfo, kind, width, height, font, title, 12.0f);
+
+    const float w = (float) std::max (0, width - 6);
+    const float band = headerHeight (height);
+    g.setColour (ThemeColours::brighter (sourceInfo.colour (36)));
     const auto label = [&g] (const char* text, int x, int y)
     {
         g.drawText (text, juce::Rectangle<float> ((float) x, (float) y, 120.0f, 18.0f), juce::Justification::centredLeft, true);
@@ -108,6 +115,21 @@ void setUpEditor (juce::TextEditor& editor, const juce::Font& font, bool multiLi
     {
         editor.setJustification (juce::Justification::centredLeft);
     }
+}
+
+juce::Rectangle<float> panelArea (int width, int height)
+{
+    return { 4.0f, 2.0f, (float) std::max (0, width - 6), (float) std::max (0, height - 4) };
+}
+
+void paintFailure (juce::Graphics& g, const SourceInfo& sourceInfo, const juce::String& text, juce::Rectangle<float> area, const juce::Font& font)
+{
+    if (text.isEmpty())
+        return;
+    // One line, in the warning red of either theme; a text too long for it ends in an ellipsis.
+    g.setColour (sourceInfo.isLight() ? juce::Colour (0xffc0392bu) : juce::Colour (0xffff6b6bu));
+    g.setFont (font.withHeight (13.0f));
+    g.drawText (text, area, juce::Justification::centredLeft, true);
 }
 
 bool isReservedName (const juce::String& trimmedName)

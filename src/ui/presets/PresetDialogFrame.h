@@ -5,7 +5,8 @@
 class SourceInfo;
 
 // What the save-preset and the edit-preset dialogs share: the three-column layout of their fields
-// and the painting of their panel, header line, title and labels.
+// and the painting of their panel, header line, title and labels. The pack dialogs and menus share
+// the frame (background, panel, header line and title) and the failure line.
 namespace PresetDialogFrame
 {
 struct Layout
@@ -19,7 +20,8 @@ Layout layoutFor (int width, int height);
 // The header's height, the y of its line: (H - 4) / 5.5.
 float headerHeight (int height);
 
-// The two dialogs differ only in their light-theme shades of the header line and the selection.
+// The two dialogs differ only in their light-theme shades of the header line and the selection;
+// the pack dialogs take the edit dialog's.
 enum class Kind
 {
     save,
@@ -32,7 +34,11 @@ juce::Colour selectionBase (const SourceInfo& sourceInfo, Kind kind);
 // colour 36 twice instead.
 juce::Colour lineColour (const SourceInfo& sourceInfo, Kind kind);
 
-// Background, panel, header line, title and the five labels; font keeps the kerning it gets here.
+// Background, panel, header line and the title in a box from titleX; font keeps the kerning it
+// gets here, and so does the graphics context.
+void paintFrame (juce::Graphics&, const SourceInfo&, Kind, int width, int height, juce::Font& font, const juce::String& title, float titleX);
+
+// The frame with the title from x = 12 and the five labels; font keeps the kerning it gets here.
 void paint (juce::Graphics&, const SourceInfo&, Kind, int width, int height, juce::Font& font, const juce::String& title);
 
 // The editors' colours of the current theme; called at every paint.
@@ -41,6 +47,13 @@ void colourEditor (juce::TextEditor&, const SourceInfo&, Kind);
 // A field of the dialogs: font height 16, centred-left for single lines, top-left for the
 // multi-line description.
 void setUpEditor (juce::TextEditor&, const juce::Font& font, bool multiLine);
+
+// The panel inside a dialog's background: 4 px in from the left, 2 from the top, 2 from the right
+// and bottom.
+juce::Rectangle<float> panelArea (int width, int height);
+
+// A failure in one line over area, in the warning colour of the theme; nothing for an empty text.
+void paintFailure (juce::Graphics&, const SourceInfo&, const juce::String& text, juce::Rectangle<float> area, const juce::Font&);
 
 // "init" in any letter case: the name of the start-up preset, never a saved one.
 bool isReservedName (const juce::String& trimmedName);

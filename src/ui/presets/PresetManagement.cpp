@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "processor/PluginProcessor.h"
+#include "ui/presets/PackMenus.h"
 #include "ui/presets/PresetSelectionComponent.h"
 #include "ui/presets/SavePresetComponent.h"
 
@@ -198,7 +199,7 @@ void PresetManagement::showOrNotPresetSelectionComponent()
             viewToggles.toggles[1]->onClick();
 
         presetModel.updateSiblings();
-        auto browser = std::make_unique<PresetSelectionComponent> (presetModel, sourceInfo);
+        auto browser = std::make_unique<PresetSelectionComponent> (presetModel, sourceInfo, PackMenus::makeBrowserHooks());
         // The browser's close button shows "X", not the search field's magnifier.
         browser->closeButton.showIcon = false;
         browser->closeButton.onClick = [this] { closePopup(); };
@@ -235,7 +236,4 @@ void PresetManagement::showSavePresetComponent()
         b->popupHolder.closeChild();
     };
     popupHolder.setChild (std::move (dialog));
-
-    if (onSave)
-        onSave();
 }

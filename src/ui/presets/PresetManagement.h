@@ -81,8 +81,6 @@ public:
     std::array<std::unique_ptr<juce::Drawable>, 2> logos;
     // Switches the editor to a view (0 Play, 1 Design, 2 FX) and stores it in the processor.
     std::function<void (int)> viewChanged;
-    // Told after each save dialog was put up.
-    std::function<void()> onSave;
 
 private:
     void step (int direction);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/presets/OverwriteOverlay.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -22,21 +24,11 @@ public:
     std::unique_ptr<juce::Drawable> messageImage;
 };
 
-// "OVERWRITE PRESET?": two invisible buttons over the card's pills answer it; the veil beside
-// them takes presses and does nothing.
-class OverwritePresetComponent : public juce::Component
+// "OVERWRITE PRESET?": CANCEL and "CONTINUE & SAVE".
+class OverwritePresetComponent : public OverwriteOverlay
 {
 public:
     OverwritePresetComponent();
-
-    void paint (juce::Graphics&) override;
-    void resized() override;
-
-    // true for "CONTINUE & SAVE", false for "CANCEL".
-    std::function<void (bool overwrite)> onAnswer;
-    juce::TextButton continueButton { "Continue" };
-    juce::TextButton cancelButton { "Cancel" };
-    std::unique_ptr<juce::Drawable> messageImage;
 };
 
 namespace PresetMessageOverlays
@@ -46,4 +38,7 @@ inline constexpr int imageHeight = 202;
 
 // Where the card lies in an overlay of the given size: centred, halves truncated toward zero.
 juce::Point<int> imageOrigin (int width, int height, const juce::Drawable* image = nullptr);
+
+// The veil over the whole overlay and the card at imageOrigin; only the veil without a card.
+void paint (juce::Graphics&, const juce::Component& overlay, const juce::Drawable* card);
 } // namespace PresetMessageOverlays

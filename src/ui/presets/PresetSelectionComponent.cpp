@@ -1,11 +1,10 @@
 #include "ui/presets/PresetSelectionComponent.h"
 
-#include "ui/presets/PackMenus.h"
-
 #include "library/LibraryFolders.h"
 #include "library/PresetMetadata.h"
 #include "library/PresetWrites.h"
 #include "ui/presets/PresetArtwork.h"
+#include "ui/theme/ThemeColours.h"
 #include "ui/widgets/SourceInfo.h"
 
 #include <BinaryData.h>
@@ -27,7 +26,7 @@ DescriptionComponent::DescriptionComponent (SourceInfo& source)
     descriptionBox.setWantsKeyboardFocus (false);
     descriptionBox.setLookAndFeel (&scrollbarLookAndFeel);
     descriptionBox.setFont (font);
-    descriptionBox.setColour (juce::TextEditor::textColourId, source.colour (36).brighter (0.4f));
+    descriptionBox.setColour (juce::TextEditor::textColourId, ThemeColours::brighter (source.colour (36)));
     for (auto id : { juce::TextEditor::backgroundColourId, juce::TextEditor::outlineColourId,
                      juce::TextEditor::focusedOutlineColourId, juce::TextEditor::shadowColourId })
         descriptionBox.setColour (id, juce::Colours::transparentBlack);
@@ -57,9 +56,9 @@ void DescriptionComponent::paint (juce::Graphics& g)
             *text = "-";
 
     const bool light = sourceInfo->isLight();
-    const auto label = light ? sourceInfo->colour (1, 36) : sourceInfo->colour (36).darker (0.4f).darker (0.4f);
-    const auto value = light ? sourceInfo->colour (1, 47) : sourceInfo->colour (36).brighter (0.4f);
-    descriptionBox.setColour (juce::TextEditor::textColourId, sourceInfo->colour (36).brighter (0.4f));
+    const auto label = light ? sourceInfo->colour (1, 36) : ThemeColours::darker (sourceInfo->colour (36), 2);
+    const auto value = light ? sourceInfo->colour (1, 47) : ThemeColours::brighter (sourceInfo->colour (36));
+    descriptionBox.setColour (juce::TextEditor::textColourId, ThemeColours::brighter (sourceInfo->colour (36)));
 
     font = font.withExtraKerningFactor (0.02f);
     g.setFont (font);
@@ -143,14 +142,9 @@ void MultiSelectScrollableWithTitle::resized()
 }
 
 //==============================================================================
-PresetBrowserHooks& PresetSelectionComponent::hooks()
-{
-    static PresetBrowserHooks instance = PackMenus::makeBrowserHooks();
-    return instance;
-}
-
-PresetSelectionComponent::PresetSelectionComponent (PresetBrowserModel& browserModel, SourceInfo& source)
-    : packsList ("packs", source, [this] (juce::String name, juce::String) { togglePack (name); }, MultiSelectComponent::vertical),
+PresetSelectionComponent::PresetSelectionComponent (PresetBrowserModel& browserModel, SourceInfo& source, PresetBrowserHooks browserHooks)
+    : hooks (std::move (browserHooks)),
+      packsList ("packs", source, [this] (juce::String name, juce::String) { togglePack (name); }, MultiSelectComponent::vertical),
       packsTitle (source, "packs"),
       tagsList ("tags", source, [this] (juce::String name, juce::String)
                 {
@@ -195,19 +189,19 @@ PresetSelectionComponent::PresetSelectionComponent (PresetBrowserModel& browserM
     };
     packsList.rightClickCallback = [this] (const juce::String& name, const juce::String& pack, juce::MouseEvent e)
     {
-        if (auto menu = hooks().packMenu)
+        if (auto menu = hooks.packMenu)
             menu (*this, name, pack, e);
     };
     presetsList.rightClickCallback = [this] (const juce::String& name, const juce::String& pack, juce::MouseEvent e)
     {
-        if (auto menu = hooks().presetMenu)
+        if (auto menu = hooks.presetMenu)
             menu (*this, name, pack, e);
     };
 
     addAndMakeVisible (packImportButton);
     packImportButton.onClick = [this]
     {
-        if (auto import = hooks().importPacks)
+        if (auto import = hooks.importPacks)
             import (*this);
     };
     addAndMakeVisible (packAddButton);
@@ -357,7 +351,7 @@ void PresetSelectionComponent::clearSearch()
 
 void PresetSelectionComponent::openNewPackDialog()
 {
-    auto make = hooks().makeNewPackDialog;
+    auto make = hooks.makeNewPackDialog;
     if (! make)
         return;
 

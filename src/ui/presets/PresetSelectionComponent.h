@@ -74,8 +74,8 @@ public:
     SourceInfo* sourceInfo;
 };
 
-// What the browser opens that the pack and preset dialogs provide. Each hook is optional: an empty
-// one leaves its button or menu without effect.
+// What the browser opens that the pack and preset dialogs provide, handed in by the browser's
+// owner. Each hook is optional: an empty one leaves its button or menu entry without effect.
 struct PresetBrowserHooks
 {
     // Builds the new-pack dialog. The dialog calls onPackCreated, as its last act, after it has
@@ -86,6 +86,8 @@ struct PresetBrowserHooks
     // A right click (or a press on the dots) on a pack row or a preset row.
     std::function<void (PresetSelectionComponent&, const juce::String& name, const juce::String& pack, const juce::MouseEvent&)> packMenu;
     std::function<void (PresetSelectionComponent&, const juce::String& name, const juce::String& pack, const juce::MouseEvent&)> presetMenu;
+    // EDIT PRESET in a preset row's menu.
+    std::function<void (PresetSelectionComponent&, const juce::String& name, const juce::String& pack)> editPreset;
 };
 
 // The preset browser: tag chips, the pack list, the preset list with favourite stars and the
@@ -94,7 +96,7 @@ struct PresetBrowserHooks
 class PresetSelectionComponent : public juce::Component
 {
 public:
-    PresetSelectionComponent (PresetBrowserModel& model, SourceInfo& sourceInfo);
+    PresetSelectionComponent (PresetBrowserModel& model, SourceInfo& sourceInfo, PresetBrowserHooks hooks = {});
     ~PresetSelectionComponent() override;
 
     void updatePresets();
@@ -114,8 +116,8 @@ public:
     bool isFavourite (const juce::String& name, const juce::String& pack) const;
     void setFavourite (const juce::String& name, const juce::String& pack, bool isFavourite);
 
-    // Set once by whoever provides the dialogs; read when the browser is built and used.
-    static PresetBrowserHooks& hooks();
+    // Read at each click: the owner may replace a hook while the browser is shown.
+    PresetBrowserHooks hooks;
 
     std::function<void()> closeCallback;
     MultiSelectComponent packsList;

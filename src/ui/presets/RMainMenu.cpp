@@ -2,15 +2,10 @@
 
 #include "BinaryData.h"
 #include "library/PresetWrites.h"
+#include "ui/theme/ThemeColours.h"
 
 namespace
 {
-// Darkening by 0.4, as juce::Colour::darker does: each channel times 1 / 1.4, truncated.
-juce::Colour darkenedTwice (juce::Colour c)
-{
-    return c.darker (0.4f).darker (0.4f);
-}
-
 bool isOn (const juce::AudioParameterBool* parameter)
 {
     return parameter != nullptr && parameter->get();
@@ -217,7 +212,7 @@ void RMainMenu::paint (juce::Graphics& g)
     g.setColour (text);
     label ("COLOR THEME", 20, 0, W, (int) r);
 
-    g.setColour (darkenedTwice (text));
+    g.setColour (ThemeColours::darker (text, 2));
     const auto firstLine = hasMidiRows() ? r + 2.0f : r;
     g.drawHorizontalLine ((int) firstLine, 18.0f, (float) (W - 18));
 
@@ -235,7 +230,7 @@ void RMainMenu::paint (juce::Graphics& g)
         label ("OPENGL", 60, (int) (3.0f * r + 2.0f), W, (int) r);
     }
 
-    g.setColour (darkenedTwice (text));
+    g.setColour (ThemeColours::darker (text, 2));
     const auto secondLine = (float) ((hasMidiRows() ? 7 : 5) * H) / n;
     g.drawHorizontalLine ((int) secondLine, 18.0f, (float) (W - 18));
 

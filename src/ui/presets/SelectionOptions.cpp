@@ -1,27 +1,11 @@
 #include "ui/presets/SelectionOptions.h"
 
+#include "ui/theme/ThemeColours.h"
 #include "ui/widgets/SourceInfo.h"
 
 #include <BinaryData.h>
 
 #include <cmath>
-
-namespace
-{
-// Channels scaled by 1/1.4 (or towards white by as much) `times` times, truncated each time.
-juce::Colour stepped (juce::Colour c, int times, bool brighten)
-{
-    int r = c.getRed(), g = c.getGreen(), b = c.getBlue();
-    for (int i = 0; i < times; ++i)
-    {
-        const auto step = [brighten] (int v) { return brighten ? (int) (255.0f - (float) (255 - v) / 1.4f) : (int) ((float) v / 1.4f); };
-        r = step (r);
-        g = step (g);
-        b = step (b);
-    }
-    return juce::Colour ((juce::uint8) r, (juce::uint8) g, (juce::uint8) b, c.getAlpha());
-}
-} // namespace
 
 SelectionOption::SelectionOption (SourceInfo& source, juce::String chipName, SelectionOptions& ownerSet)
     : sourceInfo (source), name (std::move (chipName)), owner (ownerSet),
@@ -46,7 +30,7 @@ void SelectionOption::mouseDown (const juce::MouseEvent&)
 void SelectionOption::paint (juce::Graphics& g)
 {
     const auto base = sourceInfo.colour (36);
-    const auto chipColour = sourceInfo.isLight() ? base : stepped (base, 4, false);
+    const auto chipColour = sourceInfo.isLight() ? base : ThemeColours::darker (base, 4);
     const auto area = juce::Rectangle<float> (0.5f, 0.5f, (float) getWidth() - 1.0f, (float) getHeight() - 1.0f);
 
     if (selected)
@@ -55,7 +39,7 @@ void SelectionOption::paint (juce::Graphics& g)
         g.fillRoundedRectangle (area, 6.0f);
     }
 
-    g.setColour (sourceInfo.isLight() && ! selected ? chipColour : stepped (chipColour, 4, true));
+    g.setColour (sourceInfo.isLight() && ! selected ? chipColour : ThemeColours::brighter (chipColour, 4));
     g.setFont (font);
     g.drawText (name.toUpperCase(), getLocalBounds(), juce::Justification::centred, true);
 

@@ -1,6 +1,7 @@
 #include "ui/sample/SampleBrowserLists.h"
 
 #include "ui/sample/SampleRowComponent.h"
+#include "ui/theme/ThemeColours.h"
 #include "ui/widgets/TextFitting.h"
 
 #include <BinaryData.h>
@@ -190,7 +191,7 @@ void SampleListComponent::paintListBoxItem (int, juce::Graphics& g, int width, i
     if (! rowIsSelected)
         return;
 
-    const auto fill = sourceInfo.isLight() ? sourceInfo.colour (47).brighter (0.4f).brighter (0.4f)
+    const auto fill = sourceInfo.isLight() ? ThemeColours::brighter (sourceInfo.colour (47), 2)
                                            : juce::Colour (0x0fffffff);
     g.setColour (fill);
     g.fillRoundedRectangle (2.0f, 2.0f, (float) (width - 2), (float) (height - 2), 6.0f);

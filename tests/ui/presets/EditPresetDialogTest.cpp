@@ -207,8 +207,7 @@ TEST (EditPresetDialog, AFailedMoveKeepsTheDialogOpen)
 TEST (EditPresetDialog, ThePresetMenusEditEntryOpensIt)
 {
     EditRig rig;
-    PresetSelectionComponent::hooks();
-    auto open = PackMenus::editPresetOpener();
+    auto open = PackMenus::makeBrowserHooks().editPreset;
     ASSERT_TRUE (open);
     open (*rig.browser, "A", "P");
     auto* d = dynamic_cast<EditPresetComponent*> (rig.browser->editDialog.get());

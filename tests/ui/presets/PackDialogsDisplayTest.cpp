@@ -1,7 +1,9 @@
 #include "library/FactoryContent.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
+#include "ui/presets/OverwritePackComponent.h"
 #include "ui/presets/PackMenus.h"
+#include "ui/presets/SavePackComponent.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,8 @@
 #include "library/PackImages.h"
 #include "library/PackTestSupport.h"
 #include "support/UiTestSupport.h"
-#include "ui/presets/PackDialogs.h"
+#include "ui/presets/ImageContainer.h"
+#include "ui/presets/SavePackComponent.h"
 
 #include <gtest/gtest.h>
 

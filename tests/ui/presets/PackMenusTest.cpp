@@ -4,7 +4,11 @@
 #include "library/PackImages.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
+#include "ui/presets/ConfirmDeletePopup.h"
+#include "ui/presets/EditPackComponent.h"
+#include "ui/presets/OverwritePackComponent.h"
 #include "ui/presets/PackMenus.h"
+#include "ui/presets/ThreeOptionPopup.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,7 @@
 #include "ui/presets/PresetBarTestSupport.h"
 #include "ui/presets/PresetSelectionComponent.h"
+#include "ui/presets/SavePackComponent.h"
+#include "ui/presets/SavePresetComponent.h"
 
 #include "library/FactoryContent.h"
 #include "support/UiTestSupport.h"
@@ -257,8 +259,13 @@ TEST (PresetBarControls, TabsFxButtonAndVolumeDriveTheirParameters)
     EXPECT_NEAR (bar.volumeSlider.getValue(), middle, 0.05 * (bar.volumeSlider.getMaximum() - bar.volumeSlider.getMinimum()));
 
     int saves = 0;
-    bar.onSave = [&saves] { ++saves; };
-    bar.saveButton.onClick();
+    rig.holder.onPopupShown = [&rig, &saves] (bool shown)
+    {
+        if (shown && dynamic_cast<SavePresetComponent*> (rig.holder.child.get()) != nullptr)
+            ++saves;
+    };
+    bar.saveButton.triggerClick();
+    ASSERT_TRUE (quenloft_test::drainMessages());
     EXPECT_EQ (saves, 1);
 }
 
@@ -333,6 +340,21 @@ TEST (PresetBrowserOpening, ThePressAfterACloseOpensAFreshBrowserAndItsCloseButt
     close->onClick();
     EXPECT_EQ (rig.holder.child, nullptr);
     EXPECT_EQ (rig.popupReports, (std::vector<bool> { true, false, true, false }));
+}
+
+// The bar hands the browser it opens the pack and preset dialogs and menus.
+TEST (PresetBrowserOpening, TheOpenedBrowserHasItsDialogsAndMenus)
+{
+    BarRig rig;
+    pressNameBox (*rig.bar);
+    auto* browser = dynamic_cast<PresetSelectionComponent*> (rig.holder.child.get());
+    ASSERT_NE (browser, nullptr);
+    browser->packAddButton.onClick();
+    EXPECT_NE (dynamic_cast<SavePackComponent*> (browser->newPackDialog.get()), nullptr);
+    EXPECT_TRUE (browser->hooks.importPacks);
+    EXPECT_TRUE (browser->hooks.packMenu);
+    EXPECT_TRUE (browser->hooks.presetMenu);
+    EXPECT_TRUE (browser->hooks.editPreset);
 }
 
 TEST (PresetNavigation, APresetThatDoesNotLoadWholeIsToldAndOnlyWhatLoadedIsMarked)

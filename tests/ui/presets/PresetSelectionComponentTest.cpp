@@ -47,9 +47,9 @@ protected:
         model.updateSiblings();
     }
 
-    std::unique_ptr<PresetSelectionComponent> open()
+    std::unique_ptr<PresetSelectionComponent> open (PresetBrowserHooks hooks = {})
     {
-        auto browser = std::make_unique<PresetSelectionComponent> (model, rig.source);
+        auto browser = std::make_unique<PresetSelectionComponent> (model, rig.source, std::move (hooks));
         browser->setBounds (0, 0, 1047, 415);
         browser->setVisible (true);
         return browser;
@@ -339,7 +339,7 @@ TEST_F (PresetBrowserTest, CloseAndDoubleClickDeleteTheBrowserInsideTheirHandler
 
 TEST_F (PresetBrowserTest, NewPackDialogComesFromItsHookAndRefreshesThePacks)
 {
-    auto& hooks = PresetSelectionComponent::hooks();
+    PresetBrowserHooks hooks;
     std::function<void()> created;
     hooks.makeNewPackDialog = [&created] (SourceInfo&, PresetBrowserModel&, std::function<void()> onPackCreated)
     {
@@ -347,7 +347,7 @@ TEST_F (PresetBrowserTest, NewPackDialogComesFromItsHookAndRefreshesThePacks)
         return std::make_unique<juce::Component>();
     };
 
-    auto b = open();
+    auto b = open (hooks);
     b->packAddButton.onClick();
     ASSERT_NE (b->newPackDialog, nullptr);
     EXPECT_EQ (b->newPackDialog->getBounds(), b->getLocalBounds());
@@ -365,7 +365,6 @@ TEST_F (PresetBrowserTest, NewPackDialogComesFromItsHookAndRefreshesThePacks)
     for (auto& row : b->packsList.rows)
         packs.add (row->name);
     EXPECT_TRUE (packs.contains ("Brass"));
-    hooks = {};
 }
 
 TEST_F (PresetBrowserTest, AToggleThatDropsTheClickedPresetDuringTheFadeLoadsNothing)

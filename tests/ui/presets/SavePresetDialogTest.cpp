@@ -1,5 +1,5 @@
-#include "ui/presets/PackDialogs.h"
 #include "ui/presets/PresetDialogsTestSupport.h"
+#include "ui/presets/SavePackComponent.h"
 
 #include "library/JsonReader.h"
 #include "support/UiTestSupport.h"
