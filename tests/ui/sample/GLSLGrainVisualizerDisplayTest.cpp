@@ -315,7 +315,7 @@ TEST (GLSLGrainVisualizerDisplayTest, LinksTheProgramAndDrawsBorderAndPositionLi
     ASSERT_TRUE (rig.waitForContext());
     ASSERT_TRUE (rig.host.drawFrames (2));
 
-    EXPECT_TRUE (rig.view.programLinked.load()) << rig.view.hotGLSL.lastError;
+    EXPECT_TRUE (rig.view.programLinked.load()) << rig.view.shaderProgram.lastError;
     EXPECT_EQ (rig.host.creationError.load(), (GLenum) GL_NO_ERROR);
     EXPECT_EQ (rig.host.renderError.load(), (GLenum) GL_NO_ERROR);
 
@@ -584,7 +584,7 @@ TEST (GLSLGrainVisualizerDisplayTest, AProgramThatDoesNotLinkIsLoggedAndDrawsNot
     juce::Logger::setCurrentLogger (&logger);
 
     Rig rig;
-    rig.view.hotGLSL.fragmentSource = "#version 330 core\nout vec4 finalColor;\nvoid main() { finalColor = undefinedThing; }\n";
+    rig.view.shaderProgram.fragmentSource = "#version 330 core\nout vec4 finalColor;\nvoid main() { finalColor = undefinedThing; }\n";
     rig.attach();
     ASSERT_TRUE (rig.waitForContext());
     const int renders = rig.host.renders.load();
@@ -594,7 +594,7 @@ TEST (GLSLGrainVisualizerDisplayTest, AProgramThatDoesNotLinkIsLoggedAndDrawsNot
     EXPECT_FALSE (rig.view.programLinked.load());
     EXPECT_EQ (rig.view.framesDrawn.load(), 0);
     EXPECT_FALSE (rig.receiver.hasLastFrame);
-    EXPECT_TRUE (rig.view.hotGLSL.lastError.isNotEmpty());
+    EXPECT_TRUE (rig.view.shaderProgram.lastError.isNotEmpty());
     int reports = 0;
     for (const auto& m : logger.all())
         reports += m.contains ("shader program did not build") ? 1 : 0;
