@@ -4,6 +4,7 @@
 #include "library/LibraryFolders.h"
 #include "library/PackFiles.h"
 #include "library/PackImages.h"
+#include "ui/theme/InterfaceTypeface.h"
 #include "ui/widgets/SourceInfo.h"
 #include "ui/widgets/TextFitting.h"
 
@@ -17,11 +18,6 @@ namespace
 std::unique_ptr<juce::Drawable> decodeSvg (const char* data, int size)
 {
     return juce::Drawable::createFromImageData (data, (size_t) size);
-}
-
-juce::Typeface::Ptr interfaceTypeface()
-{
-    return juce::Typeface::createSystemTypefaceFor (BinaryData::InterRegular_otf, (size_t) BinaryData::InterRegular_otfSize);
 }
 
 // A stored white shade becomes light-theme colour 36 in the light theme. Once two shades share
