@@ -289,10 +289,9 @@ void GLSLGrainVisualizer::renderOpenGL()
     glClearColor (frameColours.clear[0], frameColours.clear[1], frameColours.clear[2], 13.0f / 255.0f);
     glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    receiver.advanceFrame ([this] (const GrainReceiver::Frame& frame)
     {
-        const juce::ScopedLock lock (receiver.consumerLock);
-        receiver.advanceFrame();
-        const auto& live = receiver.activeGrains;
+        const auto& live = frame.activeGrains;
         for (size_t i = 0; i < (size_t) numGrainTexels; ++i)
         {
             if (i < live.size())
@@ -307,9 +306,9 @@ void GLSLGrainVisualizer::renderOpenGL()
                 grainXs[i] = grainSmallYs[i] = grainBigYs[i] = grainTransparencies[i] = -1.0f;
             }
         }
-        std::copy_n (receiver.access1.begin(), numBlocks, accessCopy1.begin());
-        std::copy_n (receiver.access2.begin(), numBlocks, accessCopy2.begin());
-    }
+        std::copy_n (frame.access1.begin(), numBlocks, accessCopy1.begin());
+        std::copy_n (frame.access2.begin(), numBlocks, accessCopy2.begin());
+    });
 
     time += 1.0f / 60.0f;
     blendLeft = blendDecay * (blendLeft + std::max (1.0f - blendTarget, 0.0f));
