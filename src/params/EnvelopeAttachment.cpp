@@ -66,32 +66,29 @@ void EnvelopeAttachment::sliderValueChanged (juce::Slider* slider)
 
 void EnvelopeAttachment::notifyFormula (float value)
 {
-    pendingCurveValue.store (value, std::memory_order_relaxed);
-    curvePending.store (true, std::memory_order_release);
+    pendingCurveValue.post (value);
     triggerAsyncUpdate();
 }
 
 void EnvelopeAttachment::notifySlider (float value)
 {
-    pendingSliderValue.store (value, std::memory_order_relaxed);
-    sliderPending.store (true, std::memory_order_release);
+    pendingSliderValue.post (value);
     triggerAsyncUpdate();
 }
 
 void EnvelopeAttachment::handleAsyncUpdate()
 {
-    if (sliderPending.exchange (false, std::memory_order_acquire))
+    if (const auto value = pendingSliderValue.take())
     {
-        const auto value = pendingSliderValue.load (std::memory_order_relaxed);
         if (auto* slider = knob.getComponent())
-            slider->setValue (value, juce::dontSendNotification);
+            slider->setValue (*value, juce::dontSendNotification);
         if (onSliderValue != nullptr)
-            onSliderValue (value);
+            onSliderValue (*value);
     }
 
-    if (curvePending.exchange (false, std::memory_order_acquire))
+    if (const auto value = pendingCurveValue.take())
     {
-        formula.applyStageValue (index, pendingCurveValue.load (std::memory_order_relaxed));
+        formula.applyStageValue (index, *value);
         if (onCurveChanged != nullptr)
             onCurveChanged();
     }
@@ -114,13 +111,16 @@ EnvelopeTensionAttachment::~EnvelopeTensionAttachment()
 
 void EnvelopeTensionAttachment::parameterValueChanged (int, float newValue)
 {
-    pendingTension.store (newValue, std::memory_order_relaxed);
+    pendingTension.post (newValue);
     triggerAsyncUpdate();
 }
 
 void EnvelopeTensionAttachment::handleAsyncUpdate()
 {
-    formula.applySegmentTension (index, pendingTension.load (std::memory_order_relaxed));
-    if (onCurveChanged != nullptr)
-        onCurveChanged();
+    if (const auto tension = pendingTension.take())
+    {
+        formula.applySegmentTension (index, *tension);
+        if (onCurveChanged != nullptr)
+            onCurveChanged();
+    }
 }

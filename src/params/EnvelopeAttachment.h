@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/PostedValue.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
 #include <functional>
 
 class EnvelopeFormula;
@@ -49,10 +50,7 @@ private:
     void notifyFormula (float value);
 
     juce::Component::SafePointer<juce::Slider> knob;
-    std::atomic<float> pendingSliderValue { 0.0f };
-    std::atomic<float> pendingCurveValue { 0.0f };
-    std::atomic<bool> sliderPending { false };
-    std::atomic<bool> curvePending { false };
+    QuenloftCore::PostedValue<float> pendingSliderValue, pendingCurveValue;
 
     JUCE_DECLARE_NON_COPYABLE (EnvelopeAttachment)
 };
@@ -79,7 +77,7 @@ public:
 private:
     void handleAsyncUpdate() override;
 
-    std::atomic<float> pendingTension { 0.0f };
+    QuenloftCore::PostedValue<float> pendingTension;
 
     JUCE_DECLARE_NON_COPYABLE (EnvelopeTensionAttachment)
 };

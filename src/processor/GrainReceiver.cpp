@@ -15,11 +15,11 @@ bool allFinite (std::initializer_list<double> values) noexcept
 } // namespace
 
 GrainReceiver::GrainReceiver (Clock clockToUse)
-    : access1 ((size_t) numBlocks, 0.0f),
-      access2 ((size_t) numBlocks, 0.0f),
-      clock (clockToUse ? std::move (clockToUse) : Clock ([] { return juce::Time::getMillisecondCounterHiRes(); }))
+    : clock (clockToUse ? std::move (clockToUse) : Clock ([] { return juce::Time::getMillisecondCounterHiRes(); }))
 {
-    activeGrains.reserve ((size_t) maxActive);
+    frame.access1.assign ((size_t) numBlocks, 0.0f);
+    frame.access2.assign ((size_t) numBlocks, 0.0f);
+    frame.activeGrains.reserve ((size_t) maxActive);
 }
 
 void GrainReceiver::grainCreated (int id, float x, float x2, float lengthMs, float gain, float rate,
@@ -72,6 +72,12 @@ void GrainReceiver::grainCreated (int id, float x, float x2, float lengthMs, flo
 void GrainReceiver::advanceFrame()
 {
     const juce::ScopedLock lock (consumerLock);
+    advanceFrameLocked();
+}
+
+void GrainReceiver::advanceFrameLocked()
+{
+    auto& [access1, access2, activeGrains, lastFrameTime, hasLastFrame] = frame;
 
     const double now = clock();
     const double dt = hasLastFrame ? now - lastFrameTime : 0.00001;
@@ -176,7 +182,7 @@ void GrainReceiver::solveUpBuffers (float start, float end, float progressStep, 
     if (amp < 0.001f)
         return;
 
-    auto& buffer = firstSample ? access1 : access2;
+    auto& buffer = firstSample ? frame.access1 : frame.access2;
     for (auto i = i0; i <= i1; ++i)
     {
         const double left = (double) i / n;
@@ -238,9 +244,9 @@ void GrainReceiver::clearGrains()
     const juce::ScopedLock lock (consumerLock);
     // Only the read side moves: the audio thread may be writing at this moment.
     pendingFifo.finishedRead (pendingFifo.getNumReady());
-    activeGrains.clear();
-    std::fill (access1.begin(), access1.end(), 0.0f);
-    std::fill (access2.begin(), access2.end(), 0.0f);
+    frame.activeGrains.clear();
+    std::fill (frame.access1.begin(), frame.access1.end(), 0.0f);
+    std::fill (frame.access2.begin(), frame.access2.end(), 0.0f);
     liveCount.store (0, std::memory_order_release);
     glowing.store (false, std::memory_order_release);
 }

@@ -7,6 +7,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <utility>
 #include <vector>
 
 // One grain as the grain views draw it, from its start until its life has passed.
@@ -38,13 +39,22 @@ struct VisualGrain
 //
 // Threads: the audio thread is the only producer (grainCreated: no lock, no allocation; a ring of
 // 41 preallocated records). Everything else runs on a view's thread (the OpenGL render thread or
-// the message thread) under consumerLock, which the audio thread never takes. Views lock it, call
-// advanceFrame and read activeGrains, access1 and access2 while they still hold it.
+// the message thread) under a consumer lock, which the audio thread never takes. The frame is
+// reached only through calls that take that lock themselves, so no reader can forget it.
 class GrainReceiver : public QuenloftCore::GrainListener
 {
 public:
     // Milliseconds, comparable with the grains' start times. Tests inject their own clock.
     using Clock = std::function<double()>;
+
+    // The picture the views draw.
+    struct Frame
+    {
+        std::vector<float> access1, access2;  // glow of slot 1 and slot 2, numBlocks values in 0..1
+        std::vector<VisualGrain> activeGrains; // live grains, oldest first; room for maxActive
+        double lastFrameTime = 0.0;
+        bool hasLastFrame = false;
+    };
 
     static constexpr int numBlocks = 350;
     static constexpr int maxActive = 40;
@@ -63,6 +73,38 @@ public:
     // One display frame: decays the glow by the time since the previous frame, moves the live
     // grains on, adopts pending ones (stepped by their whole age) and drops the expired.
     void advanceFrame();
+    // The same, then hands the new frame to read (a callable taking const Frame&) before the lock
+    // is let go. Nothing is copied or allocated: a render thread reads it in place.
+    template <typename Reader>
+    void advanceFrame (Reader&& read)
+    {
+        const juce::ScopedLock lock (consumerLock);
+        advanceFrameLocked();
+        read (std::as_const (frame));
+    }
+
+    // Hands the frame as it stands to read (a callable taking const Frame&), under the lock.
+    template <typename Reader>
+    void readFrame (Reader&& read) const
+    {
+        const juce::ScopedLock lock (consumerLock);
+        read (frame);
+    }
+
+    // A copy of the frame, taken under the lock; it allocates, so not for a render loop.
+    Frame snapshot() const
+    {
+        const juce::ScopedLock lock (consumerLock);
+        return frame;
+    }
+
+    // Changes the frame in place under the lock (edit takes Frame&): a picture set up by hand.
+    template <typename Editor>
+    void editFrame (Editor&& edit)
+    {
+        const juce::ScopedLock lock (consumerLock);
+        edit (frame);
+    }
 
     // Forgets every live and pending grain and all glow; the frame clock keeps running.
     void clearGrains();
@@ -75,22 +117,19 @@ public:
     // Any thread: every grain the voices reported, accepted or not.
     int getGrainsReceived() const noexcept { return grainsReceived.load (std::memory_order_relaxed); }
 
+    // Window level of a grain at phase p (0..1) for a window shape 0..1.
+    static float windowValue (float p, float shape) noexcept;
+
+private:
+    void advanceFrameLocked();
+    void step (VisualGrain& grain, float frames);
     // Lights the bins a grain passed over while its progress moved from progressStart by
     // progressStep; the bins keep the larger of their value and the grain's window level.
     void solveUpBuffers (float start, float end, float progressStep, float progressStart, const VisualGrain& grain,
                          bool firstSample);
 
-    // Window level of a grain at phase p (0..1) for a window shape 0..1.
-    static float windowValue (float p, float shape) noexcept;
-
-    std::vector<float> access1, access2;  // glow of slot 1 and slot 2, numBlocks values in 0..1
-    std::vector<VisualGrain> activeGrains; // live grains, oldest first; room for maxActive
-    double lastFrameTime = 0.0;
-    bool hasLastFrame = false;
-    juce::CriticalSection consumerLock;
-
-private:
-    void step (VisualGrain& grain, float frames);
+    mutable juce::CriticalSection consumerLock;
+    Frame frame;
 
     Clock clock;
     // Ring of pending grains: AbstractFifo (n) holds n - 1 items.

@@ -1,4 +1,5 @@
 #include "platform/Approx.h"
+#include "platform/PostedValue.h"
 #include "platform/RandomSource.h"
 #include "platform/VectorOps.h"
 
@@ -6,6 +7,7 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using namespace QuenloftCore;
@@ -90,4 +92,45 @@ TEST (VectorOps, BlockOperations)
     EXPECT_EQ (a[1], 3.0f);
     VectorOps::clear (a.data(), 4);
     EXPECT_EQ (a, std::vector<float> (4, 0.0f));
+}
+
+TEST (PostedValue, HandsOverTheNewestValueOnce)
+{
+    PostedValue<float> slot { 1.0f };
+    EXPECT_FALSE (slot.take().has_value()) << "the initial value is not a post";
+
+    slot.post (0.25f);
+    slot.post (0.75f);
+    EXPECT_EQ (slot.take(), std::optional<float> (0.75f));
+    EXPECT_FALSE (slot.take().has_value());
+
+    slot.post (0.5f);
+    slot.discard();
+    EXPECT_FALSE (slot.take().has_value());
+}
+
+// A writer on another thread posts a rising count: the reader never sees a value go back, and
+// once the writer is done the last take is its last post.
+TEST (PostedValue, AReaderOnAnotherThreadSeesOnlyNewerValues)
+{
+    PostedValue<int> slot;
+    constexpr int posts = 100000;
+    std::thread writer ([&]
+                        {
+                            for (int i = 1; i <= posts; ++i)
+                                slot.post (i);
+                        });
+    int last = 0;
+    bool wentBack = false;
+    for (int i = 0; i < posts; ++i)
+        if (const auto v = slot.take())
+        {
+            wentBack = wentBack || *v < last;
+            last = *v;
+        }
+    writer.join();
+    if (const auto v = slot.take())
+        last = *v;
+    EXPECT_FALSE (wentBack);
+    EXPECT_EQ (last, posts);
 }

@@ -46,7 +46,7 @@ struct Rig
     std::vector<int> liveIds() const
     {
         std::vector<int> ids;
-        for (auto& g : r.activeGrains)
+        for (auto& g : r.snapshot().activeGrains)
             ids.push_back (g.id);
         return ids;
     }
@@ -107,8 +107,8 @@ TEST (GrainReceiver, AdoptedGrainCarriesTheReportedValues)
                    .shape = 0.4f, .weight1 = 0.7f, .weight2 = 0.3f, .level1 = 0.9f, .level2 = 0.8f });
     rig.frameAt (1000.0);
 
-    ASSERT_EQ (rig.r.activeGrains.size(), 1u);
-    const auto& g = rig.r.activeGrains[0];
+    ASSERT_EQ (rig.r.snapshot().activeGrains.size(), 1u);
+    const auto g = rig.r.snapshot().activeGrains[0];
     EXPECT_EQ (g.id, 7);
     EXPECT_FLOAT_EQ (g.x, 0.25f);
     EXPECT_FLOAT_EQ (g.x2, 0.75f);
@@ -141,12 +141,12 @@ TEST (GrainReceiver, AnEmptyOrSilentSecondSlotStandsStill)
         send (rig.r, { .x2 = 0.4f, .seconds2 = c.seconds2, .weight2 = c.weight2, .level2 = 1.0f });
         rig.frameAt (0.0);
         rig.frameAt (frame);
-        ASSERT_EQ (rig.r.activeGrains.size(), 1u) << c.what;
-        const auto& g = rig.r.activeGrains[0];
+        ASSERT_EQ (rig.r.snapshot().activeGrains.size(), 1u) << c.what;
+        const auto g = rig.r.snapshot().activeGrains[0];
         EXPECT_EQ (g.x2, 0.0f) << c.what;
         EXPECT_EQ (g.x2PerFrame, 0.0f) << c.what;
-        EXPECT_TRUE (rig.litBins (rig.r.access2).empty()) << c.what;
-        EXPECT_FALSE (rig.litBins (rig.r.access1).empty()) << c.what;
+        EXPECT_TRUE (rig.litBins (rig.r.snapshot().access2).empty()) << c.what;
+        EXPECT_FALSE (rig.litBins (rig.r.snapshot().access1).empty()) << c.what;
     }
 }
 
@@ -168,7 +168,7 @@ TEST (GrainReceiver, PendingGrainsKeepTheirOrderAndWaitForRoom)
 
     // The short grains expire in this frame, but the list was full when pending grains were due.
     rig.frameAt (25.0);
-    EXPECT_TRUE (rig.r.activeGrains.empty());
+    EXPECT_TRUE (rig.r.snapshot().activeGrains.empty());
     EXPECT_EQ (rig.r.getNumGrainsHeld(), 2);
 
     rig.frameAt (26.0);
@@ -185,7 +185,7 @@ TEST (GrainReceiver, TwoExpiriesAdmitTheTwoOldestPending)
         send (rig.r, { .id = i, .lengthMs = 1000.0f, .startMs = 25.0 });
 
     rig.frameAt (25.0); // grains 3 and 17 expire; the pending ones wait
-    EXPECT_EQ (rig.r.activeGrains.size(), 38u);
+    EXPECT_EQ (rig.r.snapshot().activeGrains.size(), 38u);
     rig.frameAt (26.0);
 
     auto expected = range (0, 39);
@@ -205,10 +205,10 @@ TEST (GrainReceiver, AGrainLeavesOnceItsProgressPassesOne)
         send (rig.r, {});
         rig.frameAt (0.0);
         rig.frameAt (100.0);
-        ASSERT_EQ (rig.r.activeGrains.size(), 1u);
-        EXPECT_EQ (rig.r.activeGrains[0].progress, 1.0f);
+        ASSERT_EQ (rig.r.snapshot().activeGrains.size(), 1u);
+        EXPECT_EQ (rig.r.snapshot().activeGrains[0].progress, 1.0f);
         rig.frameAt (100.0 + frame);
-        EXPECT_TRUE (rig.r.activeGrains.empty());
+        EXPECT_TRUE (rig.r.snapshot().activeGrains.empty());
     }
 
     struct Case
@@ -221,9 +221,9 @@ TEST (GrainReceiver, AGrainLeavesOnceItsProgressPassesOne)
         Rig rig;
         send (rig.r, {});
         rig.frameAt (0.0);
-        rig.r.activeGrains[0].progress = c.progress;
+        rig.r.editFrame ([&] (GrainReceiver::Frame& f) { f.activeGrains[0].progress = c.progress; });
         rig.frameAt (0.0); // no time has passed: nothing moves
-        EXPECT_EQ (rig.r.activeGrains.size(), c.stays ? 1u : 0u) << c.progress;
+        EXPECT_EQ (rig.r.snapshot().activeGrains.size(), c.stays ? 1u : 0u) << c.progress;
     }
 }
 
@@ -231,19 +231,22 @@ TEST (GrainReceiver, GlowDecaysWithAHalfLifeOf100Ms)
 {
     Rig rig;
     rig.now = 500.0;
-    std::fill (rig.r.access1.begin(), rig.r.access1.end(), 0.8f);
-    std::fill (rig.r.access2.begin(), rig.r.access2.end(), 0.6f);
+    rig.r.editFrame ([] (GrainReceiver::Frame& f)
+                     {
+                         std::fill (f.access1.begin(), f.access1.end(), 0.8f);
+                         std::fill (f.access2.begin(), f.access2.end(), 0.6f);
+                     });
 
     rig.r.advanceFrame(); // the first frame counts 0.00001 ms
-    EXPECT_NEAR (rig.r.access1[0], 0.8f, 1e-6f);
-    EXPECT_TRUE (rig.r.hasLastFrame);
-    EXPECT_EQ (rig.r.lastFrameTime, 500.0);
+    EXPECT_NEAR (rig.r.snapshot().access1[0], 0.8f, 1e-6f);
+    EXPECT_TRUE (rig.r.snapshot().hasLastFrame);
+    EXPECT_EQ (rig.r.snapshot().lastFrameTime, 500.0);
 
     rig.frameAt (600.0);
-    EXPECT_NEAR (rig.r.access1[17], 0.4f, 1e-6f);
-    EXPECT_NEAR (rig.r.access2[349], 0.3f, 1e-6f);
+    EXPECT_NEAR (rig.r.snapshot().access1[17], 0.4f, 1e-6f);
+    EXPECT_NEAR (rig.r.snapshot().access2[349], 0.3f, 1e-6f);
     rig.frameAt (800.0);
-    EXPECT_NEAR (rig.r.access1[0], 0.1f, 1e-6f);
+    EXPECT_NEAR (rig.r.snapshot().access1[0], 0.1f, 1e-6f);
 }
 
 TEST (GrainReceiver, LightsTheBinsAGrainPlayedOver)
@@ -269,12 +272,12 @@ TEST (GrainReceiver, LightsTheBinsAGrainPlayedOver)
         Rig rig;
         send (rig.r, c.args);
         rig.frameAt (0.0); // adopted at age 0: nothing lit yet
-        EXPECT_TRUE (rig.litBins (rig.r.access1).empty()) << c.what;
+        EXPECT_TRUE (rig.litBins (rig.r.snapshot().access1).empty()) << c.what;
         rig.frameAt (frame);
-        EXPECT_EQ (rig.litBins (rig.r.access1), c.bins) << c.what;
+        EXPECT_EQ (rig.litBins (rig.r.snapshot().access1), c.bins) << c.what;
         for (int b : c.bins)
-            EXPECT_NEAR (rig.r.access1[(size_t) b], c.value, 1e-6) << c.what << " bin " << b;
-        EXPECT_TRUE (rig.litBins (rig.r.access2).empty()) << c.what;
+            EXPECT_NEAR (rig.r.snapshot().access1[(size_t) b], c.value, 1e-6) << c.what << " bin " << b;
+        EXPECT_TRUE (rig.litBins (rig.r.snapshot().access2).empty()) << c.what;
     }
 }
 
@@ -286,10 +289,10 @@ TEST (GrainReceiver, SecondSampleGlowsWithItsOwnLevels)
     rig.frameAt (0.0);
     rig.frameAt (frame);
     // Slot 2 is twice as long: 2.9 bins a frame from bin 175.
-    EXPECT_EQ (rig.litBins (rig.r.access2), range (175, 177));
-    EXPECT_NEAR (rig.r.access2[176], (float) std::tanh (1.3 * 0.4 * 0.5), 1e-6f);
-    EXPECT_EQ (rig.litBins (rig.r.access1), range (35, 40));
-    EXPECT_NEAR (rig.r.access1[36], (float) std::tanh (1.3 * 0.5), 1e-6f);
+    EXPECT_EQ (rig.litBins (rig.r.snapshot().access2), range (175, 177));
+    EXPECT_NEAR (rig.r.snapshot().access2[176], (float) std::tanh (1.3 * 0.4 * 0.5), 1e-6f);
+    EXPECT_EQ (rig.litBins (rig.r.snapshot().access1), range (35, 40));
+    EXPECT_NEAR (rig.r.snapshot().access1[36], (float) std::tanh (1.3 * 0.5), 1e-6f);
 }
 
 TEST (GrainReceiver, WindowShapes)
@@ -321,14 +324,14 @@ TEST (GrainReceiver, AGrainStartingAfterTheFrameWaitsItsTurn)
     rig.frameAt (0.0);
     send (rig.r, { .startMs = 10.0 + 2.0 * frame });
     rig.frameAt (10.0);
-    ASSERT_EQ (rig.r.activeGrains.size(), 1u);
-    EXPECT_LT (rig.r.activeGrains[0].progress, 0.0f);
-    EXPECT_LT (rig.r.activeGrains[0].x, 0.5f);
-    EXPECT_TRUE (rig.litBins (rig.r.access1).empty());
+    ASSERT_EQ (rig.r.snapshot().activeGrains.size(), 1u);
+    EXPECT_LT (rig.r.snapshot().activeGrains[0].progress, 0.0f);
+    EXPECT_LT (rig.r.snapshot().activeGrains[0].x, 0.5f);
+    EXPECT_TRUE (rig.litBins (rig.r.snapshot().access1).empty());
 
     rig.frameAt (10.0 + 4.0 * frame);
-    EXPECT_NEAR (rig.r.activeGrains[0].progress, 2.0f / 6.0f, 1e-5f);
-    EXPECT_FALSE (rig.litBins (rig.r.access1).empty());
+    EXPECT_NEAR (rig.r.snapshot().activeGrains[0].progress, 2.0f / 6.0f, 1e-5f);
+    EXPECT_FALSE (rig.litBins (rig.r.snapshot().access1).empty());
 }
 
 TEST (GrainReceiver, LateAdoptionDropsGrainsThatHaveAlreadyEnded)
@@ -342,9 +345,9 @@ TEST (GrainReceiver, LateAdoptionDropsGrainsThatHaveAlreadyEnded)
 
     EXPECT_EQ (rig.liveIds(), (std::vector<int> { 2 }));
     // Half a second of a one-second sample, from bin 35.
-    EXPECT_EQ (rig.litBins (rig.r.access1).front(), 35);
-    EXPECT_NEAR (rig.litBins (rig.r.access1).back(), 35 + 175, 1);
-    for (float v : rig.r.access1)
+    EXPECT_EQ (rig.litBins (rig.r.snapshot().access1).front(), 35);
+    EXPECT_NEAR (rig.litBins (rig.r.snapshot().access1).back(), 35 + 175, 1);
+    for (float v : rig.r.snapshot().access1)
         EXPECT_TRUE (v >= 0.0f && v <= 1.0f);
 }
 
@@ -362,11 +365,11 @@ TEST (GrainReceiver, TwoViewsInOneFrameMoveGrainsOnce)
         twice.frameAt (f * frame);
         twice.r.advanceFrame();
     }
-    const auto& a = once.r.activeGrains.at (0);
-    const auto& b = twice.r.activeGrains.at (0);
+    const auto a = once.r.snapshot().activeGrains.at (0);
+    const auto b = twice.r.snapshot().activeGrains.at (0);
     EXPECT_EQ (a.x, b.x);
     EXPECT_EQ (a.progress, b.progress);
-    EXPECT_EQ (once.r.access1, twice.r.access1);
+    EXPECT_EQ (once.r.snapshot().access1, twice.r.snapshot().access1);
     EXPECT_EQ (a.framesToPeak - 5.0f, b.framesToPeak);
 }
 
@@ -378,16 +381,16 @@ TEST (GrainReceiver, ClearingEmptiesEverythingButKeepsTheFrameClock)
         send (rig.r, { .id = i, .startMs = frame });
     rig.frameAt (frame);
     rig.frameAt (2.0 * frame);
-    ASSERT_FALSE (rig.litBins (rig.r.access1).empty());
+    ASSERT_FALSE (rig.litBins (rig.r.snapshot().access1).empty());
     ASSERT_EQ (rig.r.getNumGrainsHeld(), 41);
 
     rig.r.clearGrains();
-    EXPECT_TRUE (rig.r.activeGrains.empty());
+    EXPECT_TRUE (rig.r.snapshot().activeGrains.empty());
     EXPECT_EQ (rig.r.getNumGrainsHeld(), 0);
     EXPECT_FALSE (rig.r.needsFrames());
-    EXPECT_TRUE (rig.litBins (rig.r.access1).empty());
-    EXPECT_EQ (rig.r.lastFrameTime, 2.0 * frame);
-    EXPECT_TRUE (rig.r.hasLastFrame);
+    EXPECT_TRUE (rig.litBins (rig.r.snapshot().access1).empty());
+    EXPECT_EQ (rig.r.snapshot().lastFrameTime, 2.0 * frame);
+    EXPECT_TRUE (rig.r.snapshot().hasLastFrame);
 
     // The ring takes grains again from where the audio thread left it.
     for (int i = 0; i < 45; ++i)
@@ -406,7 +409,7 @@ TEST (GrainReceiver, WantsFramesWhileGrainsOrGlowRemain)
     rig.frameAt (3.0 * frame);
     EXPECT_TRUE (rig.r.needsFrames()); // live
     rig.frameAt (7.0 * frame);
-    ASSERT_TRUE (rig.r.activeGrains.empty());
+    ASSERT_TRUE (rig.r.snapshot().activeGrains.empty());
     EXPECT_TRUE (rig.r.needsFrames()); // its glow still shows
 
     double t = 7.0 * frame;
@@ -455,16 +458,15 @@ TEST (GrainReceiver, ProducerAgainstSteppingAndClearingConsumers)
     {
         while (! stop.load())
         {
+            r.advanceFrame ([&] (const GrainReceiver::Frame& f)
             {
-                const juce::ScopedLock lock (r.consumerLock);
-                r.advanceFrame();
-                if (r.activeGrains.size() > (size_t) GrainReceiver::maxActive)
+                if (f.activeGrains.size() > (size_t) GrainReceiver::maxActive)
                     bad = true;
-                for (auto* buffer : { &r.access1, &r.access2 })
+                for (auto* buffer : { &f.access1, &f.access2 })
                     for (float v : *buffer)
                         if (! (v >= 0.0f && v <= 1.0f))
                             bad = true;
-            }
+            });
             std::this_thread::sleep_for (std::chrono::milliseconds (2));
         }
     });

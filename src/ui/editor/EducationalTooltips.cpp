@@ -10,7 +10,6 @@ EducationalTooltips::EducationalTooltips (SourceInfo& source, juce::AudioParamet
     if (parameter != nullptr)
     {
         enabled = static_cast<juce::AudioProcessorParameter&> (*parameter).getValue() >= 0.5f;
-        switchedOn = enabled;
         parameter->addListener (this);
     }
 
@@ -47,18 +46,18 @@ void EducationalTooltips::clear()
 
 void EducationalTooltips::parameterValueChanged (int, float newValue)
 {
-    switchedOn.store (newValue > 0.5f);
+    switchedOn.post (newValue > 0.5f);
     triggerAsyncUpdate();
 }
 
 void EducationalTooltips::handleAsyncUpdate()
 {
-    const bool on = switchedOn.load();
+    const auto on = switchedOn.take();
 
-    if (on == enabled)
+    if (! on.has_value() || *on == enabled)
         return;
 
-    enabled = on;
+    enabled = *on;
 
     // Switching on again shows nothing until the pointer reaches another client.
     if (! enabled)

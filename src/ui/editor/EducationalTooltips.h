@@ -1,11 +1,10 @@
 #pragma once
 
+#include "platform/PostedValue.h"
 #include "ui/editor/HoverFollower.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <atomic>
 
 class SourceInfo;
 
@@ -47,7 +46,7 @@ private:
     void clear();
 
     // The switch's latest state, written on whichever thread moves it.
-    std::atomic<bool> switchedOn { true };
+    QuenloftCore::PostedValue<bool> switchedOn;
 
     JUCE_DECLARE_NON_COPYABLE (EducationalTooltips)
 };

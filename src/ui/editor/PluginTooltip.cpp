@@ -1,8 +1,7 @@
 #include "ui/editor/PluginTooltip.h"
 
 #include "ui/editor/TooltipClients.h"
-
-#include <BinaryData.h>
+#include "ui/theme/InterfaceTypeface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -27,8 +26,7 @@ int openSampleBrowserShift (int x)
 } // namespace
 
 PluginTooltip::PluginTooltip()
-    : typeface (juce::Typeface::createSystemTypefaceFor (BinaryData::InterRegular_otf,
-                                                          (size_t) BinaryData::InterRegular_otfSize)),
+    : typeface (interfaceTypeface()),
       font (typeface)
 {
     // The box never takes the pointer itself, so it cannot hide the client it describes.

@@ -31,34 +31,30 @@ void VisualizedParameterConnection::parameterValueChanged (int, float value)
 
 void VisualizedParameterConnection::notifySlider (float value)
 {
-    pendingSliderValue.store (value);
-    sliderPending.store (true);
+    pendingSliderValue.post (value);
     triggerAsyncUpdate();
 }
 
 void VisualizedParameterConnection::notifyVisualizer (float value)
 {
-    pendingVisualizerValue.store (value);
-    visualizerPending.store (true);
+    pendingVisualizerValue.post (value);
     triggerAsyncUpdate();
 }
 
 void VisualizedParameterConnection::handleAsyncUpdate()
 {
-    if (sliderPending.exchange (false))
+    if (const auto value = pendingSliderValue.take())
     {
-        const auto value = pendingSliderValue.load();
         if (auto* s = sliderRef.getComponent())
         {
-            s->setValue (value, juce::dontSendNotification);
+            s->setValue (*value, juce::dontSendNotification);
             s->repaint();
         }
     }
-    if (visualizerPending.exchange (false))
+    if (const auto value = pendingVisualizerValue.take())
     {
-        const auto value = pendingVisualizerValue.load();
         if (auto* v = visualizationRef.getComponent())
-            (axis != 0 ? v->y : v->x) = value;
+            (axis != 0 ? v->y : v->x) = *value;
     }
 }
 

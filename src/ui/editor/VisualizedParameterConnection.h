@@ -1,11 +1,10 @@
 #pragma once
 
+#include "platform/PostedValue.h"
 #include "ui/fx/REffectVisualization.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <atomic>
 
 // Keeps a float parameter, the slider that edits it and one axis of an effect display in step:
 // a change on any of the three reaches the other two, value unchanged (all lie on 0..1).
@@ -52,10 +51,7 @@ private:
     juce::Component::SafePointer<juce::Slider> sliderRef;
     juce::Component::SafePointer<REffectVisualization> visualizationRef;
 
-    std::atomic<float> pendingSliderValue { 0.0f };
-    std::atomic<float> pendingVisualizerValue { 0.0f };
-    std::atomic<bool> sliderPending { false };
-    std::atomic<bool> visualizerPending { false };
+    QuenloftCore::PostedValue<float> pendingSliderValue, pendingVisualizerValue;
 
     JUCE_DECLARE_NON_COPYABLE (VisualizedParameterConnection)
 };

@@ -257,17 +257,16 @@ void FXEditorInstance::parameterValueChanged (int parameterIndex, float newValue
 
 void FXEditorInstance::post (int slot, float value)
 {
-    postedValue[slot].store (value);
-    posted[slot].store (true);
+    postedValue[slot].post (value);
     triggerAsyncUpdate();
 }
 
 void FXEditorInstance::handleAsyncUpdate()
 {
-    if (posted[0].exchange (false))
-        applyOnOff (postedValue[0].load());
-    if (posted[1].exchange (false))
-        applyRule (postedValue[1].load());
+    if (const auto onOff = postedValue[0].take())
+        applyOnOff (*onOff);
+    if (const auto rule = postedValue[1].take())
+        applyRule (*rule);
 }
 
 void FXEditorInstance::applyOnOff (float value)

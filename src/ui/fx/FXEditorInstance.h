@@ -1,6 +1,7 @@
 #pragma once
 
 #include "fx/FXModelInstance.h"
+#include "platform/PostedValue.h"
 #include "ui/editor/HoverOverButton.h"
 #include "ui/lookandfeel/DropdownLAF.h"
 #include "ui/widgets/DragAndDropManager.h"
@@ -13,7 +14,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <memory>
 
 class Parameters;
@@ -113,9 +113,8 @@ private:
     // The parameter whose value the type or sync rule reads; null for effects without a rule.
     juce::AudioProcessorParameter* ruleParameter = nullptr;
     bool effectOn = true;
-    // Slot 0 the on/off parameter, slot 1 the rule's; the flag is set after the value.
-    std::atomic<float> postedValue[2] { { 0.0f }, { 0.0f } };
-    std::atomic<bool> posted[2] { { false }, { false } };
+    // Slot 0 the on/off parameter, slot 1 the rule's.
+    QuenloftCore::PostedValue<float> postedValue[2];
 
     JUCE_DECLARE_NON_COPYABLE (FXEditorInstance)
 };

@@ -36,16 +36,16 @@ void MainFXView::resized()
 
 void MainFXView::parameterValueChanged (int parameterIndex, float newValue)
 {
-    postedValue.store (newValue);
-    postedIndex.store (parameterIndex);
+    if (chainSwitch == nullptr || parameterIndex != chainSwitch->getParameterIndex())
+        return;
+    postedChainSwitch.post (newValue);
     triggerAsyncUpdate();
 }
 
 void MainFXView::handleAsyncUpdate()
 {
-    const auto index = postedIndex.load();
-    if (chainSwitch != nullptr && index == chainSwitch->getParameterIndex())
-        cover.setVisible (postedValue.load() < 0.5f);
+    if (const auto value = postedChainSwitch.take())
+        cover.setVisible (*value < 0.5f);
 }
 
 void MainFXView::dragOperationEnded (const juce::DragAndDropTarget::SourceDetails& details)

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "platform/PostedValue.h"
 #include "ui/fx/ConstrainedDragAndDropContainer.h"
 #include "ui/fx/FXEditorHolder.h"
 #include "ui/fx/FXToggleHolder.h"
-
-#include <atomic>
 
 // The FX page: the six effect panels side by side in chain order, the tile row that reorders
 // them by dragging, and a cover that takes every click while the whole chain is switched off.
@@ -33,9 +32,8 @@ public:
 private:
     void handleAsyncUpdate() override;
 
-    // The latest notice; the flag is set after both values.
-    std::atomic<int> postedIndex { -1 };
-    std::atomic<float> postedValue { 1.0f };
+    // The chain switch's latest value.
+    QuenloftCore::PostedValue<float> postedChainSwitch;
 
     JUCE_DECLARE_NON_COPYABLE (MainFXView)
 };

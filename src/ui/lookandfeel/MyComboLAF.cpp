@@ -1,9 +1,9 @@
 #include "ui/lookandfeel/MyComboLAF.h"
 
-#include <BinaryData.h>
+#include "ui/theme/InterfaceTypeface.h"
 
 MyComboLAF::MyComboLAF (SourceInfo& source)
-    : typeface (juce::Typeface::createSystemTypefaceFor (BinaryData::InterRegular_otf, (size_t) BinaryData::InterRegular_otfSize)),
+    : typeface (interfaceTypeface()),
       font (typeface),
       sourceInfo (source)
 {

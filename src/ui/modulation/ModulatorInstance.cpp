@@ -1,5 +1,7 @@
 #include "ui/modulation/ModulatorInstance.h"
 
+#include "ui/theme/InterfaceTypeface.h"
+
 #include <BinaryData.h>
 
 #include <algorithm>
@@ -7,7 +9,7 @@
 DropdownButton::DropdownButton (SourceInfo& source, juce::String textToShow)
     : sourceInfo (source),
       text (std::move (textToShow)),
-      typeface (juce::Typeface::createSystemTypefaceFor (BinaryData::InterRegular_otf, (size_t) BinaryData::InterRegular_otfSize)),
+      typeface (interfaceTypeface()),
       font (juce::Font (typeface).withHeight (8.0f))
 {
 }

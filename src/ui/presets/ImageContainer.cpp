@@ -1,13 +1,12 @@
 #include "ui/presets/ImageContainer.h"
 
 #include "library/ImageReader.h"
+#include "ui/theme/InterfaceTypeface.h"
 #include "ui/theme/ThemeColours.h"
 #include "ui/widgets/SourceInfo.h"
 
-#include <BinaryData.h>
-
 ImageContainer::ImageContainer (SourceInfo& source)
-    : typeface (juce::Typeface::createSystemTypefaceFor (BinaryData::InterRegular_otf, (size_t) BinaryData::InterRegular_otfSize)),
+    : typeface (interfaceTypeface()),
       uploadReplaceButton (source), sourceInfo (source)
 {
     addAndMakeVisible (uploadReplaceButton);

@@ -3,6 +3,7 @@
 #include "library/PackFiles.h"
 #include "ui/presets/PresetArtwork.h"
 #include "ui/presets/PresetDialogFrame.h"
+#include "ui/theme/InterfaceTypeface.h"
 #include "ui/theme/ThemeColours.h"
 #include "ui/widgets/SourceInfo.h"
 
@@ -41,7 +42,7 @@ void PackDialog::AllFactoryWarningComponent::paint (juce::Graphics& g)
 //==============================================================================
 PackDialog::PackDialog (SourceInfo& source, PresetBrowserModel& browserModel)
     : cancelButton (source), confirmButton (source), model (browserModel), sourceInfo (source),
-      textEditorLookAndFeel (source), typeface (juce::Typeface::createSystemTypefaceFor (BinaryData::InterRegular_otf, (size_t) BinaryData::InterRegular_otfSize)),
+      textEditorLookAndFeel (source), typeface (interfaceTypeface()),
       font (juce::Font (typeface).withHeight (18.0f)), backButton (source), imageContainer (source)
 {
     addAndMakeVisible (confirmButton);

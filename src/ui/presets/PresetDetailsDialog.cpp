@@ -1,6 +1,6 @@
 #include "ui/presets/PresetDetailsDialog.h"
 
-#include "BinaryData.h"
+#include "ui/theme/InterfaceTypeface.h"
 #include "ui/widgets/SourceInfo.h"
 
 #include <algorithm>
@@ -18,7 +18,7 @@ PresetDetailsDialog::PresetDetailsDialog (SourceInfo& source, PresetBrowserModel
     : model (presetModel),
       sourceInfo (source),
       textEditorLookAndFeel (source),
-      typeface (juce::Typeface::createSystemTypefaceFor (BinaryData::InterRegular_otf, (size_t) BinaryData::InterRegular_otfSize)),
+      typeface (interfaceTypeface()),
       font (juce::Font (typeface).withHeight (18.0f)),
       cancelButton (source),
       saveButton (source),

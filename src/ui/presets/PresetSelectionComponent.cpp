@@ -4,17 +4,16 @@
 #include "library/PresetMetadata.h"
 #include "library/PresetWrites.h"
 #include "ui/presets/PresetArtwork.h"
+#include "ui/theme/InterfaceTypeface.h"
 #include "ui/theme/ThemeColours.h"
 #include "ui/widgets/SourceInfo.h"
-
-#include <BinaryData.h>
 
 #include <cmath>
 
 //==============================================================================
 DescriptionComponent::DescriptionComponent (SourceInfo& source)
     : sourceInfo (&source), scrollbarLookAndFeel (source),
-      typeface (juce::Typeface::createSystemTypefaceFor (BinaryData::InterRegular_otf, (size_t) BinaryData::InterRegular_otfSize)),
+      typeface (interfaceTypeface()),
       font (juce::Font (typeface).withHeight (16.0f))
 {
     scrollbarLookAndFeel.showThumb = true;

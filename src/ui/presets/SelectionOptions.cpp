@@ -1,15 +1,14 @@
 #include "ui/presets/SelectionOptions.h"
 
+#include "ui/theme/InterfaceTypeface.h"
 #include "ui/theme/ThemeColours.h"
 #include "ui/widgets/SourceInfo.h"
-
-#include <BinaryData.h>
 
 #include <cmath>
 
 SelectionOption::SelectionOption (SourceInfo& source, juce::String chipName, SelectionOptions& ownerSet)
     : sourceInfo (source), name (std::move (chipName)), owner (ownerSet),
-      typeface (juce::Typeface::createSystemTypefaceFor (BinaryData::InterRegular_otf, (size_t) BinaryData::InterRegular_otfSize)),
+      typeface (interfaceTypeface()),
       font (juce::Font (typeface).withHeight (18.0f))
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);

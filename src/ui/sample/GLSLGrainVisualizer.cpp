@@ -47,12 +47,12 @@ void declareAttributes()
 } // namespace
 
 //==============================================================================
-GLSLGrainVisualizer::HotGLSL::HotGLSL (juce::String vertex, juce::String fragment)
+GLSLGrainVisualizer::ShaderProgram::ShaderProgram (juce::String vertex, juce::String fragment)
     : vertexSource (std::move (vertex)), fragmentSource (std::move (fragment))
 {
 }
 
-bool GLSLGrainVisualizer::HotGLSL::callInRenderLoop (juce::OpenGLContext& glContext)
+bool GLSLGrainVisualizer::ShaderProgram::callInRenderLoop (juce::OpenGLContext& glContext)
 {
     if (needsBuild)
     {
@@ -77,7 +77,7 @@ bool GLSLGrainVisualizer::HotGLSL::callInRenderLoop (juce::OpenGLContext& glCont
     return true;
 }
 
-void GLSLGrainVisualizer::HotGLSL::release()
+void GLSLGrainVisualizer::ShaderProgram::release()
 {
     if (program != nullptr)
         program->release();
@@ -90,7 +90,7 @@ GLSLGrainVisualizer::GLSLGrainVisualizer (juce::OpenGLContext& c, QuenloftCore::
                                           SourceInfo& s, GrainReceiver& r)
     : context (c), position1 (p1), position2 (p2), sourceInfo (s), receiver (r),
       colours (readColours()),
-      hotGLSL (embeddedText (BinaryData::GrainVertex_glsl, BinaryData::GrainVertex_glslSize),
+      shaderProgram (embeddedText (BinaryData::GrainVertex_glsl, BinaryData::GrainVertex_glslSize),
                embeddedText (BinaryData::GrainFragment_glsl, BinaryData::GrainFragment_glslSize))
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
@@ -240,7 +240,7 @@ void GLSLGrainVisualizer::newOpenGLContextCreated()
     glBufferData (GL_ELEMENT_ARRAY_BUFFER, (GLsizeiptr) (indices.size() * sizeof (unsigned int)), indices.data(),
                   GL_STATIC_DRAW);
 
-    programLinked.store (hotGLSL.callInRenderLoop (context));
+    programLinked.store (shaderProgram.callInRenderLoop (context));
     declareAttributes();
 
     glGenTextures (numTextures, textures.data());
@@ -264,7 +264,7 @@ void GLSLGrainVisualizer::openGLContextClosing()
     glDeleteTextures (numTextures, textures.data());
     vertexArray = vertexBuffer = indexBuffer = 0;
     textures.fill (0);
-    hotGLSL.release();
+    shaderProgram.release();
     programLinked.store (false);
 }
 
@@ -272,7 +272,7 @@ void GLSLGrainVisualizer::renderOpenGL()
 {
     if (! (ready.load() && displayAllowed.load()) || viewport.getWidth() <= 0 || viewport.getHeight() <= 0)
         return;
-    if (! hotGLSL.callInRenderLoop (context))
+    if (! shaderProgram.callInRenderLoop (context))
         return;
 
     glViewport (viewport.getX(), viewport.getY(), viewport.getWidth(), viewport.getHeight());
@@ -290,10 +290,9 @@ void GLSLGrainVisualizer::renderOpenGL()
     glClearColor (frameColours.clear[0], frameColours.clear[1], frameColours.clear[2], 13.0f / 255.0f);
     glClear (GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
+    receiver.advanceFrame ([this] (const GrainReceiver::Frame& frame)
     {
-        const juce::ScopedLock lock (receiver.consumerLock);
-        receiver.advanceFrame();
-        const auto& live = receiver.activeGrains;
+        const auto& live = frame.activeGrains;
         for (size_t i = 0; i < (size_t) numGrainTexels; ++i)
         {
             if (i < live.size())
@@ -308,15 +307,15 @@ void GLSLGrainVisualizer::renderOpenGL()
                 grainXs[i] = grainSmallYs[i] = grainBigYs[i] = grainTransparencies[i] = -1.0f;
             }
         }
-        std::copy_n (receiver.access1.begin(), numBlocks, accessCopy1.begin());
-        std::copy_n (receiver.access2.begin(), numBlocks, accessCopy2.begin());
-    }
+        std::copy_n (frame.access1.begin(), numBlocks, accessCopy1.begin());
+        std::copy_n (frame.access2.begin(), numBlocks, accessCopy2.begin());
+    });
 
     time += 1.0f / 60.0f;
     blendLeft = blendDecay * (blendLeft + std::max (1.0f - blendTarget, 0.0f));
     blendRight = blendDecay * (blendRight + std::max (blendTarget - 1.0f, 0.0f));
 
-    auto& program = *hotGLSL.program;
+    auto& program = *shaderProgram.program;
     auto setColour = [&program] (const char* name, const std::array<float, 3>& c)
     { program.setUniform (name, c[0], c[1], c[2]); };
 

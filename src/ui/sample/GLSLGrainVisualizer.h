@@ -39,10 +39,10 @@ public:
     };
 
     // The shader program, built on the render thread from the embedded sources.
-    class HotGLSL
+    class ShaderProgram
     {
     public:
-        HotGLSL (juce::String vertex, juce::String fragment);
+        ShaderProgram (juce::String vertex, juce::String fragment);
 
         // Builds the program when asked to (after a context change) and makes it current.
         // Returns false, with the compiler's log written once, while the program is not linked.
@@ -165,7 +165,7 @@ private:
 
 public:
     // Built from the embedded sources; render thread once the view exists.
-    HotGLSL hotGLSL;
+    ShaderProgram shaderProgram;
 
 private:
     Colours readColours() const;

@@ -55,24 +55,30 @@ void GrainVisualizer::paint (juce::Graphics& g)
         colour = sourceInfo.colour (5);
     }
 
-    const juce::ScopedLock lock (receiver.consumerLock);
-    if (! flipped)
-        receiver.advanceFrame();
-
-    if (receiver.activeGrains.empty())
+    const auto draw = [&] (const GrainReceiver::Frame& frame)
     {
-        idle = true;
-        return;
-    }
+        if (frame.activeGrains.empty())
+        {
+            idle = true;
+            return;
+        }
 
-    const auto half = (float) (markerSize / 2);
-    const auto big = (float) (markerSize - 1);
-    for (const auto& grain : receiver.activeGrains)
-    {
-        const float gx = (flipped ? grain.x2 : grain.x) * w;
-        g.setColour (colour.withAlpha (markerAlpha (grain.transparency, grain.gain)));
-        g.fillRoundedRectangle (gx - half, grain.bigY * h - half, big, big, 1.0f);
-        g.fillRect (gx - 0.1f, std::min (grain.bigY, grain.smallY) * h, 2.0f, std::abs (grain.smallY - grain.bigY) * h);
-        g.fillRoundedRectangle (gx - 3.0f, grain.smallY * h - 3.0f, 6.0f, 6.0f, 1.0f);
-    }
+        const auto half = (float) (markerSize / 2);
+        const auto big = (float) (markerSize - 1);
+        for (const auto& grain : frame.activeGrains)
+        {
+            const float gx = (flipped ? grain.x2 : grain.x) * w;
+            g.setColour (colour.withAlpha (markerAlpha (grain.transparency, grain.gain)));
+            g.fillRoundedRectangle (gx - half, grain.bigY * h - half, big, big, 1.0f);
+            g.fillRect (gx - 0.1f, std::min (grain.bigY, grain.smallY) * h, 2.0f,
+                        std::abs (grain.smallY - grain.bigY) * h);
+            g.fillRoundedRectangle (gx - 3.0f, grain.smallY * h - 3.0f, 6.0f, 6.0f, 1.0f);
+        }
+    };
+
+    // The mirrored view of slot 2 draws the frame the first view stepped.
+    if (flipped)
+        receiver.readFrame (draw);
+    else
+        receiver.advanceFrame (draw);
 }

@@ -71,14 +71,15 @@ void QuantizedComboAttachment::comboBoxChanged (juce::ComboBox* changed)
 
 void QuantizedComboAttachment::parameterValueChanged (int, float newValue)
 {
-    pendingIndex.store (indexForValue (newValue, choices.size(), showsWholePart), std::memory_order_relaxed);
+    pendingIndex.post (indexForValue (newValue, choices.size(), showsWholePart));
     triggerAsyncUpdate();
 }
 
 void QuantizedComboAttachment::handleAsyncUpdate()
 {
-    if (auto* target = safeBox.getComponent())
-        target->setSelectedId (pendingIndex.load (std::memory_order_relaxed) + 1, juce::dontSendNotification);
+    if (const auto index = pendingIndex.take())
+        if (auto* target = safeBox.getComponent())
+            target->setSelectedId (*index + 1, juce::dontSendNotification);
 }
 
 HandCursorComboBox::HandCursorComboBox (const juce::String& name) : juce::ComboBox (name) {}

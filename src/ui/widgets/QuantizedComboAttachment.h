@@ -1,12 +1,11 @@
 #pragma once
 
+#include "platform/PostedValue.h"
 #include "ui/lookandfeel/MyComboLAF.h"
 #include "ui/widgets/SourceInfo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
-
-#include <atomic>
 
 // Binds a parameter to a combo box of n named choices: choice i stands for the value i / (n - 1).
 // A choice is written at once inside a change gesture; every parameter change comes back to the
@@ -49,7 +48,7 @@ private:
     juce::Component::SafePointer<juce::ComboBox> safeBox;
     juce::StringArray choices;
     MyComboLAF lookAndFeel;
-    std::atomic<int> pendingIndex { 0 };
+    QuenloftCore::PostedValue<int> pendingIndex;
 
     JUCE_DECLARE_NON_COPYABLE (QuantizedComboAttachment)
 };

@@ -258,7 +258,7 @@ void RBigKnob::setGlobalAplha()
 {
     if (! onMessageThread())
     {
-        alphaPending.store (true);
+        pendingAlpha.post (true);
         triggerAsyncUpdate();
         return;
     }
@@ -278,8 +278,7 @@ void RBigKnob::parameterValueChanged (int parameterIndex, float value)
     if (switchParameter == nullptr || parameterIndex != switchParameter->getParameterIndex())
         return;
     // Always handed over, even on the message thread: the host may be inside its own call chain.
-    pendingSwitchValue.store (value);
-    switchPending.store (true);
+    pendingSwitchValue.post (value);
     triggerAsyncUpdate();
 }
 
@@ -287,13 +286,12 @@ void RBigKnob::setNewScalingOptionInfo (float interval, bool bipolar)
 {
     if (! onMessageThread())
     {
-        pendingScaling.store (packScaling (interval, bipolar));
-        scalingPending.store (true);
+        pendingScaling.post (packScaling (interval, bipolar));
         triggerAsyncUpdate();
         return;
     }
     // This call is newer than anything still waiting from another thread.
-    scalingPending.store (false);
+    pendingScaling.discard();
     applyScalingOption (interval, bipolar);
 }
 
@@ -306,21 +304,21 @@ void RBigKnob::applyScalingOption (float interval, bool bipolar)
 
 void RBigKnob::handleAsyncUpdate()
 {
-    if (scalingPending.exchange (false))
+    if (const auto scaling = pendingScaling.take())
     {
-        const auto [interval, bipolar] = unpackScaling (pendingScaling.load());
+        const auto [interval, bipolar] = unpackScaling (*scaling);
         applyScalingOption (interval, bipolar);
     }
 
-    const auto switchChanged = switchPending.exchange (false);
-    const auto alphaAsked = alphaPending.exchange (false);
+    const auto switchValue = pendingSwitchValue.take();
+    const auto alphaAsked = pendingAlpha.take().has_value();
 
-    if (switchChanged)
+    if (switchValue.has_value())
     {
         // On from the middle up, as the switch's effect reads it; not a number counts as on.
-        switchOn = ! (pendingSwitchValue.load() < 0.5f);
+        switchOn = ! (*switchValue < 0.5f);
         repaint();
     }
-    if (switchChanged || alphaAsked)
+    if (switchValue.has_value() || alphaAsked)
         applyGlobalAlpha();
 }

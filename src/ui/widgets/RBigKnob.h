@@ -3,6 +3,7 @@
 #include "params/MPF.h"
 #include "params/ModMatrix.h"
 #include "params/Parameters.h"
+#include "platform/PostedValue.h"
 #include "ui/modulation/ModulatorOptions.h"
 #include "ui/widgets/DecorativeWidgets.h"
 #include "ui/widgets/DragAndDropManager.h"
@@ -20,7 +21,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -173,12 +173,11 @@ private:
     float scaledValue() const;
 
     // Latest values from other threads, applied together by handleAsyncUpdate.
-    std::atomic<bool> switchPending { false };
-    std::atomic<float> pendingSwitchValue { 1.0f };
-    std::atomic<bool> alphaPending { false };
-    std::atomic<bool> scalingPending { false };
+    QuenloftCore::PostedValue<float> pendingSwitchValue { 1.0f };
+    // Carries no value: only that the alpha is to be worked out again.
+    QuenloftCore::PostedValue<bool> pendingAlpha;
     // The interval's bits in the low word, the bipolar flag above: one store, never half of two calls.
-    std::atomic<std::uint64_t> pendingScaling { 0 };
+    QuenloftCore::PostedValue<std::uint64_t> pendingScaling;
 
     PaletteListenerRegistration paletteRegistration { sourceInfo, this };
 

@@ -1,6 +1,6 @@
 #include "ui/widgets/SourceInfo.h"
 
-#include <BinaryData.h>
+#include "ui/theme/InterfaceTypeface.h"
 
 #include <algorithm>
 #include <cmath>
@@ -70,7 +70,7 @@ SourceInfo::SourceInfo (juce::AudioParameterChoice* palettePickerToFollow, std::
     // The weak-reference master is made here, on the message thread, not lazily by the first post.
     masterReference.getSharedPointer (this);
 
-    typeface = juce::Typeface::createSystemTypefaceFor (BinaryData::InterRegular_otf, (size_t) BinaryData::InterRegular_otfSize);
+    typeface = interfaceTypeface();
     font = juce::Font (typeface);
 
     palettePicker->addListener (this);

@@ -55,25 +55,19 @@ void RToggle::paint (juce::Graphics& g)
 void RToggle::parameterValueChanged (int parameterIndex, float newValue)
 {
     if (parameterIndex == parameter->getParameterIndex())
-    {
-        postedValue.store (newValue, std::memory_order_relaxed);
-        valuePosted.store (true, std::memory_order_release);
-    }
+        postedValue.post (newValue);
     else if (masterParameter != nullptr && parameterIndex == masterParameter->getParameterIndex())
-    {
-        postedMasterValue.store (newValue, std::memory_order_relaxed);
-        masterValuePosted.store (true, std::memory_order_release);
-    }
+        postedMasterValue.post (newValue);
 
     triggerAsyncUpdate();
 }
 
 void RToggle::handleAsyncUpdate()
 {
-    if (valuePosted.exchange (false, std::memory_order_acquire))
-        isOn = postedValue.load (std::memory_order_relaxed) != 0.0f;
-    if (masterValuePosted.exchange (false, std::memory_order_acquire))
-        masterOn = postedMasterValue.load (std::memory_order_relaxed) != 0.0f;
+    if (const auto value = postedValue.take())
+        isOn = *value != 0.0f;
+    if (const auto value = postedMasterValue.take())
+        masterOn = *value != 0.0f;
     repaint();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/PostedValue.h"
 #include "ui/editor/TooltipClients.h"
 #include "ui/widgets/SourceInfo.h"
 #include "ui/widgets/TextFitting.h"
@@ -7,7 +8,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -47,9 +47,8 @@ public:
 private:
     void handleAsyncUpdate() override;
 
-    // Written on whichever thread moves a parameter; the flag is set after the value.
-    std::atomic<float> postedValue { 0.0f }, postedMasterValue { 0.0f };
-    std::atomic<bool> valuePosted { false }, masterValuePosted { false };
+    // Written on whichever thread moves a parameter.
+    QuenloftCore::PostedValue<float> postedValue, postedMasterValue;
 
     JUCE_DECLARE_NON_COPYABLE (RToggle)
 };

@@ -315,7 +315,7 @@ TEST (GLSLGrainVisualizerDisplayTest, LinksTheProgramAndDrawsBorderAndPositionLi
     ASSERT_TRUE (rig.waitForContext());
     ASSERT_TRUE (rig.host.drawFrames (2));
 
-    EXPECT_TRUE (rig.view.programLinked.load()) << rig.view.hotGLSL.lastError;
+    EXPECT_TRUE (rig.view.programLinked.load()) << rig.view.shaderProgram.lastError;
     EXPECT_EQ (rig.host.creationError.load(), (GLenum) GL_NO_ERROR);
     EXPECT_EQ (rig.host.renderError.load(), (GLenum) GL_NO_ERROR);
 
@@ -371,12 +371,12 @@ TEST (GLSLGrainVisualizerDisplayTest, PixelsMatchAReferenceOfThePicture)
     rig.attach();
     ASSERT_TRUE (rig.waitForContext());
     ASSERT_TRUE (rig.host.drawFrames());
-    {
-        // The clock stands still, so the next frame keeps this glow as it is.
-        const juce::ScopedLock lock (rig.receiver.consumerLock);
-        std::copy (ref.access1.begin(), ref.access1.end(), rig.receiver.access1.begin());
-        std::copy (ref.access2.begin(), ref.access2.end(), rig.receiver.access2.begin());
-    }
+    // The clock stands still, so the next frame keeps this glow as it is.
+    rig.receiver.editFrame ([&] (GrainReceiver::Frame& f)
+                            {
+                                std::copy (ref.access1.begin(), ref.access1.end(), f.access1.begin());
+                                std::copy (ref.access2.begin(), ref.access2.end(), f.access2.begin());
+                            });
     ASSERT_TRUE (rig.host.drawFrames());
     const auto frame = rig.host.lastFrame();
     saveSnapshot (frame, "GLSLGrainVisualizer_reference");
@@ -443,10 +443,11 @@ TEST (GLSLGrainVisualizerDisplayTest, UploadsTheOldestTwentyGrainsAndGlowsWhereT
     rig.now += 2000.0 / 60.0;
     ASSERT_TRUE (rig.host.drawFrames());
 
-    ASSERT_EQ (rig.receiver.activeGrains.size(), 25u);
+    const auto live = rig.receiver.snapshot().activeGrains;
+    ASSERT_EQ (live.size(), 25u);
     for (size_t i = 0; i < 20; ++i)
     {
-        const auto& g = rig.receiver.activeGrains[i];
+        const auto& g = live[i];
         EXPECT_EQ (g.id, (int) i);
         EXPECT_EQ (rig.view.grainXs[i], g.x);
         EXPECT_EQ (rig.view.grainBigYs[i], g.bigY - g.smallY);
@@ -484,7 +485,7 @@ TEST (GLSLGrainVisualizerDisplayTest, DrawsOnlyWithObjectsPermissionAndAnArea)
     rig.attach();
     ASSERT_TRUE (rig.waitForContext());
     ASSERT_TRUE (rig.host.drawFrames());
-    const double stepped = rig.receiver.lastFrameTime;
+    const double stepped = rig.receiver.snapshot().lastFrameTime;
 
     // Held back (a dialog or the off overlay): frames come, the view neither draws nor steps.
     rig.view.displayAllowed = false;
@@ -493,7 +494,7 @@ TEST (GLSLGrainVisualizerDisplayTest, DrawsOnlyWithObjectsPermissionAndAnArea)
     const int renders = rig.host.renders.load();
     ASSERT_TRUE (runMessageLoopUntil ([&] { rig.host.context.triggerRepaint(); return rig.host.renders.load() > renders + 2; }, 5000));
     EXPECT_EQ (rig.view.framesDrawn.load(), drawn);
-    EXPECT_EQ (rig.receiver.lastFrameTime, stepped);
+    EXPECT_EQ (rig.receiver.snapshot().lastFrameTime, stepped);
 
     // No area: the same.
     rig.view.displayAllowed = true;
@@ -501,11 +502,11 @@ TEST (GLSLGrainVisualizerDisplayTest, DrawsOnlyWithObjectsPermissionAndAnArea)
     const int renders2 = rig.host.renders.load();
     ASSERT_TRUE (runMessageLoopUntil ([&] { rig.host.context.triggerRepaint(); return rig.host.renders.load() > renders2 + 2; }, 5000));
     EXPECT_EQ (rig.view.framesDrawn.load(), drawn);
-    EXPECT_EQ (rig.receiver.lastFrameTime, stepped);
+    EXPECT_EQ (rig.receiver.snapshot().lastFrameTime, stepped);
 
     rig.host.zeroViewport = false;
     ASSERT_TRUE (rig.host.drawFrames());
-    EXPECT_EQ (rig.receiver.lastFrameTime, rig.now);
+    EXPECT_EQ (rig.receiver.snapshot().lastFrameTime, rig.now);
 }
 
 TEST (GLSLGrainVisualizerDisplayTest, DetachAndAttachBuildEverythingAgain)
@@ -584,7 +585,7 @@ TEST (GLSLGrainVisualizerDisplayTest, AProgramThatDoesNotLinkIsLoggedAndDrawsNot
     juce::Logger::setCurrentLogger (&logger);
 
     Rig rig;
-    rig.view.hotGLSL.fragmentSource = "#version 330 core\nout vec4 finalColor;\nvoid main() { finalColor = undefinedThing; }\n";
+    rig.view.shaderProgram.fragmentSource = "#version 330 core\nout vec4 finalColor;\nvoid main() { finalColor = undefinedThing; }\n";
     rig.attach();
     ASSERT_TRUE (rig.waitForContext());
     const int renders = rig.host.renders.load();
@@ -593,8 +594,8 @@ TEST (GLSLGrainVisualizerDisplayTest, AProgramThatDoesNotLinkIsLoggedAndDrawsNot
     juce::Logger::setCurrentLogger (nullptr);
     EXPECT_FALSE (rig.view.programLinked.load());
     EXPECT_EQ (rig.view.framesDrawn.load(), 0);
-    EXPECT_FALSE (rig.receiver.hasLastFrame);
-    EXPECT_TRUE (rig.view.hotGLSL.lastError.isNotEmpty());
+    EXPECT_FALSE (rig.receiver.snapshot().hasLastFrame);
+    EXPECT_TRUE (rig.view.shaderProgram.lastError.isNotEmpty());
     int reports = 0;
     for (const auto& m : logger.all())
         reports += m.contains ("shader program did not build") ? 1 : 0;

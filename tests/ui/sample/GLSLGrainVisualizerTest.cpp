@@ -84,7 +84,7 @@ TEST (GLSLGrainVisualizer, ExplainsItselfAndWaitsForAContext)
     // Without GL objects a frame does nothing, the collector included.
     rig.view.viewport = { 0, 0, 200, 100 };
     rig.view.renderOpenGL();
-    EXPECT_FALSE (rig.receiver.hasLastFrame);
+    EXPECT_FALSE (rig.receiver.snapshot().hasLastFrame);
     EXPECT_EQ (rig.view.framesDrawn.load(), 0);
 }
 

@@ -68,8 +68,8 @@ TEST (GrainVisualizer, DrawsMarkersAtTheGrainsLevelsAndMirrorsSlotTwo)
 
     // Levels 0.8 after and 0.5 before the compressor: bigY 0.2, smallY 0.5. Slot 1 at 0.25, slot 2 at 0.75.
     rig.addGrain (0.25f, 0.75f, 0.5f, 0.8f);
-    auto& grain = [&]() -> VisualGrain& { rig.receiver.advanceFrame(); return rig.receiver.activeGrains.at (0); }();
-    grain.transparency = 2.0f; // full envelope: alpha 83
+    rig.receiver.advanceFrame();
+    rig.receiver.editFrame ([] (GrainReceiver::Frame& f) { f.activeGrains.at (0).transparency = 2.0f; }); // full envelope: alpha 83
 
     const auto one = renderComponent (first);
     const auto two = renderComponent (second);
@@ -102,10 +102,10 @@ TEST (GrainVisualizer, OnlyTheFirstViewStepsTheCollector)
 
     rig.now = 100.0;
     renderComponent (second);
-    EXPECT_FALSE (rig.receiver.hasLastFrame);
+    EXPECT_FALSE (rig.receiver.snapshot().hasLastFrame);
     renderComponent (first);
-    EXPECT_TRUE (rig.receiver.hasLastFrame);
-    EXPECT_EQ (rig.receiver.lastFrameTime, 100.0);
+    EXPECT_TRUE (rig.receiver.snapshot().hasLastFrame);
+    EXPECT_EQ (rig.receiver.snapshot().lastFrameTime, 100.0);
 }
 
 TEST (GrainVisualizer, GoesIdleOnceTheLastGrainHasGoneAndWakesForNewOnes)
