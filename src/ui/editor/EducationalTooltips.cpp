@@ -1,7 +1,7 @@
 #include "ui/editor/EducationalTooltips.h"
 
 #include "ui/editor/TooltipClients.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/TextFitting.h"
 
 EducationalTooltips::EducationalTooltips (SourceInfo& source, juce::AudioParameterBool* tooltipsOnOff)

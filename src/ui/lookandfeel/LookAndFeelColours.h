@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 namespace LookAndFeelColours
 {

@@ -2,8 +2,8 @@
 
 #include "params/ModMatrix.h"
 #include "ui/modulation/ModulatorList.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/ModulationPopupClient.h"
-#include "ui/widgets/SourceInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -3,7 +3,7 @@
 #include "params/Mod.h"
 #include "params/ModMatrix.h"
 #include "ui/modulation/ModulatorInstance.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -4,7 +4,7 @@
 #include "params/ModMatrix.h"
 #include "ui/lookandfeel/DropdownLAF.h"
 #include "ui/modulation/ModulatorList.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

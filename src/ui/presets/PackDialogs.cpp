@@ -4,7 +4,7 @@
 #include "library/LibraryFolders.h"
 #include "library/PackFiles.h"
 #include "library/PackImages.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/TextFitting.h"
 
 #include <BinaryData.h>

@@ -1,12 +1,12 @@
 #include "ui/presets/PackMenus.h"
 
+#include "library/ImageReader.h"
 #include "library/JsonReader.h"
 #include "library/LibraryFolders.h"
 #include "library/PackFiles.h"
-#include "library/ImageReader.h"
 #include "library/PresetMetadata.h"
 #include "ui/presets/EditPresetComponent.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <BinaryData.h>
 

@@ -1,7 +1,7 @@
 #include "ui/presets/PresetArtwork.h"
 
 #include "library/ImageReader.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <BinaryData.h>
 

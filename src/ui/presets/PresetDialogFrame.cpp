@@ -1,6 +1,6 @@
 #include "ui/presets/PresetDialogFrame.h"
 
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/TextFitting.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 #include "ui/presets/PresetBarButtons.h"
 #include "ui/presets/RMainMenu.h"
 #include "ui/presets/RPresetSelection.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/RVolumeSlider.h"
-#include "ui/widgets/SourceInfo.h"
 #include "ui/widgets/Toggles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

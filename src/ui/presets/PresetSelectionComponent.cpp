@@ -6,7 +6,7 @@
 #include "library/PresetMetadata.h"
 #include "library/PresetWrites.h"
 #include "ui/presets/PresetArtwork.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <BinaryData.h>
 

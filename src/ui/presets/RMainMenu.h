@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/editor/TooltipClients.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/Toggles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

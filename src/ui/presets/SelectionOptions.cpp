@@ -1,6 +1,6 @@
 #include "ui/presets/SelectionOptions.h"
 
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <BinaryData.h>
 

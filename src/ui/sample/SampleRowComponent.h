@@ -2,7 +2,7 @@
 
 #include "library/SampleBrowserModel.h"
 #include "ui/editor/HoverOverButton.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
