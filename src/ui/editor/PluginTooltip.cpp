@@ -1,6 +1,6 @@
 #include "ui/editor/PluginTooltip.h"
 
-#include "ui/editor/TooltipClients.h"
+#include "ui/widgets/TooltipClients.h"
 
 #include <BinaryData.h>
 

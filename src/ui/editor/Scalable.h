@@ -2,7 +2,6 @@
 
 #include "processor/PluginProcessor.h"
 #include "ui/editor/EducationalTooltips.h"
-#include "ui/editor/HoverOverButton.h"
 #include "ui/editor/PluginTooltip.h"
 #include "ui/editor/PopupHolder.h"
 #include "ui/editor/RDrawableButton.h"
@@ -23,6 +22,7 @@
 #include "ui/theme/SourceInfo.h"
 #include "ui/widgets/DecorativeWidgets.h"
 #include "ui/widgets/DragAndDropManager.h"
+#include "ui/widgets/HoverOverButton.h"
 #include "ui/widgets/RBigKnob.h"
 #include "ui/widgets/RMorphSlider.h"
 #include "ui/widgets/RSampleDragAndDropWindow.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "fx/FXModelInstance.h"
-#include "ui/editor/HoverOverButton.h"
 #include "ui/lookandfeel/DropdownLAF.h"
 #include "ui/theme/SourceInfo.h"
 #include "ui/widgets/DragAndDropManager.h"
+#include "ui/widgets/HoverOverButton.h"
 #include "ui/widgets/QuantizedComboAttachment.h"
 #include "ui/widgets/RBigKnob.h"
 #include "ui/widgets/TimerService.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "params/MPF.h"
-#include "ui/editor/TooltipClients.h"
 #include "ui/theme/PaletteListener.h"
 #include "ui/theme/SourceInfo.h"
 #include "ui/widgets/DragAndDropManager.h"
@@ -9,6 +8,7 @@
 #include "ui/widgets/RPowerButton.h"
 #include "ui/widgets/RSimpleComboBox.h"
 #include "ui/widgets/TimerService.h"
+#include "ui/widgets/TooltipClients.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/editor/TooltipClients.h"
+#include "ui/lookandfeel/EducationalTooltipClient.h"
 #include "ui/theme/SourceInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

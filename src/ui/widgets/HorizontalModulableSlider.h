@@ -2,7 +2,6 @@
 
 #include "params/MPF.h"
 #include "params/ModMatrix.h"
-#include "ui/editor/TooltipClients.h"
 #include "ui/theme/PaletteListener.h"
 #include "ui/theme/SourceInfo.h"
 #include "ui/widgets/DecorativeWidgets.h"
@@ -12,6 +11,7 @@
 #include "ui/widgets/ScalingOptionCompatibleSlider.h"
 #include "ui/widgets/TextFitting.h"
 #include "ui/widgets/TimerService.h"
+#include "ui/widgets/TooltipClients.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

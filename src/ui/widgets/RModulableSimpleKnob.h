@@ -3,7 +3,6 @@
 #include "params/MPF.h"
 #include "params/ModMatrix.h"
 #include "params/Parameters.h"
-#include "ui/editor/TooltipClients.h"
 #include "ui/modulation/ModulatorOptions.h"
 #include "ui/theme/SourceInfo.h"
 #include "ui/widgets/DecorativeWidgets.h"
@@ -12,6 +11,7 @@
 #include "ui/widgets/ModulationPopupClient.h"
 #include "ui/widgets/ScalingOptionCompatibleSlider.h"
 #include "ui/widgets/TimerService.h"
+#include "ui/widgets/TooltipClients.h"
 
 #include "ui/widgets/TextFitting.h"
 
