@@ -2,12 +2,12 @@
 
 #include "params/MPF.h"
 #include "params/ModMatrix.h"
-#include "ui/modulation/ModulatorOptions.h"
 #include "ui/theme/PaletteListener.h"
 #include "ui/theme/SourceInfo.h"
 #include "ui/widgets/DecorativeWidgets.h"
 #include "ui/widgets/DragAndDropManager.h"
 #include "ui/widgets/ModulationPopupClient.h"
+#include "ui/widgets/ModulatorOptions.h"
 #include "ui/widgets/RSimpleComboBox.h"
 #include "ui/widgets/ScalingOptionCompatibleSlider.h"
 #include "ui/widgets/TextFitting.h"
