@@ -6,6 +6,9 @@ here=$(cd "$(dirname "$0")" && pwd)
 bash "$here/install-deps.sh"
 source "$here/env.sh"
 
+# Every include in src/ points down the rooms (python3 comes with the packages above).
+python3 "$here/check-includes.py"
+
 # Tests must not touch the real home folder.
 test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT

@@ -1,7 +1,6 @@
 #include "processor/PluginProcessor.h"
 
 #include "processor/SampleDisplay.h"
-#include "ui/editor/PluginEditor.h"
 
 #include <cmath>
 #include <limits>
@@ -171,14 +170,6 @@ bool DravikAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) c
     if (wrapperType == wrapperType_Standalone)
         return out == 2 && in >= 0 && in <= 2;
     return out == 2 && in == 0;
-}
-
-juce::AudioProcessorEditor* DravikAudioProcessor::createEditor()
-{
-    // The caller owns what this returns, so every call builds a new editor.
-    auto* editor = new DravikAudioProcessorEditor (*this, parameters, uiScale, uiMode);
-    showSlotsAndPreset (*editor);
-    return editor;
 }
 
 void DravikAudioProcessor::showSlotsAndPreset (SampleDisplay& display)

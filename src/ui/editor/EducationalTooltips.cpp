@@ -1,8 +1,8 @@
 #include "ui/editor/EducationalTooltips.h"
 
-#include "ui/editor/TooltipClients.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/TextFitting.h"
+#include "ui/widgets/TooltipClients.h"
 
 EducationalTooltips::EducationalTooltips (SourceInfo& source, juce::AudioParameterBool* tooltipsOnOff)
     : sourceInfo (source), parameter (tooltipsOnOff)

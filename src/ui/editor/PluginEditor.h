@@ -3,10 +3,10 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SampleDisplay.h"
 #include "ui/editor/BypassComponent.h"
-#include "ui/editor/HoverOverButton.h"
 #include "ui/editor/Scalable.h"
 #include "ui/modulation/ModulationPopups.h"
 #include "ui/presets/MultiSelectComponent.h"
+#include "ui/widgets/HoverOverButton.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>

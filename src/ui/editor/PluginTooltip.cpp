@@ -1,7 +1,7 @@
 #include "ui/editor/PluginTooltip.h"
 
-#include "ui/editor/TooltipClients.h"
 #include "ui/theme/InterfaceTypeface.h"
+#include "ui/widgets/TooltipClients.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/widgets/DialogHost.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -9,7 +11,8 @@
 // dialog). It owns the dialog, sizes it to itself and tells its owner whenever a dialog is put up
 // (true) or closed (false). The host itself never takes clicks: where it has no dialog, clicks
 // reach the panels beneath it. Message thread only.
-class PopupHolder : public juce::Component
+class PopupHolder : public juce::Component,
+                    public DialogHost
 {
 public:
     PopupHolder();
@@ -17,10 +20,11 @@ public:
 
     // Replaces the shown dialog (the old one is deleted at once, without a notice), fills the
     // host with the new one, shows it and reports true. A null dialog is ignored.
-    void setChild (std::unique_ptr<juce::Component> newChild);
+    void setChild (std::unique_ptr<juce::Component> newChild) override;
     // Deletes the shown dialog, if any, reports false and repaints; reports false even when
     // nothing was shown.
-    void closeChild();
+    void closeChild() override;
+    juce::Component* shownChild() const override { return child.get(); }
 
     // A shown dialog keeps its top-left corner and takes the host's size.
     void resized() override;

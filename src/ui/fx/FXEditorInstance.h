@@ -2,12 +2,12 @@
 
 #include "fx/FXModelInstance.h"
 #include "platform/PostedValue.h"
-#include "ui/editor/HoverOverButton.h"
 #include "ui/lookandfeel/DropdownLAF.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/DragAndDropManager.h"
+#include "ui/widgets/HoverOverButton.h"
 #include "ui/widgets/QuantizedComboAttachment.h"
 #include "ui/widgets/RBigKnob.h"
-#include "ui/widgets/SourceInfo.h"
 #include "ui/widgets/TimerService.h"
 #include "ui/widgets/Toggles.h"
 

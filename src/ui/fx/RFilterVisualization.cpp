@@ -1,6 +1,6 @@
 #include "ui/fx/RFilterVisualization.h"
 
-#include "ui/editor/VisualizedParameterConnection.h"
+#include "ui/widgets/VisualizedParameterConnection.h"
 
 #include <cmath>
 #include <complex>

@@ -2,8 +2,8 @@
 
 #include "engine/BiquadSolver.h"
 #include "params/MPF.h"
-#include "ui/fx/REffectVisualization.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
+#include "ui/widgets/REffectVisualization.h"
 #include "ui/widgets/TimerService.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,14 +1,14 @@
 #pragma once
 
 #include "params/MPF.h"
-#include "ui/editor/TooltipClients.h"
+#include "ui/theme/PaletteListener.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/DragAndDropManager.h"
 #include "ui/widgets/HorizontalModulableSlider.h"
-#include "ui/widgets/PaletteListener.h"
 #include "ui/widgets/RPowerButton.h"
 #include "ui/widgets/RSimpleComboBox.h"
-#include "ui/widgets/SourceInfo.h"
 #include "ui/widgets/TimerService.h"
+#include "ui/widgets/TooltipClients.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

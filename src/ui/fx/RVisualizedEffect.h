@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/editor/VisualizedParameterConnection.h"
-#include "ui/fx/REffectVisualization.h"
 #include "ui/fx/RSimpleEffect.h"
+#include "ui/widgets/REffectVisualization.h"
+#include "ui/widgets/VisualizedParameterConnection.h"
 
 // The per-grain filter's panel: the per-grain panel with an effect display between its top row
 // and its sliders. The display is shown, not owned: it must outlive the panel. Each slider is

@@ -1,6 +1,6 @@
 #include "ui/lookandfeel/CustomScrollbar.h"
 
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 CustomScrollbar::CustomScrollbar (SourceInfo& source) : sourceInfo (source) {}
 

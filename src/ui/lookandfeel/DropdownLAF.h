@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/editor/TooltipClients.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/lookandfeel/EducationalTooltipClient.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

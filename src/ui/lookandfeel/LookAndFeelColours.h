@@ -1,7 +1,7 @@
 #pragma once
 
+#include "ui/theme/SourceInfo.h"
 #include "ui/theme/ThemeColours.h"
-#include "ui/widgets/SourceInfo.h"
 
 namespace LookAndFeelColours
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/widgets/SourceInfo.h"
-#include "ui/widgets/TextFitting.h"
+#include "ui/lookandfeel/FittedText.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

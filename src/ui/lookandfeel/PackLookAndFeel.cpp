@@ -1,7 +1,7 @@
 #include "ui/lookandfeel/PackLookAndFeel.h"
 
 #include "ui/lookandfeel/LookAndFeelColours.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <BinaryData.h>
 

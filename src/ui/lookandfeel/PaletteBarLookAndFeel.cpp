@@ -1,6 +1,6 @@
 #include "ui/lookandfeel/PaletteBarLookAndFeel.h"
 
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 PaletteBarLookAndFeel::PaletteBarLookAndFeel (SourceInfo& source) : sourceInfo (source) {}
 

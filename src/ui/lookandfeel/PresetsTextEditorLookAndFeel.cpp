@@ -1,7 +1,7 @@
 #include "ui/lookandfeel/PresetsTextEditorLookAndFeel.h"
 
 #include "ui/lookandfeel/LookAndFeelColours.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 PresetsTextEditorLookAndFeel::PresetsTextEditorLookAndFeel (SourceInfo& source) : sourceInfo (source)
 {

@@ -1,6 +1,6 @@
 #include "ui/lookandfeel/ThemeSelector.h"
 
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 ThemeSelector::ThemeSelector (SourceInfo& source) : PaletteBarLookAndFeel (source) {}
 

@@ -2,10 +2,10 @@
 
 #include "params/Parameters.h"
 #include "ui/modulation/SimpleSourceComponent.h"
+#include "ui/theme/PaletteListener.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/DecorativeWidgets.h"
 #include "ui/widgets/DragAndDropManager.h"
-#include "ui/widgets/PaletteListener.h"
-#include "ui/widgets/SourceInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "params/ModMatrix.h"
-#include "ui/modulation/ModulatorList.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/ModulationPopupClient.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/widgets/ModulatorList.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -4,12 +4,12 @@
 #include "params/MPF.h"
 #include "params/Parameters.h"
 #include "ui/modulation/RDrawableLFO.h"
+#include "ui/theme/PaletteListener.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/DragAndDropManager.h"
-#include "ui/widgets/PaletteListener.h"
 #include "ui/widgets/RModulableSimpleKnob.h"
 #include "ui/widgets/RSimpleComboBox.h"
 #include "ui/widgets/ScalingOptionConnection.h"
-#include "ui/widgets/SourceInfo.h"
 #include "ui/widgets/TimerService.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/DecorativeWidgets.h"
 #include "ui/widgets/DragAndDropManager.h"
 #include "ui/widgets/RTabButton.h"
-#include "ui/widgets/SourceInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,7 +1,7 @@
 #include "ui/presets/BrowserButtons.h"
 
 #include "ui/presets/PresetArtwork.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 PackIconButton::PackIconButton (SourceInfo& source, std::unique_ptr<juce::Drawable> hover, std::unique_ptr<juce::Drawable> normal)
     : juce::ToggleButton (juce::String()), sourceInfo (source), hoverIcon (std::move (hover)), icon (std::move (normal))

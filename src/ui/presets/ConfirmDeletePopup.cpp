@@ -2,7 +2,7 @@
 
 #include "ui/presets/DialogWidgets.h"
 #include "ui/presets/PresetDialogFrame.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <BinaryData.h>
 

@@ -1,7 +1,7 @@
 #include "ui/presets/DialogWidgets.h"
 
 #include "ui/presets/PresetArtwork.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 juce::String AllowedCharsFilter::filterNewText (juce::TextEditor& editor, const juce::String& newInput)
 {

@@ -1,7 +1,7 @@
 #include "ui/presets/EditPresetComponent.h"
 
 #include "ui/presets/PresetSelectionComponent.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 EditPresetComponent::EditPresetComponent (SourceInfo& source, PresetBrowserModel& presetModel, PresetMetadata& metadata)
     : PresetDetailsDialog (source, presetModel, PresetDialogFrame::Kind::edit, "EDIT YOUR PRESET"),

@@ -2,8 +2,8 @@
 
 #include "library/ImageReader.h"
 #include "ui/theme/InterfaceTypeface.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/theme/ThemeColours.h"
-#include "ui/widgets/SourceInfo.h"
 
 ImageContainer::ImageContainer (SourceInfo& source)
     : typeface (interfaceTypeface()),

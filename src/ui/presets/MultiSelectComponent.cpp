@@ -2,7 +2,7 @@
 #include "ui/widgets/TextFitting.h"
 
 #include "ui/presets/PresetArtwork.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "library/PresetBrowserModel.h"
-#include "ui/editor/TooltipClients.h"
 #include "ui/widgets/TextFitting.h"
+#include "ui/widgets/TooltipClients.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

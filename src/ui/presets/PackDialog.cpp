@@ -4,8 +4,8 @@
 #include "ui/presets/PresetArtwork.h"
 #include "ui/presets/PresetDialogFrame.h"
 #include "ui/theme/InterfaceTypeface.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/theme/ThemeColours.h"
-#include "ui/widgets/SourceInfo.h"
 
 #include <BinaryData.h>
 

@@ -1,6 +1,9 @@
 #include "ui/presets/PackMenus.h"
 
+#include "library/ImageReader.h"
+#include "library/JsonReader.h"
 #include "library/LibraryFolders.h"
+#include "library/PackFiles.h"
 #include "library/PresetMetadata.h"
 #include "ui/presets/ConfirmDeletePopup.h"
 #include "ui/presets/EditPackComponent.h"
@@ -9,6 +12,7 @@
 #include "ui/presets/PresetArtwork.h"
 #include "ui/presets/SavePackComponent.h"
 #include "ui/presets/ThreeOptionPopup.h"
+#include "ui/theme/SourceInfo.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "library/LibraryFolders.h"
 #include "library/PresetMetadata.h"
 #include "ui/presets/PresetArtwork.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 PackSelector::PackSelector (SourceInfo& source, std::vector<juce::String> packNames)
     : packLookAndFeel (source), sourceInfo (source), packs (std::move (packNames))

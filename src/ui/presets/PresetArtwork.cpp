@@ -3,7 +3,7 @@
 #include "library/ImageReader.h"
 #include "library/LibraryFolders.h"
 #include "library/PresetMetadata.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <BinaryData.h>
 

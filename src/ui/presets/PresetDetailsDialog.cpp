@@ -1,7 +1,7 @@
 #include "ui/presets/PresetDetailsDialog.h"
 
 #include "ui/theme/InterfaceTypeface.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #include "ui/presets/PresetDialogFrame.h"
 
+#include "ui/theme/SourceInfo.h"
 #include "ui/theme/ThemeColours.h"
-#include "ui/widgets/SourceInfo.h"
 #include "ui/widgets/TextFitting.h"
 
 #include <algorithm>

@@ -9,7 +9,7 @@
 #include <algorithm>
 
 PresetManagement::PresetManagement (DravikAudioProcessor& p, PresetBrowserModel& model, SourceInfo& source,
-                                    LevelControl&, PopupHolder& holder, juce::AudioParameterChoice* palette,
+                                    LevelControl&, DialogHost& holder, juce::AudioParameterChoice* palette,
                                     std::function<void (int)> viewCallback, juce::AudioParameterFloat* volume,
                                     juce::AudioParameterBool* tooltips, juce::AudioParameterBool* limiter,
                                     juce::AudioParameterBool* fxOn, juce::AudioParameterBool* openGL, bool isStandalone,
@@ -187,7 +187,7 @@ void PresetManagement::step (int direction)
 
 void PresetManagement::showOrNotPresetSelectionComponent()
 {
-    if (popupHolder.child != nullptr && popupHolder.child->isVisible())
+    if (auto* shown = popupHolder.shownChild(); shown != nullptr && shown->isVisible())
     {
         popupHolder.closeChild();
     }
@@ -229,7 +229,7 @@ void PresetManagement::showSavePresetComponent()
     dialog->onClose = [bar, shown]
     {
         auto* b = bar.getComponent();
-        if (b == nullptr || shown.getComponent() == nullptr || b->popupHolder.child.get() != shown.getComponent())
+        if (b == nullptr || shown.getComponent() == nullptr || b->popupHolder.shownChild() != shown.getComponent())
             return;
         if (b->updateBrowserPosition)
             b->updateBrowserPosition();

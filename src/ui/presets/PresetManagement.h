@@ -1,12 +1,12 @@
 #pragma once
 
 #include "library/PresetBrowserModel.h"
-#include "ui/editor/PopupHolder.h"
 #include "ui/presets/PresetBarButtons.h"
 #include "ui/presets/RMainMenu.h"
 #include "ui/presets/RPresetSelection.h"
+#include "ui/theme/SourceInfo.h"
+#include "ui/widgets/DialogHost.h"
 #include "ui/widgets/RVolumeSlider.h"
-#include "ui/widgets/SourceInfo.h"
 #include "ui/widgets/Toggles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -31,7 +31,7 @@ public:
     // palettePicker must not be null; midiCC and midiLearn may be. The level source is not used:
     // the bar shows no level meter.
     PresetManagement (DravikAudioProcessor& processor, PresetBrowserModel& presetModel, SourceInfo& sourceInfo,
-                      LevelControl& levelControl, PopupHolder& popupHolder, juce::AudioParameterChoice* palettePicker,
+                      LevelControl& levelControl, DialogHost& popupHolder, juce::AudioParameterChoice* palettePicker,
                       std::function<void (int)> viewChanged, juce::AudioParameterFloat* volume,
                       juce::AudioParameterBool* tooltips, juce::AudioParameterBool* limiter, juce::AudioParameterBool* fxOn,
                       juce::AudioParameterBool* openGL, bool isStandalone, juce::AudioParameterBool* midiCC,
@@ -76,7 +76,7 @@ public:
     RVolumeSlider volumeSlider;
     RMainMenuButton menuButton;
     RMainMenu mainMenu;
-    PopupHolder& popupHolder;
+    DialogHost& popupHolder;
     std::unique_ptr<juce::SliderParameterAttachment> volumeAttachment;
     std::array<std::unique_ptr<juce::Drawable>, 2> logos;
     // Switches the editor to a view (0 Play, 1 Design, 2 FX) and stores it in the processor.

@@ -5,8 +5,8 @@
 #include "library/PresetWrites.h"
 #include "ui/presets/PresetArtwork.h"
 #include "ui/theme/InterfaceTypeface.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/theme/ThemeColours.h"
-#include "ui/widgets/SourceInfo.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "ui/presets/SavePresetComponent.h"
 
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 SavePresetComponent::SavePresetComponent (SourceInfo& source, PresetBrowserModel& presetModel)
     : PresetDetailsDialog (source, presetModel, PresetDialogFrame::Kind::save, "SAVE YOUR PRESET")

@@ -1,8 +1,8 @@
 #include "ui/presets/SelectionOptions.h"
 
 #include "ui/theme/InterfaceTypeface.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/theme/ThemeColours.h"
-#include "ui/widgets/SourceInfo.h"
 
 #include <cmath>
 

@@ -2,8 +2,8 @@
 
 #include "ui/presets/DialogWidgets.h"
 #include "ui/presets/PresetDialogFrame.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/theme/ThemeColours.h"
-#include "ui/widgets/SourceInfo.h"
 
 ThreeOptionPopup::ThreeOptionPopup (SourceInfo& source, std::function<void (int)> onChosen, bool pack)
     : isPack (pack), sourceInfo (source), onOptionChosen (std::move (onChosen))

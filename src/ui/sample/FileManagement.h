@@ -4,8 +4,8 @@
 #include "ui/sample/GrainContentVisualizer.h"
 #include "ui/sample/SampleRowComponent.h"
 #include "ui/sample/SimpleButton.h"
+#include "ui/theme/PaletteListener.h"
 #include "ui/widgets/DecorativeWidgets.h"
-#include "ui/widgets/PaletteListener.h"
 #include "ui/widgets/RSimpleKnob.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>

@@ -2,10 +2,10 @@
 
 #include "params/MPF.h"
 #include "processor/GrainReceiver.h"
-#include "ui/editor/TooltipClients.h"
-#include "ui/widgets/PaletteListener.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/PaletteListener.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/TimerService.h"
+#include "ui/widgets/TooltipClients.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>

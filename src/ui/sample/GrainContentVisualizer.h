@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/GrainCache.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/TimerService.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

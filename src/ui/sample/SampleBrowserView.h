@@ -4,7 +4,7 @@
 #include "ui/lookandfeel/PackLookAndFeel.h"
 #include "ui/sample/SampleBrowserLists.h"
 #include "ui/sample/TagSelectorComponent.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "library/SampleBrowserModel.h"
-#include "ui/editor/HoverOverButton.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
+#include "ui/widgets/HoverOverButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

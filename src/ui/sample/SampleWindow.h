@@ -8,8 +8,8 @@
 #include "ui/sample/SampleBrowserView.h"
 #include "ui/sample/SimpleButton.h"
 #include "ui/sample/Waveform.h"
-#include "ui/widgets/PaletteListener.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/PaletteListener.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>

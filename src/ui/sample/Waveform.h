@@ -4,7 +4,7 @@
 #include "params/MPF.h"
 #include "ui/lookandfeel/SliderLookAndFeels.h"
 #include "ui/sample/GrainVisualizer.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,17 +1,17 @@
 #pragma once
 
-#include "params/ModMatrix.h"
 #include "params/MPF.h"
-#include "ui/editor/TooltipClients.h"
+#include "params/ModMatrix.h"
+#include "ui/theme/PaletteListener.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/DecorativeWidgets.h"
 #include "ui/widgets/DragAndDropManager.h"
 #include "ui/widgets/DropTargetOverlay.h"
 #include "ui/widgets/ModulationPopupClient.h"
-#include "ui/widgets/PaletteListener.h"
 #include "ui/widgets/ScalingOptionCompatibleSlider.h"
-#include "ui/widgets/SourceInfo.h"
 #include "ui/widgets/TextFitting.h"
 #include "ui/widgets/TimerService.h"
+#include "ui/widgets/TooltipClients.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,7 +2,7 @@
 
 #include "platform/PostedValue.h"
 #include "ui/lookandfeel/MyComboLAF.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -3,15 +3,15 @@
 #include "params/MPF.h"
 #include "params/ModMatrix.h"
 #include "params/Parameters.h"
-#include "ui/editor/TooltipClients.h"
-#include "ui/modulation/ModulatorOptions.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/DecorativeWidgets.h"
 #include "ui/widgets/DragAndDropManager.h"
 #include "ui/widgets/DropTargetOverlay.h"
 #include "ui/widgets/ModulationPopupClient.h"
+#include "ui/widgets/ModulatorOptions.h"
 #include "ui/widgets/ScalingOptionCompatibleSlider.h"
-#include "ui/widgets/SourceInfo.h"
 #include "ui/widgets/TimerService.h"
+#include "ui/widgets/TooltipClients.h"
 
 #include "ui/widgets/TextFitting.h"
 

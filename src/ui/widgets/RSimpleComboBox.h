@@ -1,10 +1,10 @@
 #pragma once
 
-#include "ui/editor/TooltipClients.h"
 #include "ui/lookandfeel/DropdownLAF.h"
-#include "ui/widgets/PaletteListener.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/PaletteListener.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/TextFitting.h"
+#include "ui/widgets/TooltipClients.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

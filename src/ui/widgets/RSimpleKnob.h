@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/editor/TooltipClients.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
+#include "ui/widgets/TooltipClients.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "ui/lookandfeel/DropdownLAF.h"
-#include "ui/widgets/PaletteListener.h"
+#include "ui/theme/PaletteListener.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/QuantizedComboAttachment.h"
-#include "ui/widgets/SourceInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "platform/PostedValue.h"
-#include "ui/editor/TooltipClients.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/TextFitting.h"
+#include "ui/widgets/TooltipClients.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -4,8 +4,8 @@
 #include "support/DrawnText.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
-#include "ui/editor/TooltipClients.h"
 #include "ui/presets/EditPresetComponent.h"
+#include "ui/widgets/TooltipClients.h"
 
 #include <gtest/gtest.h>
 

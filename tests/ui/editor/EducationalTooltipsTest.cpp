@@ -1,7 +1,7 @@
 #include "ui/editor/EducationalTooltips.h"
-#include "ui/editor/HoverOverButton.h"
 #include "ui/editor/PluginTooltip.h"
 #include "ui/editor/RDrawableButton.h"
+#include "ui/widgets/HoverOverButton.h"
 
 #include "processor/SettingsTree.h"
 #include "support/ProcessorHarness.h"

@@ -1,4 +1,4 @@
-#include "ui/editor/VisualizedParameterConnection.h"
+#include "ui/widgets/VisualizedParameterConnection.h"
 #include "ui/fx/RFilterVisualization.h"
 
 #include "ui/fx/FxPanelTestSupport.h"

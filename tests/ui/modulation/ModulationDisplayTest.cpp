@@ -1,8 +1,8 @@
 #include "ModulationTestSupport.h"
 #include "ui/modulation/DragComponent.h"
 #include "ui/modulation/ModulationPopups.h"
-#include "ui/modulation/ModulatorOptions.h"
 #include "ui/modulation/SimpleSourceComponent.h"
+#include "ui/widgets/ModulatorOptions.h"
 #include "ui/widgets/RModulableSimpleKnob.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ModulationTestSupport.h"
 #include "engine/SampleTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
-#include "ui/modulation/ModulatorList.h"
+#include "ui/widgets/ModulatorList.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 #include "params/Parameters.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
-#include "ui/modulation/ModulatorList.h"
+#include "ui/widgets/ModulatorList.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

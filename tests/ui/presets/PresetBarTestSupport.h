@@ -2,6 +2,7 @@
 
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorHarness.h"
+#include "ui/editor/PopupHolder.h"
 #include "ui/presets/PresetManagement.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,7 +1,7 @@
-#include "ui/modulation/ModulationTestSupport.h"
 #include "ui/lookandfeel/MyComboLAF.h"
-#include "ui/modulation/ModulatorInstance.h"
+#include "ui/modulation/ModulationTestSupport.h"
 #include "ui/theme/InterfaceTypeface.h"
+#include "ui/widgets/ModulatorInstance.h"
 
 #include <gtest/gtest.h>
 

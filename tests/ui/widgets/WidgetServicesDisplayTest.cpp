@@ -1,5 +1,5 @@
 #include "support/UiTestSupport.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/TimerService.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/widgets/PaletteListener.h"
+#include "ui/theme/PaletteListener.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,5 +1,5 @@
-#include "ModulationTestSupport.h"
-#include "ui/modulation/ModulatorOptions.h"
+#include "ui/modulation/ModulationTestSupport.h"
+#include "ui/widgets/ModulatorOptions.h"
 #include "ui/widgets/RModulableSimpleKnob.h"
 #include "ui/widgets/RMorphSlider.h"
 

@@ -1,5 +1,5 @@
-#include "ModulationTestSupport.h"
-#include "ui/modulation/ModulatorList.h"
+#include "ui/modulation/ModulationTestSupport.h"
+#include "ui/widgets/ModulatorList.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/PostedValue.h"
-#include "ui/fx/REffectVisualization.h"
+#include "ui/widgets/REffectVisualization.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -1,4 +1,4 @@
-#include "ui/modulation/ModulatorOptions.h"
+#include "ui/widgets/ModulatorOptions.h"
 
 #include <BinaryData.h>
 

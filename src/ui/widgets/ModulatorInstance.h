@@ -2,10 +2,10 @@
 
 #include "params/Mod.h"
 #include "params/ModMatrix.h"
-#include "ui/widgets/PaletteListener.h"
+#include "ui/theme/PaletteListener.h"
+#include "ui/theme/SourceInfo.h"
 #include "ui/widgets/RPowerButton.h"
 #include "ui/widgets/RSimpleKnob.h"
-#include "ui/widgets/SourceInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

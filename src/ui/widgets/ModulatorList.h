@@ -2,8 +2,8 @@
 
 #include "params/Mod.h"
 #include "params/ModMatrix.h"
-#include "ui/modulation/ModulatorInstance.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
+#include "ui/widgets/ModulatorInstance.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

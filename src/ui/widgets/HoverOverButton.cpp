@@ -1,4 +1,4 @@
-#include "ui/editor/HoverOverButton.h"
+#include "ui/widgets/HoverOverButton.h"
 
 HoverOverButton::HoverOverButton (juce::String tooltip, juce::String educational)
     : juce::Button ({}), tooltipText (std::move (tooltip)), educationalText (std::move (educational))

@@ -1,4 +1,4 @@
-#include "ui/editor/VisualizedParameterConnection.h"
+#include "ui/widgets/VisualizedParameterConnection.h"
 
 VisualizedParameterConnection::VisualizedParameterConnection (juce::AudioParameterFloat& parameterToUse,
                                                               REffectVisualization& visualizationToUse,

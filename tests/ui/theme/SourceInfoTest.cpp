@@ -1,6 +1,6 @@
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 #include <gtest/gtest.h>
 

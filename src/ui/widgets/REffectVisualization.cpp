@@ -1,4 +1,4 @@
-#include "ui/fx/REffectVisualization.h"
+#include "ui/widgets/REffectVisualization.h"
 
 #include <algorithm>
 

@@ -3,8 +3,8 @@
 #include "params/Mod.h"
 #include "params/ModMatrix.h"
 #include "ui/lookandfeel/DropdownLAF.h"
-#include "ui/modulation/ModulatorList.h"
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
+#include "ui/widgets/ModulatorList.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -1,4 +1,4 @@
-#include "ui/widgets/SourceInfo.h"
+#include "ui/theme/SourceInfo.h"
 
 #include "ui/theme/InterfaceTypeface.h"
 

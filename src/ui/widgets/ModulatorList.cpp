@@ -1,4 +1,4 @@
-#include "ui/modulation/ModulatorList.h"
+#include "ui/widgets/ModulatorList.h"
 
 #include <algorithm>
 

@@ -1,6 +1,6 @@
-#include "ModulationTestSupport.h"
-#include "ui/modulation/ModulatorInstance.h"
-#include "ui/modulation/ModulatorList.h"
+#include "ui/modulation/ModulationTestSupport.h"
+#include "ui/widgets/ModulatorInstance.h"
+#include "ui/widgets/ModulatorList.h"
 
 #include <gtest/gtest.h>
 

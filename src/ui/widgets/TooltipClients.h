@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/lookandfeel/EducationalTooltipClient.h"
+
 #include <juce_core/juce_core.h>
 
 // A control that shows a hover tooltip. The flags are read only by the tooltip's placement;
@@ -15,12 +17,4 @@ public:
     bool tooltipLower = false;           // 12 px down in every placement
     bool tooltipLowerWhenBelow = false;  // a further 12 px down when placed below
     bool tooltipNudge = false;           // a little left and away from the control
-};
-
-// A control that explains itself in the help strip.
-class EducationalTooltipClient
-{
-public:
-    virtual ~EducationalTooltipClient() = default;
-    virtual juce::String getEducationalTooltipText() = 0;
 };

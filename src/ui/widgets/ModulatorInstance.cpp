@@ -1,4 +1,4 @@
-#include "ui/modulation/ModulatorInstance.h"
+#include "ui/widgets/ModulatorInstance.h"
 
 #include "ui/theme/InterfaceTypeface.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/editor/TooltipClients.h"
+#include "ui/widgets/TooltipClients.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
