@@ -32,13 +32,6 @@ ALLOWED = {
 for panel in PANELS:
     ALLOWED[panel] = BELOW_PANELS | MODEL
 
-# Includes that run up on main and are known: each one is still listed here by file and header,
-# so that any other include between the same rooms is caught. The parameters drive the effects'
-# modulated values through the effects model.
-KNOWN = {
-    ("params/Parameters.cpp", "fx/FXModel.h"),
-}
-
 INCLUDE = re.compile(r'^\s*#\s*include\s+["<]([^">]+)[">]')
 
 
@@ -81,7 +74,7 @@ def main(argv) -> int:
                 bad.append(f"{rel}:{n}: includes {m.group(1)}, which names no file of src")
                 continue
             there = room_of(target)
-            if there is None or there == here or (rel, target) in KNOWN:
+            if there is None or there == here:
                 continue
             if there not in ALLOWED.get(here, set()):
                 bad.append(f"{rel}:{n}: {here} includes {target} ({there})")

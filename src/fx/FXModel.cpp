@@ -95,6 +95,29 @@ std::vector<FXModelInstance::MPFWCallback> FXModel::getAllMpfWCs() const
     return all;
 }
 
+void FXModel::applyModulations (float t, QuenloftCore::ModifiersState& state)
+{
+    // Visited in place: this runs at every grain of the display voice.
+    forEachMpfWC ([t, &state] (const FXModelInstance::MPFWCallback& record)
+    {
+        if (record.parameter != nullptr && record.setter)
+            record.setter (record.parameter->execute (t, state));
+    });
+}
+
+void FXModel::applyDisplayValues()
+{
+    forEachMpfWC ([] (const FXModelInstance::MPFWCallback& record)
+    {
+        auto* parameter = record.parameter;
+        if (parameter == nullptr || ! record.setter)
+            return;
+
+        const auto option = static_cast<size_t> (parameter->getSelectedScalingOption());
+        record.setter (parameter->scalings[option]->inRange (parameter->fxDisplayValue));
+    });
+}
+
 void FXModel::restoreParametersToCurrentValues() const noexcept
 {
     forEachMpfWC ([] (const FXModelInstance::MPFWCallback& record)

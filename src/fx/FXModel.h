@@ -2,6 +2,7 @@
 
 #include "fx/FXModelInstance.h"
 #include "fx/FXModelListener.h"
+#include "params/EffectModulations.h"
 #include "params/RelaxedAtomic.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -19,7 +20,8 @@
 // the listeners belong to the message thread; the audio thread sees the order only as a whole
 // published list. prepare, playbackStep and process run on the audio thread (or while it is
 // stopped); process neither allocates nor locks within the prepared block size.
-class FXModel : public juce::AudioProcessorParameter::Listener,
+class FXModel : public EffectModulations,
+                public juce::AudioProcessorParameter::Listener,
                 private juce::AsyncUpdater
 {
 public:
@@ -64,6 +66,9 @@ public:
     // fields, so this runs on the audio thread or while it is stopped (prepareToPlay); a request
     // from the message thread while audio runs must be carried out by the audio thread.
     void restoreParametersToCurrentValues() const noexcept;
+
+    void applyModulations (float t, QuenloftCore::ModifiersState& state) override;
+    void applyDisplayValues() override;
 
     // Chain ramp length floor(0.05 * rate) at 1; every effect's prepare function; every effect's
     // ramp snapped to its toggle; the copy buffers sized for the block.

@@ -1,6 +1,5 @@
 #include "params/Parameters.h"
 
-#include "fx/FXModel.h"
 #include "platform/Approx.h"
 #include "platform/RandomSource.h"
 #include "platform/UnitClamp.h"
@@ -301,31 +300,14 @@ GrainFrame* Parameters::getFrame (float t, QuenloftCore::ModifiersState& state)
 
 void Parameters::handleFXModulations (float t, QuenloftCore::ModifiersState& state)
 {
-    if (fxModel == nullptr)
-        return;
-
-    // Visited in place: this runs at every grain of the display voice.
-    fxModel->forEachMpfWC ([t, &state] (const FXModelInstance::MPFWCallback& record)
-    {
-        if (record.parameter != nullptr && record.setter)
-            record.setter (record.parameter->execute (t, state));
-    });
+    if (fxModel != nullptr)
+        fxModel->applyModulations (t, state);
 }
 
 void Parameters::handleFXStaticValues()
 {
-    if (fxModel == nullptr)
-        return;
-
-    fxModel->forEachMpfWC ([] (const FXModelInstance::MPFWCallback& record)
-    {
-        auto* parameter = record.parameter;
-        if (parameter == nullptr || ! record.setter)
-            return;
-
-        const auto option = static_cast<size_t> (parameter->getSelectedScalingOption());
-        record.setter (parameter->scalings[option]->inRange (parameter->fxDisplayValue));
-    });
+    if (fxModel != nullptr)
+        fxModel->applyDisplayValues();
 }
 
 // ---- Inputs from the voices and the processor ----

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "params/EffectModulations.h"
 #include "params/Envelope.h"
 #include "params/Formula.h"
 #include "params/GrainFrame.h"
@@ -20,7 +21,6 @@
 #include <atomic>
 #include <map>
 
-class FXModel;
 
 // The hub of the parameter and modulation model: owns every modulator, the LFO cycle curves, the
 // maps from modulator id and knob id to their objects and the modulation matrix, and evaluates a
@@ -206,7 +206,7 @@ public:
 
     float sampleRate = 44100.0f;
     // The effects chain, set by the processor once it has added the effect parameters to knobs.
-    FXModel* fxModel = nullptr;
+    EffectModulations* fxModel = nullptr;
     float* const noteFrequencyOut;
     float bpm = 100.0f;
     float readRate = 1.0f;
