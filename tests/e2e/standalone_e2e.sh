@@ -194,6 +194,13 @@ click_at() {
     DISPLAY=$x_display xdotool mouseup 1
 }
 
+# Which window the pointer is over, and the application's windows: for a click that went nowhere.
+pointer_window() {
+    local under
+    under=$(DISPLAY=$x_display xdotool getmouselocation 2>/dev/null | sed 's/.*window://') || true
+    echo "pointer over window ${under:-?}; the application's windows: $(DISPLAY=$x_display xdotool search --onlyvisible --pid "$app_pid" 2>/dev/null | tr '\n' ' ')"
+}
+
 jack_connected() {
     jack_lsp -c | awk '/^Quenloft:out_1$/ {f=1; next} /^[^ \t]/ {f=0} f && /system:playback_1/ {ok=1} END {exit !ok}'
 }
@@ -245,7 +252,7 @@ veiled() { editor_shot run1-veil && [ "$(colour_at run1-veil 20 500)" != "$panel
 # repaint the editor. A click that lands while the editor leaves OpenGL on a software rasteriser
 # (in its first seconds) can go to the context's window as it goes away: a user clicks again.
 if ! wait_for 150 veiled; then
-    log "no veil after the first click on the Bypass corner: clicking again"
+    log "no veil after the first click on the Bypass corner ($(pointer_window)): clicking again"
     click_at "$((editor_x + 70))" "$((editor_y + 12))"
     wait_for 250 veiled || fail "run 1: the Bypass corner did not show the veil (panel $(colour_at run1-veil 20 500))"
 fi
@@ -352,6 +359,12 @@ sleep 2
 screenshot run2-title "$((geo_x + geo_w - 60))" "$geo_y" 60 30
 read -r cx cy < <("${check[@]}" white-centre "$work/run2-title.ppm") || fail "run 2: no close cross"
 click_at "$((geo_x + geo_w - 60 + cx))" "$((geo_y + cy))"
+# As at the Bypass corner, a click in the application's first seconds on a machine with every core
+# busy has been seen to go nowhere: a user clicks again, and the log says where the pointer was.
+if ! wait_for 150 app_gone; then
+    log "still running after the click on the close button ($(pointer_window)): clicking again"
+    click_at "$((geo_x + geo_w - 60 + cx))" "$((geo_y + cy))"
+fi
 expect_exit "run 2 (close button)"
 log "run 2 ended on the close button"
 
