@@ -249,8 +249,9 @@ log "the editor's strip frame is in colour 37; the panel at (20, 500) is $panel"
 click_at "$((editor_x + 70))" "$((editor_y + 12))"
 veiled() { editor_shot run1-veil && [ "$(colour_at run1-veil 20 500)" != "$panel" ] && near "$(colour_at run1-veil 20 500)" 050505; }
 # A loaded machine (the sanitizer build beside other tests, every core busy) can take seconds to
-# repaint the editor. A click that lands while the editor leaves OpenGL on a software rasteriser
-# (in its first seconds) can go to the context's window as it goes away: a user clicks again.
+# repaint the editor. A click that OpenGL's calls pulled into the X queue in the first seconds is
+# taken at the editor's next tick; should one still go nowhere, a user clicks again, and the log
+# says where the pointer was.
 if ! wait_for 150 veiled; then
     log "no veil after the first click on the Bypass corner ($(pointer_window)): clicking again"
     click_at "$((editor_x + 70))" "$((editor_y + 12))"
@@ -359,8 +360,7 @@ sleep 2
 screenshot run2-title "$((geo_x + geo_w - 60))" "$geo_y" 60 30
 read -r cx cy < <("${check[@]}" white-centre "$work/run2-title.ppm") || fail "run 2: no close cross"
 click_at "$((geo_x + geo_w - 60 + cx))" "$((geo_y + cy))"
-# As at the Bypass corner, a click in the application's first seconds on a machine with every core
-# busy has been seen to go nowhere: a user clicks again, and the log says where the pointer was.
+# As at the Bypass corner: should the click go nowhere, a user clicks again.
 if ! wait_for 150 app_gone; then
     log "still running after the click on the close button ($(pointer_window)): clicking again"
     click_at "$((geo_x + geo_w - 60 + cx))" "$((geo_y + cy))"

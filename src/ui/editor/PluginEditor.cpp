@@ -124,11 +124,16 @@ DravikAudioProcessorEditor::DravikAudioProcessorEditor (DravikAudioProcessor& p,
         bypassComponent.setVisible (true);
 
     addMouseListener (this, true);
+
+    // Pointer events another X call pulled into the queue are taken within a tick, not at the
+    // pointer's next move.
+    scalable.timerService.addCustomCallback (&takeQueuedXEvents);
 }
 
 DravikAudioProcessorEditor::~DravikAudioProcessorEditor()
 {
     removeMouseListener (this);
+    scalable.timerService.removeCustomCallback (&takeQueuedXEvents);
     // The render thread stops here, before any child it draws goes away.
     openGLContext.detach();
     // Nothing the processor posts from now on reaches this editor.

@@ -4,6 +4,7 @@
 #include "processor/SampleDisplay.h"
 #include "ui/editor/BypassComponent.h"
 #include "ui/editor/Scalable.h"
+#include "ui/editor/XEventWake.h"
 #include "ui/modulation/ModulationPopups.h"
 #include "ui/presets/MultiSelectComponent.h"
 #include "ui/widgets/HoverOverButton.h"
@@ -12,6 +13,7 @@
 #include <juce_opengl/juce_opengl.h>
 
 #include <atomic>
+#include <functional>
 
 // The instrument's editor window. It scales the whole content (built at 1045 x 710) between 0.79
 // and 1.3 times at a fixed aspect ratio, switches the sample display between OpenGL and software
@@ -94,6 +96,8 @@ public:
     BypassComponent bypassComponent { "1.0" };
     HoverOverButton bypassButton { "Bypass", "Enables/Disables the instrument" };
     ModulationPopups modulationPopups;
+    // On the shared timer: see wakeForQueuedXEvents.
+    std::function<void()> takeQueuedXEvents = [this] { wakeForQueuedXEvents (*this); };
 
     // OpenGL frames rendered (render thread writes).
     std::atomic<int> framesRendered { 0 };
