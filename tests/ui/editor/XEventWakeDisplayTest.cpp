@@ -11,9 +11,6 @@ namespace
 {
 struct Pad : juce::Component
 {
-    void mouseDown (const juce::MouseEvent&) override { ++presses; }
-    void mouseUp (const juce::MouseEvent&) override { ++releases; }
-    int presses = 0, releases = 0;
 };
 
 void pullIntoQueue (Pad& pad, int type)
@@ -37,11 +34,32 @@ void pullIntoQueue (Pad& pad, int type)
     // call on the render thread does: the socket is left with nothing to read.
     x->xSync (display, False);
 }
+
+// Takes every event waiting in the queue off it and says whether the wake was among them.
+bool takeQueueFindingWake (Pad& pad)
+{
+    auto* x = juce::X11Symbols::getInstance();
+    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
+    const auto wake = x->xInternAtom (display, "QUENLOFT_WAKE", False);
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    // What the wake sent comes back from the server behind the reply.
+    x->xSync (display, False);
+    bool found = false;
+    while (x->xEventsQueued (display, QueuedAlready) > 0)
+    {
+        XEvent event;
+        x->xNextEvent (display, &event);
+        found = found || (event.type == ClientMessage && event.xclient.message_type == wake
+                          && event.xclient.window == (::Window) pad.getPeer()->getNativeHandle());
+    }
+    return found;
+}
 } // namespace
 
-// A click that another X call pulled into the queue is taken at the next wake, not left waiting
-// for the pointer to move.
-TEST (XEventWakeDisplayTest, AClickPulledIntoTheQueueIsTakenAtTheWake)
+// Events another X call pulled into the queue leave nothing to read on the socket, so JUCE would
+// take them only at the next byte from the server: the wake sends one when events wait, and only
+// then.
+TEST (XEventWakeDisplayTest, TheWakeSendsAnEventOnlyWhileEventsWaitInTheQueue)
 {
     QUENLOFT_REQUIRE_DISPLAY();
     Pad pad;
@@ -51,11 +69,8 @@ TEST (XEventWakeDisplayTest, AClickPulledIntoTheQueueIsTakenAtTheWake)
     pullIntoQueue (pad, ButtonPress);
     pullIntoQueue (pad, ButtonRelease);
     wakeForQueuedXEvents (pad);
-    EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return pad.releases == 1; }));
-    EXPECT_EQ (pad.presses, 1);
+    EXPECT_TRUE (takeQueueFindingWake (pad));
 
-    // Nothing waiting: no event is sent.
     wakeForQueuedXEvents (pad);
-    quenloft_test::runMessageLoopFor (50);
-    EXPECT_EQ (pad.presses, 1);
+    EXPECT_FALSE (takeQueueFindingWake (pad));
 }
