@@ -12,13 +12,14 @@ python3 "$here/check-includes.py"
 # Tests must not touch the real home folder.
 test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT
-mkdir -p "$test_home/config" "$test_home/Documents"
+mkdir -p "$test_home/config" "$test_home/Documents" "$test_home/tmp"
 
 run_suite() {
     local dir=$1; shift
     cmake -S "$repo_root" -B "$dir" -G Ninja -DQUENLOFT_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
-    HOME="$test_home" XDG_CONFIG_HOME="$test_home/config" \
+    # Whatever a test leaves in the temporary folder, a killed one included, goes with test_home.
+    HOME="$test_home" XDG_CONFIG_HOME="$test_home/config" TMPDIR="$test_home/tmp" \
         ctest --test-dir "$dir" --output-on-failure -j "$jobs"
 }
 

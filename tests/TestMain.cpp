@@ -4,6 +4,7 @@
 #include <juce_events/juce_events.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 // JUCE 7's X11 OpenGL context never frees the visual that glXGetVisualFromFBConfig returns: a few
 // hundred bytes per context, which the leak checker of the sanitizer build would report. Its
@@ -27,8 +28,12 @@ int main (int argc, char** argv)
                           .getChildFile ("quenloft-tests-" + juce::Uuid().toString());
     home.getChildFile ("Documents").createDirectory();
     home.getChildFile ("config").createDirectory();
+    home.getChildFile ("tmp").createDirectory();
     setenv ("HOME", home.getFullPathName().toRawUTF8(), 1);
     setenv ("XDG_CONFIG_HOME", home.getChildFile ("config").getFullPathName().toRawUTF8(), 1);
+    // Scratch files go inside this home too, so they leave with it: those of tests that keep
+    // them, and the homes of the fresh processes that death tests start, which end by exit().
+    setenv ("TMPDIR", home.getChildFile ("tmp").getFullPathName().toRawUTF8(), 1);
 
     int result = 0;
     {
@@ -47,6 +52,8 @@ int main (int argc, char** argv)
         if (quenloft_test::displayTestsEnabled())
             quenloft_test::keepLoadedLibrariesLoaded();
     }
-    home.deleteRecursively();
+    // Some tests leave names that are not UTF-8, which JUCE's own removal would skip.
+    std::error_code ignored;
+    std::filesystem::remove_all (home.getFullPathName().toStdString(), ignored);
     return result;
 }
