@@ -1,6 +1,5 @@
 #include "library/JsonReader.h"
 #include "library/PackFiles.h"
-#include "library/PackImages.h"
 #include "library/PresetBrowserModel.h"
 #include "library/PresetWrites.h"
 
@@ -56,15 +55,10 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
     // The picture is settled before anything changes: a refused one leaves the pack as it was,
     // its old thumbnail included.
     juce::MemoryBlock png;
-    if (picture != juce::File())
-    {
-        juce::String why;
-        png = encodeCoverAsPng (picture, &why);
-        if (png.isEmpty())
-            return fail ("The picture cannot be used: " + why);
-        if (newThumbnail == juce::File())
-            return fail ("\"" + newPack.name + "\" cannot be used as a pack name.");
-    }
+    if (! PresetWrites::settlePackPicture (*this, picture, png))
+        return false;
+    if (! png.isEmpty() && newThumbnail == juce::File())
+        return fail ("\"" + newPack.name + "\" cannot be used as a pack name.");
 
     const bool newAuthor = newPack.author != oldPack.author;
     if (newAuthor && ! PresetWrites::canReplace (oldFolder.getChildFile (LibraryFiles::packMetadataFileName)))

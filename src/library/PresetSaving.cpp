@@ -1,5 +1,4 @@
 #include "library/PackFiles.h"
-#include "library/PackImages.h"
 #include "library/PresetBrowserModel.h"
 #include "library/PresetWrites.h"
 
@@ -199,13 +198,8 @@ bool PresetBrowserModel::createPack (const PackMetadata& asTyped, const juce::Fi
 
     // The picture is settled before anything is written: a refused one leaves no trace.
     juce::MemoryBlock png;
-    if (picture != juce::File())
-    {
-        juce::String why;
-        png = encodeCoverAsPng (picture, &why);
-        if (png.isEmpty())
-            return fail ("The picture cannot be used: " + why);
-    }
+    if (! PresetWrites::settlePackPicture (*this, picture, png))
+        return false;
 
     const bool folderExisted = folder.isDirectory();
     if (! folder.createDirectory().wasOk() || ! folder.isDirectory())

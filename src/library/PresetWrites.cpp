@@ -1,5 +1,7 @@
 #include "library/PresetWrites.h"
 
+#include "library/PackImages.h"
+
 #include <algorithm>
 
 #if ! JUCE_WINDOWS
@@ -174,6 +176,16 @@ bool fail (PresetBrowserModel& model, const juce::String& why)
 {
     model.lastFailure = why;
     return false;
+}
+
+bool settlePackPicture (PresetBrowserModel& model, const juce::File& picture, juce::MemoryBlock& png)
+{
+    png.reset();
+    if (picture == juce::File())
+        return true;
+    juce::String why;
+    png = encodeCoverAsPng (picture, &why);
+    return ! png.isEmpty() || fail (model, "The picture cannot be used: " + why);
 }
 
 FileBackup::FileBackup (const juce::File& f)

@@ -49,6 +49,11 @@ std::pair<juce::String, juce::String> splitRememberedPath (const juce::String& p
 // Keeps why an operation failed for the dialog that asked, and answers false.
 bool fail (PresetBrowserModel& model, const juce::String& why);
 
+// The picture chosen for a pack as the PNG its thumbnail will hold, settled before anything is
+// written so that a refused one leaves no trace. No picture chosen is no thumbnail to write: an
+// empty block and true. A picture that cannot be used answers false, with why kept.
+bool settlePackPicture (PresetBrowserModel& model, const juce::File& picture, juce::MemoryBlock& png);
+
 // A file's bytes as they were, or its absence, to be put back when a later write fails.
 class FileBackup
 {

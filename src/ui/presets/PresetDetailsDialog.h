@@ -3,9 +3,10 @@
 #include "library/PresetBrowserModel.h"
 #include "ui/lookandfeel/PresetsTextEditorLookAndFeel.h"
 #include "ui/presets/DialogWidgets.h"
+#include "ui/presets/InitWarningComponent.h"
+#include "ui/presets/OverwritePresetComponent.h"
 #include "ui/presets/PackSelector.h"
 #include "ui/presets/PresetDialogFrame.h"
-#include "ui/presets/PresetMessageOverlays.h"
 #include "ui/presets/SavePackComponent.h"
 #include "ui/presets/SelectionOptions.h"
 
