@@ -209,6 +209,7 @@ void followRememberedPreset (PresetBrowserModel& model)
     if (fileName.isNotEmpty())
         model.restoreCurrentIndex (fileName, pack);
 }
+
 bool readyToWritePreset (PresetBrowserModel& model, const juce::File& presetFile, const juce::String& name,
                          std::optional<FileBackup>& backup)
 {

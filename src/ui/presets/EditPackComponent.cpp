@@ -58,15 +58,5 @@ void EditPackComponent::editPack()
     const auto picture = picked.existsAsFile() && picked != PresetArtwork::thumbnailFile (model.settingsFolder, oldMetadata.name) ? picked : juce::File();
 
     // On a refusal the model has changed nothing, the thumbnail included.
-    if (! model.editPack (oldMetadata, record, picture))
-    {
-        showFailure (model.lastFailure);
-        return;
-    }
-
-    showFailure ({});
-    setVisible (false);
-    // Last: the owner deletes this dialog from inside the callback.
-    if (onPackEdited)
-        onPackEdited();
+    settle (model.editPack (oldMetadata, record, picture), onPackEdited);
 }

@@ -113,6 +113,20 @@ void PackDialog::showReservedNameWarning()
     allFactoryWarning.toFront (false);
 }
 
+void PackDialog::settle (bool written, std::function<void()> done)
+{
+    if (! written)
+    {
+        showFailure (model.lastFailure);
+        return;
+    }
+
+    showFailure ({});
+    setVisible (false);
+    if (done)
+        done();
+}
+
 void PackDialog::resized()
 {
     const int W = getWidth(), H = getHeight(), iw = juce::jmax (0, W - 6);

@@ -7,6 +7,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 
 class SourceInfo;
@@ -65,6 +66,11 @@ protected:
     PackDialog (SourceInfo& sourceInfo, PresetBrowserModel& model);
 
     void showReservedNameWarning();
+
+    // After the model has answered the confirm pill: a refusal is told in the failure line and the
+    // dialog stays; a write clears the line, hides the dialog and then calls done. done is taken
+    // by value, as the owner may delete this dialog from inside the call.
+    void settle (bool written, std::function<void()> done);
 
 private:
     JUCE_DECLARE_NON_COPYABLE (PackDialog)

@@ -27,15 +27,5 @@ void SavePackComponent::createPack()
     record.author = creatorEditor.getText();
 
     // The model writes the thumbnail once the pack's folder exists, and nothing at all on a failure.
-    if (! model.createPack (record, imageContainer.imageFile))
-    {
-        showFailure (model.lastFailure);
-        return;
-    }
-
-    showFailure ({});
-    setVisible (false);
-    // Last: the owner may delete this dialog from inside the callback.
-    if (onPackCreated)
-        onPackCreated();
+    settle (model.createPack (record, imageContainer.imageFile), onPackCreated);
 }
