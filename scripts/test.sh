@@ -14,13 +14,28 @@ test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT
 mkdir -p "$test_home/config" "$test_home/Documents" "$test_home/tmp"
 
+# ctest starts no new entry while the load average is at or above a limit: the machine is
+# saturated, and an entry started then would share the cores with more work than they can carry.
+# The limit is twice the cores, as the load counts our own entries beside whatever else runs. But
+# ctest starts nothing at all while the load stays above its limit, so on a machine already busier
+# than that when the entries begin the limit sits just above the load it has: the run goes on, a
+# few entries at a time, instead of waiting for a calm that may not come.
+load_limit() {
+    local cores load
+    cores=$(nproc)
+    load=$(awk '{ printf "%d", $1 + 0.999 }' /proc/loadavg)
+    echo $((2 * cores > load + 2 ? 2 * cores : load + 2))
+}
+
 run_suite() {
     local dir=$1; shift
     cmake -S "$repo_root" -B "$dir" -G Ninja -DQUENLOFT_WERROR=ON "$@" >/dev/null
     cmake --build "$dir" -j "$jobs"
+    local limit
+    limit=$(load_limit)
     # Whatever a test leaves in the temporary folder, a killed one included, goes with test_home.
     HOME="$test_home" XDG_CONFIG_HOME="$test_home/config" TMPDIR="$test_home/tmp" \
-        ctest --test-dir "$dir" --output-on-failure -j "$jobs"
+        ctest --test-dir "$dir" --output-on-failure -j "$jobs" --test-load "$limit"
 }
 
 run_suite "$repo_root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo

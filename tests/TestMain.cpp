@@ -35,6 +35,17 @@ int main (int argc, char** argv)
     // them, and the homes of the fresh processes that death tests start, which end by exit().
     setenv ("TMPDIR", home.getChildFile ("tmp").getFullPathName().toRawUTF8(), 1);
 
+    // Nor the user's audio: a device manager (the standalone window's, the settings dialog's)
+    // looks for devices of every type it knows. JACK clients look for a server of a name of this
+    // run's own, which nobody runs, and never start one; ALSA reads an empty configuration of its
+    // own, so no sound card, no "default" device (which may be the user's sound server) and no
+    // MIDI sequencer is found. The tests get no audio device, and run as the application does
+    // without one.
+    setenv ("JACK_DEFAULT_SERVER", ("quenloft-tests-" + juce::Uuid().toString()).toRawUTF8(), 1);
+    setenv ("JACK_NO_START_SERVER", "1", 1);
+    home.getChildFile ("alsa.conf").create();
+    setenv ("ALSA_CONFIG_PATH", home.getChildFile ("alsa.conf").getFullPathName().toRawUTF8(), 1);
+
     int result = 0;
     {
         juce::ScopedJuceInitialiser_GUI juceInit;

@@ -10,6 +10,9 @@
 
 // These tests put real windows on an X display. They run only where QUENLOFT_TEST_DISPLAY is set
 // (the build runs them under a virtual X server), so that a plain test run never opens windows.
+// The window's plug-in holder opens the audio device its settings name, or the default one: in the
+// test process JACK means a server of the run's own that nobody runs, and ALSA an empty
+// configuration (tests/TestMain.cpp), so it finds none and never reaches the user's sound server.
 namespace
 {
 class StandaloneWindowTest : public ::testing::Test

@@ -136,6 +136,8 @@ TEST (StandaloneSettingsDialog, BluetoothButtonsAreHiddenAnywhereInTheTree)
 
 TEST (StandaloneSettingsDialog, SelectorOffersStereoOutputAndMidiInputsButNoMidiOutput)
 {
+    // The selector lists the devices of every type; in the test process those are the run's own
+    // (tests/TestMain.cpp), never the user's JACK server or sound card.
     juce::AudioDeviceManager deviceManager;
     auto selector = ORStandaloneFilterWindow::createDeviceSelector (deviceManager);
 

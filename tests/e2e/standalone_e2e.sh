@@ -79,9 +79,11 @@ trap 'exit 130' INT TERM
 log() { echo "e2e [$((SECONDS - started))s]: $*"; }
 fail() { echo "e2e FAILED: $*" >&2; exit 1; }
 
-# Waits up to $1 tenths of a second for the command to succeed.
+# Waits for the command to succeed: up to $1 tenths of a second, times four. The counts given
+# leave room to spare on an idle machine; the factor makes each a bound against "never" on one
+# many times slower (the sanitizer build of the application beside a busy machine's other work).
 wait_for() {
-    local tries=$1; shift
+    local tries=$(($1 * 4)); shift
     for _ in $(seq 1 "$tries"); do
         "$@" >/dev/null 2>&1 && return 0
         sleep 0.1
@@ -90,10 +92,15 @@ wait_for() {
 }
 
 #------------------------------------------------------------------------------------------------
-# The JACK server: a name of its own, so that nothing else on the machine talks to it.
+# The JACK server: a name of its own, so that nothing else on the machine talks to it, and the
+# application (which reads JACK_DEFAULT_SERVER) connects to it and never to a server the user runs.
+# ALSA reads an empty configuration of our own: the application looks for devices of every type as
+# it starts, and must not open the user's sound card, "default" device or MIDI sequencer.
 export JACK_NO_AUDIO_RESERVATION=1
 export JACK_NO_START_SERVER=1
 export JACK_DEFAULT_SERVER="quenloft-e2e-$$"
+: >"$work/alsa.conf"
+export ALSA_CONFIG_PATH="$work/alsa.conf"
 jackd --no-realtime --name "$JACK_DEFAULT_SERVER" -d dummy -r 48000 -p 256 >"$work/jackd.log" 2>&1 &
 jack_pid=$!
 wait_for 100 jack_lsp || fail "the JACK server did not start"

@@ -38,10 +38,16 @@ void keepLoadedLibrariesLoaded()
                      nullptr);
 }
 
+// A wait for something that should happen gives up only after this long: it tells "never" from
+// "late" on a machine many times slower than an idle one, where a frame of Mesa's software
+// rasteriser or a new OpenGL context can take seconds. The waits below take a shorter timeout
+// given to them as this one, so that no test needs a given speed to pass.
+constexpr int neverMs = 60000;
+
 bool drainMessages (int rounds, int timeoutMs)
 {
     auto* messageManager = juce::MessageManager::getInstance();
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (timeoutMs, neverMs);
 
     // Messages are delivered in the order they were posted, so once a marker posted now arrives,
     // everything posted before it has been delivered.
@@ -66,7 +72,7 @@ void runMessageLoopFor (int milliseconds)
 
 bool runMessageLoopUntil (const std::function<bool()>& condition, int timeoutMs)
 {
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) juce::jmax (timeoutMs, neverMs);
     while (! condition())
     {
         if (juce::Time::getMillisecondCounter() > deadline)
@@ -80,7 +86,7 @@ bool runTimersDueWithin (int milliseconds)
 {
     auto fired = std::make_shared<std::atomic<bool>> (false);
     juce::Timer::callAfterDelay (milliseconds + 1, [fired] { fired->store (true); });
-    return runMessageLoopUntil ([fired] { return fired->load(); }, milliseconds + 60000) && drainMessages();
+    return runMessageLoopUntil ([fired] { return fired->load(); }, milliseconds + neverMs) && drainMessages();
 }
 
 juce::Image renderComponent (juce::Component& component, juce::Colour background, float scale)

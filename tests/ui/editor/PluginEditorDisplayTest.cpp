@@ -68,7 +68,7 @@ TEST (PluginEditorDisplayTest, OpenGLSwitchedOffAndOnWithoutAnError)
     for (int round = 0; round < 2; ++round)
     {
         SCOPED_TRACE ("round " + juce::String (round));
-        ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.ready.load(); }, 10000));
+        ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.ready.load(); }));
         ASSERT_TRUE (editor.openGLContext.isAttached());
         quenloft_test::keepLoadedLibrariesLoaded();
 
@@ -79,7 +79,7 @@ TEST (PluginEditorDisplayTest, OpenGLSwitchedOffAndOnWithoutAnError)
         // Frames come while the display is allowed; the viewport is the visualiser's area.
         const int frames = visualiser.framesDrawn.load();
         editor.openGLContext.triggerRepaint();
-        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.framesDrawn.load() > frames; }, 5000));
+        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.framesDrawn.load() > frames; }));
         const auto area = editor.getLocalArea (&visualiser, visualiser.getLocalBounds());
         const float s = (float) editor.openGLContext.getRenderingScale();
         EXPECT_EQ (visualiser.viewport, Editor::viewportFor (area, editor.getHeight(), s));
@@ -88,13 +88,15 @@ TEST (PluginEditorDisplayTest, OpenGLSwitchedOffAndOnWithoutAnError)
         editor.scalable.viewSelection (round == 0 ? 0 : 1);
         const int before = visualiser.framesDrawn.load();
         editor.openGLContext.triggerRepaint();
-        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.framesDrawn.load() > before; }, 5000));
+        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.framesDrawn.load() > before; }));
         const auto moved = editor.getLocalArea (&visualiser, visualiser.getLocalBounds());
         EXPECT_EQ (visualiser.viewport, Editor::viewportFor (moved, editor.getHeight(), s));
 
-        // None while the overlay is shown.
+        // None while the overlay is shown. A frame the render thread began before it may still be
+        // drawing on a loaded machine: the count is read once the thread has finished it.
         editor.bypassButton.onClick();
         quenloft_test::runMessageLoopFor (50);
+        editor.openGLContext.executeOnGLThread ([] (juce::OpenGLContext&) {}, true);
         const int held = visualiser.framesDrawn.load();
         editor.openGLContext.triggerRepaint();
         quenloft_test::runMessageLoopFor (100);
@@ -110,7 +112,7 @@ TEST (PluginEditorDisplayTest, OpenGLSwitchedOffAndOnWithoutAnError)
         openGL->setValueNotifyingHost (1.0f);
         EXPECT_FALSE (editor.scalable.sampleWindow.waveform.isVisible());
     }
-    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.ready.load(); }, 10000));
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.ready.load(); }));
     EXPECT_EQ (readGLState (editor.openGLContext).error, (GLenum) juce::gl::GL_NO_ERROR);
 }
 
@@ -152,15 +154,24 @@ TEST (PluginEditorDisplayTest, OpenedAndClosedFiftyTimesWhileNotesPlay)
             quenloft_test::ScopedDesktopWindow window (*editor, { 40, 40, editor->getWidth(), editor->getHeight() });
             quenloft_test::runMessageLoopFor (20 + (i % 5) * 10);
 
-            // While grains arrive the editor asks for frames itself, nothing repainting.
+            // While grains arrive the editor asks for frames itself, nothing repainting: the ticks
+            // of its shared timer (driven here too) ask for them, and they come. What is counted is
+            // frames asked for and drawn, not how soon: on a loaded machine the software
+            // rasteriser may take seconds for one, and the audio thread may wait as long for a core.
             if (i == 49)
             {
-                auto& visualiser = dynamic_cast<Editor&> (*editor).scalable.sampleWindow.glslVisualizer;
-                ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.ready.load(); }, 10000));
+                auto& opened = dynamic_cast<Editor&> (*editor);
+                auto& visualiser = opened.scalable.sampleWindow.glslVisualizer;
+                ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.ready.load(); }));
                 const int frames = visualiser.framesDrawn.load();
+                const int requests = visualiser.framesRequested;
                 const int grains = p.grainReceiver.getGrainsReceived();
-                EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return visualiser.framesDrawn.load() > frames + 5; }, 5000))
-                    << (p.grainReceiver.getGrainsReceived() - grains) << " grains meanwhile";
+                EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&]
+                {
+                    opened.scalable.timerService.timerCallback();
+                    return visualiser.framesRequested >= requests + 6 && visualiser.framesDrawn.load() >= frames + 6;
+                })) << (visualiser.framesRequested - requests) << " frames asked for, " << (visualiser.framesDrawn.load() - frames)
+                    << " drawn, " << (p.grainReceiver.getGrainsReceived() - grains) << " grains meanwhile";
             }
         }
         editor.reset();
@@ -188,7 +199,7 @@ TEST (PluginEditorDisplayTest, SoftwareRasteriserGetsTheSoftwareView)
     auto& panel = editor.scalable.sampleWindow;
     quenloft_test::ScopedDesktopWindow window (editor, { 40, 40, editor.getWidth(), editor.getHeight() });
 
-    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return editor.softwareRasteriser.load() && ! editor.openGLContext.isAttached(); }, 10000));
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return editor.softwareRasteriser.load() && ! editor.openGLContext.isAttached(); }));
     EXPECT_TRUE (panel.softwareView);
     EXPECT_TRUE (panel.waveform.isVisible());
     EXPECT_TRUE (openGL->get());
