@@ -18,13 +18,13 @@ mkdir -p "$test_home/config" "$test_home/Documents" "$test_home/tmp"
 # saturated, and an entry started then would share the cores with more work than they can carry.
 # The limit is twice the cores, as the load counts our own entries beside whatever else runs. But
 # ctest starts nothing at all while the load stays above its limit, so on a machine already busier
-# than that when the entries begin the limit sits just above the load it has: the run goes on, a
-# few entries at a time, instead of waiting for a calm that may not come.
+# than that when the entries begin, the limit is the load it has plus one per core: the entries
+# add no more than that to the other work, and the other work's ups and downs do not stop the run.
 load_limit() {
     local cores load
     cores=$(nproc)
     load=$(awk '{ printf "%d", $1 + 0.999 }' /proc/loadavg)
-    echo $((2 * cores > load + 2 ? 2 * cores : load + 2))
+    echo $((2 * cores > load + cores ? 2 * cores : load + cores))
 }
 
 run_suite() {
