@@ -47,10 +47,6 @@ void keepLoadedLibrariesLoaded();
 
 // ---- the message loop ----
 
-// The timeouts of the two waits below tell "never" from "late": one shorter than a minute is taken
-// as a minute (UiTestSupport.cpp), long enough for a machine many times slower than an idle one,
-// where a frame of Mesa's software rasteriser or a new OpenGL context can take seconds.
-
 // Delivers every message posted so far, and what those post in turn, up to `rounds` generations.
 // Returns false when the loop did not get through them within the timeout.
 bool drainMessages (int rounds = 3, int timeoutMs = 5000);
