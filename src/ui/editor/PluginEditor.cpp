@@ -201,7 +201,7 @@ void DravikAudioProcessorEditor::handleAsyncUpdate()
 
 void DravikAudioProcessorEditor::applyOpenGLSwitch (bool on)
 {
-    on = on && ! (softwareRasteriser.load() && ! keepsOpenGLOnSoftwareRasteriser);
+    on = on && shaderAllowed();
     openGLOn = on;
     if (on)
     {
@@ -226,16 +226,24 @@ void DravikAudioProcessorEditor::applyOpenGLSwitch (bool on)
 }
 
 //==============================================================================
+bool DravikAudioProcessorEditor::shaderAllowed() const noexcept
+{
+    return ! softwareRasteriser.load() || keepsOpenGLOnSoftwareRasteriser.load();
+}
+
 void DravikAudioProcessorEditor::newOpenGLContextCreated()
 {
-    auto& visualiser = scalable.sampleWindow.glslVisualizer;
-    visualiser.newOpenGLContextCreated();
-    if (visualiser.softwareRenderer.load())
-    {
+    // Told here, before the first frame: the frames that come before the message thread has
+    // detached the context draw nothing of the shader, which is not even built.
+    if (GLSLGrainVisualizer::currentRendererIsSoftware())
         softwareRasteriser.store (true);
+    if (! shaderAllowed())
+    {
         // Detached from the message thread, which may be waiting for this thread.
         triggerAsyncUpdate();
+        return;
     }
+    scalable.sampleWindow.glslVisualizer.newOpenGLContextCreated();
 }
 
 void DravikAudioProcessorEditor::renderOpenGL()
@@ -246,9 +254,9 @@ void DravikAudioProcessorEditor::renderOpenGL()
         g = geometry;
     }
     framesRendered.fetch_add (1);
-    // A display that is not on screen (another view, a closed window) draws nothing: the frame
-    // is only for the components, which cover the whole editor.
-    if (! g.visualiserShown)
+    // A display that is not on screen (another view, a closed window) or not to be drawn with
+    // OpenGL draws nothing: the frame is only for the components, which cover the whole editor.
+    if (! g.visualiserShown || ! shaderAllowed())
     {
         using namespace juce::gl;
         glClearColor (0.0f, 0.0f, 0.0f, 0.0f);

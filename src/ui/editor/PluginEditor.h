@@ -101,11 +101,14 @@ public:
 
     // OpenGL frames rendered (render thread writes).
     std::atomic<int> framesRendered { 0 };
-    // Where the context turns out to be a software rasteriser (llvmpipe, softpipe, swrast), one
-    // frame of the waveform shader costs a core for most of a second: the editor then detaches it
-    // and shows the software view, whatever "OpenGLOnOff" says, unless this is set.
-    bool keepsOpenGLOnSoftwareRasteriser = false;
-    // Render thread writes at context creation: the context is a software rasteriser.
+    // Where the context turns out to be a software rasteriser (see
+    // GLSLGrainVisualizer::isSoftwareRenderer), one frame of the waveform shader costs several
+    // cores most of a second: the editor then builds no shader and draws no frame of it, detaches
+    // the context and shows the software view, whatever "OpenGLOnOff" says, unless this is set
+    // before the editor is on screen. The render thread reads it.
+    std::atomic<bool> keepsOpenGLOnSoftwareRasteriser { false };
+    // Render thread writes at context creation, before its first frame: the context is a
+    // software rasteriser.
     std::atomic<bool> softwareRasteriser { false };
 
 private:
@@ -121,6 +124,8 @@ private:
     void handleAsyncUpdate() override;
 
     void applyOpenGLSwitch (bool on);
+    // Render thread: the shader may draw (no software rasteriser, or one kept).
+    bool shaderAllowed() const noexcept;
     void overlayVisibilityChanged (bool shown);
     void cacheVisualiserGeometry();
 

@@ -108,12 +108,12 @@ void RFilterVisualization::solveFilter (juce::Path& path, float px, float py,
     ++builds;
 }
 
-bool RFilterVisualization::drawnStateChanged()
+std::tuple<float, float, int, bool, float, float> RFilterVisualization::drawnStateNow()
 {
     const auto shown = modulatedCurveShown();
     const auto orZero = [shown] (float v) { return ! shown || std::isnan (v) ? 0.0f : v; };
-    return drawnState.changedTo ({ x, y, typeParameter->getIndex(), shown, orZero (cutoffParameter->displayValue.load()),
-                                   orZero (resonanceParameter->displayValue.load()) });
+    return { x, y, typeParameter->getIndex(), shown, orZero (cutoffParameter->displayValue.load()),
+             orZero (resonanceParameter->displayValue.load()) };
 }
 
 void RFilterVisualization::paint (juce::Graphics& g)

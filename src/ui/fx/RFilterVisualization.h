@@ -19,7 +19,7 @@
 // it; a curve is computed again only when its point or the filter type changed. Message thread
 // only.
 class RFilterVisualization : public REffectVisualization,
-                             public AnimatedComponent
+                             public AnimatedDrawing<std::tuple<float, float, int, bool, float, float>>
 {
 public:
     struct FRPoint
@@ -40,8 +40,8 @@ public:
     void mouseUp (const juce::MouseEvent&) override {}
     void paint (juce::Graphics&) override;
     void resized() override;
-    // The point, the type and the modulated point while it shows.
-    bool drawnStateChanged() override;
+    // The point, the type, whether the modulated curve shows and its point (0, 0 while hidden).
+    std::tuple<float, float, int, bool, float, float> drawnStateNow() override;
 
     // Rebuilds the path as the response at (x, y) for the current filter type unless the point
     // and the type equal the ones it was last built from; lastPoint and lastTypeOfPath hold those
@@ -76,7 +76,6 @@ public:
     int lastModulatedType = -1;
     // Counts curve computations, so that an unchanged repaint can be seen to compute nothing.
     int builds = 0;
-    DrawnState<std::tuple<float, float, int, bool, float, float>> drawnState;
 
 private:
     TimerService& timerService;

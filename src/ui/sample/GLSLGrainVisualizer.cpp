@@ -158,7 +158,16 @@ void GLSLGrainVisualizer::copyFrameWaveforms (FrameWaveforms& into) const
 bool GLSLGrainVisualizer::isSoftwareRenderer (const juce::String& rendererName)
 {
     const auto name = rendererName.toLowerCase();
-    return name.contains ("llvmpipe") || name.contains ("softpipe") || name.contains ("swrast");
+    for (const auto* software : { "llvmpipe", "softpipe", "swrast", "software rasterizer", "microsoft basic render driver" })
+        if (name.contains (software))
+            return true;
+    return false;
+}
+
+bool GLSLGrainVisualizer::currentRendererIsSoftware()
+{
+    const auto* rendererName = reinterpret_cast<const char*> (glGetString (GL_RENDERER));
+    return rendererName != nullptr && isSoftwareRenderer (rendererName);
 }
 
 void GLSLGrainVisualizer::setFrameDriverRunning (bool shouldRun)
@@ -220,9 +229,6 @@ void GLSLGrainVisualizer::setPositionFromMouse (const juce::MouseEvent& e)
 //==============================================================================
 void GLSLGrainVisualizer::newOpenGLContextCreated()
 {
-    const auto* rendererName = reinterpret_cast<const char*> (glGetString (GL_RENDERER));
-    softwareRenderer.store (rendererName != nullptr && isSoftwareRenderer (rendererName));
-
     const auto frameworkArray = boundVertexArray();
     glGenVertexArrays (1, &vertexArray);
     glBindVertexArray (vertexArray);

@@ -104,8 +104,12 @@ public:
     // From now on the editor's shared timer ticks the frame driver.
     void driveFrom (TimerService& service) { ticks.driveFrom (service); }
 
-    // Whether an OpenGL renderer string names a software rasteriser.
+    // Whether an OpenGL renderer string names a software rasteriser: Mesa's llvmpipe, softpipe and
+    // swrast (which older Mesa calls "Software Rasterizer"), or Windows' WARP ("Microsoft Basic
+    // Render Driver").
     static bool isSoftwareRenderer (const juce::String& rendererName);
+    // Render thread, with a context current: whether its renderer is a software rasteriser.
+    static bool currentRendererIsSoftware();
 
     juce::OpenGLContext& context;
     // Render thread writes: the GL objects exist.
@@ -134,8 +138,6 @@ public:
     std::atomic<int> framesDrawn { 0 };
     // Message thread: frames this display asked of the context.
     int framesRequested = 0;
-    // Render thread writes at context creation: the renderer is a software rasteriser.
-    std::atomic<bool> softwareRenderer { false };
 
     // Render thread: the first 20 live grains of the last frame (-1 where none).
     std::array<float, numGrainTexels> grainXs {}, grainSmallYs {}, grainBigYs {}, grainTransparencies {};

@@ -54,11 +54,11 @@ bool HorizontalModulableSlider::liveModulationShown() const
     return ModulatableControl::liveModulationShown (parameter);
 }
 
-bool HorizontalModulableSlider::drawnStateChanged()
+std::tuple<bool, float, float> HorizontalModulableSlider::drawnStateNow()
 {
     const bool live = liveModulationShown();
     const auto shown = live ? ModulatableControl::liveModulationValue (parameter) : 0.0f;
-    return drawnState.changedTo ({ live, shown, parameterValue() });
+    return { live, shown, parameterValue() };
 }
 
 void HorizontalModulableSlider::paint (juce::Graphics& g)

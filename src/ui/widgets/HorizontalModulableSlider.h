@@ -30,7 +30,7 @@ class HorizontalModulableSlider : public juce::Slider,
                                   public ModulationPopupClient,
                                   public ScalingOptionCompatibleSlider,
                                   public EducationalTooltipClient,
-                                  public AnimatedComponent
+                                  public AnimatedDrawing<std::tuple<bool, float, float>>
 {
 public:
     HorizontalModulableSlider (QuenloftCore::MPF& parameter, Parameters* parameters, SourceInfo& sourceInfo,
@@ -51,8 +51,8 @@ public:
     void mpc_focus (std::function<void()> callback) override;
     void mpc_unfocus() override;
     void setNewScalingOptionInfo (float step, bool bipolar) override;
-    // The live line and the value.
-    bool drawnStateChanged() override;
+    // Whether the live line shows, where it ends, and the value.
+    std::tuple<bool, float, float> drawnStateNow() override;
 
     // The y of every line for the slider's height.
     static int lineY (int height) noexcept;
@@ -72,7 +72,6 @@ public:
     Parameters* parameters;
     SourceInfo& sourceInfo;
     bool relativeArcShown = false;
-    DrawnState<std::tuple<bool, float, float>> drawnState;
     float relativeArcAmount = 0.0f;
     bool relativeArcBipolar = false;
     bool onRepaintTimer = false;

@@ -122,7 +122,7 @@ RBigKnob::RBigKnob (Parameters* parametersToUse, SourceInfo& source, TimerServic
     // Built once the slider is attached and configured: it tells the knob the selected option.
     scalingConnection = std::make_unique<ScalingOptionConnection> (mpf, scalingChooser, *this);
 
-    lastFrameTimeMs = juce::Time::getMillisecondCounterHiRes();
+    lastFrameTimeMs = clockMs();
 
     if (switchParameter != nullptr)
     {

@@ -28,6 +28,12 @@
 #include <tuple>
 #include <utility>
 
+// What a big knob draws that changes without a repaint being asked for: the live ring (none while it
+// does not show), the value ring, the edited amount (shown, amount, bipolar), whether the
+// modulators rest, and the phase of the drifting stripes while they drift.
+using RBigKnobPicture = std::tuple<std::optional<std::pair<float, float>>, std::pair<float, float>, bool, float, bool, bool,
+                                   std::optional<float>>;
+
 // The large rotary control of one modulatable parameter. A rotary slider bound to the parameter
 // draws the body, a label names it below, and the knob paints the value and modulation rings and,
 // for some parameters, an animated decoration over its children. It shows a dot while a routing is
@@ -45,7 +51,7 @@ class RBigKnob : public juce::Component,
                  public PaletteListener,
                  public juce::AudioProcessorParameter::Listener,
                  public ScalingOptionCompatibleSlider,
-                 public AnimatedComponent,
+                 public AnimatedDrawing<RBigKnobPicture>,
                  private juce::AsyncUpdater
 {
 public:
@@ -66,9 +72,7 @@ public:
     void parameterValueChanged (int parameterIndex, float value) override;
     void parameterGestureChanged (int, bool) override {}
     void setNewScalingOptionInfo (float interval, bool bipolar) override;
-    // The live ring, the value ring, the edited amount and whether the modulators rest; always
-    // changed while the rate's stripes drift.
-    bool drawnStateChanged() override;
+    RBigKnobPicture drawnStateNow() override;
 
     // Alpha 1 while switchOn and groupOn both hold, else 0.5, on the knob and its direct children.
     // Owners that write either flag call it afterwards.
@@ -143,14 +147,15 @@ public:
     std::function<float (float)> mapY;
     juce::Rectangle<float> designArea;
     std::unique_ptr<ScalingOptionConnection> scalingConnection;
-    // High-resolution milliseconds; kept in double so the frame time stays exact after days of uptime.
+    // The clock the stripes drift by, in high-resolution milliseconds (double, so that the frame
+    // time stays exact after days of uptime), and its reading at the last frame drawn.
+    std::function<double()> clockMs = [] { return juce::Time::getMillisecondCounterHiRes(); };
     double lastFrameTimeMs = 0.0;
     float designPhase = 0.0f;
     bool relativeArcShown = false;
     float relativeArcAmount = 0.0f;
     bool relativeArcBipolar = false;
     bool registeredWithTimer = false;
-    DrawnState<std::tuple<std::optional<std::pair<float, float>>, std::pair<float, float>, bool, float, bool, bool>> drawnState;
 
 private:
     void handleAsyncUpdate() override;
@@ -171,6 +176,8 @@ private:
     void drawSpacingBand (juce::Graphics& g, juce::Rectangle<float> area, float alpha, juce::Colour c1, juce::Colour c2);
     // s: the parameter's value through its selected scaling option.
     float scaledValue() const;
+    // The stripes' phase in a frame drawn at a clock reading: still unless the period s is positive.
+    float stripePhaseAt (double nowMs) const;
 
     // Latest values from other threads, applied together by handleAsyncUpdate.
     QuenloftCore::PostedValue<float> pendingSwitchValue { 1.0f };

@@ -164,23 +164,14 @@ void RBigKnob::drawKnobDesign_Spacing (juce::Graphics& g)
     if (! mapX || ! mapY)
         return;
 
-    const auto now = juce::Time::getMillisecondCounterHiRes();
-    const auto dt = now - lastFrameTimeMs;
+    const auto now = clockMs();
+    designPhase = stripePhaseAt (now);
     lastFrameTimeMs = now;
 
-    // s is a period in seconds. A period that is not positive (or not a number) would turn the
-    // phase into a NaN for good: it stands still instead.
     const auto s = scaledValue();
-    const bool moves = s > 0.0f;
-    const auto f = moves ? 1.0f / s : 0.0f;
+    const auto f = s > 0.0f ? 1.0f / s : 0.0f;
     const auto s1 = smoothStep ((f - 10.0f) / 90.0f);
     const auto s2 = smoothStep ((f - 0.5f) / 19.5f);
-    if (moves)
-    {
-        const auto phase = std::fmod ((double) designPhase + dt / (1000.0 * (double) s), 1.0);
-        if (std::isfinite (phase))
-            designPhase = (float) phase;
-    }
 
     const auto c18 = sourceInfo.colour (18);
     const auto c19 = sourceInfo.colour (19);
@@ -203,6 +194,17 @@ void RBigKnob::drawKnobDesign_Spacing (juce::Graphics& g)
     drawSpacingBand (g, r0, 0.2f, cA, cB);
     drawSpacingBand (g, r1, 0.4f, cA, cB);
     drawSpacingBand (g, r2, 0.6f, cA, cB);
+}
+
+float RBigKnob::stripePhaseAt (double nowMs) const
+{
+    // s is a period in seconds. A period that is not positive (or not a number) would turn the
+    // phase into a NaN for good: it stands still instead.
+    const auto s = scaledValue();
+    if (! (s > 0.0f))
+        return designPhase;
+    const auto phase = std::fmod ((double) designPhase + (nowMs - lastFrameTimeMs) / (1000.0 * (double) s), 1.0);
+    return std::isfinite (phase) ? (float) phase : designPhase;
 }
 
 void RBigKnob::drawSpacingBand (juce::Graphics& g, juce::Rectangle<float> area, float alpha, juce::Colour c1, juce::Colour c2)
@@ -324,13 +326,15 @@ std::optional<std::pair<float, float>> RBigKnob::liveModulationRingAngles() cons
     return std::make_pair (ring.startAngle + m * d, ring.startAngle + (float) knobSlider.getValue() * d);
 }
 
-bool RBigKnob::drawnStateChanged()
+RBigKnobPicture RBigKnob::drawnStateNow()
 {
+    // At rest the stripes are drawn in one colour, so their phase does not show.
     const bool resting = mpf.resting.load();
-    if (knobDesign == 4 && ! resting && scaledValue() > 0.0f)
-        return true;
-    return drawnState.changedTo ({ liveModulationRingAngles(), valueRingAngles(), relativeArcShown,
-                                   relativeArcShown ? relativeArcAmount : 0.0f, relativeArcBipolar, resting });
+    std::optional<float> stripes;
+    if (knobDesign == 4 && ! resting)
+        stripes = stripePhaseAt (clockMs());
+    return { liveModulationRingAngles(), valueRingAngles(), relativeArcShown, relativeArcShown ? relativeArcAmount : 0.0f,
+             relativeArcBipolar, resting, stripes };
 }
 
 void RBigKnob::drawRings (juce::Graphics& g)

@@ -118,9 +118,9 @@ std::optional<std::pair<float, float>> RModulableSimpleKnob::modulationArcAngles
     return std::make_pair (rotary.startAngleRadians + std::min (m, v) * span, rotary.startAngleRadians + std::max (m, v) * span);
 }
 
-bool RModulableSimpleKnob::drawnStateChanged()
+std::pair<std::optional<std::pair<float, float>>, float> RModulableSimpleKnob::drawnStateNow()
 {
-    return drawnState.changedTo ({ modulationArcAngles(), valueAngle() });
+    return { modulationArcAngles(), valueAngle() };
 }
 
 void RModulableSimpleKnob::paint (juce::Graphics& g)

@@ -33,7 +33,7 @@ class RModulableSimpleKnob : public juce::Slider,
                              public ModulationPopupClient,
                              public ScalingOptionCompatibleSlider,
                              public EducationalTooltipClient,
-                             public AnimatedComponent
+                             public AnimatedDrawing<std::pair<std::optional<std::pair<float, float>>, float>>
 {
 public:
     RModulableSimpleKnob (Parameters* parameters, SourceInfo& sourceInfo, juce::String name,
@@ -62,8 +62,8 @@ public:
     void mpc_unfocus() override;
 
     void setNewScalingOptionInfo (float step, bool bipolar) override;
-    // The live and value arcs.
-    bool drawnStateChanged() override;
+    // The live arc (none while it does not show) and the value's angle.
+    std::pair<std::optional<std::pair<float, float>>, float> drawnStateNow() override;
 
     // ---- geometry, as the paint uses it ----
     // The column that holds the arcs, the dot and the drop ring.
@@ -94,7 +94,6 @@ public:
     float relativeAmount = 0.0f;
     bool showRelativeAmount = false;
     bool joinedTimerService = false;
-    DrawnState<std::pair<std::optional<std::pair<float, float>>, float>> drawnState;
     RHasKnobsCircle modulationDot;
     // Held for the routings' menu; this knob never shows it.
     ModulatorOptions modulationsButton;

@@ -136,11 +136,11 @@ bool RMorphSlider::liveModulationShown() const
     return ModulatableControl::liveModulationShown (*parameter);
 }
 
-bool RMorphSlider::drawnStateChanged()
+std::tuple<bool, float, double> RMorphSlider::drawnStateNow()
 {
     const bool live = liveModulationShown();
     const auto shown = live ? ModulatableControl::liveModulationValue (*parameter) : 0.0f;
-    return drawnState.changedTo ({ live, shown, getValue() });
+    return { live, shown, getValue() };
 }
 
 void RMorphSlider::paintOverChildren (juce::Graphics& g)

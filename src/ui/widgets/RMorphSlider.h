@@ -34,7 +34,7 @@ class RMorphSlider : public juce::Slider,
                      public ModulationPopupClient,
                      public ScalingOptionCompatibleSlider,
                      public EducationalTooltipClient,
-                     public AnimatedComponent
+                     public AnimatedDrawing<std::tuple<bool, float, double>>
 {
 public:
     // The slider registers itself with the drag manager and leaves it when it goes. It lists and
@@ -63,8 +63,8 @@ public:
     void mpc_focus (std::function<void()> callback) override;
     void mpc_unfocus() override;
     void setNewScalingOptionInfo (float step, bool bipolar) override;
-    // The live bar and the thumb.
-    bool drawnStateChanged() override;
+    // Whether the live bar shows, where it ends, and the thumb.
+    std::tuple<bool, float, double> drawnStateNow() override;
 
     // The track's vertical axis.
     float axisX() const noexcept { return (float) trackArea.getX() + 36.0f; }
@@ -102,7 +102,6 @@ public:
     juce::Rectangle<int> captionArea, trackArea;
     // Whether the slider is in the timer's list: it joins once, however often the routings change.
     bool onRepaintTimer = false;
-    DrawnState<std::tuple<bool, float, double>> drawnState;
     float initialValue;
     juce::String name;
 

@@ -7,18 +7,6 @@
 #include <optional>
 #include <vector>
 
-// A component whose picture follows values that change without telling it: modulation that the
-// audio thread writes, or a clock. The shared timer asks it on every tick, while it is on screen,
-// and repaints it only when the answer is yes, so that a control at rest costs nothing.
-class AnimatedComponent
-{
-public:
-    virtual ~AnimatedComponent() = default;
-    // Whether what the component would draw now differs from what it showed when this last
-    // answered yes (or at its first call).
-    virtual bool drawnStateChanged() = 0;
-};
-
 // The last state an animated component was repainted for. changedTo says whether a state differs
 // from it, and keeps the new one. States compare with ==; make their floats numbers (no NaN).
 template <typename State>
@@ -35,6 +23,37 @@ public:
 
 private:
     std::optional<State> last;
+};
+
+// A component whose picture follows values that change without telling it: modulation that the
+// audio thread writes, or a clock. The shared timer asks it on every tick, while it is on screen,
+// and repaints it only when the answer is yes, so that a control at rest costs nothing.
+class AnimatedComponent
+{
+public:
+    virtual ~AnimatedComponent() = default;
+    // Whether what the component would draw now differs from what it showed when this was last
+    // asked (or at its first call).
+    virtual bool drawnStateChanged() = 0;
+};
+
+// An animated component whose picture is told by one State. Every answer keeps the state it was
+// given, whatever the answer, and a control cannot answer without giving one: a picture that
+// moved and came back (the end of an animation, modulation back at rest) is always seen to have
+// changed, and a picture that holds still is never repainted.
+template <typename State>
+class AnimatedDrawing : public AnimatedComponent
+{
+public:
+    bool drawnStateChanged() final { return drawn.changedTo (drawnStateNow()); }
+
+protected:
+    // Everything the component would draw now that can change without a repaint being asked for.
+    // A picture that moves with time holds the time's part of it (a phase), not a clock reading.
+    virtual State drawnStateNow() = 0;
+
+private:
+    DrawnState<State> drawn;
 };
 
 // The one timer that animates the editor's controls: registered components are repainted, and

@@ -185,7 +185,9 @@ TEST (PluginEditorDisplayTest, OpenedAndClosedFiftyTimesWhileNotesPlay)
 }
 
 // On a software rasteriser (the virtual display's Mesa is one) the editor leaves OpenGL for the
-// software view once the context tells its renderer, and keeps the user's switch as it was.
+// software view once the context tells its renderer, and keeps the user's switch as it was. The
+// context tells it before its first frame: no frame of the shader is drawn, nor the shader built,
+// in the frames before the switch.
 TEST (PluginEditorDisplayTest, SoftwareRasteriserGetsTheSoftwareView)
 {
     QUENLOFT_REQUIRE_DISPLAY();
@@ -193,6 +195,8 @@ TEST (PluginEditorDisplayTest, SoftwareRasteriserGetsTheSoftwareView)
     auto& p = *harness;
     auto* openGL = p.settingsTree.getSwitch (SettingsTree::openGLId);
     openGL->setValueNotifyingHost (1.0f);
+    // The Design view, where the display is on screen and its frames would be drawn.
+    p.uiMode = 1;
 
     std::unique_ptr<juce::AudioProcessorEditor> created (p.createEditorIfNeeded());
     auto& editor = dynamic_cast<Editor&> (*created);
@@ -200,6 +204,8 @@ TEST (PluginEditorDisplayTest, SoftwareRasteriserGetsTheSoftwareView)
     quenloft_test::ScopedDesktopWindow window (editor, { 40, 40, editor.getWidth(), editor.getHeight() });
 
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return editor.softwareRasteriser.load() && ! editor.openGLContext.isAttached(); }));
+    EXPECT_EQ (panel.glslVisualizer.framesDrawn.load(), 0);
+    EXPECT_EQ (panel.glslVisualizer.shaderProgram.program, nullptr);
     EXPECT_TRUE (panel.softwareView);
     EXPECT_TRUE (panel.waveform.isVisible());
     EXPECT_TRUE (openGL->get());

@@ -1,59 +1,22 @@
-// Before the X headers, whose macros (None, Bool) would clash with it.
-#include <gtest/gtest.h>
-
-// The X headers, for a press sent as the server sends one.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include "ui/editor/PluginEditor.h"
 #include "ui/editor/XEventWake.h"
 
+#include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
+#include "ui/editor/XEventTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace x11 = quenloft_test::x11;
 
 namespace
 {
 struct Pad : juce::Component
 {
 };
-
-void pullIntoQueue (Pad& pad, int type)
-{
-    auto* x = juce::X11Symbols::getInstance();
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    const auto window = (::Window) pad.getPeer()->getNativeHandle();
-    XEvent event {};
-    event.xbutton.type = type;
-    event.xbutton.display = display;
-    event.xbutton.window = window;
-    event.xbutton.root = x->xRootWindow (display, x->xDefaultScreen (display));
-    event.xbutton.x = 20;
-    event.xbutton.y = 20;
-    event.xbutton.button = Button1;
-    event.xbutton.state = type == ButtonRelease ? Button1Mask : 0;
-    event.xbutton.same_screen = True;
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
-    x->xSendEvent (display, window, False, NoEventMask, &event);
-    // The reply this waits for pulls the event off the socket into Xlib's queue, as an OpenGL
-    // call on the render thread does: the socket is left with nothing to read.
-    x->xSync (display, False);
-}
-
-// Takes every event waiting in the queue off it and says whether the wake was among them.
-bool takeQueueFindingWake (Pad& pad)
-{
-    auto* x = juce::X11Symbols::getInstance();
-    auto* display = juce::XWindowSystem::getInstance()->getDisplay();
-    const auto wake = x->xInternAtom (display, "QUENLOFT_WAKE", False);
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
-    // What the wake sent comes back from the server behind the reply.
-    x->xSync (display, False);
-    bool found = false;
-    while (x->xEventsQueued (display, QueuedAlready) > 0)
-    {
-        XEvent event;
-        x->xNextEvent (display, &event);
-        found = found || (event.type == ClientMessage && event.xclient.message_type == wake
-                          && event.xclient.window == (::Window) pad.getPeer()->getNativeHandle());
-    }
-    return found;
-}
 } // namespace
 
 // Events another X call pulled into the queue leave nothing to read on the socket, so JUCE would
@@ -66,11 +29,34 @@ TEST (XEventWakeDisplayTest, TheWakeSendsAnEventOnlyWhileEventsWaitInTheQueue)
     quenloft_test::ScopedDesktopWindow window (pad, { 60, 60, 80, 80 });
     quenloft_test::runMessageLoopFor (200);
 
-    pullIntoQueue (pad, ButtonPress);
-    pullIntoQueue (pad, ButtonRelease);
+    x11::pullButtonEventIntoQueue (pad, false);
+    x11::pullButtonEventIntoQueue (pad, true);
     wakeForQueuedXEvents (pad);
-    EXPECT_TRUE (takeQueueFindingWake (pad));
+    EXPECT_TRUE (x11::takeQueueFindingWake (pad));
 
     wakeForQueuedXEvents (pad);
-    EXPECT_FALSE (takeQueueFindingWake (pad));
+    EXPECT_FALSE (x11::takeQueueFindingWake (pad));
+}
+
+// The editor runs the wake on its shared tick: with a press waiting in Xlib's queue and the socket
+// empty, its tick sends the editor's window the wake.
+TEST (XEventWakeDisplayTest, TheEditorsTickSendsTheWake)
+{
+    QUENLOFT_REQUIRE_DISPLAY();
+    quenloft_test::ProcessorHarness harness;
+    // No render thread sharing the connection while it is watched.
+    harness->settingsTree.getSwitch (SettingsTree::openGLId)->setValueNotifyingHost (0.0f);
+    std::unique_ptr<juce::AudioProcessorEditor> created (harness->createEditorIfNeeded());
+    auto& editor = dynamic_cast<DravikAudioProcessorEditor&> (*created);
+    quenloft_test::ScopedDesktopWindow window (editor, { 40, 40, editor.getWidth(), editor.getHeight() });
+    quenloft_test::runMessageLoopFor (300);
+
+    auto& tick = editor.scalable.timerService;
+    ASSERT_EQ (std::count (tick.customCallbacks.begin(), tick.customCallbacks.end(), &editor.takeQueuedXEvents), 1)
+        << "the wake is on the shared tick";
+
+    x11::pullButtonEventIntoQueue (editor, false);
+    ASSERT_FALSE (x11::connectionTurnsReadable (0)) << "the press waits in the queue, the socket is empty";
+    tick.timerCallback();
+    EXPECT_TRUE (x11::takeQueueFindingWake (editor));
 }

@@ -130,6 +130,10 @@ TEST (GLSLGrainVisualizer, SoftwareRasterisersAreToldByTheirRendererName)
         { "llvmpipe (LLVM 15.0.6, 256 bits)", true },
         { "Gallium 0.4 on softpipe", true },
         { "Software Rasterizer (swrast)", true },
+        { "Software Rasterizer", true }, // older Mesa
+        { "Microsoft Basic Render Driver", true }, // WARP
+        { "Mesa DRI Intel(R) HD Graphics 4000 (IVB GT2)", false },
+        { "AMD Radeon RX 6600 (navi23, LLVM 15.0.6, DRM 3.49, 6.1.0-13-amd64)", false },
         { "Mesa Intel(R) UHD Graphics 620 (KBL GT2)", false },
         { "NVIDIA GeForce RTX 3060/PCIe/SSE2", false },
         { "", false },

@@ -145,11 +145,10 @@ TEST (TimerServiceTest, TicksAtSixtyHertzAndFurtherEntriesDoNotDelayThem)
 namespace
 {
 // Draws one number, which changes behind its back.
-struct Gauge : Box, AnimatedComponent
+struct Gauge : Box, AnimatedDrawing<float>
 {
-    bool drawnStateChanged() override { return drawn.changedTo (value); }
+    float drawnStateNow() override { return value; }
     float value = 0.0f;
-    DrawnState<float> drawn;
 };
 } // namespace
 
