@@ -80,8 +80,8 @@ void failPng (png_structp png, png_const_charp)
     png_longjmp (png, 1);
 }
 
-// Counted, not printed: what libpng only warns about is fine before the image data (a colour
-// profile slightly off), but after it means chunks that are out of place or broken.
+// Counted, not printed: what libpng only warns about is fine before the image data (a time
+// stamp of the wrong length), but after it means chunks that are out of place or broken.
 void countPngWarning (png_structp png, png_const_charp)
 {
     if (auto* warnings = static_cast<int*> (png_get_error_ptr (png)))
@@ -175,12 +175,13 @@ Outcome readPng (png_structp png, png_infop info, png_infop endInfo, PngSource& 
     png_set_read_fn (png, &source, readPngBytes);
     // libpng refuses a larger header itself, before it allocates anything for the rows.
     png_set_user_limits (png, (png_uint_32) maxSide, (png_uint_32) maxSide);
+    // The chunks libpng still keeps are small by their kind, and kept few.
     png_set_chunk_malloc_max (png, 8 * 1024 * 1024);
     png_set_chunk_cache_max (png, 256);
     png_set_keep_unknown_chunks (png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
     png_set_keep_unknown_chunks (png, PNG_HANDLE_CHUNK_NEVER, unusedPngChunks, (int) (sizeof (unusedPngChunks) / 5));
-    // A damaged chunk of any kind refuses the file. What libpng counts as benign (a colour
-    // profile it knows to be slightly off, common in pictures from photo editors) only drops that
+    // A damaged chunk of any kind refuses the file. What libpng counts as benign (a time stamp
+    // or colour value of the wrong length, found in pictures from some editors) only drops that
     // chunk's information.
     png_set_crc_action (png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
 
