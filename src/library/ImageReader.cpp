@@ -1,23 +1,39 @@
 #include "library/ImageReader.h"
 
+#include "library/LibraryFolders.h"
+
 #include <png.h>
 
 #include <csetjmp>
+#include <cstddef>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 namespace
 {
 using ImageReader::maxSide;
 
 const juce::String damagedPicture ("The picture is damaged or not a picture this program reads.");
+const juce::String tooLargeFile ("The file is larger than 4 MB.");
 
 // Where a decoder puts its pixels: sized by the decoder once the header has been read and the
 // size settled. It lives in the caller's frame, so a jump back on an error skips no destructor.
 struct PixelSink
 {
+    // How the decoder lays out a pixel.
+    enum class Layout
+    {
+        bgra,
+        rgb,
+        // Ink amounts, 0 for none. Files written by Adobe's programs store them inverted.
+        cmyk,
+        invertedCmyk
+    };
+
     bool allocate (unsigned int pixelsWide, unsigned int pixelsHigh, unsigned int bytesPerPixel)
     {
         width = (int) pixelsWide;
@@ -33,6 +49,7 @@ struct PixelSink
         return true;
     }
 
+    Layout layout = Layout::bgra;
     int width = 0, height = 0;
     size_t stride = 0;
     juce::HeapBlock<unsigned char> pixels;
@@ -63,19 +80,87 @@ void failPng (png_structp png, png_const_charp)
     png_longjmp (png, 1);
 }
 
-// Counted, not printed: what libpng only warns about is fine before the image data (a colour
-// profile slightly off), but after it means chunks that are out of place or broken.
+// Counted, not printed: what libpng only warns about is fine before the image data (a time
+// stamp of the wrong length), but after it means chunks that are out of place or broken.
 void countPngWarning (png_structp png, png_const_charp)
 {
     if (auto* warnings = static_cast<int*> (png_get_error_ptr (png)))
         ++*warnings;
 }
 
+// What libpng itself holds at once, the pixels aside: its rows and the inflater take well under
+// a megabyte, the chunks it keeps a few kilobytes.
+constexpr size_t maxPngLibraryBytes = 16 * 1024 * 1024;
+
+// libpng's allocations, counted and held to maxPngLibraryBytes.
+struct PngMemory
+{
+    size_t held = 0;
+    size_t total = 0;
+    bool refused = false;
+};
+
+constexpr size_t pngBlockHeader = alignof (std::max_align_t);
+
+png_voidp allocateForPng (png_structp png, png_alloc_size_t size)
+{
+    auto* memory = static_cast<PngMemory*> (png_get_mem_ptr (png));
+    if (size > maxPngLibraryBytes - memory->held)
+    {
+        memory->refused = true;
+        return nullptr;
+    }
+    auto* block = static_cast<unsigned char*> (std::malloc (pngBlockHeader + size));
+    if (block == nullptr)
+        return nullptr;
+    std::memcpy (block, &size, sizeof (size));
+    memory->held += size;
+    memory->total += size;
+    return block + pngBlockHeader;
+}
+
+void freeForPng (png_structp png, png_voidp pointer)
+{
+    if (pointer == nullptr)
+        return;
+    auto* block = static_cast<unsigned char*> (pointer) - pngBlockHeader;
+    png_alloc_size_t size;
+    std::memcpy (&size, block, sizeof (size));
+    static_cast<PngMemory*> (png_get_mem_ptr (png))->held -= size;
+    std::free (block);
+}
+
+// Every chunk's claimed length against the bytes that follow it, up to the end chunk, before
+// libpng sees the file: a chunk claiming more than the file holds would otherwise be allocated
+// (libpng only warns that it is large) before the short read is found. The chunks after the image
+// data are checked as well.
+bool pngChunksFit (const unsigned char* bytes, size_t size)
+{
+    for (size_t position = 8; size - position >= 12;)
+    {
+        const size_t length = png_get_uint_32 (bytes + position);
+        if (length > PNG_UINT_31_MAX || length > size - position - 12)
+            return false;
+        if (std::memcmp (bytes + position + 4, "IEND", 4) == 0)
+            return true;
+        position += 12 + length;
+    }
+    return false;
+}
+
+// Chunks the program never uses, skipped whole: their checksums are still checked, but nothing
+// in them is inflated or kept (a compressed text chunk of a few kilobytes inflates to megabytes,
+// and a file may hold hundreds). Unknown ancillary chunks are skipped too; an unknown critical
+// chunk still refuses the file.
+const png_byte unusedPngChunks[] = { 't', 'E', 'X', 't', '\0', 'z', 'T', 'X', 't', '\0', 'i', 'T', 'X', 't', '\0',
+                                     'i', 'C', 'C', 'P', '\0', 's', 'P', 'L', 'T', '\0', 'e', 'X', 'I', 'f', '\0' };
+
 enum class Outcome
 {
     ok,
     damaged,
     tooLarge,
+    tooCostly,
     noMemory
 };
 
@@ -90,12 +175,13 @@ Outcome readPng (png_structp png, png_infop info, png_infop endInfo, PngSource& 
     png_set_read_fn (png, &source, readPngBytes);
     // libpng refuses a larger header itself, before it allocates anything for the rows.
     png_set_user_limits (png, (png_uint_32) maxSide, (png_uint_32) maxSide);
-    // Ancillary chunks (text, colour profiles) are kept small and few: a file could otherwise ask
-    // for gigabytes of them before the first pixel.
+    // The chunks libpng still keeps are small by their kind, and kept few.
     png_set_chunk_malloc_max (png, 8 * 1024 * 1024);
     png_set_chunk_cache_max (png, 256);
-    // A damaged chunk of any kind refuses the file. What libpng counts as benign (a colour
-    // profile it knows to be slightly off, common in pictures from photo editors) only drops that
+    png_set_keep_unknown_chunks (png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+    png_set_keep_unknown_chunks (png, PNG_HANDLE_CHUNK_NEVER, unusedPngChunks, (int) (sizeof (unusedPngChunks) / 5));
+    // A damaged chunk of any kind refuses the file. What libpng counts as benign (a time stamp
+    // or colour value of the wrong length, found in pictures from some editors) only drops that
     // chunk's information.
     png_set_crc_action (png, PNG_CRC_ERROR_QUIT, PNG_CRC_ERROR_QUIT);
 
@@ -132,10 +218,15 @@ Outcome readPng (png_structp png, png_infop info, png_infop endInfo, PngSource& 
     return warnings == 0 ? Outcome::ok : Outcome::damaged;
 }
 
-Outcome decodePng (const void* data, size_t size, PixelSink& sink)
+Outcome decodePng (const void* data, size_t size, PixelSink& sink, size_t& libraryBytes)
 {
+    if (! pngChunksFit (static_cast<const unsigned char*> (data), size))
+        return Outcome::damaged;
+
     int warnings = 0;
-    png_structp png = png_create_read_struct (PNG_LIBPNG_VER_STRING, &warnings, failPng, countPngWarning);
+    PngMemory memory;
+    png_structp png = png_create_read_struct_2 (PNG_LIBPNG_VER_STRING, &warnings, failPng, countPngWarning,
+                                                &memory, allocateForPng, freeForPng);
     if (png == nullptr)
         return Outcome::noMemory;
 
@@ -143,9 +234,12 @@ Outcome decodePng (const void* data, size_t size, PixelSink& sink)
     png_infop endInfo = png_create_info_struct (png);
     PngSource source { static_cast<const png_byte*> (data), size, 0 };
 
-    const auto outcome = info != nullptr && endInfo != nullptr ? readPng (png, info, endInfo, source, sink, warnings) : Outcome::noMemory;
+    auto outcome = info != nullptr && endInfo != nullptr ? readPng (png, info, endInfo, source, sink, warnings) : Outcome::noMemory;
 
     png_destroy_read_struct (&png, info != nullptr ? &info : nullptr, endInfo != nullptr ? &endInfo : nullptr);
+    libraryBytes = memory.total;
+    if (memory.refused && outcome != Outcome::ok)
+        outcome = Outcome::tooCostly;
     return outcome;
 }
 
@@ -163,22 +257,115 @@ struct JpegErrors
 }
 
 // A warning is corrupt data (a premature end, a bad Huffman code, a missing marker): libjpeg would
-// go on with made-up pixels, so it refuses the file like an error. Trace messages pass.
+// go on with made-up pixels, so it refuses the file like an error. Stray bytes between two
+// segments are the exception: libjpeg skips them and loses nothing of the picture, and many
+// editors leave a few. Trace messages pass.
 void jpegMessage (j_common_ptr info, int level)
 {
-    if (level < 0)
+    if (level < 0 && info->err->msg_code != JWRN_EXTRANEOUS_DATA)
         failJpeg (info);
 }
 
 void quietJpegOutput (j_common_ptr) {}
 
-// A progressive file may hold thousands of tiny scans, each a pass over the whole picture.
+// A progressive file may hold thousands of tiny scans, each a pass over the whole picture, and a
+// few bytes of one can skip thousands of blocks: the decoding work is set by the size and scans
+// the file claims, not by its length. Both are bounded before any decoding. The largest photos a
+// camera takes, progressive, need a few million block passes; the whole-picture buffer that a
+// progressive file needs (limited below) holds at most two million blocks.
 constexpr int maxScans = 500;
+constexpr juce::int64 maxBlockPasses = 32 * 1024 * 1024;
 
 void limitScans (j_common_ptr info)
 {
     if (info->is_decompressor && reinterpret_cast<j_decompress_ptr> (info)->input_scan_number > maxScans)
         failJpeg (info);
+}
+
+// The scans of a JPEG and the blocks they decode between them, from its markers, walked as libjpeg
+// will meet them. What the walk cannot make sense of is left for libjpeg to refuse.
+struct JpegWork
+{
+    int scans = 0;
+    juce::int64 blockPasses = 0;
+};
+
+JpegWork jpegWork (const unsigned char* bytes, size_t size)
+{
+    struct Component
+    {
+        int id = -1;
+        juce::int64 blocks = 0;
+    };
+    Component components[MAX_COMPONENTS];
+    int numComponents = 0;
+    JpegWork work;
+
+    size_t position = 2;
+    while (position < size)
+    {
+        // libjpeg skips stray bytes before a marker and any number of fill bytes.
+        if (bytes[position] != 0xff)
+        {
+            ++position;
+            continue;
+        }
+        while (position < size && bytes[position] == 0xff)
+            ++position;
+        if (position >= size)
+            break;
+        const auto marker = bytes[position++];
+        if (marker == 0xd9)
+            break;
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
+            continue;
+        if (size - position < 2)
+            break;
+        const size_t length = (size_t) (bytes[position] << 8 | bytes[position + 1]);
+        if (length < 2 || length > size - position)
+            break;
+        const auto* segment = bytes + position + 2;
+        const auto segmentLength = length - 2;
+        position += length;
+
+        const bool startOfFrame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (startOfFrame && segmentLength >= 6)
+        {
+            const juce::int64 height = segment[1] << 8 | segment[2];
+            const juce::int64 width = segment[3] << 8 | segment[4];
+            numComponents = juce::jmin ((int) segment[5], (int) MAX_COMPONENTS, (int) (segmentLength - 6) / 3);
+            int maxH = 1, maxV = 1;
+            for (int i = 0; i < numComponents; ++i)
+            {
+                maxH = juce::jmax (maxH, segment[7 + 3 * i] >> 4);
+                maxV = juce::jmax (maxV, segment[7 + 3 * i] & 15);
+            }
+            for (int i = 0; i < numComponents; ++i)
+            {
+                const juce::int64 h = juce::jmax (1, segment[7 + 3 * i] >> 4);
+                const juce::int64 v = juce::jmax (1, segment[7 + 3 * i] & 15);
+                const auto blocksWide = ((width * h + maxH - 1) / maxH + 7) / 8;
+                const auto blocksHigh = ((height * v + maxV - 1) / maxV + 7) / 8;
+                components[i] = { segment[6 + 3 * i], blocksWide * blocksHigh };
+            }
+        }
+        else if (marker == 0xda && segmentLength >= 1)
+        {
+            ++work.scans;
+            const int inScan = juce::jmin ((int) segment[0], (int) (segmentLength - 1) / 2);
+            for (int s = 0; s < inScan; ++s)
+                for (int i = 0; i < numComponents; ++i)
+                    if (components[i].id == segment[1 + 2 * s])
+                        work.blockPasses += components[i].blocks;
+
+            // The coded data run to the next marker: 0xff followed by neither a stuffed zero nor
+            // a restart marker.
+            while (size - position >= 2
+                   && ! (bytes[position] == 0xff && bytes[position + 1] != 0x00 && (bytes[position + 1] < 0xd0 || bytes[position + 1] > 0xd7)))
+                ++position;
+        }
+    }
+    return work;
 }
 
 Outcome readJpeg (jpeg_decompress_struct& jpeg, JpegErrors& errors, jpeg_progress_mgr& progress,
@@ -193,6 +380,7 @@ Outcome readJpeg (jpeg_decompress_struct& jpeg, JpegErrors& errors, jpeg_progres
     // The whole-picture buffers of a progressive file count against this; with no backing store,
     // going past it is an error rather than a swap to disk.
     jpeg.mem->max_memory_to_use = 256L * 1024 * 1024;
+    // The walk of the markers has counted the scans; this is the guard should libjpeg meet more.
     progress.progress_monitor = limitScans;
     jpeg.progress = &progress;
 
@@ -203,7 +391,9 @@ Outcome readJpeg (jpeg_decompress_struct& jpeg, JpegErrors& errors, jpeg_progres
     if (jpeg.image_width < 1 || jpeg.image_height < 1)
         return Outcome::damaged;
 
-    jpeg.out_color_space = JCS_RGB;
+    // Print work: libjpeg hands CMYK (and turns YCCK into it); the pixels are made RGB below.
+    const bool cmyk = jpeg.jpeg_color_space == JCS_CMYK || jpeg.jpeg_color_space == JCS_YCCK;
+    jpeg.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
 
     // The largest of libjpeg's eighths that fits: the decoder reads a large picture scaled down
     // from the start, never at the size the header claims.
@@ -220,14 +410,18 @@ Outcome readJpeg (jpeg_decompress_struct& jpeg, JpegErrors& errors, jpeg_progres
 
     jpeg_start_decompress (&jpeg);
 
-    if (jpeg.output_components != 3 || jpeg.output_width < 1 || jpeg.output_height < 1
+    const int components = cmyk ? 4 : 3;
+    if (jpeg.output_components != components || jpeg.output_width < 1 || jpeg.output_height < 1
         || jpeg.output_width > (JDIMENSION) maxSide || jpeg.output_height > (JDIMENSION) maxSide)
         return Outcome::damaged;
 
     failure = (int) Outcome::noMemory;
-    if (! sink.allocate (jpeg.output_width, jpeg.output_height, 3))
+    if (! sink.allocate (jpeg.output_width, jpeg.output_height, (unsigned int) components))
         return Outcome::noMemory;
     failure = (int) Outcome::damaged;
+    // Adobe's programs, which write nearly all CMYK files, store the inks inverted and say so
+    // with their marker.
+    sink.layout = ! cmyk ? PixelSink::Layout::rgb : jpeg.saw_Adobe_marker ? PixelSink::Layout::invertedCmyk : PixelSink::Layout::cmyk;
 
     while (jpeg.output_scanline < jpeg.output_height)
         if (jpeg_read_scanlines (&jpeg, sink.rows.get() + jpeg.output_scanline, jpeg.output_height - jpeg.output_scanline) == 0)
@@ -240,6 +434,10 @@ Outcome readJpeg (jpeg_decompress_struct& jpeg, JpegErrors& errors, jpeg_progres
 
 Outcome decodeJpeg (const void* data, size_t size, PixelSink& sink)
 {
+    const auto work = jpegWork (static_cast<const unsigned char*> (data), size);
+    if (work.scans > maxScans || work.blockPasses > maxBlockPasses)
+        return Outcome::tooCostly;
+
     jpeg_decompress_struct jpeg {};
     JpegErrors errors {};
     jpeg_progress_mgr progress {};
@@ -275,10 +473,14 @@ Format formatOf (const void* data, size_t size)
     return Format::other;
 }
 
-juce::Image toImage (const PixelSink& sink, Format format)
+juce::Image toImage (const PixelSink& sink)
 {
+    using Layout = PixelSink::Layout;
     juce::Image image (juce::Image::ARGB, sink.width, sink.height, false);
     juce::Image::BitmapData pixels (image, juce::Image::BitmapData::writeOnly);
+
+    // Paper lit through its inks: each ink takes its share of what its colour and black leave.
+    const auto throughInk = [] (int ink, int black) { return (juce::uint8) ((255 - ink) * (255 - black) / 255); };
 
     for (int y = 0; y < sink.height; ++y)
     {
@@ -286,10 +488,25 @@ juce::Image toImage (const PixelSink& sink, Format format)
         for (int x = 0; x < sink.width; ++x)
         {
             juce::PixelARGB pixel;
-            if (format == Format::png)
-                pixel = juce::PixelARGB (row[4 * x + 3], row[4 * x + 2], row[4 * x + 1], row[4 * x]);
-            else
-                pixel = juce::PixelARGB (0xff, row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+            switch (sink.layout)
+            {
+                case Layout::bgra:
+                    pixel = juce::PixelARGB (row[4 * x + 3], row[4 * x + 2], row[4 * x + 1], row[4 * x]);
+                    break;
+                case Layout::rgb:
+                    pixel = juce::PixelARGB (0xff, row[3 * x], row[3 * x + 1], row[3 * x + 2]);
+                    break;
+                case Layout::cmyk:
+                case Layout::invertedCmyk:
+                {
+                    const auto* inks = row + 4 * x;
+                    const int flip = sink.layout == Layout::invertedCmyk ? 255 : 0;
+                    const int black = flip ^ inks[3];
+                    pixel = juce::PixelARGB (0xff, throughInk (flip ^ inks[0], black), throughInk (flip ^ inks[1], black),
+                                             throughInk (flip ^ inks[2], black));
+                    break;
+                }
+            }
             pixel.premultiply();
             *reinterpret_cast<juce::PixelARGB*> (pixels.getPixelPointer (x, y)) = pixel;
         }
@@ -297,9 +514,9 @@ juce::Image toImage (const PixelSink& sink, Format format)
     return image;
 }
 
-ImageReader::Result refused (const juce::String& reason)
+ImageReader::Result refused (const juce::String& reason, size_t libraryBytes = 0)
 {
-    return { {}, reason };
+    return { {}, reason, libraryBytes };
 }
 } // namespace
 
@@ -310,7 +527,7 @@ Result decode (const void* data, size_t size, Role role)
     if (data == nullptr || size == 0)
         return refused ("The file is empty.");
     if ((juce::int64) size > maxFileBytes)
-        return refused ("The file is larger than 4 MB.");
+        return refused (tooLargeFile);
 
     const auto format = formatOf (data, size);
 
@@ -330,28 +547,42 @@ Result decode (const void* data, size_t size, Role role)
     }
 
     PixelSink sink;
-    const auto outcome = format == Format::png ? decodePng (data, size, sink) : decodeJpeg (data, size, sink);
+    size_t libraryBytes = 0;
+    const auto outcome = format == Format::png ? decodePng (data, size, sink, libraryBytes) : decodeJpeg (data, size, sink);
 
     switch (outcome)
     {
-        case Outcome::ok:       return { toImage (sink, format), {} };
-        case Outcome::tooLarge: return refused ("The picture is larger than " + juce::String (maxSide) + " pixels a side.");
-        case Outcome::noMemory: return refused ("There is not enough memory for the picture.");
-        case Outcome::damaged:  break;
+        case Outcome::ok:        return { toImage (sink), {}, libraryBytes };
+        case Outcome::tooLarge:  return refused ("The picture is larger than " + juce::String (maxSide) + " pixels a side.", libraryBytes);
+        case Outcome::tooCostly: return refused ("The picture asks for far more decoding work or memory than its size needs.", libraryBytes);
+        case Outcome::noMemory:  return refused ("There is not enough memory for the picture.", libraryBytes);
+        case Outcome::damaged:   break;
     }
-    return refused (damagedPicture);
+    return refused (damagedPicture, libraryBytes);
 }
 
 Result read (const juce::File& file, Role role)
 {
-    if (! file.existsAsFile())
+    if (! file.exists())
         return refused ("The file does not exist.");
+    // A link to a device or a pipe named like a picture would be read for ever, or wait for ever.
+    if (! LibraryFolders::isRegularFile (file))
+        return refused ("The file is not a regular file.");
     if (file.getSize() > maxFileBytes)
-        return refused ("The file is larger than 4 MB.");
+        return refused (tooLargeFile);
 
-    juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
         return refused ("The file cannot be read.");
+
+    // The size the file system gives is not trusted: the file may have changed since, so no more
+    // than one byte past the limit is read, enough to tell a file that is too large.
+    juce::MemoryBlock bytes;
+    in.readIntoMemoryBlock (bytes, (ssize_t) maxFileBytes + 1);
+    if (in.getStatus().failed())
+        return refused ("The file cannot be read.");
+    if ((juce::int64) bytes.getSize() > maxFileBytes)
+        return refused (tooLargeFile);
 
     return decode (bytes.getData(), bytes.getSize(), role);
 }

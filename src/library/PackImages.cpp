@@ -3,6 +3,8 @@
 #include "library/ImageReader.h"
 #include "library/PresetWrites.h"
 
+#include <algorithm>
+
 namespace
 {
 bool fail (juce::String* error, const juce::String& reason)
@@ -46,4 +48,79 @@ bool convertImageFileToPng (const juce::File& source, const juce::File& target, 
     if (! PresetWrites::replaceWholeFile (target, png.getData(), png.getSize()))
         return fail (error, "The thumbnail cannot be written.");
     return true;
+}
+
+//==============================================================================
+namespace
+{
+size_t pixelBytes (const juce::Image& image)
+{
+    return image.isValid() ? (size_t) image.getWidth() * (size_t) image.getHeight() * 4 : 0;
+}
+
+class SharedThumbnails final : public ThumbnailCache, private juce::DeletedAtShutdown
+{
+public:
+    ~SharedThumbnails() override { clearSingletonInstance(); }
+
+    JUCE_DECLARE_SINGLETON (SharedThumbnails, false)
+};
+
+JUCE_IMPLEMENT_SINGLETON (SharedThumbnails)
+} // namespace
+
+juce::Image ThumbnailCache::get (const juce::File& file)
+{
+    const auto path = file.getFullPathName().toStdString();
+    if (path.empty())
+        return {};
+
+    std::error_code error;
+    const std::filesystem::path where (path);
+    const auto size = std::filesystem::file_size (where, error);
+    if (error)
+        return {};
+    const auto modified = std::filesystem::last_write_time (where, error);
+    if (error)
+        return {};
+
+    const std::scoped_lock held (lock);
+    ++uses;
+    for (auto& entry : entries)
+    {
+        if (entry.path == path && entry.size == size && entry.modified == modified)
+        {
+            entry.lastUse = uses;
+            return entry.image;
+        }
+    }
+
+    ++decoded;
+    auto image = ImageReader::read (file, ImageReader::Role::thumbnail).image;
+    entries.erase (std::remove_if (entries.begin(), entries.end(), [&] (const Entry& entry) { return entry.path == path; }), entries.end());
+    entries.push_back ({ path, size, modified, image, uses });
+
+    // The least recently shown go first; the one just decoded stays, however large.
+    const auto total = [this]
+    {
+        size_t bytes = 0;
+        for (const auto& entry : entries)
+            bytes += pixelBytes (entry.image);
+        return bytes;
+    };
+    while (entries.size() > 1 && (entries.size() > maxEntries || total() > maxBytes))
+        entries.erase (std::min_element (entries.begin(), entries.end(),
+                                         [] (const Entry& a, const Entry& b) { return a.lastUse < b.lastUse; }));
+    return image;
+}
+
+int ThumbnailCache::decodes() const
+{
+    const std::scoped_lock held (lock);
+    return decoded;
+}
+
+ThumbnailCache& ThumbnailCache::shared()
+{
+    return *SharedThumbnails::getInstance();
 }

@@ -2,6 +2,12 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <vector>
+
 // The PNG bytes of the picture in source, read as a cover; empty, with the reason in error, when
 // the picture is refused or cannot be encoded.
 juce::MemoryBlock encodeCoverAsPng (const juce::File& source, juce::String* error = nullptr);
@@ -12,3 +18,40 @@ juce::MemoryBlock encodeCoverAsPng (const juce::File& source, juce::String* erro
 // the new file replaces the old in one move. error, when given, receives the one-line reason of a
 // failure. Our own image goes to JUCE's PNG writer; no file from outside reaches JUCE's readers.
 bool convertImageFileToPng (const juce::File& source, const juce::File& target, juce::String* error = nullptr);
+
+// Pack thumbnails as the preset browser, the pack selector and the pack rows show them: a file is
+// decoded (ImageReader, as a thumbnail) once per change of it, told by its size and modification
+// time, not at each showing; a refused file is remembered as an invalid image the same way. The
+// most recently shown pictures are kept, up to maxBytes of pixels.
+class ThumbnailCache
+{
+public:
+    static constexpr size_t maxBytes = 64 * 1024 * 1024;
+    static constexpr size_t maxEntries = 256;
+
+    virtual ~ThumbnailCache() = default;
+
+    // The picture in file, or an invalid image when it is missing or refused.
+    juce::Image get (const juce::File& file);
+
+    // How many times a file has been decoded.
+    int decodes() const;
+
+    // The one the program shows thumbnails through, deleted when JUCE shuts down.
+    static ThumbnailCache& shared();
+
+private:
+    struct Entry
+    {
+        std::string path;
+        std::uintmax_t size;
+        std::filesystem::file_time_type modified;
+        juce::Image image;
+        juce::uint64 lastUse;
+    };
+
+    mutable std::mutex lock;
+    std::vector<Entry> entries;
+    juce::uint64 uses = 0;
+    int decoded = 0;
+};

@@ -4,6 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace packtest;
 using ImageReader::Role;
 
@@ -199,4 +206,159 @@ TEST (ImageReader, FilesAreReadWithinTheSizeLimit)
     EXPECT_EQ (ImageReader::read (overLimit, Role::thumbnail).refusal, "The file is larger than 4 MB.");
     EXPECT_FALSE (ImageReader::read (lib.home.dir.getChildFile ("missing.png"), Role::cover).ok());
     EXPECT_FALSE (ImageReader::read (lib.home.dir, Role::cover).ok());
+}
+
+TEST (ImageReader, OnlyRegularFilesAreRead)
+{
+    Library lib;
+    const auto folder = lib.home.dir;
+    const auto picture = writeFile (folder.getChildFile ("real.png"), pngBytes (juce::Colours::green));
+
+    // A link to a device that never ends, and a pipe that no one writes to.
+    const auto endless = folder.getChildFile ("thumb.png");
+    ASSERT_TRUE (juce::File::createSymbolicLink (endless, "/dev/zero", true));
+    const auto pipe = folder.getChildFile ("x.png");
+    ASSERT_EQ (mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    for (const auto& file : { endless, pipe })
+    {
+        for (auto role : { Role::thumbnail, Role::cover })
+        {
+            // Only "never" is caught here: a read that waits on the pipe is let go by a writer.
+            auto reading = std::async (std::launch::async, [=] { return ImageReader::read (file, role); });
+            if (reading.wait_for (std::chrono::minutes (2)) != std::future_status::ready)
+            {
+                ADD_FAILURE() << file.getFileName() << " was still being read";
+                const int writer = open (pipe.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+                if (writer >= 0)
+                    close (writer);
+            }
+            EXPECT_EQ (reading.get().refusal, "The file is not a regular file.") << file.getFileName();
+        }
+    }
+
+    // A link to a picture is a picture.
+    const auto linked = folder.getChildFile ("linked.png");
+    ASSERT_TRUE (juce::File::createSymbolicLink (linked, picture.getFullPathName(), true));
+    EXPECT_TRUE (ImageReader::read (linked, Role::thumbnail).ok());
+}
+
+TEST (ImageReader, ChunksTheProgramNeverUsesAreSkippedUninflatedButChecked)
+{
+    using hostile::PngChunk;
+    // Each of the compressed ones inflates to a megabyte: read, they would cost the reader a dozen.
+    const auto megabyte = hostile::zlibOf (std::string (1024 * 1024, 'a'));
+    std::vector<PngChunk> unused;
+    for (int i = 0; i < 3; ++i)
+    {
+        unused.push_back ({ "zTXt", std::string ("Comment\0\0", 9) + megabyte });
+        unused.push_back ({ "iTXt", std::string ("Comment\0\1\0\0\0", 12) + megabyte });
+        unused.push_back ({ "iCCP", std::string ("Profile\0\0", 9) + megabyte });
+        unused.push_back ({ "quNk", megabyte });
+    }
+    unused.push_back ({ "tEXt", std::string ("Comment\0hi", 10) });
+    unused.push_back ({ "sPLT", std::string ("Pal\0\x08\x01\x02\x03\x04\x00\x01", 11) });
+    unused.push_back ({ "eXIf", "MM\0*" });
+
+    for (const bool afterImageData : { false, true })
+    {
+        const auto png = afterImageData ? hostile::pngWithTrailingChunks (unused) : hostile::pngWithLeadingChunks (unused);
+        const auto result = read (png, Role::thumbnail);
+        ASSERT_TRUE (result.ok()) << result.refusal;
+        EXPECT_EQ (result.image.getPixelAt (4, 4), juce::Colours::teal);
+        EXPECT_LT (result.libraryBytes, 512u * 1024) << (afterImageData ? "after" : "before") << " the image data";
+
+        // Skipped, each is still checked: one wrong checksum refuses the file.
+        for (size_t i = 0; i < unused.size(); ++i)
+        {
+            auto broken = unused;
+            broken[i].badChecksum = true;
+            const auto refused = afterImageData ? hostile::pngWithTrailingChunks (broken) : hostile::pngWithLeadingChunks (broken);
+            EXPECT_FALSE (read (refused, Role::thumbnail).ok()) << unused[i].type << (afterImageData ? " after" : " before") << " the image data";
+        }
+    }
+
+    // An unknown chunk that is critical (its first letter a capital) still refuses the file.
+    EXPECT_FALSE (read (hostile::pngWithLeadingChunks ({ PngChunk { "QuNk", "boom" } }), Role::thumbnail).ok());
+}
+
+TEST (ImageReader, AChunkClaimingMoreThanTheFileHoldsIsRefusedBeforeAnythingIsAllocated)
+{
+    struct Case
+    {
+        const char* type;
+        juce::uint32 claimed;
+    };
+    const Case cases[] = {
+        { "tEXt", 0x7fffffffu }, { "zTXt", 0x7fffffffu }, { "iCCP", 0x10000000u },
+        { "tEXt", 0xffffffffu }, { "IDAT", 0x7fffffffu }, { "quNk", 1000 },
+    };
+    for (const auto& c : cases)
+    {
+        for (const bool afterImageData : { false, true })
+        {
+            const auto png = hostile::pngWithClaimedChunk (c.type, c.claimed, afterImageData);
+            ASSERT_LT (png.getSize(), 200u);
+            const auto result = read (png, Role::thumbnail);
+            EXPECT_FALSE (result.ok()) << c.type << " claiming " << c.claimed;
+            EXPECT_EQ (result.libraryBytes, 0u) << c.type << " claiming " << c.claimed;
+        }
+    }
+    // The same files with the true length pass.
+    EXPECT_TRUE (read (hostile::pngWithClaimedChunk ("tEXt", 1, true), Role::thumbnail).ok());
+    EXPECT_TRUE (read (hostile::pngWithClaimedChunk ("tEXt", 1, false), Role::thumbnail).ok());
+}
+
+TEST (ImageReader, AJpegsDecodingWorkIsBoundedBeforeDecoding)
+{
+    const juce::String costly ("The picture asks for far more decoding work or memory than its size needs.");
+
+    // 499 scans of a picture claiming 10800 x 10800: each a pass over 1.8 million blocks.
+    EXPECT_EQ (read (hostile::progressiveJpeg (499, 10800, 10800), Role::cover).refusal, costly);
+    // More scans than any encoder writes, whatever the size.
+    EXPECT_EQ (read (hostile::progressiveJpeg (505, 8, 8), Role::cover).refusal, costly);
+
+    // The same scans over the picture's own size pass, and so does a large photo as encoders write
+    // it progressively.
+    EXPECT_EQ (sizeRead (hostile::progressiveJpeg (499, 8, 8), Role::cover), juce::Rectangle<int> (8, 8));
+    const auto photo = hostile::jpegWritten (6000, 4000, 3, JCS_RGB, { 200, 120, 40 }, [] (jpeg_compress_struct& jpeg) { jpeg_simple_progression (&jpeg); });
+    EXPECT_EQ (sizeRead (photo, Role::cover), juce::Rectangle<int> (3750, 2500));
+}
+
+TEST (ImageReader, CmykJpegsAreReadAsTheirColours)
+{
+    // Orange in print: no cyan, half magenta, full yellow, no black.
+    const std::vector<juce::uint8> orange { 0, 128, 255, 0 };
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock bytes;
+    };
+    const Case cases[] = {
+        { "plain CMYK", hostile::cmykJpeg (orange, false) },
+        { "CMYK from Adobe's programs, inverted", hostile::cmykJpeg (orange, true) },
+        { "YCCK from Adobe's programs, inverted", hostile::cmykJpeg (orange, true, JCS_YCCK) },
+    };
+    for (const auto& c : cases)
+    {
+        const auto result = read (c.bytes, Role::cover);
+        ASSERT_TRUE (result.ok()) << c.what << ": " << result.refusal;
+        const auto colour = result.image.getPixelAt (8, 8);
+        EXPECT_NEAR (colour.getRed(), 255, 3) << c.what;
+        EXPECT_NEAR (colour.getGreen(), 127, 3) << c.what;
+        EXPECT_NEAR (colour.getBlue(), 0, 3) << c.what;
+    }
+
+    // Black ink darkens every channel.
+    const auto grey = read (hostile::cmykJpeg ({ 0, 0, 0, 128 }, true), Role::cover).image.getPixelAt (8, 8);
+    EXPECT_NEAR (grey.getRed(), 127, 3);
+    EXPECT_NEAR (grey.getBlue(), 127, 3);
+}
+
+TEST (ImageReader, StrayBytesBeforeAJpegMarkerDoNotRefuseThePicture)
+{
+    const auto result = read (hostile::jpegWithStrayBytes(), Role::cover);
+    ASSERT_TRUE (result.ok()) << result.refusal;
+    EXPECT_EQ (result.image.getBounds(), juce::Rectangle<int> (16, 16));
+    EXPECT_NEAR (result.image.getPixelAt (8, 8).getGreen(), 165, 4);
 }

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+
 using namespace packtest;
 
 namespace
@@ -85,4 +88,36 @@ TEST (PackImages, AFailedConversionKeepsTheOldThumbnail)
     convertImageFileToPng (target, target);
     ASSERT_TRUE (target.existsAsFile());
     EXPECT_EQ (storedSize (target), juce::Rectangle<int> (4, 4));
+}
+
+TEST (PackImages, AThumbnailIsDecodedOncePerChangeOfItsFile)
+{
+    Library lib;
+    ThumbnailCache cache;
+    const auto drones = writeFile (lib.thumbs().getChildFile ("Drones.png"), pngBytes (juce::Colours::red));
+    const auto bass = writeFile (lib.thumbs().getChildFile ("Bass.png"), pngBytes (juce::Colours::blue));
+    const auto broken = writeFile (lib.thumbs().getChildFile ("Broken.png"), juce::MemoryBlock ("not a picture", 13));
+
+    // Shown again and again, by every browser opening: each file is decoded once, a refused one too.
+    for (int showing = 0; showing < 3; ++showing)
+    {
+        EXPECT_EQ (cache.get (drones).getPixelAt (1, 1), juce::Colours::red);
+        EXPECT_EQ (cache.get (bass).getPixelAt (1, 1), juce::Colours::blue);
+        EXPECT_FALSE (cache.get (broken).isValid());
+    }
+    EXPECT_EQ (cache.decodes(), 3);
+
+    // A new picture in the same file, of another length, and one of the same length written later.
+    writeFile (drones, pngBytes (juce::Colours::green, 4096));
+    EXPECT_EQ (cache.get (drones).getPixelAt (1, 1), juce::Colours::green);
+    const auto before = std::filesystem::last_write_time (drones.getFullPathName().toStdString());
+    writeFile (drones, pngBytes (juce::Colours::yellow, 4096));
+    std::filesystem::last_write_time (drones.getFullPathName().toStdString(), before + std::chrono::seconds (1));
+    EXPECT_EQ (cache.get (drones).getPixelAt (1, 1), juce::Colours::yellow);
+    EXPECT_EQ (cache.decodes(), 5);
+
+    // A file that is gone is not shown, and nothing is decoded for it.
+    drones.deleteFile();
+    EXPECT_FALSE (cache.get (drones).isValid());
+    EXPECT_EQ (cache.decodes(), 5);
 }

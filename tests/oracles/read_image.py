@@ -1,5 +1,6 @@
 """The image probe against pictures written here byte by byte: what the program takes in each
 role, what it refuses, and that it answers both with exit status 0."""
+import os
 import struct
 import subprocess
 import sys
@@ -29,6 +30,16 @@ def gif(width, height, code_size):
             + b"\x2c" + struct.pack("<HHHHB", 0, 0, width, height, 0) + bytes([code_size]) + b"\x02\x44\x01\x00\x3b")
 
 
+def progressive_jpeg(width, height, scans):
+    """The markers of a grey progressive JPEG claiming width x height, with that many scans."""
+    segment = lambda marker, body: b"\xff" + bytes([marker]) + struct.pack(">H", len(body) + 2) + body
+    frame = segment(0xC2, struct.pack(">BHHB", 8, height, width, 1) + b"\x01\x11\x00")
+    scan = segment(0xDA, b"\x01\x01\x00\x00\x00\x00") + b"\x00" * 8
+    return b"\xff\xd8" + frame + scan * scans + b"\xff\xd9"
+
+
+inflating = chunk(b"zTXt", b"Comment\x00\x00" + zlib.compress(b"\x00" * (8 << 20), 9))
+
 cases = [
     # name, bytes, role, expected start of the answer
     ("plain.png", png(12, 5), "thumbnail", "ok 12 x 5"),
@@ -43,16 +54,38 @@ cases = [
     ("zero.gif", gif(0, 16, 2), "thumbnail", "refused:"),
     ("huge.gif", gif(60000, 60000, 2), "cover", "refused:"),
     ("empty.png", b"", "thumbnail", "refused:"),
+    # Chunks claiming more than the file holds, before and after the image data.
+    ("claims-before.png", png(2, 2)[:33] + struct.pack(">I", 0x7FFFFFFF) + b"tEXt" + b"a\x00b", "thumbnail", "refused:"),
+    ("claims-after.png", png(2, 2, struct.pack(">I", 0x7FFFFFFF) + b"tEXt" + b"a\x00b"), "thumbnail", "refused:"),
+    # Text chunks that would inflate to 8 MB each are skipped, not read.
+    ("texts.png", png(12, 5, inflating * 240), "thumbnail", "ok 12 x 5"),
+    ("many-scans.jpg", progressive_jpeg(10800, 10800, 499), "cover", "refused:"),
 ]
+
+def ask(path, role):
+    # Only "never" is caught: a read that hangs or reads without end.
+    try:
+        return subprocess.run([probe, "read_image", str(path), role], capture_output=True, text=True, timeout=300)
+    except subprocess.TimeoutExpired:
+        return subprocess.CompletedProcess([], -1, "no answer", "")
+
 
 with tempfile.TemporaryDirectory() as folder:
     for name, data, role, expected in cases:
         path = Path(folder) / name
         path.write_bytes(data)
-        run = subprocess.run([probe, "read_image", str(path), role], capture_output=True, text=True)
+        run = ask(path, role)
         answer = run.stdout.strip()
         if run.returncode != 0 or not answer.startswith(expected) or "\n" in answer:
             failures.append(f"{name} as {role}: status {run.returncode}, answer {answer!r}, expected {expected!r}")
+
+    # Files that are not regular files: a link to a device without end, and a pipe.
+    (Path(folder) / "thumb.png").symlink_to("/dev/zero")
+    os.mkfifo(Path(folder) / "x.png")
+    for name in ("thumb.png", "x.png"):
+        run = ask(Path(folder) / name, "thumbnail")
+        if run.returncode != 0 or not run.stdout.startswith("refused:"):
+            failures.append(f"{name}: status {run.returncode}, answer {run.stdout!r}")
 
     missing = subprocess.run([probe, "read_image", str(Path(folder) / "gone.png"), "cover"], capture_output=True, text=True)
     if missing.returncode != 0 or not missing.stdout.startswith("refused:"):
@@ -60,5 +93,5 @@ with tempfile.TemporaryDirectory() as folder:
 
 for failure in failures:
     print("FAIL:", failure)
-print(f"read_image: {len(cases) + 1 - len(failures)} of {len(cases) + 1} cases as expected")
+print(f"read_image: {len(cases) + 3 - len(failures)} of {len(cases) + 3} cases as expected")
 sys.exit(1 if failures else 0)

@@ -1,7 +1,7 @@
 #include "ui/presets/PresetArtwork.h"
 
-#include "library/ImageReader.h"
 #include "library/LibraryFolders.h"
+#include "library/PackImages.h"
 #include "library/PresetMetadata.h"
 #include "ui/theme/SourceInfo.h"
 
@@ -69,6 +69,6 @@ juce::File thumbnailFile (const juce::File& settingsFolder, const juce::String& 
 
 juce::Image loadCheckedImage (const juce::File& file)
 {
-    return ImageReader::read (file, ImageReader::Role::thumbnail).image;
+    return ThumbnailCache::shared().get (file);
 }
 } // namespace PresetArtwork

@@ -51,6 +51,6 @@ void followLightAccent (std::unique_ptr<juce::Drawable>& image, const std::funct
 juce::File thumbnailFile (const juce::File& settingsFolder, const juce::String& pack);
 
 // A pack thumbnail through the checked reader (a PNG of at most 4096 a side); otherwise an invalid
-// image.
+// image. Decoded once per change of the file (ThumbnailCache), however often it is shown.
 juce::Image loadCheckedImage (const juce::File& file);
 } // namespace PresetArtwork

@@ -1,5 +1,6 @@
 #include "library/FactoryContent.h"
 #include "library/HostileFiles.h"
+#include "library/PackImages.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
 #include "ui/presets/PresetSelectionComponent.h"
@@ -335,6 +336,42 @@ TEST_F (PresetBrowserTest, CloseAndDoubleClickDeleteTheBrowserInsideTheirHandler
     // The model's pack callback outlives the browser without reaching it.
     ASSERT_TRUE (model.onPacksChanged);
     model.onPacksChanged();
+}
+
+TEST_F (PresetBrowserTest, PackThumbnailsAreDecodedOnceHoweverOftenTheBrowserOpens)
+{
+    const auto thumbs = model.settingsFolder.getChildFile ("thumbs");
+    ASSERT_TRUE (thumbs.createDirectory().wasOk());
+    for (const auto* pack : { "Pads", "Keys" })
+    {
+        juce::Image picture (juce::Image::RGB, 91, 20, true);
+        picture.clear (picture.getBounds(), juce::Colours::teal);
+        juce::FileOutputStream out (thumbs.getChildFile (juce::String (pack) + ".png"));
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (0);
+        out.truncate();
+        juce::PNGImageFormat().writeImageToStream (picture, out);
+    }
+    rescan();
+
+    const auto before = ThumbnailCache::shared().decodes();
+    int decodedAtFirst = 0;
+    for (int opening = 0; opening < 3; ++opening)
+    {
+        auto b = open();
+        drainMessages();
+        for (auto& row : b->packsList.rows)
+        {
+            if (row->name == "Pads" || row->name == "Keys")
+            {
+                EXPECT_EQ (row->thumbnailImage.getPixelAt (45, 10), juce::Colours::teal) << row->name;
+            }
+        }
+        if (opening == 0)
+            decodedAtFirst = ThumbnailCache::shared().decodes() - before;
+    }
+    EXPECT_GE (decodedAtFirst, 2);
+    EXPECT_EQ (ThumbnailCache::shared().decodes() - before, decodedAtFirst);
 }
 
 TEST_F (PresetBrowserTest, NewPackDialogComesFromItsHookAndRefreshesThePacks)
