@@ -169,7 +169,6 @@ public:
 
 private:
     Colours readColours() const;
-    void timerCallback();
     void setPositionFromMouse (const juce::MouseEvent&);
 
     // Render thread.
@@ -181,5 +180,5 @@ private:
     FrameWaveforms frameWaveforms;
 
     PaletteListenerRegistration paletteRegistration { sourceInfo, this };
-    TickDriver ticks { [this] { timerCallback(); } };
+    TickDriver ticks { [this] { return requestFrameIfNeeded(); } };
 };

@@ -31,17 +31,23 @@ void GrainContentVisualizer::resized()
     }
 }
 
-void GrainContentVisualizer::timerCallback()
+bool GrainContentVisualizer::timerCallback()
 {
+    // A picture that is not on screen, or that never settles (no sample to draw), would keep the
+    // ticks going for nothing: it gets a second of frames after the last grain at most.
     if (! grainCache.read().noGrain)
     {
         settled = false;
-        repaint();
+        quietTicks = 0;
     }
-    else if (! settled)
+    else if (settled || ++quietTicks > maxQuietTicks)
     {
-        repaint();
+        return false;
     }
+    if (! TimerService::visibleToTheTop (*this))
+        return false;
+    repaint();
+    return true;
 }
 
 float GrainContentVisualizer::windowValue (float t, float shape) noexcept
