@@ -33,8 +33,8 @@ void GrainContentVisualizer::resized()
 
 bool GrainContentVisualizer::timerCallback()
 {
-    // A picture that is not on screen, or that never settles (no sample to draw), would keep the
-    // ticks going for nothing: it gets a second of frames after the last grain at most.
+    // A picture that never settles (no sample to draw, or not on screen to be drawn) would keep
+    // the ticks going for nothing: it gets a second of frames after the last grain at most.
     if (! grainCache.read().noGrain)
     {
         settled = false;
@@ -44,8 +44,6 @@ bool GrainContentVisualizer::timerCallback()
     {
         return false;
     }
-    if (! TimerService::visibleToTheTop (*this))
-        return false;
     repaint();
     return true;
 }
