@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Measures what the interface costs: the CPU of the standalone application at rest, under a virtual
+# Measures what the interface costs: the CPU and wake-ups of the standalone application at rest, under a virtual
 # X server with Mesa's software OpenGL (llvmpipe), in each view, OpenGL on and off, at interface
 # scales 1.0 and 1.3, with no audio device and with a JACK server on its dummy driver; then the
 # grain display while ten voices play (quenloft_probe grain_display_load, which opens the editor
@@ -7,10 +7,13 @@
 # OpenGL kept on the software rasteriser, on (the editor then shows the software view) and off.
 #
 #   scripts/measure-idle-cpu.sh [--app PATH] [--probe PATH] [--seconds S] [--samples N] [--only WHAT]
+#                               [--devices 'none jack'] [--opengl 'on off'] [--scales '1.0 1.3'] [--threads]
 #
 # Each figure is the median of N samples of S seconds (defaults 3 and 5), taken after the
-# application has settled; it is the share of one core (100 % = one core busy), all threads of the
-# process together. --only idle or --only grains runs one part. Builds nothing: build first (see
+# application has settled: the share of one core (100 % = one core busy) and the wake-ups a second
+# (context switches, voluntary and not), all threads of the process together. --only idle or
+# --only grains runs one part; --devices, --opengl and --scales take a subset of the rest
+# configurations; --threads lists each thread's wake-ups of the last sample under each rest row. Builds nothing: build first (see
 # README). Everything runs in a temporary HOME; every process started here is stopped on exit.
 set -euo pipefail
 
@@ -22,6 +25,10 @@ seconds=5
 samples=3
 only=all
 settle=6
+devices="none jack"
+opengl_modes="on off"
+scales="1.0 1.3"
+by_thread=""
 
 while [ $# -gt 0 ]; do
     case $1 in
@@ -30,7 +37,11 @@ while [ $# -gt 0 ]; do
         --seconds) seconds=$2; shift 2 ;;
         --samples) samples=$2; shift 2 ;;
         --only) only=$2; shift 2 ;;
-        *) echo "usage: $0 [--app PATH] [--probe PATH] [--seconds S] [--samples N] [--only idle|grains]" >&2; exit 2 ;;
+        --devices) devices=$2; shift 2 ;;
+        --opengl) opengl_modes=$2; shift 2 ;;
+        --scales) scales=$2; shift 2 ;;
+        --threads) by_thread=1; shift ;;
+        *) echo "usage: $0 [--app PATH] [--probe PATH] [--seconds S] [--samples N] [--only idle|grains] [--devices 'none jack'] [--opengl 'on off'] [--scales '1.0 1.3'] [--threads]" >&2; exit 2 ;;
     esac
 done
 
@@ -104,18 +115,56 @@ ticks() {
     echo "$total"
 }
 
-# Median share of one core over $samples windows of $seconds.
+# Context switches (voluntary and not) of a process's threads, one "name switches" line a thread,
+# or of its threads whose name is not $2. Each switch is the thread going to sleep or being put
+# aside: the number of times it was woken, near enough.
+switches() {
+    local pid=$1 skip=${2:-} t name
+    for t in /proc/"$pid"/task/*; do
+        name=$(cat "$t/comm" 2>/dev/null) || continue
+        [ -n "$skip" ] && [ "$name" = "$skip" ] && continue
+        awk -v name="$name" -v tid="${t##*/}" '/^(voluntary|nonvoluntary)_ctxt_switches/ { n += $2 } END { print tid "\t" name "\t" n }' "$t/status" 2>/dev/null || true
+    done
+}
+
+# Median share of one core and median wake-ups a second (all threads together) over $samples
+# windows of $seconds; with $3 set, each thread's wake-ups a second in the last window too.
 measure() {
-    local pid=$1 skip=${2:-} hz values=() a b
+    local pid=$1 skip=${2:-} by_thread=${3:-} hz cpu=() wakes=() a b sa sb
     hz=$(getconf CLK_TCK)
     for _ in $(seq 1 "$samples"); do
         a=$(ticks "$pid" "$skip")
+        sa=$(switches "$pid" "$skip")
         sleep "$seconds"
-        kill -0 "$pid" 2>/dev/null || { echo "died"; return; }
+        kill -0 "$pid" 2>/dev/null || { echo "died | died"; return; }
         b=$(ticks "$pid" "$skip")
-        values+=("$(python3 -c "print(f'{($b - $a) * 100 / ($hz * $seconds):.1f}')")")
+        sb=$(switches "$pid" "$skip")
+        cpu+=("$(python3 -c "print(f'{($b - $a) * 100 / ($hz * $seconds):.1f}')")")
+        wakes+=("$(python3 - "$seconds" "$sa" "$sb" "${by_thread:+$work/threads.txt}" <<'PY'
+import sys
+seconds = float(sys.argv[1])
+def parse(text):
+    table = {}
+    for line in text.splitlines():
+        tid, name, n = line.split("\t")
+        table[tid] = (name, int(n))
+    return table
+before, after = parse(sys.argv[2]), parse(sys.argv[3])
+# A thread that started inside the window counts from 0; one that ended is lost with its count.
+rates = {}
+for tid, (name, n) in after.items():
+    rates[(name, tid)] = (n - before.get(tid, (name, 0))[1]) / seconds
+if len(sys.argv) > 4 and sys.argv[4]:
+    with open(sys.argv[4], "w") as f:
+        for (name, tid), r in sorted(rates.items(), key=lambda kv: -kv[1]):
+            f.write(f"{name} ({tid}): {r:.0f}\n")
+print(f"{sum(rates.values()):.0f}")
+PY
+)")
     done
-    python3 -c "import statistics, sys; v = [float(x) for x in sys.argv[1:]]; print(f'{statistics.median(v):.1f} ({min(v):.1f}-{max(v):.1f})')" "${values[@]}"
+    python3 -c "import statistics, sys; v = [float(x) for x in sys.argv[1:]]; print(f'{statistics.median(v):.1f} ({min(v):.1f}-{max(v):.1f})', end='')" "${cpu[@]}"
+    echo -n " | "
+    python3 -c "import statistics, sys; v = [float(x) for x in sys.argv[1:]]; print(f'{statistics.median(v):.0f} ({min(v):.0f}-{max(v):.0f})')" "${wakes[@]}"
 }
 
 # The settings and state the application starts with: audio device, OpenGL, scale and view.
@@ -168,27 +217,28 @@ PY
 view_name() { case $1 in 0) echo Play ;; 1) echo Design ;; *) echo FX ;; esac; }
 
 echo "$(nproc) cores; load average at start: $(cut -d' ' -f1-3 /proc/loadavg)"
-echo "Each figure: median (and range) of $samples samples of $seconds s, share of one core."
+echo "Each figure: median (and range) of $samples samples of $seconds s: share of one core, and wake-ups a second."
 echo
 
 if [ "$only" = all ] || [ "$only" = idle ]; then
     [ -x "$app" ] || { echo "measure: no application at $app" >&2; exit 1; }
     first_state
-    echo "| device | OpenGL | scale | view | CPU % at rest |"
-    echo "|---|---|---|---|---|"
-    for device in none jack; do
+    echo "| device | OpenGL | scale | view | CPU % at rest | wake-ups/s |"
+    echo "|---|---|---|---|---|---|"
+    for device in $devices; do
         [ "$device" = jack ] && start_jack
-        for opengl in on off; do
-            for scale in 1.0 1.3; do
+        for opengl in $opengl_modes; do
+            for scale in $scales; do
                 for view in 0 1 2; do
                     prepare_home "$device" "$opengl" "$scale" "$view"
                     "$app" >"$work/app.log" 2>&1 &
                     app_pid=$!
                     sleep "$settle"
-                    figure=$(measure "$app_pid")
+                    figure=$(measure "$app_pid" "" "$by_thread")
                     stop_process "$app_pid"
                     app_pid=""
                     echo "| $device | $opengl | $scale | $(view_name "$view") | $figure |"
+                    [ -n "$by_thread" ] && sed 's/^/    /' "$work/threads.txt"
                 done
             done
         done
@@ -203,8 +253,8 @@ if [ "$only" = all ] || [ "$only" = grains ]; then
     echo "although the renderer is a software rasteriser, which the editor otherwise leaves for the"
     echo "software view."
     echo
-    echo "| OpenGL | scale | view | CPU % | what the probe saw |"
-    echo "|---|---|---|---|---|"
+    echo "| OpenGL | scale | view | CPU % | wake-ups/s | what the probe saw |"
+    echo "|---|---|---|---|---|---|"
     for opengl in kept on off; do
         for scale in 1.0 1.3; do
             for view in 1 2; do

@@ -5,18 +5,23 @@
 namespace
 {
 std::atomic<bool> quitSignalled { false };
+std::atomic<QuenloftCore::MessageThreadWake*> signalWake { nullptr };
 static_assert (std::atomic<bool>::is_always_lock_free, "the flag is written from a signal handler");
+static_assert (std::atomic<QuenloftCore::MessageThreadWake*>::is_always_lock_free, "read from a signal handler");
 
 extern "C" void onQuitSignal (int)
 {
     quitSignalled.store (true);
+    if (auto* wake = signalWake.load())
+        wake->trigger();
 }
 } // namespace
 
 QuitSignalWatcher::QuitSignalWatcher (std::function<void()> onQuitRequested)
-    : onQuit (std::move (onQuitRequested))
+    : wake ([this] { takeSignal(); }), onQuit (std::move (onQuitRequested))
 {
     quitSignalled.store (false);
+    signalWake.store (&wake);
 
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
@@ -25,18 +30,16 @@ QuitSignalWatcher::QuitSignalWatcher (std::function<void()> onQuitRequested)
 
     sigaction (SIGTERM, &action, &previousTerm);
     sigaction (SIGINT, &action, &previousInt);
-
-    startTimer (50);
 }
 
 QuitSignalWatcher::~QuitSignalWatcher()
 {
-    stopTimer();
     sigaction (SIGTERM, &previousTerm, nullptr);
     sigaction (SIGINT, &previousInt, nullptr);
+    signalWake.store (nullptr);
 }
 
-void QuitSignalWatcher::timerCallback()
+void QuitSignalWatcher::takeSignal()
 {
     if (quitSignalled.exchange (false) && onQuit)
         onQuit();

@@ -7,9 +7,6 @@
 
 namespace
 {
-// How soon a learned binding reaches "midi.json".
-constexpr int learnedPollMilliseconds = 50;
-
 // True while this thread drives learned parameters. Their gestures come back through
 // parameterGestureChanged like a touch of the editor; arming from them would bind every
 // controller-driven parameter to whatever controller comes next.
@@ -69,12 +66,6 @@ void DravikAudioProcessor::setUpMidiLearn()
     for (auto* parameter : getParameters())
         parameter->addListener (this);
 
-    learnedControllerPoll.onTick = [this]
-    {
-        if (ccLearned.exchange (false))
-            handleAsyncUpdate();
-    };
-    learnedControllerPoll.startTimer (learnedPollMilliseconds);
 }
 
 void DravikAudioProcessor::parameterGestureChanged (int parameterIndex, bool gestureIsStarting)
@@ -119,6 +110,7 @@ void DravikAudioProcessor::learnAndMapControllers (const juce::MidiBuffer& midi)
                 {
                     ccForParam[(size_t) slot].store (controller);
                     ccLearned.store (true);
+                    learnedControllerWake.trigger();
                 }
             }
 

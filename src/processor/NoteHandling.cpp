@@ -74,6 +74,9 @@ void DravikAudioProcessor::handleMidiEvent (const juce::uint8* data, int numByte
     if (numBytes < 3)
         return;
 
+    // Notes and wheels set the editor's pictures moving.
+    wakeInterface();
+
     const int status = data[0] & 0xf0;
     const int first = data[1] & 0x7f;
     const int second = data[2] & 0x7f;

@@ -13,6 +13,7 @@
 #include "params/ParameterCallback.h"
 #include "params/Parameters.h"
 #include "params/Transporter.h"
+#include "platform/MessageThreadWake.h"
 #include "processor/GrainReceiver.h"
 #include "processor/HostParameters.h"
 #include "processor/OutputStages.h"
@@ -94,7 +95,8 @@ public:
 
     // The settings switches are read where they are used.
     void parameterChanged (const juce::String&, float) override {}
-    void parameterValueChanged (int, float) override {}
+    // Any thread: the open editor may have something new to show.
+    void parameterValueChanged (int, float) override { wakeInterface(); }
     // MIDI learn (MidiLearn.cpp): a starting gesture arms its parameter; the updater writes the
     // controller table to "midi.json".
     void parameterGestureChanged (int parameterIndex, bool gestureIsStarting) override;
@@ -292,14 +294,38 @@ public:
     std::atomic<float>* midiCCValue = nullptr;
 
 private:
-    // The audio thread only raises ccLearned: posting a message from there would take the
-    // message queue's lock. This polls it on the message thread.
-    struct LearnedControllerPoll : juce::Timer
+    // The audio thread raises ccLearned and wakes the message thread to store the table, without
+    // the message queue's lock that posting a message would take.
+    QuenloftCore::MessageThreadWake learnedControllerWake { [this]
     {
-        std::function<void()> onTick;
-        void timerCallback() override { onTick(); }
-    };
-    LearnedControllerPoll learnedControllerPoll;
+        if (ccLearned.exchange (false))
+            handleAsyncUpdate();
+    } };
+
+public:
+    // The open editor's wake: run on the message thread after any thread, the audio thread
+    // included, has seen something that may set the editor's pictures moving while its ticks rest
+    // (a MIDI event in a block, a parameter change). Set and cleared by the editor, message thread.
+    void setInterfaceWake (std::function<void()> wake)
+    {
+        onInterfaceWake = std::move (wake);
+        interfaceListening.store (onInterfaceWake != nullptr);
+    }
+    // Any thread, no lock, no allocation.
+    void wakeInterface() noexcept
+    {
+        if (interfaceListening.load (std::memory_order_relaxed))
+            interfaceWake.trigger();
+    }
+
+private:
+    std::function<void()> onInterfaceWake;
+    std::atomic<bool> interfaceListening { false };
+    QuenloftCore::MessageThreadWake interfaceWake { [this]
+    {
+        if (onInterfaceWake)
+            onInterfaceWake();
+    } };
 
 public:
 

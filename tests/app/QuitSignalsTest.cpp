@@ -17,10 +17,10 @@ void (*currentHandler (int sig)) (int)
     return now.sa_handler;
 }
 
-// Lets the watcher's poll tick as often as it would in that time, however long that takes.
-void pump (int ms)
+// Runs the message loop until the requests reach the count, or long after they should have.
+bool requestsReach (const int& requests, int count)
 {
-    ASSERT_TRUE (quenloft_test::runTimersDueWithin (ms));
+    return quenloft_test::runMessageLoopUntil ([&] { return requests >= count; }, 60000);
 }
 } // namespace
 
@@ -42,21 +42,22 @@ TEST (QuitSignalWatcher, TermAndIntBecomeOneQuitRequestEachOnTheMessageThread)
             onMessageThread = onMessageThread && juce::MessageManager::getInstance()->isThisTheMessageThread();
         });
 
-        pump (120);
+        ASSERT_TRUE (quenloft_test::drainMessages());
         EXPECT_EQ (requests, 0);
 
-        // The process survives the signals: they only raise the request.
+        // The process survives the signals: they only raise the request, and wake the message
+        // thread for it without any timer.
         std::raise (SIGTERM);
         EXPECT_EQ (requests, 0);
-        pump (200);
-        EXPECT_EQ (requests, 1);
+        EXPECT_TRUE (requestsReach (requests, 1));
 
+        // Two signals before the message thread looks make one request.
         std::raise (SIGINT);
         std::raise (SIGINT);
-        pump (200);
-        EXPECT_EQ (requests, 2);
+        EXPECT_TRUE (requestsReach (requests, 2));
 
-        pump (120);
+        ASSERT_TRUE (quenloft_test::drainMessages());
+        quenloft_test::runMessageLoopFor (20);
         EXPECT_EQ (requests, 2);
         EXPECT_TRUE (onMessageThread);
     }

@@ -12,8 +12,6 @@ EducationalTooltips::EducationalTooltips (SourceInfo& source, juce::AudioParamet
         enabled = static_cast<juce::AudioProcessorParameter&> (*parameter).getValue() >= 0.5f;
         parameter->addListener (this);
     }
-
-    startTimer (pollIntervalMs);
 }
 
 EducationalTooltips::~EducationalTooltips()
@@ -24,18 +22,14 @@ EducationalTooltips::~EducationalTooltips()
         parameter->removeListener (this);
 
     cancelPendingUpdate();
-    stopTimer();
 }
 
-void EducationalTooltips::timerCallback()
+bool EducationalTooltips::poll (juce::Component* underPointer)
 {
-    poll (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
-}
-
-void EducationalTooltips::poll (juce::Component* underPointer)
-{
-    if (enabled && follow (underPointer, &EducationalTooltipClient::getEducationalTooltipText) != Step::none)
-        repaint();
+    if (! enabled || follow (underPointer, &EducationalTooltipClient::getEducationalTooltipText) == Step::none)
+        return false;
+    repaint();
+    return true;
 }
 
 void EducationalTooltips::clear()

@@ -2,35 +2,36 @@
 
 #include "platform/PostedValue.h"
 #include "ui/editor/HoverFollower.h"
+#include "ui/widgets/TimerService.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class SourceInfo;
 
-// The help strip: a sentence about the EducationalTooltipClient under the pointer, polled every
-// 50 ms, in the bottom strip of the editor. The settings switch "tooltipsOnOff" turns it on and
+// The help strip: a sentence about the EducationalTooltipClient under the pointer, in the bottom
+// strip of the editor. Its owner registers pointerPoll with the editor's TimerService, whose
+// ticks run while the pointer moves over the window. The settings switch "tooltipsOnOff" turns it on and
 // off; without that switch the strip stays on.
 //
 // The switch may move on any thread (a learned MIDI controller moves it inside the audio
 // callback): the new state is stored atomically and handed to the message thread by a coalescing
 // update, so the calling thread builds nothing.
 class EducationalTooltips : public juce::Component,
-                            public juce::Timer,
                             public juce::AudioProcessorParameter::Listener,
                             public HoverFollower,
                             private juce::AsyncUpdater
 {
 public:
-    static constexpr int pollIntervalMs = 50;
-
     // tooltipsOnOff may be null; when set it must outlive this object.
     EducationalTooltips (SourceInfo& sourceInfo, juce::AudioParameterBool* tooltipsOnOff);
     ~EducationalTooltips() override;
 
-    void timerCallback() override;
     // One polling step for the given component under the pointer (null: none); nothing while off.
-    void poll (juce::Component* underPointer);
+    // Whether the strip changed.
+    bool poll (juce::Component* underPointer);
+    // A TimerService job: one step for the component under the pointer.
+    TimerService::Job pointerPoll = [this] { return poll (componentUnderPointer()); };
 
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}

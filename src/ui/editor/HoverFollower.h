@@ -11,6 +11,13 @@ public:
     juce::Component::SafePointer<juce::Component> hoveredComponent;
     juce::String text;
 
+    // The component under the main pointer (null: none); JUCE keeps it from the window's pointer
+    // events, so asking costs no round trip to the display.
+    static juce::Component* componentUnderPointer()
+    {
+        return juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse();
+    }
+
 protected:
     enum class Step
     {

@@ -66,7 +66,7 @@ DravikAudioProcessorEditor::DravikAudioProcessorEditor (DravikAudioProcessor& p,
     modulationPopups.referenceComponent = this;
     modulationPopups.setAlwaysOnTop (true);
     modulationPopups.setVisible (true);
-    modulationPopups.startPolling();
+    modulationPopups.pollOn (scalable.timerService);
 
     addAndMakeVisible (bypassButton);
     bypassButton.setAlpha (0.0f);
@@ -124,6 +124,10 @@ DravikAudioProcessorEditor::DravikAudioProcessorEditor (DravikAudioProcessor& p,
         bypassComponent.setVisible (true);
 
     addMouseListener (this, true);
+    // The content wakes its shared ticks for the pointer over itself; these lie beside it.
+    for (auto* c : pointerWakeSources())
+        c->addMouseListener (&scalable.pointerWake, true);
+    bypassButton.addMouseListener (&scalable.pluginTooltip, false);
 
     // Pointer events another X call pulled into the queue are taken within a tick, not at the
     // pointer's next move.
@@ -133,6 +137,9 @@ DravikAudioProcessorEditor::DravikAudioProcessorEditor (DravikAudioProcessor& p,
 DravikAudioProcessorEditor::~DravikAudioProcessorEditor()
 {
     removeMouseListener (this);
+    for (auto* c : pointerWakeSources())
+        c->removeMouseListener (&scalable.pointerWake);
+    bypassButton.removeMouseListener (&scalable.pluginTooltip);
     scalable.timerService.removeCustomCallback (&takeQueuedXEvents);
     // The render thread stops here, before any child it draws goes away.
     openGLContext.detach();

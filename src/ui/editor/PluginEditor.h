@@ -12,6 +12,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_opengl/juce_opengl.h>
 
+#include <array>
 #include <atomic>
 #include <functional>
 
@@ -96,8 +97,12 @@ public:
     BypassComponent bypassComponent { "1.0" };
     HoverOverButton bypassButton { "Bypass", "Enables/Disables the instrument" };
     ModulationPopups modulationPopups;
-    // On the shared timer: see wakeForQueuedXEvents.
-    std::function<void()> takeQueuedXEvents = [this] { wakeForQueuedXEvents (*this); };
+    // On the shared timer: see wakeForQueuedXEvents. It never keeps the ticks from resting.
+    TimerService::Job takeQueuedXEvents = [this]
+    {
+        wakeForQueuedXEvents (*this);
+        return false;
+    };
 
     // OpenGL frames rendered (render thread writes).
     std::atomic<int> framesRendered { 0 };
@@ -128,6 +133,7 @@ private:
     bool shaderAllowed() const noexcept;
     void overlayVisibilityChanged (bool shown);
     void cacheVisualiserGeometry();
+    std::array<juce::Component*, 3> pointerWakeSources() { return { &modulationPopups, &bypassButton, &bypassComponent }; }
 
     juce::AudioParameterBool& openGLSwitch;
     // The switch's latest value, for the posted update when it moved off the message thread.

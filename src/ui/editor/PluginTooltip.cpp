@@ -31,13 +31,9 @@ PluginTooltip::PluginTooltip()
 {
     // The box never takes the pointer itself, so it cannot hide the client it describes.
     setInterceptsMouseClicks (false, false);
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
 }
 
-PluginTooltip::~PluginTooltip()
-{
-    juce::Desktop::getInstance().removeGlobalMouseListener (this);
-}
+PluginTooltip::~PluginTooltip() = default;
 
 void PluginTooltip::mouseDown (const juce::MouseEvent& e)
 {
@@ -47,17 +43,12 @@ void PluginTooltip::mouseDown (const juce::MouseEvent& e)
         setVisible (false);
 }
 
-void PluginTooltip::timerCallback()
-{
-    poll (juce::Desktop::getInstance().getMainMouseSource().getComponentUnderMouse());
-}
-
-void PluginTooltip::poll (juce::Component* underPointer)
+bool PluginTooltip::poll (juce::Component* underPointer)
 {
     switch (follow (underPointer, &PluginTooltipClient::getTooltipText))
     {
         case Step::none:
-            return;
+            return false;
         case Step::left:
             setVisible (false);
             break;
@@ -65,7 +56,7 @@ void PluginTooltip::poll (juce::Component* underPointer)
             if (isFiltered (text))
             {
                 setVisible (false);
-                return;
+                return true;
             }
             setVisible (true);
             updateBounds();
@@ -75,6 +66,7 @@ void PluginTooltip::poll (juce::Component* underPointer)
             break;
     }
     repaint();
+    return true;
 }
 
 int PluginTooltip::boxWidthFor (const juce::String& s) const

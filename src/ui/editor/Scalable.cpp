@@ -261,7 +261,13 @@ void Scalable::wireControls()
         button->onClick = [chooser = &knob->scalingChooser] { chooser->showPopup(); };
     }
 
-    pluginTooltip.startTimer (PluginTooltip::pollIntervalMs);
+    // The pointer polls run on the shared ticks, which the pointer's events wake; what the
+    // processor hears (notes, parameter changes) wakes them too.
+    timerService.addCustomCallback (&pluginTooltip.pointerPoll);
+    timerService.addCustomCallback (&educationalTooltips.pointerPoll);
+    addMouseListener (&pointerWake, true);
+    addMouseListener (&pluginTooltip, true);
+    processor.setInterfaceWake ([this] { timerService.wake(); });
     popupHolder.onPopupShown = [this] (bool shown) { showDialogSuspension (shown); };
 
     for (int i = 0; i < 4; ++i)
@@ -363,6 +369,11 @@ Scalable::~Scalable()
     popupHolder.onPopupShown = nullptr;
     for (auto* knob : dropTargetKnobs())
         dragAndDropManager.removeDestinationListener (knob);
+    processor.setInterfaceWake (nullptr);
+    removeMouseListener (&pointerWake);
+    removeMouseListener (&pluginTooltip);
+    timerService.removeCustomCallback (&pluginTooltip.pointerPoll);
+    timerService.removeCustomCallback (&educationalTooltips.pointerPoll);
 }
 
 //==============================================================================
@@ -739,6 +750,7 @@ void Scalable::applyLiveViewState()
     const bool live = liveViewSuspensions == 0;
     sampleWindow.waveform.setVisible (sampleWindow.softwareView && live);
     sampleWindow.glslVisualizer.displayAllowed.store (live);
+    timerService.wake();
 }
 
 void Scalable::showDialogSuspension (bool dialogShown)

@@ -107,6 +107,8 @@ public:
     DravikAudioProcessor& processor;
     Parameters& parameters;
     TimerService timerService;
+    // The editor makes it hear the pointer over the whole window.
+    PointerWake pointerWake { timerService };
     DragAndDropManager dragAndDropManager;
     // Declared before the drag indicator, which keeps a reference to it.
     SourceInfo sourceInfo;

@@ -10,6 +10,7 @@ DragComponent::DragComponent (DragAndDropManager& manager, SourceInfo& source, T
                       {
                           const auto mouse = getLocalPoint (nullptr, juce::Desktop::getInstance().getMainMouseSource().getScreenPosition()).roundToInt();
                           tick (juce::Time::getMillisecondCounterHiRes(), mouse);
+                          return dragActive;
                       }),
       dragManager (manager),
       sourceInfo (source),
@@ -36,6 +37,7 @@ DragComponent::~DragComponent()
 void DragComponent::dragging (int, juce::Point<int>)
 {
     dragActive = true;
+    timerService.wake();
 }
 
 void DragComponent::dropped (int, juce::Point<int>)

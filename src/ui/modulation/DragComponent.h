@@ -33,7 +33,8 @@ public:
     // The square of the given size around a marker position, corners truncated towards zero.
     static juce::Rectangle<int> squareAround (juce::Point<float> position, int size);
 
-    std::function<void()> customCallback;
+    // Moves while a drag runs.
+    TimerService::Job customCallback;
     bool dragActive = false;
     double lastTickMs = 0.0;
     juce::Point<float> position;

@@ -28,7 +28,16 @@ ModulationPopups::~ModulationPopups()
 {
     if (knobId >= 0)
         matrix.freeKnobListener (knobId, this);
-    stopTimer();
+    if (pollingService != nullptr)
+        pollingService->removeCustomCallback (&pointerPoll);
+}
+
+void ModulationPopups::pollOn (TimerService& service)
+{
+    if (pollingService != nullptr)
+        pollingService->removeCustomCallback (&pointerPoll);
+    pollingService = &service;
+    service.addCustomCallback (&pointerPoll);
 }
 
 void ModulationPopups::resized()
@@ -196,8 +205,11 @@ void ModulationPopups::hoverTick (juce::Point<int> mouse, juce::Component* under
     }
 }
 
-void ModulationPopups::timerCallback()
+bool ModulationPopups::pollPointer()
 {
+    const auto* before = client.getComponent();
+    const bool shown = isVisible();
     const auto mouseSource = juce::Desktop::getInstance().getMainMouseSource();
     hoverTick (mouseSource.getScreenPosition().roundToInt(), mouseSource.getComponentUnderMouse());
+    return client.getComponent() != before || isVisible() != shown;
 }

@@ -4,14 +4,16 @@
 #include "ui/theme/SourceInfo.h"
 #include "ui/widgets/ModulationPopupClient.h"
 #include "ui/widgets/ModulatorList.h"
+#include "ui/widgets/TimerService.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The floating list of the routings of the control under the pointer. It polls the pointer; when
-// it rests on a modulatable control it shows that control's routings above it (below when there
-// is no room, beside it for a control that asks so) and keeps them open on the way from the
-// control to the list and while a routing amount is dragged.
-class ModulationPopups : public juce::Component, private juce::Timer, public ModificationListener
+// The floating list of the routings of the control under the pointer. It polls the pointer on the
+// editor's shared ticks (which run while the pointer moves over the window); when it rests on a
+// modulatable control it shows that control's routings above it (below when there is no room,
+// beside it for a control that asks so) and keeps them open on the way from the control to the
+// list and while a routing amount is dragged.
+class ModulationPopups : public juce::Component, public ModificationListener
 {
 public:
     ModulationPopups (SourceInfo& sourceInfo, ModMatrix& matrix);
@@ -56,11 +58,15 @@ public:
     int gap = 10;
     float scale = 1.0f;
 
-    // Starts the 50 ms poll; exposed for the editor that hosts the pop-up.
-    void startPolling() { startTimer (50); }
+    // Polls the pointer on the service's ticks from now on, until this goes; the service must
+    // outlive it.
+    void pollOn (TimerService& service);
 
 private:
-    void timerCallback() override;
+    // One poll; whether the pop-up changed (another control, shown or hidden).
+    bool pollPointer();
+    TimerService::Job pointerPoll = [this] { return pollPointer(); };
+    TimerService* pollingService = nullptr;
     ModulationPopupClient* clientInterface() const { return dynamic_cast<ModulationPopupClient*> (client.getComponent()); }
     void leaveKnob();
 

@@ -55,8 +55,10 @@ RDrawableLFO::RDrawableLFO (SourceInfo& source, Formula* formulaToEdit, TimerSer
     // Repaints only when the modulator has drawn a new position since the last tick.
     timerCallback = [this]
     {
-        if (formula->evalCount.exchange (0, std::memory_order_relaxed) != 0)
-            repaint();
+        if (formula->evalCount.exchange (0, std::memory_order_relaxed) == 0)
+            return false;
+        repaint();
+        return true;
     };
     timerService.addCustomCallback (&timerCallback);
 

@@ -76,7 +76,7 @@ public:
     int hoverIndex = 0;
     bool hoverOnMidpoint = false;
     // Registered by address with the timer service: it must not move.
-    std::function<void()> timerCallback;
+    TimerService::Job timerCallback;
     float drawWidth = 0.0f;
     float drawHeight = 0.0f;
 

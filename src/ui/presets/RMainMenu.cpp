@@ -72,7 +72,6 @@ RMainMenu::RMainMenu (SourceInfo& source, juce::AudioParameterChoice* palette, j
             addAndMakeVisible (entry.first->get());
         }
 
-    juce::Desktop::getInstance().addGlobalMouseListener (this);
     setVisible (false);
     setInterceptsMouseClicks (true, true);
     setWantsKeyboardFocus (true);
@@ -132,6 +131,16 @@ void RMainMenu::focusLost (FocusChangeType)
 RMainMenu::~RMainMenu()
 {
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
+}
+
+void RMainMenu::visibilityChanged()
+{
+    // Presses anywhere matter only while the menu is open; a global listener also keeps JUCE
+    // asking the display for the pointer ten times a second.
+    auto& desktop = juce::Desktop::getInstance();
+    desktop.removeGlobalMouseListener (this);
+    if (isVisible())
+        desktop.addGlobalMouseListener (this);
 }
 
 juce::String RMainMenu::globalDefaultsText (bool tooltips, bool limiter, bool openGL, bool midiCC, int colour, float uiScale)

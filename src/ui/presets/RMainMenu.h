@@ -63,6 +63,7 @@ public:
     ~RMainMenu() override;
 
     void mouseDown (const juce::MouseEvent&) override;
+    void visibilityChanged() override;
     // Escape closes the menu, which holds the keyboard focus while it is open.
     bool keyPressed (const juce::KeyPress&) override;
     // The focus leaving the menu closes it: a click that reaches no listener of the program (on

@@ -124,27 +124,36 @@ GLSLGrainVisualizer::Colours GLSLGrainVisualizer::readColours() const
 void GLSLGrainVisualizer::manageColors()
 {
     const auto fresh = readColours();
-    const juce::SpinLock::ScopedLockType lock (stateLock);
-    colours = fresh;
-    ++contentVersion;
+    {
+        const juce::SpinLock::ScopedLockType lock (stateLock);
+        colours = fresh;
+        ++contentVersion;
+    }
+    ticks.wake();
 }
 
 void GLSLGrainVisualizer::setWaveform (int slot, const std::vector<float>& levels)
 {
     std::array<float, numBlocks> blocks {};
     std::copy_n (levels.begin(), std::min (levels.size(), blocks.size()), blocks.begin());
-    const juce::SpinLock::ScopedLockType lock (stateLock);
-    (slot == 1 ? waveform1 : waveform2) = blocks;
-    if (slot != 1)
-        uses2Samples.store (1);
-    ++contentVersion;
+    {
+        const juce::SpinLock::ScopedLockType lock (stateLock);
+        (slot == 1 ? waveform1 : waveform2) = blocks;
+        if (slot != 1)
+            uses2Samples.store (1);
+        ++contentVersion;
+    }
+    ticks.wake();
 }
 
 void GLSLGrainVisualizer::removeSecondSample()
 {
-    const juce::SpinLock::ScopedLockType lock (stateLock);
-    uses2Samples.store (0);
-    ++contentVersion;
+    {
+        const juce::SpinLock::ScopedLockType lock (stateLock);
+        uses2Samples.store (0);
+        ++contentVersion;
+    }
+    ticks.wake();
 }
 
 void GLSLGrainVisualizer::copyFrameWaveforms (FrameWaveforms& into) const
@@ -173,11 +182,6 @@ bool GLSLGrainVisualizer::currentRendererIsSoftware()
 void GLSLGrainVisualizer::setFrameDriverRunning (bool shouldRun)
 {
     shouldRun ? ticks.start() : ticks.stop();
-}
-
-void GLSLGrainVisualizer::timerCallback()
-{
-    requestFrameIfNeeded();
 }
 
 bool GLSLGrainVisualizer::requestFrameIfNeeded()
@@ -259,6 +263,8 @@ void GLSLGrainVisualizer::newOpenGLContextCreated()
 
     glBindVertexArray (frameworkArray);
     ready.store (true);
+    // The first frame of the content is asked for on a tick, which may be resting by now.
+    ticks.wakeFromAnyThread();
 }
 
 void GLSLGrainVisualizer::openGLContextClosing()

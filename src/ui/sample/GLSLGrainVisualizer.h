@@ -171,7 +171,6 @@ public:
 
 private:
     Colours readColours() const;
-    void timerCallback();
     void setPositionFromMouse (const juce::MouseEvent&);
 
     // Render thread.
@@ -183,5 +182,5 @@ private:
     FrameWaveforms frameWaveforms;
 
     PaletteListenerRegistration paletteRegistration { sourceInfo, this };
-    TickDriver ticks { [this] { timerCallback(); } };
+    TickDriver ticks { [this] { return requestFrameIfNeeded(); } };
 };

@@ -31,17 +31,21 @@ void GrainContentVisualizer::resized()
     }
 }
 
-void GrainContentVisualizer::timerCallback()
+bool GrainContentVisualizer::timerCallback()
 {
+    // A picture that never settles (no sample to draw, or not on screen to be drawn) would keep
+    // the ticks going for nothing: it gets a second of frames after the last grain at most.
     if (! grainCache.read().noGrain)
     {
         settled = false;
-        repaint();
+        quietTicks = 0;
     }
-    else if (! settled)
+    else if (settled || ++quietTicks > maxQuietTicks)
     {
-        repaint();
+        return false;
     }
+    repaint();
+    return true;
 }
 
 float GrainContentVisualizer::windowValue (float t, float shape) noexcept

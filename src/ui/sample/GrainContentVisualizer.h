@@ -40,14 +40,18 @@ public:
     std::vector<float> windowEnvelope;
     juce::Path contentLower, contentUpper, windowLower, windowUpper;
     bool settled = false;
+    // Ticks since the engine's last grain.
+    int quietTicks = 0;
+    static constexpr int maxQuietTicks = 60;
 
     // From now on the editor's shared timer ticks it.
     void driveFrom (TimerService& service) { ticks.driveFrom (service); }
 
 private:
-    void timerCallback();
+    // Whether it repainted.
+    bool timerCallback();
 
-    TickDriver ticks { [this] { timerCallback(); } };
+    TickDriver ticks { [this] { return timerCallback(); } };
     void computeContent (const QuenloftCore::GrainCache::Values& grain, int n);
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (GrainContentVisualizer)

@@ -18,13 +18,14 @@ void GrainVisualizer::setAnimating (bool shouldAnimate)
     shouldAnimate ? ticks.start() : ticks.stop();
 }
 
-void GrainVisualizer::timerCallback()
+bool GrainVisualizer::timerCallback()
 {
     // Hidden (OpenGL draws the grains, or another view is shown), it would wait for a paint that
     // never comes.
     if (! TimerService::visibleToTheTop (*this) || (idle && receiver.getNumGrainsHeld() == 0))
-        return;
+        return false;
     repaint();
+    return true;
 }
 
 juce::uint8 GrainVisualizer::markerAlpha (float transparency, float gain) noexcept

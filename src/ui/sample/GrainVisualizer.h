@@ -38,7 +38,8 @@ public:
     bool idle = false;
 
 private:
-    void timerCallback();
+    // Whether it repainted.
+    bool timerCallback();
 
-    TickDriver ticks { [this] { timerCallback(); } };
+    TickDriver ticks { [this] { return timerCallback(); } };
 };

@@ -5,12 +5,40 @@
 LevelMeterComponent::LevelMeterComponent (LevelControl& control, SourceInfo& source)
     : levelControl (control), sourceInfo (source)
 {
-    startTimer (50);
+    ticks.start();
 }
 
 LevelMeterComponent::~LevelMeterComponent()
 {
-    stopTimer();
+    ticks.stop();
+}
+
+void LevelMeterComponent::soundMayStart()
+{
+    ticks.start();
+    ticks.wake();
+}
+
+std::pair<int, int> LevelMeterComponent::barEnds() const noexcept
+{
+    const int W = juce::jmax (getWidth(), 0);
+    return { (int) (meterPosition (levelControl.getLevel (0)) * (float) W),
+             (int) (meterPosition (levelControl.getLevel (1)) * (float) W) };
+}
+
+bool LevelMeterComponent::tick()
+{
+    // 20 looks a second are plenty for a meter.
+    if (++tickCount % 3 != 0)
+        return true;
+
+    const auto ends = barEnds();
+    const bool moved = shown.changedTo (ends);
+    if (moved)
+        repaint();
+    if (ends == std::pair<int, int> (0, 0))
+        ticks.stop();
+    return moved;
 }
 
 float LevelMeterComponent::meterPosition (float level) noexcept

@@ -19,6 +19,10 @@ void removeAll (std::vector<T>& list, T item, std::ptrdiff_t* cursor)
 }
 } // namespace
 
+TimerService::TimerService() : anyThreadWake ([this] { wake(); })
+{
+}
+
 TimerService::~TimerService()
 {
     stopTimer();
@@ -28,13 +32,13 @@ void TimerService::addComponent (juce::Component* component)
 {
     components.push_back (component);
     animated.push_back (dynamic_cast<AnimatedComponent*> (component));
-    startOrStop();
+    wake();
 }
 
-void TimerService::addCustomCallback (std::function<void()>* callback)
+void TimerService::addCustomCallback (Job* job)
 {
-    customCallbacks.push_back (callback);
-    startOrStop();
+    customCallbacks.push_back (job);
+    wake();
 }
 
 void TimerService::removeComponent (juce::Component* component)
@@ -44,13 +48,22 @@ void TimerService::removeComponent (juce::Component* component)
         if (components[i] == component)
             animated.erase (animated.begin() + (std::ptrdiff_t) i);
     removeAll (components, component, componentCursor);
-    startOrStop();
+    if (! anythingRegistered())
+        stopTimer();
 }
 
-void TimerService::removeCustomCallback (std::function<void()>* callback)
+void TimerService::removeCustomCallback (Job* job)
 {
-    removeAll (customCallbacks, callback, callbackCursor);
-    startOrStop();
+    removeAll (customCallbacks, job, callbackCursor);
+    if (! anythingRegistered())
+        stopTimer();
+}
+
+void TimerService::wake()
+{
+    stillTicks = 0;
+    if (anythingRegistered() && ! isTimerRunning())
+        startTimerHz (rate);
 }
 
 bool TimerService::visibleToTheTop (const juce::Component& component) noexcept
@@ -61,19 +74,12 @@ bool TimerService::visibleToTheTop (const juce::Component& component) noexcept
     return true;
 }
 
-void TimerService::startOrStop()
-{
-    const bool wanted = ! components.empty() || ! customCallbacks.empty();
-    if (wanted && ! isTimerRunning())
-        startTimerHz (rate);
-    else if (! wanted && isTimerRunning())
-        stopTimer();
-}
-
 void TimerService::timerCallback()
 {
-    // By index, checked on every step: a function may add or remove entries while the tick runs,
-    // and nothing is copied or allocated for it.
+    bool moved = false;
+
+    // By index, checked on every step: a job may add or remove entries while the tick runs, and
+    // nothing is copied or allocated for it.
     std::ptrdiff_t i = 0;
     componentCursor = &i;
     for (; i < (std::ptrdiff_t) components.size(); ++i)
@@ -81,19 +87,27 @@ void TimerService::timerCallback()
         auto* component = components[(size_t) i];
         auto* animation = animated[(size_t) i];
         if (animation == nullptr || (visibleToTheTop (*component) && animation->drawnStateChanged()))
+        {
             component->repaint();
+            moved = true;
+        }
     }
     componentCursor = nullptr;
 
     std::ptrdiff_t j = 0;
     callbackCursor = &j;
     for (; j < (std::ptrdiff_t) customCallbacks.size(); ++j)
-        (*customCallbacks[(size_t) j])();
+        moved = (*customCallbacks[(size_t) j])() || moved;
     callbackCursor = nullptr;
+
+    if (moved)
+        stillTicks = 0;
+    else if (++stillTicks >= restTicks)
+        stopTimer();
 }
 
 //==============================================================================
-TickDriver::TickDriver (std::function<void()> jobToRun) : job (std::move (jobToRun))
+TickDriver::TickDriver (std::function<bool()> jobToRun) : job (std::move (jobToRun))
 {
 }
 
@@ -135,4 +149,16 @@ void TickDriver::driveFrom (TimerService& newService)
     service = &newService;
     if (wasRunning)
         start();
+}
+
+void TickDriver::wake()
+{
+    if (registered)
+        service->wake();
+}
+
+void TickDriver::wakeFromAnyThread() noexcept
+{
+    if (auto* s = service)
+        s->wakeFromAnyThread();
 }

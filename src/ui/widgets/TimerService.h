@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/MessageThreadWake.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstddef>
@@ -27,7 +29,8 @@ private:
 
 // A component whose picture follows values that change without telling it: modulation that the
 // audio thread writes, or a clock. The shared timer asks it on every tick, while it is on screen,
-// and repaints it only when the answer is yes, so that a control at rest costs nothing.
+// and repaints it only when the answer is yes, so that a control at rest costs nothing. The timer
+// rests when nothing moves; what starts such a value moving must wake it (see TimerService).
 class AnimatedComponent
 {
 public:
@@ -57,36 +60,55 @@ private:
 };
 
 // The one timer that animates the editor's controls: registered components are repainted, and
-// registered functions called, on its ticks. A component that is an AnimatedComponent is repainted
-// only while it is visible up to its top-level parent and its drawn state has changed; any other
-// is repainted on every tick. The timer runs exactly while something is registered. Nothing checks
-// for duplicates: an entry added twice is served twice per tick and one removal takes both.
-// Message thread only.
+// registered jobs run, on its ticks. A component that is an AnimatedComponent is repainted only
+// while it is visible up to its top-level parent and its drawn state has changed; any other is
+// repainted on every tick. A job answers whether it moved (drew or asked for something) on its
+// tick.
+//
+// The timer runs while something is registered and moving: after restTicks ticks in a row in
+// which no animated component changed and no job moved, it stops, and a wake starts it again.
+// Whatever can start to move without a tick to see it wakes it: a registration, the pointer over
+// the window (PointerWake), what the processor reports (a note, a parameter change), a display
+// given new content. Nothing checks for duplicates: an entry added twice is served twice per tick
+// and one removal takes both. Message thread only, except wakeFromAnyThread.
 class TimerService : public juce::Timer
 {
 public:
-    TimerService() = default;
+    using Job = std::function<bool()>;
+
+    TimerService();
     ~TimerService() override;
 
     void addComponent (juce::Component* component);
-    // The function must stay alive and callable until it is removed.
-    void addCustomCallback (std::function<void()>* callback);
+    // The job must stay alive and callable until it is removed.
+    void addCustomCallback (Job* job);
     void removeComponent (juce::Component* component);
-    void removeCustomCallback (std::function<void()>* callback);
+    void removeCustomCallback (Job* job);
 
-    // All repaints of a tick are asked for before the first function runs. A function may add or
-    // remove entries (its own included) while the tick runs.
+    // Starts the ticks again, if anything is registered, for at least restTicks more.
+    void wake();
+    // The same from any thread, the audio thread included: no lock, no allocation.
+    void wakeFromAnyThread() noexcept { anyThreadWake.trigger(); }
+    // Runs a wake asked for from another thread now (tests that run no message loop).
+    void takeWakeFromAnyThread() { anyThreadWake.runPending(); }
+
+    // All repaints of a tick are asked for before the first job runs. A job may add or remove
+    // entries (its own included) while the tick runs.
     void timerCallback() override;
 
     // Every component up to the top-level parent is visible (no window needed).
     static bool visibleToTheTop (const juce::Component& component) noexcept;
 
     const int rate = 60;
+    // Half a second: long enough for what a change posts on its way to arrive and be drawn.
+    static constexpr int restTicks = 30;
     std::vector<juce::Component*> components;
-    std::vector<std::function<void()>*> customCallbacks;
+    std::vector<Job*> customCallbacks;
+    // Ticks in a row in which nothing moved.
+    int stillTicks = 0;
 
 private:
-    void startOrStop();
+    bool anythingRegistered() const noexcept { return ! components.empty() || ! customCallbacks.empty(); }
 
     // Beside components, entry for entry: the component as an AnimatedComponent, or null.
     std::vector<AnimatedComponent*> animated;
@@ -95,28 +117,56 @@ private:
     std::ptrdiff_t* componentCursor = nullptr;
     std::ptrdiff_t* callbackCursor = nullptr;
 
+    QuenloftCore::MessageThreadWake anyThreadWake;
+
     JUCE_DECLARE_NON_COPYABLE (TimerService)
+};
+
+// Wakes a TimerService on every pointer event it hears. Listening to the editor with its children,
+// it lets the polls that follow the pointer (tooltip, help strip, routing pop-up) run on the shared
+// ticks while the pointer moves over the window, or enters or leaves it, and rest with the rest of
+// the ticks while it stays still or outside.
+class PointerWake : public juce::MouseListener
+{
+public:
+    explicit PointerWake (TimerService& serviceToWake) : service (serviceToWake) {}
+
+    void mouseMove (const juce::MouseEvent&) override { service.wake(); }
+    void mouseEnter (const juce::MouseEvent&) override { service.wake(); }
+    void mouseExit (const juce::MouseEvent&) override { service.wake(); }
+    void mouseDown (const juce::MouseEvent&) override { service.wake(); }
+    void mouseDrag (const juce::MouseEvent&) override { service.wake(); }
+    void mouseUp (const juce::MouseEvent&) override { service.wake(); }
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { service.wake(); }
+
+private:
+    TimerService& service;
 };
 
 // A job run every 16 ms while started: on a timer of its own until it is handed the editor's
 // TimerService, whose ticks then run it instead, so that the displays beside the controls wake
-// the message thread no more often than the controls do. The service must outlive the driver.
+// the message thread no more often than the controls do, and rest with them. The job answers
+// whether it moved, as the service's jobs do. The service must outlive the driver.
 // Message thread only.
 class TickDriver : private juce::Timer
 {
 public:
-    explicit TickDriver (std::function<void()> jobToRun);
+    explicit TickDriver (std::function<bool()> jobToRun);
     ~TickDriver() override;
 
     void start();
     void stop();
     bool isRunning() const noexcept { return running; }
     void driveFrom (TimerService& service);
+    // Something the job watches changed on the message thread: the service's ticks resume.
+    void wake();
+    // Any thread, the audio thread included.
+    void wakeFromAnyThread() noexcept;
 
 private:
     void timerCallback() override { job(); }
 
-    std::function<void()> job;
+    std::function<bool()> job;
     TimerService* service = nullptr;
     bool running = false;
     bool registered = false;

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <thread>
 
 // The editor in a window of the X display, driven tick by tick: the shared timer's tick (which
 // also drives the grain display's frames) is called directly, and the message loop runs between
@@ -246,4 +247,75 @@ TEST (EditorAtRestDisplayTest, FxViewRendersNoGrainFrameWhileNotesPlay)
     EXPECT_EQ (grainFramesOver (2), 0);
     EXPECT_GT (rig.harness->grainReceiver.getGrainsReceived(), received);
     EXPECT_GT (grainFramesOver (1), 0);
+}
+
+namespace
+{
+// The components below root whose own timer runs, with their types.
+juce::StringArray runningTimersBelow (juce::Component& root)
+{
+    juce::StringArray running;
+    for (auto* child : root.getChildren())
+    {
+        if (auto* timer = dynamic_cast<juce::Timer*> (child); timer != nullptr && timer->isTimerRunning())
+            running.add (typeid (*child).name());
+        running.addArray (runningTimersBelow (*child));
+    }
+    return running;
+}
+} // namespace
+
+// At rest the editor's timers stop, in every view: the shared tick once nothing has moved for its
+// rest ticks (the pointer polls, grain displays, curve displays and knobs all ride it) and every
+// component's own timer. What can set a picture moving starts the tick again: a note played, a
+// parameter moved on another thread, the pointer entering the window.
+TEST (EditorAtRestDisplayTest, TimersStopAtRestAndWhatMovesStartsTheTickAgain)
+{
+    QUENLOFT_REQUIRE_DISPLAY();
+    EditorInWindow rig (false);
+    auto& service = rig.editor().scalable.timerService;
+    const auto rests = [&] { return quenloft_test::runMessageLoopUntil ([&] { return ! service.isTimerRunning(); }, 60000); };
+    const auto wakes = [&] { return quenloft_test::runMessageLoopUntil ([&] { return service.isTimerRunning(); }, 60000); };
+
+    for (const int view : { 1, 0, 2 })
+    {
+        SCOPED_TRACE (viewName (view) + " view");
+        rig.show (view);
+        ASSERT_TRUE (rests());
+        EXPECT_TRUE (runningTimersBelow (rig.editor()).isEmpty()) << runningTimersBelow (rig.editor()).joinIntoString ("\n");
+        EXPECT_FALSE (rig.editor().scalable.sampleWindow.isTimerRunning()) << "the audition watch with nothing playing";
+    }
+
+    rig.show (1);
+    ASSERT_TRUE (rests());
+    juce::AudioBuffer<float> block (2, 256);
+    const auto play = [&] (const juce::MidiMessage& message)
+    {
+        juce::MidiBuffer midi;
+        midi.addEvent (message, 0);
+        rig.harness->processBlock (block, midi);
+    };
+    play (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100));
+    EXPECT_TRUE (wakes()) << "a note";
+    play (juce::MidiMessage::noteOff (1, 60));
+    for (int i = 0; i < 400; ++i)
+    {
+        juce::MidiBuffer none;
+        rig.harness->processBlock (block, none);
+    }
+    ASSERT_TRUE (rests());
+
+    // As a host's automation or a learned controller moves it, inside the audio callback.
+    std::thread audio ([&] { rig.harness->host.set.rate->setValueNotifyingHost (0.8f); });
+    audio.join();
+    EXPECT_TRUE (wakes()) << "a parameter";
+    ASSERT_TRUE (rests());
+
+    // The real pointer, moved from another X client into the window.
+    const auto centre = rig.editor().getScreenBounds().getCentre();
+    juce::ChildProcess xdotool;
+    ASSERT_TRUE (xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (centre.x), juce::String (centre.y) }));
+    ASSERT_TRUE (xdotool.waitForProcessToFinish (5000));
+    EXPECT_TRUE (wakes()) << "the pointer";
+    EXPECT_TRUE (rests()) << "the pointer resting in the window";
 }

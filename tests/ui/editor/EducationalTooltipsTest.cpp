@@ -28,11 +28,10 @@ struct SwitchSource
 class HelpStripTest : public ::testing::Test
 {
 protected:
-    // The strip as tests drive it: polled by hand, never by its own timer.
+    // The strip as tests drive it: polled by hand (it has no timer of its own).
     std::unique_ptr<EducationalTooltips> makeStrip (juce::AudioParameterBool* parameter)
     {
         auto strip = std::make_unique<EducationalTooltips> (theme.source, parameter);
-        strip->stopTimer();
         strip->setBounds (0, 0, 400, 30);
         strip->setVisible (true);
         return strip;
@@ -228,7 +227,6 @@ TEST (TooltipButtonsTest, UnsetTextsAndPlainButtons)
     PluginTooltip tooltip;
     parent.addChildComponent (tooltip);
     EducationalTooltips strip (theme.source, nullptr);
-    strip.stopTimer();
 
     RDrawableButton icon ("browser", juce::DrawableButton::ImageFitted);
     parent.addAndMakeVisible (icon);

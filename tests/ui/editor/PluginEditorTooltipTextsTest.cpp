@@ -32,7 +32,6 @@ TEST (ModulatorTooltipTexts, ReachTheStripThroughTheModulatorKnobs)
     ASSERT_NE (tooltips, nullptr);
 
     EducationalTooltips strip (theme.source, tooltips);
-    strip.stopTimer();
 
     const juce::String lfoRate ("Set the duration of one cycle of the LFO ");
     const juce::String smoothing ("Soften the transition between values for all linked destinations");
@@ -75,7 +74,8 @@ TEST (ModulatorTooltipTexts, MacroKnobsOfThePlayView)
     tooltips->setValueNotifyingHost (1.0f);
     DravikAudioProcessorEditor editor (p, p.parameters, 1.0f, 0);
     auto& strip = editor.scalable.educationalTooltips;
-    strip.stopTimer();
+    // Polled by hand below, not on the editor's ticks.
+    editor.scalable.timerService.removeCustomCallback (&strip.pointerPoll);
     ASSERT_TRUE (quenloft_test::drainMessages());
 
     const juce::String text ("High level controls linked to multiple parameters within the preset");

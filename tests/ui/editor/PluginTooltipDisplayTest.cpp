@@ -27,7 +27,8 @@ namespace
 }
 
 // The real pointer over a client in a window: both polls find it through the desktop's mouse
-// source, as they do in the editor.
+// source, as they do in the editor, on shared ticks that the pointer's events wake and that rest
+// once the pointer stays still.
 TEST (PluginTooltipDisplayTest, TheRealPointerShowsAndHidesTheBox)
 {
     QUENLOFT_REQUIRE_DISPLAY();
@@ -45,15 +46,22 @@ TEST (PluginTooltipDisplayTest, TheRealPointerShowsAndHidesTheBox)
     editor.addChildComponent (tooltip);
     tooltip.setAlwaysOnTop (true);
 
+    TimerService ticks;
+    PointerWake pointerWake (ticks);
+    editor.addMouseListener (&pointerWake, true);
+    editor.addMouseListener (&tooltip, true);
+    ticks.addCustomCallback (&tooltip.pointerPoll);
+    ticks.addCustomCallback (&strip.pointerPoll);
+
     quenloft_test::ScopedDesktopWindow window (editor, { 100, 100, 600, 400 });
     const juce::Point<int> away (20, 20);
     ASSERT_TRUE (movePointerTo (editor, away));
-    // The box follows the pointer at the poll's ticks.
-    tooltip.startTimer (PluginTooltip::pollIntervalMs);
-    EXPECT_EQ (tooltip.getTimerInterval(), PluginTooltip::pollIntervalMs);
     quenloft_test::runMessageLoopFor (150);
     ASSERT_TRUE (editor.isShowing());
     ASSERT_FALSE (tooltip.isVisible());
+
+    // With the pointer still, the ticks come to rest.
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! ticks.isTimerRunning(); }, 60000));
 
     ASSERT_TRUE (movePointerTo (editor, knob.getBounds().getCentre()));
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return tooltip.isVisible(); }, 5000));
@@ -66,8 +74,21 @@ TEST (PluginTooltipDisplayTest, TheRealPointerShowsAndHidesTheBox)
     quenloft_test::saveSnapshot (snapshot, "tooltip-over-client");
     EXPECT_TRUE (quenloft_test::coloursClose (snapshot.getPixelAt (tooltip.getX() + 5, tooltip.getY() + 4), juce::Colour (0xff222326)));
 
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! ticks.isTimerRunning(); }, 60000));
     ASSERT_TRUE (movePointerTo (editor, away));
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! tooltip.isVisible(); }, 5000));
     EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return strip.text.isEmpty(); }, 5000));
+
+    // Out of the window (the desktop's corner lies outside it) the box and the strip clear too.
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! ticks.isTimerRunning(); }, 60000));
+    ASSERT_TRUE (movePointerTo (editor, knob.getBounds().getCentre()));
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return tooltip.isVisible(); }, 5000));
+    ASSERT_TRUE (movePointerTo (editor, editor.getLocalPoint (nullptr, juce::Point<int> (1, 1))));
+    EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! tooltip.isVisible() && strip.text.isEmpty(); }, 5000));
+
+    ticks.removeCustomCallback (&tooltip.pointerPoll);
+    ticks.removeCustomCallback (&strip.pointerPoll);
+    editor.removeMouseListener (&pointerWake);
+    editor.removeMouseListener (&tooltip);
 }
 } // namespace

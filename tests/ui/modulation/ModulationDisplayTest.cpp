@@ -119,7 +119,9 @@ TEST_F (ModulationDisplayTest, PopupOpensTenPixelsAboveTheHoveredKnob)
     ModulationPopups popups (rig.theme.source, rig.matrix());
     editor.addAndMakeVisible (popups);
     popups.referenceComponent = &editor;
-    popups.startPolling();
+    PointerWake pointerWake (timer);
+    editor.addMouseListener (&pointerWake, true);
+    popups.pollOn (timer);
     quenloft_test::ScopedDesktopWindow shown (editor, { 0, 0, 1045, 710 });
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return knob.isShowing(); }));
 
@@ -131,6 +133,7 @@ TEST_F (ModulationDisplayTest, PopupOpensTenPixelsAboveTheHoveredKnob)
 
     ASSERT_TRUE (movePointerTo (elsewhere.getScreenBounds().getCentre()));
     EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! popups.isVisible(); }, 3000));
+    editor.removeMouseListener (&pointerWake);
 }
 
 TEST_F (ModulationDisplayTest, RestingMarkerSitsOnThePointer)

@@ -120,3 +120,55 @@ TEST (LevelMeterComponentTest, RepaintsEveryFiftyMilliseconds)
     auto& counter = quenloft_test::RepaintCounter::attachTo (meter);
     EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&counter] { return counter.count >= 4; }, 5000));
 }
+
+// On the shared ticks the meter looks every third tick, repaints when the bars move, and stops once
+// it shows silence, letting the ticks rest; told that sound may start, it looks again.
+TEST (LevelMeterComponentTest, StopsOnceItShowsSilenceAndLooksAgainOnSound)
+{
+    ThemeRig rig;
+    LevelControl control;
+    TimerService service;
+    LevelMeterComponent meter (control, rig.source);
+    meter.setBounds (0, 0, 100, 42);
+    meter.setVisible (true);
+    meter.driveFrom (service);
+    auto& repaints = quenloft_test::RepaintCounter::attachTo (meter);
+
+    const auto ticksUntilRest = [&]
+    {
+        for (int n = 1; n <= 10000; ++n)
+        {
+            service.timerCallback();
+            if (! service.isTimerRunning())
+                return n;
+        }
+        return -1;
+    };
+
+    // Silence from the start: it stops at its first look and the ticks rest.
+    ASSERT_GT (ticksUntilRest(), 0);
+    EXPECT_FALSE (meter.isWatching());
+    repaints.count = 0;
+
+    // Sound while it does not look goes unseen until it is told; then it follows it down to
+    // silence and stops there.
+    settleAt (control, 0.5f);
+    meter.soundMayStart();
+    EXPECT_TRUE (service.isTimerRunning());
+    for (int i = 0; i < 3; ++i)
+        service.timerCallback();
+    EXPECT_EQ (repaints.count, 1);
+    EXPECT_TRUE (meter.isWatching());
+
+    juce::AudioBuffer<float> quiet (2, 512);
+    quiet.clear();
+    for (int block = 0; block < 2000 && meter.isWatching(); ++block)
+    {
+        control.follow (quiet, 512);
+        service.timerCallback();
+    }
+    EXPECT_FALSE (meter.isWatching());
+    EXPECT_GT (repaints.count, 2) << "the bars fell as it watched";
+    EXPECT_EQ (LevelMeterComponent::meterPosition (control.getLevel (0)), 0.0f);
+    EXPECT_GT (ticksUntilRest(), 0);
+}

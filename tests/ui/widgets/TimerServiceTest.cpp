@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using quenloft_test::RepaintCounter;
 
 namespace
@@ -17,11 +19,12 @@ struct Box : juce::Component
 };
 } // namespace
 
-TEST (TimerServiceTest, RunsExactlyWhileSomethingIsRegistered)
+// Each registration wakes the timer; it stops once nothing is left (resting is tested below).
+TEST (TimerServiceTest, RunsWhenSomethingIsRegisteredAndStopsWhenNothingIs)
 {
     TimerService service;
     Box a, b;
-    std::function<void()> f = [] {};
+    TimerService::Job f = [] { return false; };
 
     enum Op { addA, addB, removeA, removeB, addF, removeF };
     const std::pair<Op, bool> steps[] = {
@@ -69,8 +72,8 @@ TEST (TimerServiceTest, RepaintsEveryEntryBeforeTheFirstFunction)
     service.addComponent (&a);
 
     std::vector<std::pair<int, int>> seenByFunctions;
-    std::function<void()> first = [&] { seenByFunctions.emplace_back (countA.count, countB.count); };
-    std::function<void()> second = first;
+    TimerService::Job first = [&] { seenByFunctions.emplace_back (countA.count, countB.count); return false; };
+    TimerService::Job second = first;
     service.addCustomCallback (&first);
     service.addCustomCallback (&second);
 
@@ -87,17 +90,18 @@ TEST (TimerServiceTest, FunctionsMayAddAndRemoveEntriesDuringATick)
     auto& repaints = RepaintCounter::attachTo (box);
     std::vector<char> calls;
 
-    std::function<void()> added = [&] { calls.push_back ('n'); };
-    std::function<void()> before = [&] { calls.push_back ('b'); };
-    std::function<void()> self, after;
+    TimerService::Job added = [&] { calls.push_back ('n'); return true; };
+    TimerService::Job before = [&] { calls.push_back ('b'); return true; };
+    TimerService::Job self, after;
     self = [&] {
         calls.push_back ('s');
         service.removeCustomCallback (&self); // itself, in the middle of the list
         service.removeCustomCallback (&before); // an entry already served this tick
         service.addCustomCallback (&added);
         service.removeComponent (&box);
+        return true;
     };
-    after = [&] { calls.push_back ('a'); };
+    after = [&] { calls.push_back ('a'); return true; };
 
     service.addComponent (&box);
     service.addCustomCallback (&before);
@@ -107,7 +111,7 @@ TEST (TimerServiceTest, FunctionsMayAddAndRemoveEntriesDuringATick)
     service.timerCallback();
     // Nothing skipped, nothing called twice; the new entry is served in the tick that added it.
     EXPECT_EQ (calls, (std::vector<char> { 'b', 's', 'a', 'n' }));
-    EXPECT_EQ (service.customCallbacks, (std::vector<std::function<void()>*> { &after, &added }));
+    EXPECT_EQ (service.customCallbacks, (std::vector<TimerService::Job*> { &after, &added }));
     EXPECT_EQ (repaints.count, 1);
 
     calls.clear();
@@ -121,7 +125,7 @@ TEST (TimerServiceTest, TicksAtSixtyHertzAndFurtherEntriesDoNotDelayThem)
 {
     TimerService service;
     int ticks = 0;
-    std::function<void()> count = [&] { ++ticks; };
+    TimerService::Job count = [&] { ++ticks; return true; };
     service.addCustomCallback (&count);
 
     // Adding and removing entries every few milliseconds must not restart the countdown, or no
@@ -199,7 +203,7 @@ TEST (TimerServiceTest, TickDriverMovesOntoTheSharedTimer)
 {
     TimerService service;
     int runs = 0;
-    TickDriver driver ([&runs] { ++runs; });
+    TickDriver driver ([&runs] { ++runs; return true; });
     driver.start();
     EXPECT_TRUE (service.customCallbacks.empty());
 
@@ -215,4 +219,67 @@ TEST (TimerServiceTest, TickDriverMovesOntoTheSharedTimer)
     driver.start();
     service.timerCallback();
     EXPECT_EQ (runs, 2);
+}
+
+// With nothing moving the timer rests after restTicks ticks; a moving entry keeps it going, and a
+// wake (from the message thread or any other) starts it again. Counted in ticks, not time.
+TEST (TimerServiceTest, RestsWhenNothingMovesAndWakesAgain)
+{
+    TimerService service;
+    Box parent;
+    Gauge gauge;
+    parent.addAndMakeVisible (gauge);
+    bool jobMoves = false;
+    TimerService::Job job = [&] { return jobMoves; };
+    service.addComponent (&gauge);
+    service.addCustomCallback (&job);
+
+    const auto ticksUntilRest = [&] (int limit)
+    {
+        for (int n = 1; n <= limit; ++n)
+        {
+            service.timerCallback();
+            if (! service.isTimerRunning())
+                return n;
+        }
+        return -1;
+    };
+
+    // The first tick draws the gauge; then restTicks still ones.
+    EXPECT_EQ (ticksUntilRest (1000), TimerService::restTicks + 1);
+
+    service.wake();
+    EXPECT_TRUE (service.isTimerRunning());
+    // A gauge that moves on every tick keeps it running; the count starts at its last move.
+    for (int i = 0; i < 100; ++i)
+    {
+        gauge.value = (float) i;
+        service.timerCallback();
+        ASSERT_TRUE (service.isTimerRunning()) << i;
+    }
+    EXPECT_EQ (ticksUntilRest (1000), TimerService::restTicks);
+
+    // A job that moves does the same.
+    service.wake();
+    jobMoves = true;
+    EXPECT_EQ (ticksUntilRest (200), -1);
+    jobMoves = false;
+    EXPECT_EQ (ticksUntilRest (1000), TimerService::restTicks);
+
+    // A gauge on a hidden parent is not asked, so its moves keep nothing awake.
+    parent.setVisible (false);
+    service.wake();
+    EXPECT_EQ (ticksUntilRest (1000), TimerService::restTicks);
+    parent.setVisible (true);
+
+    // A wake from another thread arrives through the message loop.
+    std::thread other ([&] { service.wakeFromAnyThread(); });
+    other.join();
+    EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return service.isTimerRunning(); }, 60000));
+
+    // Nothing registered: a wake starts nothing.
+    service.removeComponent (&gauge);
+    service.removeCustomCallback (&job);
+    service.wake();
+    EXPECT_FALSE (service.isTimerRunning());
 }
