@@ -1,6 +1,7 @@
 #include "library/CheckedAudioFile.h"
 #include "library/AudioFileTestSupport.h"
 #include "library/HostileFiles.h"
+#include "library/Mpg123AudioFormat.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -467,7 +468,8 @@ TEST (CheckedAudioFile, AReadThatFailsPartWayIsAFailedRead)
     TempFolder folder;
     Formats formats;
 
-    const auto audio = makeSquare (2, 20000, 0.25f);
+    // Noise, so that the FLAC file is far larger than what its decoder reads at once.
+    const auto audio = makeAudio (2, 100000, [] (int ch, int i) { return (float) ((i * 7919 + ch * 104729) % 2001 - 1000) / 4000.0f; });
     const auto flacFile = folder.file ("tone.flac");
     writeFlac (flacFile, audio);
     const auto wavFile = folder.file ("tone.wav");
@@ -523,6 +525,21 @@ TEST (CheckedAudioFile, AReadThatFailsPartWayIsAFailedRead)
                                        [&] (const juce::File&) { return std::make_unique<FailingStream> (mp3, (juce::int64) mp3.getSize() / 2, given); }),
                nullptr);
     EXPECT_EQ (refusal, "a read failed");
+
+    // The MP3 reader on its own, without the watch kept on its stream around it: a scan or a
+    // decode that meets a failed read fails, never ending early as if the file did.
+    Mpg123AudioFormat format;
+    const auto size = (juce::int64) mp3.getSize();
+    EXPECT_EQ (std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (new FailingStream (mp3, size / 2, given), true)), nullptr);
+    given = 0;
+    ASSERT_NE (std::unique_ptr<juce::AudioFormatReader> (
+                   format.createReaderFor (new FailingStream (mp3, std::numeric_limits<juce::int64>::max(), given), true)),
+               nullptr);
+    const auto opening = given;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new FailingStream (mp3, opening + size / 2, given), true));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> decoded (2, 40 * 1152);
+    EXPECT_FALSE (reader->read (&decoded, 0, 40 * 1152, 0, true, true));
 }
 
 TEST (CheckedAudioFile, ChannelMasksNameNoSpeakerTheChannelTypeLacks)
