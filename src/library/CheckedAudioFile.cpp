@@ -1,16 +1,17 @@
 #include "library/CheckedAudioFile.h"
 
 #include "engine/Sample.h"
+#include "library/LibraryFolders.h"
 #include "library/Mpg123AudioFormat.h"
 
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <new>
-#include <vector>
 
 //==============================================================================
-// The file's bytes as the reader sees them, noting when its decoder wants bytes past the end.
+// The file's bytes as the reader sees them, noting when its decoder wants bytes past the end and
+// when the file fails to give bytes it has.
 class CheckedAudioFile::WatchedInput : public juce::InputStream
 {
 public:
@@ -22,8 +23,10 @@ public:
 
     bool isExhausted() override
     {
-        // Decoders ask this before they fetch more; the MP3 reader after each frame.
-        const bool exhausted = source->isExhausted();
+        // Decoders ask this before they fetch more; the MP3 reader after each frame. After a
+        // failed read the stream is at its end for them: libFLAC asks again for ever while the
+        // stream it gets nothing from says it is not exhausted.
+        const bool exhausted = failed || source->isExhausted();
         askedPastEnd = askedPastEnd || exhausted;
         return exhausted;
     }
@@ -32,14 +35,22 @@ public:
     {
         if (maxBytesToRead > 0 && source->isExhausted())
             askedPastEnd = true;
+        if (failed)
+            return 0;
         const int got = source->read (destBuffer, maxBytesToRead);
         cameShort = cameShort || got < maxBytesToRead;
-        return got;
+        // A file stream that fails gives nothing short of its end (and keeps its position), which
+        // the decoders would take for the end of the audio and fill with silence.
+        if (got < 0 || (got < maxBytesToRead && source->getPosition() < source->getTotalLength()))
+            failed = true;
+        return juce::jmax (0, got);
     }
 
     bool askedPastEnd = false;
     // A read got fewer bytes than it asked for.
     bool cameShort = false;
+    // A read got fewer bytes than the file holds there.
+    bool failed = false;
 
 private:
     std::unique_ptr<juce::InputStream> source;
@@ -63,6 +74,8 @@ juce::String whyNotWorthReading (const juce::AudioFormatReader& reader)
         return "no audio";
     if ((double) length > rate * CheckedAudioFile::longestSeconds || length > (juce::int64) std::numeric_limits<int>::max())
         return "longer than ten minutes";
+    if (length > CheckedAudioFile::mostSamples / (juce::int64) reader.numChannels)
+        return "over a sample's memory budget";
     return {};
 }
 
@@ -250,22 +263,40 @@ std::unique_ptr<juce::InputStream> headerOnly (std::unique_ptr<juce::InputStream
         return nullptr;
     }
 
+    const auto formatBody = (size_t) header.getDataSize() + 8;
     if (! copyChunk (*in, format, header))
     {
         refusal = "a broken " + juce::String (formatId).trim() + " chunk";
         return nullptr;
     }
 
+    auto bytes = header.getMemoryBlock();
     if (wav && format.length >= 16)
     {
-        // A width past 64 bits has JUCE's reader take the frame size from the byte rate, which
-        // the file may set to anything.
-        char bits[2];
-        if (readAt (*in, format.at + 8 + 14, bits, 2) && juce::ByteOrder::littleEndianShort (bits) > 64)
+        const auto* fmt = static_cast<const char*> (bytes.getData()) + formatBody;
+        // JUCE's reader names a channel past the channel mask's bits by counting up from its
+        // first discrete channel type, which runs out of the type's values for a wide file.
+        const auto channels = juce::ByteOrder::littleEndianShort (fmt + 2);
+        if (channels > CheckedAudioFile::mostChannels)
         {
-            refusal = juce::String (juce::ByteOrder::littleEndianShort (bits)) + "-bit samples";
+            refusal = juce::String (channels) + " channels";
             return nullptr;
         }
+
+        // A width past 64 bits has JUCE's reader take the frame size from the byte rate, which
+        // the file may set to anything.
+        const auto bits = juce::ByteOrder::littleEndianShort (fmt + 14);
+        if (bits > 64)
+        {
+            refusal = juce::String (bits) + "-bit samples";
+            return nullptr;
+        }
+
+        // WAVE_FORMAT_EXTENSIBLE: JUCE's reader turns each bit of the channel mask into a
+        // speaker type without looking whether the type has that value. Nothing here uses the
+        // speaker positions (a slot takes the first two channels), so the reader sees none.
+        if (juce::ByteOrder::littleEndianShort (fmt) == 0xfffe && format.length >= 24)
+            std::memset (static_cast<char*> (bytes.getData()) + formatBody + 20, 0, 4);
     }
 
     const juce::uint64 claimed = rf64 && audio.length == 0xffffffffu ? rf64AudioBytes : (juce::uint64) audio.length;
@@ -274,7 +305,6 @@ std::unique_ptr<juce::InputStream> headerOnly (std::unique_ptr<juce::InputStream
     const auto total = headerSize + (audioEnd - audio.at);
 
     // The container's length covers what is shown, so that the reader stops after the audio.
-    auto bytes = header.getMemoryBlock();
     if (! rf64)
     {
         const auto containerLength = (juce::uint32) (total - 8);
@@ -319,6 +349,12 @@ void CheckedAudioFile::registerFormats (juce::AudioFormatManager& formats)
 std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManager& formats, const juce::File& file,
                                                           juce::String* refusal)
 {
+    return open (formats, file, refusal, [] (const juce::File& f) { return std::unique_ptr<juce::InputStream> (f.createInputStream()); });
+}
+
+std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManager& formats, const juce::File& file,
+                                                          juce::String* refusal, const Opener& openStream)
+{
     juce::String why = "no format reads it";
     const auto refuse = [&] (const juce::String& reason)
     {
@@ -327,15 +363,25 @@ std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManag
         return nullptr;
     };
 
+    // A FIFO would block the opening thread until something writes to it, and a link to a
+    // device can give bytes for ever.
+    if (! LibraryFolders::isRegularFile (file))
+        return refuse ("not a regular file");
+
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
         auto* format = formats.getKnownFormat (i);
         if (! format->canHandleFile (file))
             continue;
 
-        std::unique_ptr<juce::InputStream> stream (file.createInputStream());
+        std::unique_ptr<juce::InputStream> stream (openStream (file));
         if (stream == nullptr)
             return refuse ("cannot be opened");
+
+        // No byte past the limit is read, whatever the file grows to meanwhile.
+        stream = std::make_unique<juce::SubregionStream> (stream.release(), 0, largestFileBytes + 1, true);
+        if (stream->getTotalLength() > largestFileBytes)
+            return refuse ("larger than " + juce::String (largestFileBytes >> 20) + " MB");
 
         const auto container = containerOf (*format);
         if (container != Container::other)
@@ -345,11 +391,14 @@ std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManag
                 continue;
         }
 
-        auto* watched = new WatchedInput (std::move (stream));
-        // The reader owns the stream; a format that cannot read it deletes it.
-        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (watched, true));
+        auto watched = std::make_unique<WatchedInput> (std::move (stream));
+        // The reader owns the stream once it opens; until then it stays here.
+        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (watched.get(), false));
+        if (watched->failed)
+            return refuse ("a read failed");
         if (reader == nullptr)
             continue;
+        auto& input = *watched.release();
 
         if (const auto reason = whyNotWorthReading (*reader); reason.isNotEmpty())
             return refuse (reason);
@@ -363,20 +412,29 @@ std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManag
             // lacks with silence: a file cut short is refused instead. Its last frame is there
             // when reading it comes up short of no byte.
             juce::AudioBuffer<float> last (2, 1);
-            watched->cameShort = false;
-            if (! reader->read (&last, 0, 1, reader->lengthInSamples - 1, true, true) || watched->cameShort)
+            input.cameShort = false;
+            const bool lastRead = reader->read (&last, 0, 1, reader->lengthInSamples - 1, true, true);
+            if (input.failed)
+                return refuse ("a read failed");
+            if (! lastRead || input.cameShort)
                 return refuse ("fewer frames than its header claims");
         }
 
-        return std::unique_ptr<CheckedAudioFile> (new CheckedAudioFile (std::move (reader), *watched));
+        return std::unique_ptr<CheckedAudioFile> (new CheckedAudioFile (std::move (reader), input));
     }
     return refuse (why);
 }
 
 CheckedAudioFile::Whole CheckedAudioFile::readWhole (juce::AudioFormatManager& formats, const juce::File& file)
 {
+    return readWhole (formats, file, [] (const juce::File& f) { return std::unique_ptr<juce::InputStream> (f.createInputStream()); });
+}
+
+CheckedAudioFile::Whole CheckedAudioFile::readWhole (juce::AudioFormatManager& formats, const juce::File& file,
+                                                     const Opener& openStream)
+{
     Whole whole;
-    auto source = open (formats, file, &whole.refusal);
+    auto source = open (formats, file, &whole.refusal, openStream);
     if (source == nullptr)
         return whole;
 
@@ -395,7 +453,7 @@ CheckedAudioFile::Whole CheckedAudioFile::readWhole (juce::AudioFormatManager& f
     {
         whole.audio.setSize (0, 0);
         whole.readFailed = true;
-        whole.refusal = source->endedEarly() ? "ends before its header's length" : "a read failed";
+        whole.refusal = source->endedEarly() && ! source->input.failed ? "ends before its header's length" : "a read failed";
     }
     return whole;
 }
@@ -411,7 +469,7 @@ int CheckedAudioFile::read (juce::AudioBuffer<float>& dest, int destStart, juce:
     for (int ch = 0; ch < dest.getNumChannels(); ++ch)
         dest.clear (ch, destStart, n);
 
-    if (! reader->read (&dest, destStart, n, start, true, true))
+    if (! reader->read (&dest, destStart, n, start, true, true) || input.failed)
         return -1;
 
     const auto end = start + n;
@@ -431,33 +489,23 @@ int CheckedAudioFile::read (juce::AudioBuffer<float>& dest, int destStart, juce:
 
 bool CheckedAudioFile::readAll (juce::AudioBuffer<float>& audio)
 {
-    const int channels = juce::jmin (getNumChannels(), 2);
-    std::vector<juce::AudioBuffer<float>> chunks;
+    // One buffer for the whole file, sized from the header's length (which the budget bounds):
+    // the frames are read straight into it.
+    audio.setSize (juce::jmin (getNumChannels(), 2), (int) length);
     juce::int64 total = 0;
 
     while (total < length)
     {
-        juce::AudioBuffer<float> chunk (channels, (int) juce::jmin ((juce::int64) chunkFrames, length - total));
-        const int n = read (chunk, 0, total, chunk.getNumSamples());
-        if (n < 0)
-            return false;
-        if (n == 0)
+        const int n = read (audio, (int) total, total, (int) juce::jmin ((juce::int64) chunkFrames, length - total));
+        if (n <= 0)
             break;
-        chunk.setSize (channels, n, true);
         total += n;
-        chunks.push_back (std::move (chunk));
     }
 
-    if (endedEarly() || total < length)
-        return false;
-
-    audio.setSize (channels, (int) total);
-    int at = 0;
-    for (const auto& chunk : chunks)
+    if (endedEarly() || total < length || input.failed)
     {
-        for (int ch = 0; ch < channels; ++ch)
-            audio.copyFrom (ch, at, chunk, ch, 0, chunk.getNumSamples());
-        at += chunk.getNumSamples();
+        audio.setSize (0, 0);
+        return false;
     }
     return true;
 }

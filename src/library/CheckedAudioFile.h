@@ -2,27 +2,39 @@
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <functional>
 #include <memory>
 
 // An audio file opened for reading, whose header is believed only as far as the file bears it
 // out. Both the sample slots and the audition of the sample library read files through it.
 //
-// The header must claim a rate a sample slot takes, a channel count that makes sense and ten
-// minutes of audio at most; a WAV or AIFF file must also hold every frame its header claims, in a
-// sample width its reader converts (8, 16, 24 or 32 bits). Its reader is shown only the chunks
+// Only a regular file is read (a FIFO or a link to a device is refused before it is opened), and
+// never past largestFileBytes. The header must claim a rate a sample slot takes, a channel count
+// that makes sense, ten minutes of audio at most and no more samples than mostSamples; a WAV or
+// AIFF file must also hold every frame its header claims, in a sample width its reader converts
+// (8, 16, 24 or 32 bits). Its reader is shown only the chunks
 // that describe the audio and the audio itself: markers, comments, loop and instrument data and
 // text lists never reach it, since JUCE's readers take the counts and lengths inside them at their
 // word. A compressed file cannot be measured that way, and its decoder fills whatever the file lacks with
 // silence: the reads watch the file's bytes instead, and once the decoder has asked for bytes past
 // the end of the file, no more than a decoder's look-ahead is read beyond that point.
 //
-// Read samples that are not finite become 0, and none is louder than loudestSample.
+// A read the file fails to serve (an error, or fewer bytes than the file holds there) fails the
+// read, rather than reaching the decoder as the end of the audio. Read samples that are not
+// finite become 0, and none is louder than loudestSample.
 //
 // Threads: one thread at a time.
 class CheckedAudioFile
 {
 public:
     static constexpr double longestSeconds = 600.0;
+    // The memory budget of a sample: the frames times the file's channels its header may claim,
+    // what ten minutes of stereo at 192 kHz hold (921.6 MB as 32-bit floats). Every channel
+    // counts, since the decoders work through each even when a slot keeps two. Ten minutes at the
+    // highest rate a slot takes would be four times as much.
+    static constexpr juce::int64 mostSamples = juce::int64 (600) * 192000 * 2;
+    // No file is read past this: the budget's samples at 32 bits, with room for tags and pictures.
+    static constexpr juce::int64 largestFileBytes = juce::int64 (1) << 30;
     // The engine plays two channels: a file with more gives its first two. A header claiming more
     // than this is taken as broken; readers that walk whole frames through a fixed buffer would not
     // even advance through frames that wide.
@@ -47,6 +59,12 @@ public:
     static std::unique_ptr<CheckedAudioFile> open (juce::AudioFormatManager& formats, const juce::File& file,
                                                    juce::String* refusal = nullptr);
 
+    // Opens a stream on a file; null when it cannot. The default is the file's own stream; tests
+    // give streams that fail.
+    using Opener = std::function<std::unique_ptr<juce::InputStream> (const juce::File&)>;
+    static std::unique_ptr<CheckedAudioFile> open (juce::AudioFormatManager& formats, const juce::File& file,
+                                                   juce::String* refusal, const Opener& openStream);
+
     // A whole file as a sample slot takes it.
     struct Whole
     {
@@ -61,6 +79,7 @@ public:
     // Opens the file and reads it whole (readAll), an allocation that fails counting as a failed
     // read.
     static Whole readWhole (juce::AudioFormatManager& formats, const juce::File& file);
+    static Whole readWhole (juce::AudioFormatManager& formats, const juce::File& file, const Opener& openStream);
 
     double getSampleRate() const noexcept { return reader->sampleRate; }
     int getNumChannels() const noexcept { return (int) reader->numChannels; }
@@ -78,9 +97,10 @@ public:
     // frames read, 0 past the end, or -1 when the reader fails.
     int read (juce::AudioBuffer<float>& dest, int destStart, juce::int64 start, int count);
 
-    // The whole file, at most two channels, read a chunk at a time so that only what the file
-    // really holds is allocated. False when a read fails or the file ends before its header's
-    // length (a file cut short is refused, like a WAV or AIFF file that lacks frames).
+    // The whole file, at most two channels, read a chunk at a time into one buffer allocated
+    // from the header's length (which mostSamples bounds). False, with the buffer emptied, when a
+    // read fails or the file ends before its header's length (a file cut short is refused, like a
+    // WAV or AIFF file that lacks frames).
     bool readAll (juce::AudioBuffer<float>& audio);
 
     // Zeroes every sample that is not finite and limits the rest to +-loudestSample.

@@ -8,16 +8,32 @@
 
 namespace
 {
-// The decoder reads the reader's stream through these.
+// The reader's stream as the decoder sees it. A read that fails, or that gives fewer bytes than
+// the stream holds there (a file stream's way of failing), is an error to the decoder, never the
+// end of the audio: the decoder would take that for a file that ends there.
+struct DecoderInput
+{
+    juce::InputStream* stream = nullptr;
+    bool failed = false;
+};
+
 mpg123_ssize_t readFromStream (void* handle, void* buffer, size_t bytes)
 {
-    auto& stream = *static_cast<juce::InputStream*> (handle);
-    return stream.read (buffer, (int) juce::jmin (bytes, (size_t) INT_MAX));
+    auto& input = *static_cast<DecoderInput*> (handle);
+    auto& stream = *input.stream;
+    const int wanted = (int) juce::jmin (bytes, (size_t) INT_MAX);
+    const int got = stream.read (buffer, wanted);
+    if (got < 0 || (got < wanted && stream.getPosition() < stream.getTotalLength()))
+    {
+        input.failed = true;
+        return -1;
+    }
+    return got;
 }
 
 off_t seekInStream (void* handle, off_t offset, int whence)
 {
-    auto& stream = *static_cast<juce::InputStream*> (handle);
+    auto& stream = *static_cast<DecoderInput*> (handle)->stream;
     juce::int64 target = offset;
     if (whence == SEEK_CUR)
         target += stream.getPosition();
@@ -57,8 +73,9 @@ public:
         for (size_t i = 0; i < rateCount; ++i)
             mpg123_format (handle, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
 
+        decoderInput.stream = input;
         if (mpg123_replace_reader_handle (handle, readFromStream, seekInStream, nullptr) != MPG123_OK
-            || mpg123_open_handle (handle, input) != MPG123_OK)
+            || mpg123_open_handle (handle, &decoderInput) != MPG123_OK)
             return;
 
         long rate = 0;
@@ -67,8 +84,9 @@ public:
             || rate <= 0 || channels < 1 || channels > 2)
             return;
 
-        // Every frame is walked once: the length is what the file holds, and seeks are exact.
-        if (mpg123_scan (handle) != MPG123_OK)
+        // Every frame is walked once: the length is what the file holds, and seeks are exact. A
+        // scan that a failed read cut short would give a length the file does not have.
+        if (mpg123_scan (handle) != MPG123_OK || decoderInput.failed)
             return;
         const auto frames = (juce::int64) mpg123_length (handle);
         if (frames <= 0)
@@ -136,12 +154,16 @@ public:
             numSamples -= got;
             position += got;
 
+            if (decoderInput.failed)
+                return false;
+
             if (result == MPG123_OK && got > 0)
                 continue;
 
-            if (result == MPG123_DONE || result == MPG123_OK)
+            if (result == MPG123_DONE)
             {
-                // The stream ended early: silence, as the other readers give past their data.
+                // The last frame gave less than the scan counted: silence, as the other readers
+                // give past their data.
                 for (int ch = 0; ch < numDestChannels; ++ch)
                     if (destSamples[ch] != nullptr)
                         juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destSamples[ch]) + startOffsetInDestBuffer,
@@ -149,7 +171,8 @@ public:
                 return true;
             }
 
-            // A new format part-way, or an error the decoder could not step over.
+            // A new format part-way, an error the decoder could not step over, or nothing decoded
+            // without the stream ending.
             return false;
         }
         return true;
@@ -158,6 +181,7 @@ public:
 private:
     static constexpr int chunkFrames = 4096;
 
+    DecoderInput decoderInput;
     mpg123_handle* handle = nullptr;
     bool opened = false;
     // The frame the decoder gives next.

@@ -7,7 +7,14 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <future>
 #include <memory>
 #include <vector>
 
@@ -73,14 +80,14 @@ inline void writeFlac (const juce::File& file, const juce::AudioBuffer<float>& a
     writeAudio (flac, file, audio, sampleRate, 24);
 }
 
-// A FLAC file of nothing but its STREAMINFO block (42 bytes): 16-bit stereo at the rate, claiming
-// the frames.
-inline void writeFlacHeaderOnly (const juce::File& file, int rate, std::uint64_t frames)
+// A FLAC file of nothing but its STREAMINFO block (42 bytes): 16-bit samples at the rate (stereo
+// unless said otherwise), claiming the frames.
+inline void writeFlacHeaderOnly (const juce::File& file, int rate, std::uint64_t frames, int channels = 2)
 {
     std::vector<std::uint8_t> b { 'f', 'L', 'a', 'C', 0x80, 0, 0, 34, 0x10, 0, 0x10, 0, 0, 0, 0, 0, 0, 0 };
     b.push_back ((std::uint8_t) (rate >> 12));
     b.push_back ((std::uint8_t) (rate >> 4));
-    b.push_back ((std::uint8_t) (((rate & 0x0f) << 4) | (1 << 1) | (15 >> 4)));  // 2 channels, 16 bits
+    b.push_back ((std::uint8_t) (((rate & 0x0f) << 4) | ((channels - 1) << 1) | (15 >> 4)));  // 16 bits
     b.push_back ((std::uint8_t) (((15 & 0x0f) << 4) | ((frames >> 32) & 0x0f)));
     for (int shift = 24; shift >= 0; shift -= 8)
         b.push_back ((std::uint8_t) (frames >> shift));
@@ -111,6 +118,32 @@ inline void writeWavClaiming4GB (const juce::File& file)
     text ("data"); le (0xffffffc0u, 4);
     b.resize (108, 0x40);
     file.replaceWithData (b.data(), b.size());
+}
+
+// Runs the call on a thread of its own and gives its result. Should it still be running after a
+// minute (a reader that opened a FIFO waits until something writes to it), a writer opens the
+// FIFO and closes it again to let the reader out, and the test fails.
+template <typename Call>
+auto withinAMinute (const juce::File& fifo, Call call)
+{
+    auto result = std::async (std::launch::async, call);
+    if (result.wait_for (std::chrono::minutes (1)) == std::future_status::timeout)
+    {
+        ADD_FAILURE() << "still waiting on " << fifo.getFullPathName();
+        const int fd = ::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            ::close (fd);
+    }
+    return result.get();
+}
+
+// Makes a FIFO and a link to /dev/zero in the folder under the names given.
+inline void makeFifoAndEndlessLink (const juce::File& fifo, const juce::File& link)
+{
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    std::error_code error;
+    std::filesystem::create_symlink ("/dev/zero", link.getFullPathName().toStdString(), error);
+    ASSERT_FALSE (error) << error.message();
 }
 
 // Delivers the change broadcasts that are pending on the message thread.

@@ -1,10 +1,14 @@
 #include "library/CheckedAudioFile.h"
 #include "library/AudioFileTestSupport.h"
 #include "library/HostileFiles.h"
+#include "library/Mpg123AudioFormat.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <random>
 
 using namespace quenloft_test;
@@ -54,6 +58,39 @@ struct SilentReader : juce::AudioFormatReader
         usesFloatingPointData = true;
     }
     bool readSamples (int* const*, int, int, juce::int64, int) override { return true; }
+};
+
+// A stream over bytes in memory that fails, as a file stream does, once it has given `budget`
+// bytes in all (reads after a seek back count again): it then gives nothing, short of its end.
+struct FailingStream : juce::InputStream
+{
+    FailingStream (const juce::MemoryBlock& data, juce::int64 budget, juce::int64& given)
+        : bytes (data), left (budget), total (given)
+    {
+    }
+
+    juce::int64 getTotalLength() override { return (juce::int64) bytes.getSize(); }
+    juce::int64 getPosition() override { return position; }
+    bool isExhausted() override { return position >= getTotalLength(); }
+    bool setPosition (juce::int64 p) override
+    {
+        position = juce::jlimit ((juce::int64) 0, getTotalLength(), p);
+        return true;
+    }
+    int read (void* dest, int count) override
+    {
+        const auto n = (int) juce::jmin ((juce::int64) count, getTotalLength() - position, left);
+        std::memcpy (dest, static_cast<const char*> (bytes.getData()) + position, (size_t) juce::jmax (0, n));
+        position += n;
+        left -= n;
+        total += n;
+        return n;
+    }
+
+    const juce::MemoryBlock& bytes;
+    juce::int64 left;
+    juce::int64& total;
+    juce::int64 position = 0;
 };
 
 struct LazyFormat : juce::AudioFormat
@@ -274,5 +311,270 @@ TEST (CheckedAudioFile, Mp3FramesDecodeThroughLibmpg123)
         {
             EXPECT_TRUE (allFiniteAndBounded (audio));
         }
+    }
+}
+
+TEST (CheckedAudioFile, OnlyRegularFilesAreReadAndNoneBeyondTheSizeLimit)
+{
+    TempFolder folder;
+    Formats formats;
+
+    // A FIFO would hold the reading thread until something writes to it; /dev/zero never ends.
+    const auto pipe = folder.file ("pipe.flac");
+    const auto zero = folder.file ("zero.wav");
+    makeFifoAndEndlessLink (pipe, zero);
+    const auto dir = folder.file ("folder.mp3");
+    dir.createDirectory();
+    for (const auto& file : { pipe, zero, dir })
+    {
+        SCOPED_TRACE (file.getFileName());
+        const auto whole = withinAMinute (pipe, [&] { return CheckedAudioFile::readWhole (formats.manager, file); });
+        EXPECT_EQ (whole.refusal, "not a regular file");
+        EXPECT_FALSE (whole.readFailed);
+        EXPECT_EQ (whole.audio.getNumSamples(), 0);
+    }
+
+    // A link to a regular file is read as that file.
+    const auto real = folder.file ("real.wav");
+    writeWav (real, makeSquare (2, 100, 0.25f));
+    const auto link = folder.file ("link.wav");
+    std::filesystem::create_symlink (hostile::pathOf (real), hostile::pathOf (link));
+    const auto linked = CheckedAudioFile::readWhole (formats.manager, link);
+    EXPECT_EQ (linked.refusal, "");
+    EXPECT_EQ (linked.audio.getNumSamples(), 100);
+
+    // A (sparse) file one byte over the limit is refused before any of it is read.
+    const auto huge = folder.file ("huge.flac");
+    writeFlacHeaderOnly (huge, 44100, 44100);
+    std::filesystem::resize_file (hostile::pathOf (huge), (std::uintmax_t) CheckedAudioFile::largestFileBytes + 1);
+    juce::String refusal;
+    std::size_t largest = 0;
+    {
+        ScopedAllocationCounter counter;
+        EXPECT_EQ (CheckedAudioFile::open (formats.manager, huge, &refusal), nullptr);
+        largest = counter.largest();
+    }
+    if (ScopedAllocationCounter::available())
+    {
+        EXPECT_LT (largest, (std::size_t) 1 << 20);
+    }
+    EXPECT_EQ (refusal, "larger than 1024 MB");
+}
+
+TEST (CheckedAudioFile, AHeaderClaimingMoreThanTheMemoryBudgetIsRefusedBeforeAnyRead)
+{
+    TempFolder folder;
+    Formats formats;
+
+    // The budget is ten minutes of stereo at 192 kHz, counted over every channel of the file.
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        juce::int64 frames;
+        const char* refusal;  // null: opens
+    };
+    const auto flac = [&] (int rate, int channels, std::uint64_t frames)
+    {
+        const auto file = folder.file ("header.flac");
+        writeFlacHeaderOnly (file, rate, frames, channels);
+        juce::MemoryBlock bytes;
+        file.loadFileAsData (bytes);
+        return bytes;
+    };
+    const Case cases[] = {
+        { "768 kHz.flac", flac (768000, 2, 600ull * 768000), 0, "over a sample's memory budget" },
+        { "192 kHz.flac", flac (192000, 2, 600ull * 192000), 600ll * 192000, nullptr },
+        { "four channels.flac", flac (192000, 4, 57600000), 57600000, nullptr },
+        { "four channels and a frame.flac", flac (192000, 4, 57600001), 0, "over a sample's memory budget" },
+        // Ten minutes of four channels at 192 kHz (921.6 MB of data) claimed by 68 bytes.
+        { "four channels.wav", hostile::wav (4, 600ull * 192000 * 4 * 2, 0, false, 0, 192000), 0, "over a sample's memory budget" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = put (folder, c.name, c.bytes);
+        juce::String refusal;
+        std::unique_ptr<CheckedAudioFile> opened;
+        std::size_t largest = 0;
+        {
+            ScopedAllocationCounter counter;
+            opened = CheckedAudioFile::open (formats.manager, file, &refusal);
+            largest = counter.largest();
+        }
+        if (ScopedAllocationCounter::available())
+        {
+            EXPECT_LT (largest, (std::size_t) 1 << 20);
+        }
+        if (c.refusal == nullptr)
+        {
+            ASSERT_NE (opened, nullptr) << refusal;
+            EXPECT_EQ (opened->getLength(), c.frames);
+            continue;
+        }
+        EXPECT_EQ (opened, nullptr);
+        EXPECT_EQ (refusal, c.refusal);
+
+        // The whole read stops at the header too: a refusal, not a read that failed.
+        std::size_t wholeLargest = 0;
+        CheckedAudioFile::Whole whole;
+        {
+            ScopedAllocationCounter counter;
+            whole = CheckedAudioFile::readWhole (formats.manager, file);
+            wholeLargest = counter.largest();
+        }
+        if (ScopedAllocationCounter::available())
+        {
+            EXPECT_LT (wholeLargest, (std::size_t) 1 << 20);
+        }
+        EXPECT_EQ (whole.refusal, c.refusal);
+        EXPECT_FALSE (whole.readFailed);
+    }
+}
+
+TEST (CheckedAudioFile, AWholeReadFillsOneBufferSizedFromTheHeader)
+{
+    TempFolder folder;
+    Formats formats;
+    const int frames = 1 << 20;
+    const auto file = folder.file ("long.flac");
+    writeFlac (file, makeSquare (2, frames, 0.25f));
+
+    CheckedAudioFile::Whole whole;
+    std::size_t largest = 0, total = 0;
+    {
+        ScopedAllocationCounter counter;
+        whole = CheckedAudioFile::readWhole (formats.manager, file);
+        largest = counter.largest();
+        total = counter.total();
+    }
+    ASSERT_EQ (whole.refusal, "");
+    ASSERT_EQ (whole.audio.getNumSamples(), frames);
+    EXPECT_EQ (whole.audio.getNumChannels(), 2);
+    EXPECT_EQ (peakOf (whole.audio), 0.25f);
+    EXPECT_EQ (whole.audio.getSample (1, frames - 1), frames % 100 < 50 ? 0.25f : -0.25f);
+
+    // 8 MB of samples: allocated once, never gathered piece by piece and copied.
+    const auto bytes = (std::size_t) frames * 2 * sizeof (float);
+    if (ScopedAllocationCounter::available())
+    {
+        EXPECT_GE (largest, bytes);
+        EXPECT_LT (total, bytes + bytes / 4);
+    }
+}
+
+TEST (CheckedAudioFile, AReadThatFailsPartWayIsAFailedRead)
+{
+    TempFolder folder;
+    Formats formats;
+
+    // Noise, so that the FLAC file is far larger than what its decoder reads at once.
+    const auto audio = makeAudio (2, 100000, [] (int ch, int i) { return (float) ((i * 7919 + ch * 104729) % 2001 - 1000) / 4000.0f; });
+    const auto flacFile = folder.file ("tone.flac");
+    writeFlac (flacFile, audio);
+    const auto wavFile = folder.file ("tone.wav");
+    writeWav (wavFile, audio, 48000.0, 16);
+
+    struct Case
+    {
+        juce::String name;
+        juce::MemoryBlock bytes;
+    };
+    std::vector<Case> cases { { "silence.mp3", hostile::mp3Frames (40, {}) } };
+    for (const auto& f : { flacFile, wavFile })
+    {
+        juce::MemoryBlock bytes;
+        f.loadFileAsData (bytes);
+        cases.push_back ({ f.getFileName(), bytes });
+    }
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = put (folder, c.name, c.bytes);
+        juce::int64 given = 0;
+        const auto failingAfter = [&] (juce::int64 budget)
+        {
+            return [&c, &given, budget] (const juce::File&) { return std::make_unique<FailingStream> (c.bytes, budget, given); };
+        };
+
+        // What opening takes from a stream that does not fail, and that the whole file reads.
+        juce::int64 opening = 0;
+        {
+            auto opened = CheckedAudioFile::open (formats.manager, file, nullptr, failingAfter (std::numeric_limits<juce::int64>::max()));
+            ASSERT_NE (opened, nullptr);
+            opening = given;
+            juce::AudioBuffer<float> whole;
+            ASSERT_TRUE (opened->readAll (whole));
+        }
+
+        // Failing half-way through the audio after the opening: the read says so, whatever the
+        // decoder made of the missing bytes.
+        const auto whole = CheckedAudioFile::readWhole (formats.manager, file, failingAfter (opening + (juce::int64) c.bytes.getSize() / 2));
+        EXPECT_EQ (whole.refusal, "a read failed");
+        EXPECT_TRUE (whole.readFailed);
+        EXPECT_EQ (whole.audio.getNumSamples(), 0);
+    }
+
+    // The MP3 reader walks every frame as it opens: a scan cut short by a failed read is no
+    // shorter file.
+    juce::String refusal;
+    juce::int64 given = 0;
+    const auto mp3 = hostile::mp3Frames (40, {});
+    EXPECT_EQ (CheckedAudioFile::open (formats.manager, folder.file ("silence.mp3"), &refusal,
+                                       [&] (const juce::File&) { return std::make_unique<FailingStream> (mp3, (juce::int64) mp3.getSize() / 2, given); }),
+               nullptr);
+    EXPECT_EQ (refusal, "a read failed");
+
+    // The MP3 reader on its own, without the watch kept on its stream around it: a scan or a
+    // decode that meets a failed read fails, never ending early as if the file did.
+    Mpg123AudioFormat format;
+    const auto size = (juce::int64) mp3.getSize();
+    EXPECT_EQ (std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (new FailingStream (mp3, size / 2, given), true)), nullptr);
+    given = 0;
+    ASSERT_NE (std::unique_ptr<juce::AudioFormatReader> (
+                   format.createReaderFor (new FailingStream (mp3, std::numeric_limits<juce::int64>::max(), given), true)),
+               nullptr);
+    const auto opening = given;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new FailingStream (mp3, opening + size / 2, given), true));
+    ASSERT_NE (reader, nullptr);
+    juce::AudioBuffer<float> decoded (2, 40 * 1152);
+    EXPECT_FALSE (reader->read (&decoded, 0, 40 * 1152, 0, true, true));
+}
+
+TEST (CheckedAudioFile, ChannelMasksNameNoSpeakerTheChannelTypeLacks)
+{
+    TempFolder folder;
+    Formats formats;
+
+    // WAVE_FORMAT_EXTENSIBLE files, 64 frames of a ramp. JUCE's reader turns each bit of the mask
+    // into a speaker type: the sanitizer build stops at a value the type does not have.
+    struct Case
+    {
+        int channels;
+        juce::uint32 mask;
+        const char* refusal;
+    };
+    for (const auto& c : { Case { 2, 0x3, nullptr }, Case { 2, 0xffffffffu, nullptr }, Case { 2, 0x80000000u, nullptr },
+                           Case { 3, 0xfffc0000u, nullptr }, Case { 64, 0, nullptr }, Case { 64, 0xffffffffu, nullptr },
+                           Case { 200, 0x3, "200 channels" } })
+    {
+        SCOPED_TRACE (juce::String (c.channels) + " channels, mask " + juce::String::toHexString ((juce::int64) c.mask));
+        const auto bytes = (juce::uint64) (64 * c.channels * 2);
+        const auto file = put (folder, "extensible.wav", hostile::wav (c.channels, bytes, bytes, true, c.mask));
+        juce::String refusal;
+        auto opened = CheckedAudioFile::open (formats.manager, file, &refusal);
+        if (c.refusal != nullptr)
+        {
+            EXPECT_EQ (opened, nullptr);
+            EXPECT_EQ (refusal, c.refusal);
+            continue;
+        }
+        ASSERT_NE (opened, nullptr) << refusal;
+        EXPECT_EQ (opened->getNumChannels(), c.channels);
+        juce::AudioBuffer<float> audio;
+        ASSERT_TRUE (opened->readAll (audio));
+        ASSERT_EQ (audio.getNumSamples(), 64);
+        EXPECT_EQ (audio.getSample (1, 63), 63.0f * 64.0f / 32768.0f);
     }
 }

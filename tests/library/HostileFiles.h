@@ -202,6 +202,38 @@ inline juce::MemoryBlock wavWithBrokenLabels()
     });
 }
 
+// A 16-bit WAV file at 44100 Hz: its fmt chunk (of 16 bytes, or of 40 with
+// WAVE_FORMAT_EXTENSIBLE's fields and the given channel mask when extensible), then a data chunk
+// claiming dataBytes, of which the file holds `held`: every sample of frame i is i * 64.
+inline juce::MemoryBlock wav (int channels, juce::uint64 dataBytes, juce::uint64 held, bool extensible = false,
+                              juce::uint32 mask = 0, int rate = 44100)
+{
+    const auto body = bytesOf ([&] (juce::MemoryOutputStream& out)
+    {
+        out.write ("WAVE", 4);
+        chunk (out, "fmt ", bytesOf ([&] (juce::MemoryOutputStream& f)
+        {
+            putLE (f, extensible ? 0xfffe : 1, 2); putLE (f, (juce::uint64) channels, 2); putLE (f, (juce::uint64) rate, 4);
+            putLE (f, (juce::uint64) (rate * channels * 2), 4); putLE (f, (juce::uint64) (channels * 2), 2); putLE (f, 16, 2);
+            if (extensible)
+            {
+                putLE (f, 22, 2); putLE (f, 16, 2); putLE (f, mask, 4);
+                f.write ("\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xaa\x00\x38\x9b\x71", 16);  // PCM
+            }
+        }), false);
+        out.write ("data", 4);
+        putLE (out, dataBytes, 4);
+        for (juce::uint64 i = 0; i < held / 2; ++i)
+            putLE (out, (i / (juce::uint64) channels) * 64, 2);
+    });
+    return bytesOf ([&] (juce::MemoryOutputStream& out)
+    {
+        out.write ("RIFF", 4);
+        putLE (out, body.getSize(), 4);
+        out.write (body.getData(), body.getSize());
+    });
+}
+
 // MPEG-1 layer III frames at 128 kb/s and 44.1 kHz (417 bytes each), joint stereo with intensity
 // stereo on. The header is followed by the body, repeated or cut to the frame's length.
 inline juce::MemoryBlock mp3Frames (int count, const juce::MemoryBlock& body)

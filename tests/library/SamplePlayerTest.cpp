@@ -259,6 +259,35 @@ TEST_F (SamplePlayerTest, PathsThatAreNoFileAreIgnoredAndUnreadableFilesStop)
     EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.02f);
 }
 
+TEST_F (SamplePlayerTest, AFifoOrALinkToADeviceIsNeverOpened)
+{
+    player.prepareToPlay (blockSize, deviceRate);
+    const auto audition = wav ("long.wav", makeSquare (2, 96000, 0.02f));
+    const auto pipe = folder.file ("pipe.wav");
+    const auto zero = folder.file ("zero.flac");
+    makeFifoAndEndlessLink (pipe, zero);
+
+    for (const auto& file : { pipe, zero })
+    {
+        SCOPED_TRACE (file.getFileName());
+        player.playFileExclusive (audition);
+        EXPECT_TRUE (player.transport.isPlaying());
+        std::size_t largest = 0;
+        withinAMinute (pipe, [&]
+        {
+            ScopedAllocationCounter counter;
+            player.playFileExclusive (file);
+            largest = counter.largest();
+        });
+        if (ScopedAllocationCounter::available())
+        {
+            EXPECT_LT (largest, (std::size_t) 4 << 20);
+        }
+        EXPECT_FALSE (player.transport.isPlaying());
+        EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.0f);
+    }
+}
+
 TEST_F (SamplePlayerTest, StopPrepareAndRelease)
 {
     const auto audition = wav ("long.wav", makeSquare (2, 96000, 0.02f));
@@ -438,12 +467,15 @@ TEST_F (SamplePlayerTest, HeadersClaimingMoreThanTheFileHoldsCostNothing)
 {
     player.prepareToPlay (blockSize, deviceRate);
 
-    // A real FLAC file of 3000 frames whose header claims ten minutes.
+    // A real FLAC file of 3000 frames whose header claims ten minutes; 42 bytes claiming ten
+    // minutes of stereo at 192 kHz (the memory budget of a sample) and at 768 kHz (four times it).
     const auto cut = folder.file ("ten minutes.flac");
     writeFlac (cut, makeSquare (2, 3000, 0.05f), 96000.0);
     claimFlacFrames (cut, 600 * 96000);
     const auto headerOnly = folder.file ("header only.flac");
-    writeFlacHeaderOnly (headerOnly, 655350, 600ull * 655350);
+    writeFlacHeaderOnly (headerOnly, 192000, 600ull * 192000);
+    const auto overBudget = folder.file ("768 kHz.flac");
+    writeFlacHeaderOnly (overBudget, 768000, 600ull * 768000);
     const auto hugeWav = folder.file ("huge.wav");
     writeWavClaiming4GB (hugeWav);
 
@@ -452,7 +484,7 @@ TEST_F (SamplePlayerTest, HeadersClaimingMoreThanTheFileHoldsCostNothing)
         juce::File file;
         bool plays;
     };
-    for (const auto& c : { Case { cut, true }, Case { headerOnly, true }, Case { hugeWav, false } })
+    for (const auto& c : { Case { cut, true }, Case { headerOnly, true }, Case { overBudget, false }, Case { hugeWav, false } })
     {
         SCOPED_TRACE (c.file.getFileName());
         // What the header claims is never read or held: the allocations show it.

@@ -2,6 +2,7 @@
 the probe's line ("ok FRAMES RATE CHANNELS PEAK" or "refused: REASON", exit status 0) is checked
 against what the file holds."""
 import os
+import resource
 import shutil
 import struct
 import subprocess
@@ -116,6 +117,47 @@ with tempfile.TemporaryDirectory() as folder:
     os.mkdir(path("folder.wav"))
     status, line = read_audio(path("folder.wav"))
     check(f"folder.wav: {line}", status == 0 and line == "refused: not a regular file")
+
+    # Files that are not what they claim: answered at once, in little memory. A FIFO and a link
+    # to /dev/zero are never opened; headers claiming more than a sample's memory budget (ten
+    # minutes of stereo at 192 kHz, every channel counted) are refused before any audio is read.
+    os.mkfifo(path("pipe.wav"))
+    os.symlink("/dev/zero", path("zero.flac"))
+
+    def flac_header(rate, channels, frames):
+        info = struct.pack(">HH", 4096, 4096) + b"\0" * 6
+        info += ((rate << 44) | ((channels - 1) << 41) | (15 << 36) | frames).to_bytes(8, "big")
+        return b"fLaC\x80\0\0\x22" + info + b"\0" * 16
+
+    def wav(channels, rate, data_bytes, held, mask=None):
+        """16-bit WAV, WAVE_FORMAT_EXTENSIBLE with the channel mask when one is given."""
+        fmt = struct.pack("<HHIIHH", 1 if mask is None else 0xFFFE, channels, rate, rate * channels * 2, channels * 2, 16)
+        if mask is not None:
+            fmt += struct.pack("<HHI", 22, 16, mask) + bytes.fromhex("0100000000001000800000aa00389b71")
+        body = b"WAVE" + chunk(b"fmt ", fmt, False) + b"data" + struct.pack("<I", data_bytes) + held
+        return b"RIFF" + struct.pack("<I", len(body)) + body
+
+    ramp = lambda channels: b"".join(struct.pack("<h", i * 64) * channels for i in range(64))
+    hostile = {
+        "pipe.wav": (None, "not a regular file"),
+        "zero.flac": (None, "not a regular file"),
+        "768k.flac": (flac_header(768000, 2, 600 * 768000), "over a sample's memory budget"),
+        "four.wav": (wav(4, 192000, 600 * 192000 * 8, b""), "over a sample's memory budget"),
+        "wide.wav": (wav(200, 44100, 64 * 400, b"\0" * 64 * 400, 3), "200 channels"),
+    }
+    for name, (data, reason) in hostile.items():
+        status, line = read_audio(path(name, data))
+        check(f"{name}: {line} (status {status})", status == 0 and line == "refused: " + reason)
+
+    # Channel masks naming speakers JUCE's channel type does not have: the audio loads all the same.
+    for mask in (0xFFFFFFFF, 0x80000000, 0xFFFC0000):
+        status, line = read_audio(path("mask.wav", wav(2, 44100, 64 * 4, ramp(2), mask)))
+        got = parse_ok(line)
+        check(f"mask {mask:#x}: {line}", status == 0 and got is not None and got[:3] == (64, 44100, 2)
+              and abs(got[3] - 63 * 64 / 32768) < 1e-6)
+
+    peak_mb = resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss / 1024
+    check(f"the probe's memory stayed small: {peak_mb:.0f} MB at most", peak_mb < 400)
 
     # A real MP3 through the build's decoder, when the encoder is at hand: its whole length (the
     # encoder's delay and padding taken off) at its rate, and the tone's peak.

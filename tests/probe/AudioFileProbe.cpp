@@ -1,6 +1,5 @@
 #include "probe/Probe.h"
 #include "library/CheckedAudioFile.h"
-#include "library/LibraryFolders.h"
 
 #include <cstdio>
 
@@ -16,13 +15,8 @@ QL_PROBE (read_audio)
         return 2;
     }
 
+    // A FIFO, a link to a device or a folder is refused by the reader itself, unopened.
     const auto file = juce::File::getCurrentWorkingDirectory().getChildFile (juce::String::fromUTF8 (argv[0]));
-    if (! LibraryFolders::isRegularFile (file))
-    {
-        std::printf ("refused: not a regular file\n");
-        return 0;
-    }
-
     juce::AudioFormatManager formats;
     CheckedAudioFile::registerFormats (formats);
     const auto whole = CheckedAudioFile::readWhole (formats, file);

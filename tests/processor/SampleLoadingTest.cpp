@@ -408,28 +408,36 @@ TEST (SampleLoading, CompressedFilesClaimingMoreThanTheyHoldAreRefusedQuickly)
     Loading l;
     const auto good = writeWav (l.audio.getChildFile ("good.wav"), 4410);
 
-    // 42 bytes claiming ten minutes at 655350 Hz (3.1 GB as floats), and a real FLAC file of 4410
-    // frames claiming ten minutes.
+    // 42 bytes claiming ten minutes at 655350 Hz (3.1 GB as floats, over a sample's memory
+    // budget), and a real FLAC file of 4410 frames claiming ten minutes at 44100 Hz (212 MB).
     const auto headerOnly = l.audio.getChildFile ("header.flac");
     writeFlacHeaderOnly (headerOnly, 655350, 600ull * 655350);
     juce::FlacAudioFormat flac;
     const auto cut = write (flac, l.audio.getChildFile ("cut.flac"), sine (2, 4410, 44100.0), 44100.0, 24);
     claimFlacFrames (cut, 600 * 44100);
 
-    for (const auto& file : { headerOnly, cut })
+    struct Case
     {
-        SCOPED_TRACE (file.getFileName());
+        juce::File file;
+        std::size_t claimedBytes;  // allocated at most once: the buffer the whole read fills
+    };
+    for (const auto& c : { Case { headerOnly, 0 }, Case { cut, (std::size_t) 600 * 44100 * 2 * sizeof (float) } })
+    {
+        SCOPED_TRACE (c.file.getFileName());
         l.p.giveFile (good, 0);
-        // What the header claims is never read or held: the largest allocation shows it.
-        std::size_t largest = 0;
+        // Over the budget, what the header claims is never allocated; within it, once, and none
+        // of it read past what the file holds.
+        std::size_t largest = 0, total = 0;
         {
             ScopedAllocationCounter counter;
-            l.p.giveFile (file, 0);
+            l.p.giveFile (c.file, 0);
             largest = counter.largest();
+            total = counter.total();
         }
         if (ScopedAllocationCounter::available())
         {
-            EXPECT_LT (largest, (std::size_t) 4 << 20);
+            EXPECT_LT (largest, c.claimedBytes + ((std::size_t) 4 << 20));
+            EXPECT_LT (total, c.claimedBytes + ((std::size_t) 16 << 20));
         }
         EXPECT_EQ (l.p.getSampleFilePath (0), good);
         EXPECT_EQ (l.p.sample1.length, 4410);

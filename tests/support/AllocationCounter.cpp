@@ -26,6 +26,7 @@ void noteAllocation (std::size_t bytes) noexcept
     if (activeCounter != nullptr)
     {
         ++activeCounter->allocations;
+        activeCounter->totalBytes += bytes;
         if (bytes > activeCounter->largestBytes)
             activeCounter->largestBytes = bytes;
     }

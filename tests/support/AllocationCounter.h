@@ -19,12 +19,15 @@ public:
     long count() const noexcept { return allocations; }
     // The size in bytes of the largest allocation counted.
     std::size_t largest() const noexcept { return largestBytes; }
+    // The bytes of every allocation counted, added up.
+    std::size_t total() const noexcept { return totalBytes; }
 
     static bool available() noexcept;
 
 private:
     long allocations = 0;
     std::size_t largestBytes = 0;
+    std::size_t totalBytes = 0;
     ScopedAllocationCounter* previous = nullptr;
 
     friend void noteAllocation (std::size_t bytes) noexcept;
