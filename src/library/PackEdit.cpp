@@ -1,4 +1,5 @@
 #include "library/JsonReader.h"
+#include "library/LibraryJournal.h"
 #include "library/PackFiles.h"
 #include "library/PresetBrowserModel.h"
 #include "library/PresetWrites.h"
@@ -20,6 +21,80 @@ struct SampleKey
 };
 
 const SampleKey sampleKeys[] { { "file1", "genericSampleRoot" }, { "file2", "genericSampleRoot2" } };
+
+// A file or folder inside (or at) from, moved to the same place inside to; false, unchanged, for
+// anything else.
+bool movedInto (juce::File& file, const juce::File& from, const juce::File& to)
+{
+    if (file != from && ! file.isAChildOf (from))
+        return false;
+    file = to.getChildFile (file.getRelativePathFrom (from));
+    return true;
+}
+
+// Every stored sample path of the pack's presets that names a place in the pack, relative
+// ("{old}/...") or in full, now names it in the folder the pack moved to, relative to the presets
+// root with its flag set (the form a save gives a sample inside the pack). A user's folder that
+// merely shares the pack's name is not the pack, and a preset that is no state is left alone.
+bool rewriteSamplePaths (PresetBrowserModel& model, LibraryJournal& journal, const juce::File& oldFolder, const juce::File& newFolder)
+{
+    const auto oldName = oldFolder.getFileName();
+    const juce::File library (model.getGenericSampleRootSamples());
+
+    for (const auto& preset : LibraryFolders::childrenOf (newFolder, juce::File::findFiles))
+    {
+        if (! preset.hasFileExtension (model.presetExtension))
+            continue;
+
+        const auto state = JsonReader::readFile (preset);
+        auto* object = state.getDynamicObject();
+        if (object == nullptr)
+            continue;
+
+        bool changed = false;
+        for (const auto& key : sampleKeys)
+        {
+            const auto stored = object->getProperty (key.path).toString().replaceCharacter ('\\', '/');
+            if (stored.isEmpty())
+                continue;
+
+            juce::String rest;
+            if (juce::File::isAbsolutePath (stored))
+            {
+                const juce::File file (stored);
+                if (! file.isAChildOf (oldFolder))
+                    continue;
+                rest = file.getRelativePathFrom (oldFolder).replaceCharacter ('\\', '/');
+            }
+            else if (PresetWrites::isInsidePack (stored, oldName))
+            {
+                rest = stored.substring (oldName.length() + 1);
+                // The same text may name a sample of the library's folder of that name, which
+                // the processor looks in when the presets root has none.
+                if (! newFolder.getChildFile (rest).exists() && library.getChildFile (stored).existsAsFile())
+                    continue;
+            }
+            else
+            {
+                continue;
+            }
+
+            // Relative to the presets root; without its flag it would be taken as a full path and
+            // the sample lost on load.
+            const auto moved = newFolder.getFileName() + "/" + rest;
+            if (moved != object->getProperty (key.path).toString() || ! (bool) object->getProperty (key.relativeFlag))
+            {
+                object->setProperty (key.path, moved);
+                object->setProperty (key.relativeFlag, true);
+                changed = true;
+            }
+        }
+
+        if (changed && ! journal.replaceWithCrLfText (preset, juce::JSON::toString (state, false, 15)))
+            return false;
+    }
+    return true;
+}
 } // namespace
 
 bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, const juce::File& picture)
@@ -64,10 +139,13 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
     if (newAuthor && ! PresetWrites::canReplace (oldFolder.getChildFile (LibraryFiles::packMetadataFileName)))
         return fail ("The pack's record cannot be written.");
 
-    // The loaded samples that lie in the pack, to be pointed at its new place after the move.
-    juce::Array<std::pair<int, juce::String>> movedSamples;
+    LibraryJournal journal (*this);
+
     if (renamed)
     {
+        // The loaded samples that lie in the pack, pointed at its new place; read before the
+        // move, while they are still found.
+        juce::Array<std::pair<int, juce::String>> movedSamples;
         for (int slot = 0; slot < 2; ++slot)
         {
             if (slot == 1 && ! processor.isSecondSampleLoaded())
@@ -77,84 +155,62 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
                 movedSamples.add ({ slot, newFolder.getChildFile (sample.getRelativePathFrom (oldFolder)).getRelativePathFrom (presetFolder) });
         }
 
-        // After a failed rename the later steps would move the thumbnail away from a pack that
-        // kept its name.
-        if (! oldFolder.moveFileTo (newFolder))
-            return fail ("The pack folder cannot be renamed.");
+        if (! journal.move (oldFolder, newFolder))
+            return journal.fail ("The pack folder cannot be renamed.");
+
+        for (const auto& [slot, path] : movedSamples)
+            processor.setStoredSamplePath (slot, path, true);
+
+        // The folder lists that the slots' previous and next buttons walk follow the folder.
+        for (int slot = 0; slot < 2; ++slot)
+        {
+            auto record = processor.getSlotFileRecord (slot);
+            if (movedInto (record.folder, oldFolder, newFolder))
+            {
+                for (auto& sibling : record.siblings)
+                    movedInto (sibling, oldFolder, newFolder);
+                processor.setSlotFileRecord (slot, record);
+            }
+        }
     }
 
-    // From here a failure puts the folder and the thumbnail back as they were.
-    const PresetWrites::FileBackup thumbnailBefore (newThumbnail);
-    const auto undo = [&]
+    // Under its new name the pack shows the new picture, or else the one it had: a thumbnail left
+    // under the old name would be taken by the next pack of that name, and one already under the
+    // new name is not this pack's.
+    const auto genericThumbnail = thumbs.getChildFile (LibraryFiles::genericThumbnailName);
+    if (! png.isEmpty())
     {
-        if (! png.isEmpty())
-            thumbnailBefore.restore();
-        if (renamed)
-            newFolder.moveFileTo (oldFolder);
-    };
-
-    if (! png.isEmpty()
-        && (! thumbs.createDirectory().wasOk() || ! PresetWrites::replaceWholeFile (newThumbnail, png.getData(), png.getSize())))
+        if (! journal.createFolder (thumbs) || ! journal.replace (newThumbnail, png.getData(), png.getSize()))
+            return journal.fail ("The pack's thumbnail cannot be written.");
+    }
+    if (renamed && newThumbnail != genericThumbnail && oldThumbnail != genericThumbnail)
     {
-        undo();
-        return fail ("The pack's thumbnail cannot be written.");
+        const bool thumbnailDone = png.isEmpty() && oldThumbnail.existsAsFile() && newThumbnail != juce::File()
+                                       ? journal.move (oldThumbnail, newThumbnail)
+                                       : journal.remove (oldThumbnail) && (! png.isEmpty() || journal.remove (newThumbnail));
+        if (! thumbnailDone)
+            return journal.fail ("The pack's thumbnail cannot be moved.");
     }
 
     // Whole or not at all: a failed write leaves the old record.
-    if (newAuthor && ! PresetWrites::replaceWithCrLfText (newFolder.getChildFile (LibraryFiles::packMetadataFileName), packRecordText (newPack.author)))
-    {
-        undo();
-        return fail ("The pack's record cannot be written.");
-    }
+    if (newAuthor && ! journal.replaceWithCrLfText (newFolder.getChildFile (LibraryFiles::packMetadataFileName), packRecordText (newPack.author)))
+        return journal.fail ("The pack's record cannot be written.");
 
     if (renamed)
     {
-        // A thumbnail already under the new name is the picture just written.
-        if (oldThumbnail.existsAsFile() && newThumbnail != juce::File() && ! newThumbnail.exists())
-            oldThumbnail.moveFileTo (newThumbnail);
+        // What names the pack follows it: the starred presets, the current preset, the stored
+        // sample paths of its presets and the pack named in its records.
+        if (const auto favourites = PresetWrites::renameFavouritePack (favouritesFile, oldPack.name, newPack.name);
+            ! favourites.isVoid() && ! journal.replaceWithSingleLineJson (favouritesFile, favourites))
+            return journal.fail ("The favourites cannot be written.");
 
-        // What names the pack follows it: the starred presets, the current preset and the samples
-        // the instrument plays from the pack's folder.
-        PresetWrites::renameFavouritePack (favouritesFile, oldPack.name, newPack.name);
-        if (lastPresetPackNName.startsWith (oldPack.name + "/"))
+        if (PresetWrites::isInsidePack (lastPresetPackNName, oldPack.name))
             lastPresetPackNName = newPack.name + lastPresetPackNName.substring (oldPack.name.length());
-        for (const auto& [slot, path] : movedSamples)
-            processor.setStoredSamplePath (slot, path, true);
     }
 
-    for (const auto& preset : LibraryFolders::childrenOf (newFolder, juce::File::findFiles))
-    {
-        if (! preset.hasFileExtension (presetExtension))
-            continue;
-
-        const auto state = JsonReader::readFile (preset);
-        auto* object = state.getDynamicObject();
-        if (object == nullptr)
-            continue;
-
-        for (const auto& key : sampleKeys)
-        {
-            const auto stored = object->getProperty (key.path).toString().replaceCharacter ('\\', '/');
-            if (stored.isEmpty())
-                continue;
-
-            // A relative text (or a path from another system) is not a full path here.
-            const auto resolved = juce::File::isAbsolutePath (stored) ? juce::File (stored) : presetFolder.getChildFile (stored);
-            const auto folder = resolved.getParentDirectory();
-
-            // Only copies in the pack's own dependency folder move with it: a user's folder that
-            // happens to share the pack's name keeps its samples.
-            if (folder.getFileName() != dependenciesFolderName || folder.getParentDirectory().getFileName() != oldPack.name)
-                continue;
-
-            object->setProperty (key.path, newPack.name + "/" + dependenciesFolderName + "/" + resolved.getFileName());
-            // The path is now relative to the presets root; without its flag it would be taken
-            // as a full path and the sample lost on load.
-            object->setProperty (key.relativeFlag, true);
-        }
-
-        PresetWrites::replaceWithCrLfText (preset, juce::JSON::toString (state, false, 15));
-    }
+    // Every edit also brings the paths into the pack's own samples to the relative form.
+    if (! rewriteSamplePaths (*this, journal, oldFolder, newFolder))
+        return journal.fail ("A preset of the pack cannot be written.");
 
     const auto metadataFile = newFolder.getChildFile (LibraryFiles::metadataFileName);
     if (metadataFile.existsAsFile())
@@ -167,13 +223,12 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
                 if (auto* record = element.getDynamicObject())
                     record->setProperty ("pack", newPack.name);
 
-            PresetWrites::replaceWithSingleLineJson (metadataFile, records);
+            if (! journal.replaceWithSingleLineJson (metadataFile, records))
+                return journal.fail ("The pack's records cannot be written.");
         }
     }
 
-    packs.clear();
-    packFolders.clear();
-    initializePacks (presetFolder);
-    updateSiblings();
+    journal.commit();
+    PresetWrites::rescanPacks (*this);
     return true;
 }

@@ -1,4 +1,5 @@
 #include "library/PresetBrowserModel.h"
+#include "library/LibraryJournal.h"
 #include "library/PackFiles.h"
 #include "library/ImageReader.h"
 #include "library/Utf8Text.h"
@@ -288,9 +289,10 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
         onPacksChanged();
 }
 
-// Puts a validated folder of _temp_ in place of the pack of its name. The old pack is moved
-// aside first and comes back when the new one cannot be moved in, so a failure never leaves the
-// library without it. Only the root file {pack}.png is the thumbnail; it never stays in the pack.
+// Puts a validated folder of _temp_ in place of the pack of its name, with its thumbnail, through
+// one journal: the old pack is moved aside first and only removed once the new one is in place,
+// so a failure at any step leaves the library as it was. Only the root file {pack}.png is the
+// thumbnail; it never stays in the pack.
 bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool overwrite)
 {
     const auto stem = extracted.getFileName();
@@ -308,33 +310,37 @@ bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool 
     const auto thumbnail = extracted.getChildFile (stem + ".png");
     const auto heldThumbnail = temp.getNonexistentChildFile (stem + " thumbnail", ".png", false);
 
-    if (thumbnail.existsAsFile() && ! thumbnail.moveFileTo (heldThumbnail))
+    LibraryJournal journal (*this);
+
+    if (thumbnail.existsAsFile() && ! journal.move (thumbnail, heldThumbnail))
         return false;
 
-    juce::File oldPack;
     if (destination.exists())
     {
-        oldPack = temp.getNonexistentChildFile (stem + " replaced", {}, false);
-        if (! destination.moveFileTo (oldPack))
+        const auto oldPack = temp.getNonexistentChildFile (stem + " replaced", {}, false);
+        if (! journal.move (destination, oldPack))
             return false;
+        journal.removeTreeOnCommit (oldPack);
     }
 
-    if (! extracted.moveFileTo (destination))
-    {
-        if (oldPack != juce::File())
-            oldPack.moveFileTo (destination);
+    if (! journal.move (extracted, destination))
         return false;
-    }
 
-    LibraryFolders::removeTree (oldPack);
+    if (isUsableThumbnail (heldThumbnail) && ! installThumbnail (journal, heldThumbnail, stem))
+        return false;
 
-    if (! isUsableThumbnail (heldThumbnail))
-        return true;
+    journal.commit();
+    return true;
+}
 
-    // Never over "_generic.png", nor over the thumbnail another pack folder shows.
+// Moves the held thumbnail into "thumbs" as {stem}.png; true also when it is left out: never
+// over "_generic.png", nor over the thumbnail another pack folder shows.
+bool PresetBrowserModel::installThumbnail (LibraryJournal& journal, const juce::File& heldThumbnail, const juce::String& stem)
+{
     const auto thumbs = settingsFolder.getChildFile (LibraryFiles::thumbsFolderName);
     const auto thumbnailTarget = LibraryFolders::childInside (thumbs, stem + ".png");
-    if (thumbnailTarget == juce::File() || thumbnailTarget.getFileName() == LibraryFiles::genericThumbnailName)
+    if (thumbnailTarget == juce::File() || thumbnailTarget.getFileName() == LibraryFiles::genericThumbnailName
+        || thumbnailTarget.isDirectory())
         return true;
 
     if (thumbnailTarget.exists())
@@ -344,10 +350,7 @@ bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool 
                 return true;
     }
 
-    if (thumbs.createDirectory() && ! thumbnailTarget.isDirectory())
-        heldThumbnail.moveFileTo (thumbnailTarget);
-
-    return true;
+    return journal.createFolder (thumbs) && journal.move (heldThumbnail, thumbnailTarget);
 }
 
 void PresetBrowserModel::replaceFileChooser (std::unique_ptr<juce::FileChooser> chooser)

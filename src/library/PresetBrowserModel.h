@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+class LibraryJournal;
+
 // Told the name of a preset that was just loaded or saved.
 class PresetBrowserModelListener
 {
@@ -60,7 +62,8 @@ public:
     // empty File when none is found.
     juce::File resolveSamplePath (juce::String path) const;
 
-    // Saving, editing and deleting presets: false for a refused name or a failed write.
+    // Saving, editing and deleting presets: false for a refused name or a failed write, and then
+    // the library and the instrument are as they were (see LibraryJournal).
     bool savePresetWithMetadata (PresetMetadata record);
     bool saveExistingPresetWithMetadata (PresetMetadata record, juce::String stateText);
     void ensureSampleFolderCorrectness (PresetMetadata record);
@@ -167,13 +170,15 @@ public:
 
     // False, changing nothing, when the old pack is missing, the new name (trimmed) is blank or
     // refused (not a plain folder name, or that of an existing folder), the picture is refused or
-    // the rename fails. A rename carries the pack's favourites, the remembered preset path and the
-    // loaded samples' stored paths along. picture, when given, becomes the pack's thumbnail.
+    // any move or write fails. A rename carries the pack's favourites, the remembered preset path,
+    // the stored sample paths of its presets and the loaded samples' stored paths and folder lists
+    // along. picture, when given, becomes the pack's thumbnail.
     bool editPack (PackMetadata oldPack, PackMetadata newPack, const juce::File& picture = {});
 
 private:
     void replaceFileChooser (std::unique_ptr<juce::FileChooser> chooser);
     bool installImportedPack (const juce::File& extracted, bool overwrite);
+    bool installThumbnail (LibraryJournal& journal, const juce::File& heldThumbnail, const juce::String& stem);
     // The archive an export left in the presets root while its chooser is open.
     juce::File pendingExportArchive;
 

@@ -1,4 +1,5 @@
 #include "library/JsonReader.h"
+#include "library/LibraryJournal.h"
 #include "library/PresetBrowserModel.h"
 #include "library/PresetWrites.h"
 
@@ -11,16 +12,11 @@ juce::File listedFile (const PresetBrowserModel& model, const juce::String& name
     return index >= 0 ? model.siblings[index] : juce::File();
 }
 
-// Removes the last record of the name from the listed preset's "metadata.json", then the preset
+// Removes the last record of the name from the preset's "metadata.json", then the preset
 // file. Records that do not parse as a list are left alone and the file still goes: the user
-// confirmed, and such a preset could otherwise never be deleted. When a readable list cannot be
-// rewritten, the file stays, so that no record is left without it.
-bool removeListedPreset (PresetBrowserModel& model, const juce::String& name, const juce::String& pack)
+// confirmed, and such a preset could otherwise never be deleted.
+bool removePreset (LibraryJournal& journal, const juce::File& presetFile, const juce::String& name)
 {
-    const auto presetFile = listedFile (model, name, pack);
-    if (presetFile == juce::File())
-        return false;
-
     const auto metadataFile = presetFile.getSiblingFile (LibraryFiles::metadataFileName);
     auto root = LibraryFiles::readJson (metadataFile);
 
@@ -37,11 +33,18 @@ bool removeListedPreset (PresetBrowserModel& model, const juce::String& name, co
             }
         }
 
-        if (! PresetWrites::replaceWithSingleLineJson (metadataFile, root))
+        if (! journal.replaceWithSingleLineJson (metadataFile, root))
             return false;
     }
 
-    return presetFile.deleteFile();
+    return journal.remove (presetFile);
+}
+
+// Where "pack/name" appears as a favourite, renames it (or, with empty replacement, drops it).
+bool replaceFavourite (PresetBrowserModel& model, LibraryJournal& journal, const juce::String& entry, const juce::String& replacement)
+{
+    const auto favourites = PresetWrites::replaceFavourite (model.favouritesFile, entry, replacement);
+    return favourites.isVoid() || journal.replaceWithSingleLineJson (model.favouritesFile, favourites);
 }
 
 // A stored sample path as the preset holds it: absolute, or relative to the presets root. A path
@@ -78,11 +81,20 @@ PresetMetadata PresetBrowserModel::retrieveMetadata (const juce::String& name, c
 
 bool PresetBrowserModel::deletePreset (const juce::String& name, const juce::String& pack)
 {
-    if (! removeListedPreset (*this, name, pack))
+    lastFailure.clear();
+    const auto presetFile = listedFile (*this, name, pack);
+    if (presetFile == juce::File())
         return false;
 
+    LibraryJournal journal (*this);
+    if (! removePreset (journal, presetFile, name))
+        return journal.fail ("The preset \"" + name + "\" cannot be deleted.");
+
     // A later preset of the same name must not come back as a favourite.
-    PresetWrites::replaceFavourite (favouritesFile, favouriteEntry (pack, name), {});
+    if (! replaceFavourite (*this, journal, favouriteEntry (pack, name), {}))
+        return journal.fail ("The favourites cannot be written.");
+
+    journal.commit();
     PresetWrites::rescanPacks (*this);
     return true;
 }
@@ -104,6 +116,8 @@ bool PresetBrowserModel::editPreset (PresetMetadata oldRecord, PresetMetadata ne
     if (stateObject == nullptr)
         return PresetWrites::fail (*this, "The preset \"" + oldRecord.name + "\" cannot be read.");
 
+    LibraryJournal journal (*this);
+
     const auto oldDependencies = oldFile.getSiblingFile (dependenciesFolderName);
     const auto newDependencies = newFile.getSiblingFile (dependenciesFolderName);
 
@@ -122,7 +136,7 @@ bool PresetBrowserModel::editPreset (PresetMetadata oldRecord, PresetMetadata ne
         if (! sample.existsAsFile() || sample.getParentDirectory() != oldDependencies)
             continue;
 
-        const auto copy = oldDependencies == newDependencies ? sample : PresetWrites::copyDependency (sample, newDependencies);
+        const auto copy = oldDependencies == newDependencies ? sample : journal.copyDependency (sample, newDependencies);
         if (copy == juce::File())
             continue;
 
@@ -134,25 +148,30 @@ bool PresetBrowserModel::editPreset (PresetMetadata oldRecord, PresetMetadata ne
     const bool editsLoadedPreset = lastPresetPackNName == oldRecord.pack + "/" + oldFile.getFileName();
 
     // The new preset is complete on disk before the old one goes.
-    if (! saveExistingPresetWithMetadata (newRecord, juce::JSON::toString (state, false)))
+    if (! PresetWrites::writeTextPreset (*this, journal, newRecord, juce::JSON::toString (state, false)))
         return false;
 
-    if (newFile != oldFile && ! oldRecord.pack.equalsIgnoreCase (factoryFolderName)
-        && removeListedPreset (*this, oldRecord.name, oldRecord.pack))
+    if (newFile != oldFile && ! oldRecord.pack.equalsIgnoreCase (factoryFolderName))
     {
-        PresetWrites::replaceFavourite (favouritesFile, favouriteEntry (oldRecord.pack, oldRecord.name),
-                                        favouriteEntry (newRecord.pack, newRecord.name));
+        if (! removePreset (journal, oldFile, oldRecord.name))
+            return journal.fail ("The preset \"" + oldRecord.name + "\" cannot be removed from its old place.");
+        if (! replaceFavourite (*this, journal, favouriteEntry (oldRecord.pack, oldRecord.name), favouriteEntry (newRecord.pack, newRecord.name)))
+            return journal.fail ("The favourites cannot be written.");
     }
 
     // Only the sound that is playing follows its preset to the new name and pack.
     if (editsLoadedPreset)
     {
-        ensureSampleFolderCorrectness (newRecord);
+        if (! PresetWrites::carrySamplesIntoPack (*this, journal, newRecord))
+            return journal.fail ("The pack folder cannot be created.");
         processor.setCurrentPresetName (newRecord.name);
-        notifyNameChanged (newRecord.name);
         lastPresetPackNName = newRecord.pack + "/" + newFile.getFileName();
     }
 
+    journal.commit();
+    if (editsLoadedPreset)
+        notifyNameChanged (newRecord.name);
+    cacheAuthorName (newRecord.author);
     PresetWrites::rescanPacks (*this);
     PresetWrites::followRememberedPreset (*this);
     return true;

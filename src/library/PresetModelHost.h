@@ -34,6 +34,20 @@ public:
     // ("genericSampleRoot" / "genericSampleRoot2") without reloading the sample.
     virtual void setStoredSamplePath (int slot, const juce::String& path, bool relative) { juce::ignoreUnused (slot, path, relative); }
 
+    // What a slot keeps of its file besides the audio: the stored path as written, its relative
+    // flag, and the folder list that the slot header's previous and next buttons walk. A library
+    // operation takes it before it changes any of it, and gives it back when it fails.
+    struct SlotFileRecord
+    {
+        juce::String path;
+        bool relative = false;
+        juce::File folder;
+        juce::Array<juce::File> siblings;
+        int siblingIndex = 0;
+    };
+    virtual SlotFileRecord getSlotFileRecord (int slot) { juce::ignoreUnused (slot); return {}; }
+    virtual void setSlotFileRecord (int slot, const SlotFileRecord& record) { juce::ignoreUnused (slot, record); }
+
     // The current preset name, saved as "presetName".
     virtual juce::String getCurrentPresetName() { return {}; }
     virtual void setCurrentPresetName (const juce::String& name) { juce::ignoreUnused (name); }

@@ -1,3 +1,4 @@
+#include "library/LibraryJournal.h"
 #include "library/PackFiles.h"
 #include "library/PresetBrowserModel.h"
 #include "library/PresetWrites.h"
@@ -32,79 +33,17 @@ juce::File PresetBrowserModel::getPresetFile (const juce::String& name, const ju
     return LibraryFolders::childInside (packFolder, name + "." + presetExtension);
 }
 
-bool PresetBrowserModel::savePresetWithMetadata (PresetMetadata record)
+namespace PresetWrites
 {
-    lastFailure.clear();
-    const auto presetFile = getPresetFile (record.name, record.pack);
-    std::optional<PresetWrites::FileBackup> backup;
-    if (! PresetWrites::readyToWritePreset (*this, presetFile, record.name, backup))
+bool carrySamplesIntoPack (PresetBrowserModel& model, LibraryJournal& journal, const PresetMetadata& record)
+{
+    const auto packFolder = LibraryFolders::childInside (model.presetFolder, record.pack);
+    if (packFolder == juce::File() || ! journal.createFolder (packFolder))
         return false;
 
-    ensureSampleFolderCorrectness (record);
-
-    // The state carries the preset name, so the processor holds the new one while it is taken.
-    const auto previousName = processor.getCurrentPresetName();
-    processor.setCurrentPresetName (record.name);
-
-    juce::MemoryBlock state;
-    processor.getStateInformation (state);
-
-    if (state.isEmpty() || ! PresetWrites::replaceWholeFile (presetFile, state.getData(), state.getSize()))
-    {
-        processor.setCurrentPresetName (previousName);
-        return PresetWrites::fail (*this, "The preset file cannot be written.");
-    }
-
-    // Both files or neither: without its record the preset would be replaced while the record
-    // describes the old sound.
-    if (! handlePresetMetadata (record))
-    {
-        backup->restore();
-        processor.setCurrentPresetName (previousName);
-        return PresetWrites::fail (*this, "The pack's records cannot be written.");
-    }
-
-    notifyNameChanged (record.name);
-    updateSiblings();
-    cacheAuthorName (record.author);
-    lastPresetPackNName = record.pack + "/" + presetFile.getFileName();
-    restoreCurrentIndex (presetFile.getFileName(), record.pack);
-    return true;
-}
-
-bool PresetBrowserModel::saveExistingPresetWithMetadata (PresetMetadata record, juce::String stateText)
-{
-    lastFailure.clear();
-    const auto presetFile = getPresetFile (record.name, record.pack);
-    std::optional<PresetWrites::FileBackup> backup;
-    if (! PresetWrites::readyToWritePreset (*this, presetFile, record.name, backup))
-        return false;
-
-    if (! PresetWrites::replaceWithCrLfText (presetFile, stateText))
-        return PresetWrites::fail (*this, "The preset file cannot be written.");
-
-    if (! handlePresetMetadata (record))
-    {
-        backup->restore();
-        return PresetWrites::fail (*this, "The pack's records cannot be written.");
-    }
-
-    // The text is not the running instrument's: its samples, its name and the preset bar stay as
-    // they are, and the current index keeps following the preset that is loaded.
-    updateSiblings();
-    cacheAuthorName (record.author);
-    PresetWrites::followRememberedPreset (*this);
-    return true;
-}
-
-void PresetBrowserModel::ensureSampleFolderCorrectness (PresetMetadata record)
-{
-    const auto packFolder = LibraryFolders::childInside (presetFolder, record.pack);
-    if (packFolder == juce::File())
-        return;
-
-    const auto factoryFolder = LibraryFolders::childInside (presetFolder, factoryFolderName);
-    const juce::File libraryFolder (getGenericSampleRootSamples());
+    auto& processor = model.processor;
+    const auto factoryFolder = LibraryFolders::childInside (model.presetFolder, model.factoryFolderName);
+    const juce::File libraryFolder (model.getGenericSampleRootSamples());
 
     for (int slot = 0; slot < 2; ++slot)
     {
@@ -122,25 +61,25 @@ void PresetBrowserModel::ensureSampleFolderCorrectness (PresetMetadata record)
         }
         else if (sample.isAChildOf (packFolder) || sample.isAChildOf (factoryFolder))
         {
-            processor.setStoredSamplePath (slot, sample.getRelativePathFrom (presetFolder), true);
+            processor.setStoredSamplePath (slot, sample.getRelativePathFrom (model.presetFolder), true);
         }
         else
         {
             // Without a copy the slot keeps its absolute path, which still plays on this machine.
-            const auto copy = PresetWrites::copyDependency (sample, packFolder.getChildFile (dependenciesFolderName));
+            const auto copy = journal.copyDependency (sample, packFolder.getChildFile (model.dependenciesFolderName));
 
             if (copy != juce::File())
-                processor.setStoredSamplePath (slot, copy.getRelativePathFrom (presetFolder), true);
+                processor.setStoredSamplePath (slot, copy.getRelativePathFrom (model.presetFolder), true);
         }
     }
+    return true;
 }
 
-bool PresetBrowserModel::handlePresetMetadata (PresetMetadata record)
+bool writeRecord (PresetBrowserModel& model, LibraryJournal& journal, const PresetMetadata& record)
 {
-    const auto packFolder = LibraryFolders::childInside (presetFolder, record.pack);
+    const auto packFolder = LibraryFolders::childInside (model.presetFolder, record.pack);
 
-    if (packFolder == juce::File() || ! LibraryFolders::isSafeName (record.name)
-        || ! packFolder.createDirectory().wasOk())
+    if (packFolder == juce::File() || ! LibraryFolders::isSafeName (record.name) || ! journal.createFolder (packFolder))
         return false;
 
     const auto metadataFile = packFolder.getChildFile (LibraryFiles::metadataFileName);
@@ -160,7 +99,96 @@ bool PresetBrowserModel::handlePresetMetadata (PresetMetadata record)
     }
 
     elements.add (record.toVar());
-    return PresetWrites::replaceWithSingleLineJson (metadataFile, root);
+    return journal.replaceWithSingleLineJson (metadataFile, root);
+}
+
+// The preset file and its record, both or neither: without its record the preset would be
+// replaced while the record describes the old sound.
+bool writePresetAndRecord (PresetBrowserModel& model, LibraryJournal& journal, const PresetMetadata& record,
+                           const juce::File& presetFile, const void* data, size_t size)
+{
+    if (! journal.createFolder (presetFile.getParentDirectory()))
+        return journal.fail ("The pack folder cannot be created.");
+    if (! journal.replace (presetFile, data, size))
+        return journal.fail ("The preset file cannot be written.");
+    if (! writeRecord (model, journal, record))
+        return journal.fail ("The pack's records cannot be written.");
+    return true;
+}
+
+bool writeTextPreset (PresetBrowserModel& model, LibraryJournal& journal, const PresetMetadata& record, const juce::String& stateText)
+{
+    const auto presetFile = model.getPresetFile (record.name, record.pack);
+    if (! PresetWrites::readyToWritePreset (model, presetFile, record.name))
+        return false;
+
+    juce::MemoryOutputStream bytes;
+    bytes.writeText (stateText, false, false, "\r\n");
+    return writePresetAndRecord (model, journal, record, presetFile, bytes.getData(), bytes.getDataSize());
+}
+} // namespace PresetWrites
+
+bool PresetBrowserModel::savePresetWithMetadata (PresetMetadata record)
+{
+    lastFailure.clear();
+    const auto presetFile = getPresetFile (record.name, record.pack);
+    if (! PresetWrites::readyToWritePreset (*this, presetFile, record.name))
+        return false;
+
+    LibraryJournal journal (*this);
+    if (! PresetWrites::carrySamplesIntoPack (*this, journal, record))
+        return journal.fail ("The pack folder cannot be created.");
+
+    // The state carries the preset name, so the processor holds the new one while it is taken.
+    processor.setCurrentPresetName (record.name);
+
+    juce::MemoryBlock state;
+    processor.getStateInformation (state);
+
+    if (state.isEmpty())
+        return journal.fail ("The preset file cannot be written.");
+    if (! PresetWrites::writePresetAndRecord (*this, journal, record, presetFile, state.getData(), state.getSize()))
+        return false;
+
+    journal.commit();
+    notifyNameChanged (record.name);
+    updateSiblings();
+    cacheAuthorName (record.author);
+    lastPresetPackNName = record.pack + "/" + presetFile.getFileName();
+    restoreCurrentIndex (presetFile.getFileName(), record.pack);
+    return true;
+}
+
+bool PresetBrowserModel::saveExistingPresetWithMetadata (PresetMetadata record, juce::String stateText)
+{
+    lastFailure.clear();
+    LibraryJournal journal (*this);
+    if (! PresetWrites::writeTextPreset (*this, journal, record, stateText))
+        return false;
+
+    journal.commit();
+    // The text is not the running instrument's: its samples, its name and the preset bar stay as
+    // they are, and the current index keeps following the preset that is loaded.
+    updateSiblings();
+    cacheAuthorName (record.author);
+    PresetWrites::followRememberedPreset (*this);
+    return true;
+}
+
+void PresetBrowserModel::ensureSampleFolderCorrectness (PresetMetadata record)
+{
+    LibraryJournal journal (*this);
+    if (PresetWrites::carrySamplesIntoPack (*this, journal, record))
+        journal.commit();
+}
+
+bool PresetBrowserModel::handlePresetMetadata (PresetMetadata record)
+{
+    LibraryJournal journal (*this);
+    if (! PresetWrites::writeRecord (*this, journal, record))
+        return false;
+    journal.commit();
+    return true;
 }
 
 void PresetBrowserModel::cacheAuthorName (juce::String author)
@@ -201,44 +229,23 @@ bool PresetBrowserModel::createPack (const PackMetadata& asTyped, const juce::Fi
     if (! PresetWrites::settlePackPicture (*this, picture, png))
         return false;
 
-    const bool folderExisted = folder.isDirectory();
-    if (! folder.createDirectory().wasOk() || ! folder.isDirectory())
-        return fail ("The pack folder cannot be created.");
-
-    // What this creation made, taken away again when a later step fails.
-    juce::Array<juce::File> made;
-    const auto undo = [&]
-    {
-        for (const auto& file : made)
-            file.deleteFile();
-        if (! folderExisted)
-            folder.deleteRecursively();
-    };
+    LibraryJournal journal (*this);
+    if (! journal.createFolder (folder))
+        return journal.fail ("The pack folder cannot be created.");
 
     const auto packRecord = folder.getChildFile (LibraryFiles::packMetadataFileName);
     const auto metadataFile = folder.getChildFile (LibraryFiles::metadataFileName);
 
     for (const auto& [file, text] : { std::pair { packRecord, newPackRecordText (record.author) }, std::pair { metadataFile, juce::String ("[]") } })
-    {
-        if (file.existsAsFile())
-            continue;
-        if (! PresetWrites::replaceWithCrLfText (file, text))
-        {
-            undo();
-            return fail ("The pack's records cannot be written.");
-        }
-        made.add (file);
-    }
+        if (! file.existsAsFile() && ! journal.replaceWithCrLfText (file, text))
+            return journal.fail ("The pack's records cannot be written.");
 
     // The thumbnail only once the pack exists: a failed creation leaves no picture behind, nor
     // one over another pack's.
-    if (! png.isEmpty()
-        && (! thumbnail.getParentDirectory().createDirectory().wasOk() || ! PresetWrites::replaceWholeFile (thumbnail, png.getData(), png.getSize())))
-    {
-        undo();
-        return fail ("The pack's thumbnail cannot be written.");
-    }
+    if (! png.isEmpty() && (! journal.createFolder (thumbnail.getParentDirectory()) || ! journal.replace (thumbnail, png.getData(), png.getSize())))
+        return journal.fail ("The pack's thumbnail cannot be written.");
 
+    journal.commit();
     PresetWrites::rescanPacks (*this);
     cacheAuthorName (record.author);
     return true;

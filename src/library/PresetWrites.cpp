@@ -5,7 +5,9 @@
 #include <algorithm>
 
 #if ! JUCE_WINDOWS
+ #include <fcntl.h>
  #include <sys/stat.h>
+ #include <unistd.h>
 #endif
 
 namespace
@@ -19,6 +21,24 @@ bool isMarkedReadOnly (const juce::File& file)
     struct stat info {};
     return ::stat (file.getFullPathName().toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode)
         && (info.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
+   #endif
+}
+
+// Asks the system to put the file's bytes (or a folder's entries) on the disk before answering.
+// The stream's flush only hands them to the system, and after a crash a rename may reach the
+// disk before the bytes it names.
+bool syncToDisk (const juce::File& file)
+{
+   #if JUCE_WINDOWS
+    juce::ignoreUnused (file);
+    return true;
+   #else
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync (fd) == 0;
+    ::close (fd);
+    return synced;
    #endif
 }
 } // namespace
@@ -48,8 +68,16 @@ bool replaceWholeFile (const juce::File& target, const void* data, size_t size)
             return false;
     }
 
+    if (! syncToDisk (temporary.getFile()))
+        return false;
+
     // The temporary file is removed by its destructor when the rename fails.
-    return temporary.overwriteTargetFileWithTemporary();
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return false;
+
+    // The rename itself is kept by the folder; a folder that cannot be synced still holds it.
+    syncToDisk (target.getParentDirectory());
+    return true;
 }
 
 bool canReplace (const juce::File& target)
@@ -70,44 +98,13 @@ bool replaceWithSingleLineJson (const juce::File& target, const juce::var& value
     return replaceWithCrLfText (target, juce::JSON::toString (value, true));
 }
 
-juce::File copyDependency (const juce::File& sample, const juce::File& dependencyFolder)
-{
-    if (! dependencyFolder.createDirectory().wasOk())
-        return {};
-
-    const auto stem = sample.getFileNameWithoutExtension();
-    const auto extension = sample.getFileExtension();
-
-    for (int number = 1;; ++number)
-    {
-        const auto name = number == 1 ? sample.getFileName() : stem + " (" + juce::String (number) + ")" + extension;
-        const auto candidate = LibraryFolders::childInside (dependencyFolder, name);
-
-        if (candidate == juce::File())
-            return {};
-
-        if (! candidate.exists())
-        {
-            if (sample.copyFileTo (candidate))
-                return candidate;
-
-            // A half-written copy would later pass for a different sample of that name.
-            candidate.deleteFile();
-            return {};
-        }
-
-        if (candidate.existsAsFile() && candidate.hasIdenticalContentTo (sample))
-            return candidate;
-    }
-}
-
-bool replaceFavourite (const juce::File& favouritesFile, const juce::String& entry, const juce::String& replacement)
+juce::var replaceFavourite (const juce::File& favouritesFile, const juce::String& entry, const juce::String& replacement)
 {
     auto root = LibraryFiles::readJson (favouritesFile);
     auto* elements = root.getArray();
 
     if (elements == nullptr)
-        return true;
+        return {};
 
     bool replacementListed = replacement.isNotEmpty()
         && std::any_of (elements->begin(), elements->end(),
@@ -135,27 +132,31 @@ bool replaceFavourite (const juce::File& favouritesFile, const juce::String& ent
         changed = true;
     }
 
-    return ! changed || replaceWithSingleLineJson (favouritesFile, root);
+    return changed ? root : juce::var();
 }
 
-bool renameFavouritePack (const juce::File& favouritesFile, const juce::String& oldPack, const juce::String& newPack)
+bool isInsidePack (const juce::String& path, const juce::String& oldPack)
+{
+    return oldPack.isNotEmpty() && path.startsWith (oldPack + "/");
+}
+
+juce::var renameFavouritePack (const juce::File& favouritesFile, const juce::String& oldPack, const juce::String& newPack)
 {
     auto root = LibraryFiles::readJson (favouritesFile);
     auto* elements = root.getArray();
     if (elements == nullptr)
-        return true;
+        return {};
 
-    const auto prefix = oldPack + "/";
     bool changed = false;
     for (auto& element : *elements)
     {
-        if (element.isString() && element.toString().startsWith (prefix))
+        if (element.isString() && isInsidePack (element.toString(), oldPack))
         {
-            element = newPack + "/" + element.toString().substring (prefix.length());
+            element = newPack + "/" + element.toString().substring (oldPack.length() + 1);
             changed = true;
         }
     }
-    return ! changed || replaceWithSingleLineJson (favouritesFile, root);
+    return changed ? root : juce::var();
 }
 
 void rescanPacks (PresetBrowserModel& model)
@@ -210,24 +211,20 @@ void followRememberedPreset (PresetBrowserModel& model)
         model.restoreCurrentIndex (fileName, pack);
 }
 
-bool readyToWritePreset (PresetBrowserModel& model, const juce::File& presetFile, const juce::String& name,
-                         std::optional<FileBackup>& backup)
+bool readyToWritePreset (PresetBrowserModel& model, const juce::File& presetFile, const juce::String& name)
 {
     if (presetFile == juce::File())
         return fail (model, "\"" + name + "\" cannot be used as a preset name.");
-    if (! presetFile.getParentDirectory().createDirectory().wasOk())
-        return fail (model, "The pack folder cannot be created.");
-
-    // Taken before anything changes, so that a failure can put the preset back as it was.
-    backup.emplace (presetFile);
-    if (! backup->taken())
-        return fail (model, "The preset in the way cannot be read.");
 
     // What is known to fail is refused before anything changes, samples copied into the pack
-    // included; a write that fails later is undone by the caller.
-    if (! canReplace (presetFile))
+    // included; a write that fails later is undone by the journal.
+    const auto folder = presetFile.getParentDirectory();
+    if (folder.exists() && ! folder.isDirectory())
+        return fail (model, "The pack folder cannot be created.");
+    if (presetFile.isDirectory() || isMarkedReadOnly (presetFile))
         return fail (model, "The preset file cannot be written.");
-    if (! canReplace (presetFile.getSiblingFile (LibraryFiles::metadataFileName)))
+    const auto records = presetFile.getSiblingFile (LibraryFiles::metadataFileName);
+    if (records.isDirectory() || isMarkedReadOnly (records))
         return fail (model, "The pack's records cannot be written.");
     return true;
 }

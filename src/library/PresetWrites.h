@@ -4,8 +4,9 @@
 
 #include <juce_core/juce_core.h>
 
-#include <optional>
 #include <utility>
+
+class LibraryJournal;
 
 // File work shared by saving, editing and deleting presets.
 namespace PresetWrites
@@ -26,19 +27,17 @@ bool replaceWithCrLfText (const juce::File& target, const juce::String& text);
 // The JSON writer's one-line form, CR LF setting: the form of "metadata.json" and the favourites.
 bool replaceWithSingleLineJson (const juce::File& target, const juce::var& value);
 
-// Brings a sample into a pack's dependency folder and returns the copy, or an empty File when the
-// folder or the copy cannot be made. A file of the same name holding the same bytes is reused;
-// one holding other bytes belongs to other presets and is kept, the copy then taking the first
-// free name "{stem} (2){ext}", "{stem} (3){ext}", ...
-juce::File copyDependency (const juce::File& sample, const juce::File& dependencyFolder);
+// The favourites list with "pack/name" renamed (or, with empty replacement, dropped); void when
+// no entry changes, and then the file is left alone. Other elements are kept as they are.
+juce::var replaceFavourite (const juce::File& favouritesFile, const juce::String& entry, const juce::String& replacement);
 
-// Where "pack/name" appears as a favourite, renames it (or, with empty replacement, drops it).
-// The file is left alone when no entry changes; other elements are kept as they are.
-bool replaceFavourite (const juce::File& favouritesFile, const juce::String& entry, const juce::String& replacement);
+// The favourites list with every favourite of the pack oldPack ("oldPack/preset") renamed into
+// newPack; void when no entry changes. Other elements are kept as they are.
+juce::var renameFavouritePack (const juce::File& favouritesFile, const juce::String& oldPack, const juce::String& newPack);
 
-// Every favourite of the pack oldPack ("oldPack/preset") renamed into newPack. The file is left
-// alone when no entry changes; other elements are kept as they are.
-bool renameFavouritePack (const juce::File& favouritesFile, const juce::String& oldPack, const juce::String& newPack);
+// Whether the stored text names a place inside the pack oldPack: "oldPack/" as a whole first
+// path component, the favourites' rule, so that "Pads Two/..." is not inside "Pads".
+bool isInsidePack (const juce::String& path, const juce::String& oldPack);
 
 // The pack list and the folder list read again from the presets root, then the sibling list.
 void rescanPacks (PresetBrowserModel& model);
@@ -73,9 +72,26 @@ private:
 // Points the current index back at the preset the remembered path names, when it is listed.
 void followRememberedPreset (PresetBrowserModel& model);
 
-// What every write of a preset checks before it changes anything: a file for the name, its pack
-// folder, a backup of the preset in the way (left in backup) and both the preset and the pack's
-// records replaceable. Answers false, with why kept, at the first that fails.
-bool readyToWritePreset (PresetBrowserModel& model, const juce::File& presetFile, const juce::String& name,
-                         std::optional<FileBackup>& backup);
+// What every write of a preset checks before it changes anything: a file for the name, and both
+// the preset and the pack's records replaceable. Answers false, with why kept, at the first that
+// fails. The pack folder is made by the journal that writes the preset.
+bool readyToWritePreset (PresetBrowserModel& model, const juce::File& presetFile, const juce::String& name);
+
+// The steps of a preset save, each through the operation's journal (PresetSaving.cpp).
+
+// Stores each loaded sample the way the pack can find it again: relative to the sample library
+// or the presets root, a sample from elsewhere copied into the pack's dependency folder first.
+// False when the pack folder cannot be made.
+bool carrySamplesIntoPack (PresetBrowserModel& model, LibraryJournal& journal, const PresetMetadata& record);
+
+// The record replaces those of its name in its pack's "metadata.json", at the end.
+bool writeRecord (PresetBrowserModel& model, LibraryJournal& journal, const PresetMetadata& record);
+
+// The preset file and its record, both or neither; on failure the journal has put everything
+// back and why is kept.
+bool writePresetAndRecord (PresetBrowserModel& model, LibraryJournal& journal, const PresetMetadata& record,
+                           const juce::File& presetFile, const void* data, size_t size);
+
+// The text (line breaks as CR LF) as the preset of the record, with its record.
+bool writeTextPreset (PresetBrowserModel& model, LibraryJournal& journal, const PresetMetadata& record, const juce::String& stateText);
 } // namespace PresetWrites

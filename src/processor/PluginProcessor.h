@@ -111,6 +111,8 @@ public:
     juce::File getSampleFilePath (int slot) override;
     bool isSecondSampleLoaded() override;
     void setStoredSamplePath (int slot, const juce::String& path, bool relative) override;
+    SlotFileRecord getSlotFileRecord (int slot) override;
+    void setSlotFileRecord (int slot, const SlotFileRecord& record) override;
     // Asks the audio thread to empty slot 1 at its next block.
     void removeSecondSample();
     void killVisualGrains();

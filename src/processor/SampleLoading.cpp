@@ -209,6 +209,27 @@ void DravikAudioProcessor::setStoredSamplePath (int slot, const juce::String& pa
     record.genericSampleRoot = relative;
 }
 
+PresetModelHost::SlotFileRecord DravikAudioProcessor::getSlotFileRecord (int slot)
+{
+    if (slot < 0 || slot > 1)
+        return {};
+
+    const auto& record = sampleSlotFiles[(size_t) slot];
+    return { record.file.getFullPathName(), record.genericSampleRoot, record.folder, record.siblings, record.siblingIndex };
+}
+
+void DravikAudioProcessor::setSlotFileRecord (int slot, const SlotFileRecord& given)
+{
+    if (slot < 0 || slot > 1)
+        return;
+
+    setStoredSamplePath (slot, given.path, given.relative);
+    auto& record = sampleSlotFiles[(size_t) slot];
+    record.folder = given.folder;
+    record.siblings = given.siblings;
+    record.siblingIndex = given.siblingIndex;
+}
+
 //==============================================================================
 void DravikAudioProcessor::removeSecondSample()
 {

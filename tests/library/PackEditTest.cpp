@@ -84,7 +84,7 @@ TEST (PackEdit, RenameMovesTheFolderThumbnailSamplePathsAndRecords)
     const auto c = samplesOf (beats.getChildFile ("C.orrin"));
     EXPECT_EQ (c.file1, "Kit/k.wav");
     EXPECT_EQ (c.file2, "");
-    EXPECT_TRUE (readBytes (beats.getChildFile ("C.orrin")).find ("\r\n") != std::string::npos);
+    EXPECT_TRUE (readBytes (beats.getChildFile ("A.orrin")).find ("\r\n") != std::string::npos);
 
     EXPECT_EQ (readBytes (beats.getChildFile ("D.orrin")), "[1, 2]");
     EXPECT_EQ (readBytes (beats.getChildFile ("E.orrin")), "not json");
@@ -151,17 +151,27 @@ TEST (PackEdit, ThumbnailsOnRename)
     Library lib;
     lib.addPack ("Drums");
     lib.addPack ("Keys");
+    lib.addPack ("Bass");
     writeText (lib.thumbs().getChildFile ("Drums.png"), "old image");
-    writeText (lib.thumbs().getChildFile ("Beats.png"), "image the dialog just wrote");
+    writeText (lib.thumbs().getChildFile ("Beats.png"), "left by a pack of that name");
+    writeText (lib.thumbs().getChildFile ("Piano.png"), "left by a pack of that name");
+    writeText (lib.thumbs().getChildFile ("Bass.png"), "bass image");
 
+    // The pack's picture goes with it; nothing stays under the old name for a later pack.
     ASSERT_TRUE (lib.model().editPack (packRecordOf ("Drums", "A"), packRecordOf ("Beats", "A")));
-    EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("Beats.png")), "image the dialog just wrote");
-    EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("Drums.png")), "old image");
+    EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("Beats.png")), "old image");
+    EXPECT_FALSE (lib.thumbs().getChildFile ("Drums.png").exists());
 
     // A pack without a thumbnail gets none.
     ASSERT_TRUE (lib.model().editPack (packRecordOf ("Keys", "A"), packRecordOf ("Piano", "A")));
     EXPECT_FALSE (lib.thumbs().getChildFile ("Piano.png").exists());
-    EXPECT_EQ (lib.model().getPacksStrings(), juce::StringArray ("Beats", "Piano"));
+
+    // A new picture replaces the old one, which does not stay behind either.
+    const auto picture = writeFile (lib.home.dir.getChildFile ("new.png"), pngBytes (juce::Colours::red));
+    ASSERT_TRUE (lib.model().editPack (packRecordOf ("Bass", "A"), packRecordOf ("Low", "A"), picture));
+    EXPECT_TRUE (ImageReader::read (lib.thumbs().getChildFile ("Low.png"), ImageReader::Role::thumbnail).ok());
+    EXPECT_FALSE (lib.thumbs().getChildFile ("Bass.png").exists());
+    EXPECT_EQ (lib.model().getPacksStrings(), juce::StringArray ("Beats", "Low", "Piano"));
 }
 
 TEST (PackEdit, RefusedEditsChangeNothing)
@@ -278,4 +288,99 @@ TEST (PackEdit, NamesAreTrimmedAndAPictureIsOnlyKeptByAnEditThatHappens)
     EXPECT_EQ (ImageReader::read (lib.thumbs().getChildFile ("Bass Two.png"), ImageReader::Role::thumbnail).image.getBounds(),
                juce::Rectangle<int> (4, 4));
     EXPECT_TRUE (model.lastFailure.isEmpty());
+}
+
+TEST (PackEdit, ARenameRewritesEveryStoredPathInsideThePack)
+{
+    librarytest::WriteLibrary lib;
+    const auto pads = lib.presets().getChildFile ("Pads");
+    writeText (pads.getChildFile ("metadataPack.json"), packRecord);
+    const auto kick = lib.file ("config/Orrin Audio/presets/Quenloft/Pads/loops/kick.wav", "RIFF kick");
+    const auto snare = lib.file ("config/Orrin Audio/presets/Quenloft/Pads/loops/snare.wav", "RIFF snare");
+    writeText (lib.presets().getChildFile ("Pads Two Old/x.wav"), "RIFF");
+    writeText (lib.library().getChildFile ("Pads/lib.wav"), "RIFF lib");
+
+    // Saved with the sample the pack holds in a subfolder: stored relative to the presets root.
+    auto& model = lib.open();
+    lib.host.load (0, kick);
+    ASSERT_TRUE (model.savePresetWithMetadata (librarytest::makeRecord ("Warm", "Pads")));
+    ASSERT_EQ (samplesOf (pads.getChildFile ("Warm.orrin")).file1, "Pads/loops/kick.wav");
+    writePreset (pads.getChildFile ("Full.orrin"), snare.getFullPathName(), false, "Pads Two Old/x.wav", true);
+    writePreset (pads.getChildFile ("Lib.orrin"), "Pads/lib.wav", true, "Padsy/y.wav", true);
+    lib.host.load (0, kick);
+
+    ASSERT_TRUE (model.editPack (packRecordOf ("Pads", "A"), packRecordOf ("Pads Two", "A")));
+    const auto moved = lib.presets().getChildFile ("Pads Two");
+
+    const auto warm = samplesOf (moved.getChildFile ("Warm.orrin"));
+    EXPECT_EQ (warm.file1, "Pads Two/loops/kick.wav");
+    EXPECT_TRUE (warm.flag1);
+    EXPECT_EQ (readBytes (lib.host.resolve (warm.file1, warm.flag1)), "RIFF kick") << "the preset finds its sample";
+
+    const auto full = samplesOf (moved.getChildFile ("Full.orrin"));
+    EXPECT_EQ (full.file1, "Pads Two/loops/snare.wav") << "a full path into the pack";
+    EXPECT_TRUE (full.flag1);
+    EXPECT_EQ (full.file2, "Pads Two Old/x.wav") << "another pack that shares the first word";
+
+    const auto library = samplesOf (moved.getChildFile ("Lib.orrin"));
+    EXPECT_EQ (library.file1, "Pads/lib.wav") << "the sample library's folder of that name";
+    EXPECT_EQ (library.file2, "Padsy/y.wav");
+
+    // The loaded sample and the folder list its previous and next buttons walk follow the pack.
+    EXPECT_EQ (lib.host.paths[0], "Pads Two/loops/kick.wav");
+    EXPECT_EQ (lib.host.folders[0], moved.getChildFile ("loops"));
+    EXPECT_EQ (lib.host.siblings[0], (juce::Array<juce::File> { moved.getChildFile ("loops/kick.wav"), moved.getChildFile ("loops/snare.wav") }));
+    EXPECT_EQ (lib.host.siblingIndex[0], 0);
+}
+
+TEST (PackEdit, AFailureAfterTheFolderMovedPutsEverythingBack)
+{
+    struct Case
+    {
+        const char* what;
+        const char* failingFile; // relative to the home folder
+        const char* failure;
+    };
+    const Case cases[] = {
+        { "a preset of the pack", "config/Orrin Audio/presets/Quenloft/Pads Two/Warm.orrin", "A preset of the pack cannot be written." },
+        { "the records", "config/Orrin Audio/presets/Quenloft/Pads Two/metadata.json", "The pack's records cannot be written." },
+        { "the favourites", "config/Orrin Audio/presets/Quenloft/favsCache.json", "The favourites cannot be written." },
+        { "the pack record", "config/Orrin Audio/presets/Quenloft/Pads Two/metadataPack.json", "The pack's record cannot be written." },
+        { "the old thumbnail", "config/Orrin Audio/settings/Quenloft/thumbs/Pads.png", "The pack's thumbnail cannot be moved." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        librarytest::WriteLibrary lib;
+        const auto pads = lib.presets().getChildFile ("Pads");
+        writeText (pads.getChildFile ("metadataPack.json"), packRecord);
+        writeText (pads.getChildFile ("metadata.json"), R"([{"name": "Warm", "pack": "Pads"}])");
+        writePreset (pads.getChildFile ("Warm.orrin"), "Pads/loops/kick.wav", true, "", false);
+        const auto kick = lib.file ("config/Orrin Audio/presets/Quenloft/Pads/loops/kick.wav", "RIFF");
+        writeText (lib.presets().getChildFile ("favsCache.json"), R"(["Pads/Warm"])");
+        writeText (lib.home.settings().getChildFile ("thumbs/Pads.png"), "old image");
+        const auto picture = writeFile (lib.home.dir.getChildFile ("new.png"), pngBytes (juce::Colours::red));
+
+        auto& model = lib.open();
+        model.lastPresetPackNName = "Pads/Warm.orrin";
+        lib.host.load (0, kick);
+        const auto host = lib.host.stateText();
+        const auto folders = lib.host.folders[0];
+        const auto siblings = lib.host.siblings[0];
+        const auto before = snapshot (lib.home.dir);
+
+        const auto failing = lib.home.dir.getChildFile (c.failingFile);
+        const librarytest::PlantedFault fault ([&] (const juce::File& f) { return f == failing; });
+        // The picture only in the last case: the old thumbnail is then removed, not moved.
+        const bool withPicture = juce::String (c.what) == "the old thumbnail";
+        EXPECT_FALSE (model.editPack (packRecordOf ("Pads", "A"), packRecordOf ("Pads Two", "B"), withPicture ? picture : juce::File()));
+        EXPECT_EQ (model.lastFailure, c.failure);
+
+        EXPECT_EQ (snapshot (lib.home.dir), before);
+        EXPECT_EQ (lib.host.stateText(), host);
+        EXPECT_EQ (lib.host.folders[0], folders);
+        EXPECT_EQ (lib.host.siblings[0], siblings);
+        EXPECT_EQ (model.lastPresetPackNName, "Pads/Warm.orrin");
+        EXPECT_EQ (model.getPacksStrings(), juce::StringArray ("Pads"));
+    }
 }

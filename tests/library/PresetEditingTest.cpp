@@ -1,3 +1,4 @@
+#include "library/PackTestSupport.h"
 #include "library/PresetWriteTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +221,30 @@ TEST (PresetEditing, EditsThatCannotHappenChangeNothing)
         EXPECT_EQ (treeOf (lib.home.dir), before) << c.what;
         EXPECT_EQ (readBytes (lib.presets().getChildFile ("P1/metadata.json")), records) << c.what;
         EXPECT_EQ (readBytes (lib.presets().getChildFile ("P1/" + longName + ".orrin")), "{}") << c.what;
+    }
+}
+
+TEST (PresetEditing, AnEditWhoseOldPresetCannotGoLeavesItWhereItWas)
+{
+    WriteLibrary lib;
+    const auto pack = addPack (lib, "P1", { makeRecord ("Old", "P1"), makeRecord ("Other", "P1") });
+    writeText (lib.presets().getChildFile ("favsCache.json"), R"(["P1/Old"])");
+    auto& model = lib.open();
+    model.lastPresetPackNName = "P1/Old.orrin";
+    lib.host.presetName = "Old";
+    const auto before = packtest::snapshot (lib.home.dir);
+
+    // The new preset is written, then the old one cannot be removed: keeping both would list the
+    // preset twice, so the new one goes again.
+    for (const auto& to : { makeRecord ("New", "P1"), makeRecord ("Old", "P2") })
+    {
+        SCOPED_TRACE (to.pack + "/" + to.name);
+        const PlantedFault fault ([&] (const juce::File& f) { return f == pack.getChildFile ("Old.orrin"); });
+        EXPECT_FALSE (model.editPreset (makeRecord ("Old", "P1"), to));
+        EXPECT_EQ (model.lastFailure, "The preset \"Old\" cannot be removed from its old place.");
+        EXPECT_EQ (packtest::snapshot (lib.home.dir), before);
+        EXPECT_EQ (model.lastPresetPackNName, "P1/Old.orrin");
+        EXPECT_EQ (lib.host.presetName, "Old");
     }
 }
 

@@ -397,11 +397,10 @@ TEST (PresetSaving, AWriteThatFailsHalfWayLeavesTheLibraryAsItWas)
     const auto recordsBefore = readBytes (metadata);
     const auto library = packtest::snapshot (lib.presets());
 
-    // Marked read-only by the user: the preset file is written first, and must go back.
-    ASSERT_TRUE (metadata.setReadOnly (true));
     lib.host.presetName = "Playing";
-    // A sample from outside the pack would be copied into it by a save that goes through.
-    lib.host.load (0, lib.file ("elsewhere/snare.wav", "RIFF"));
+    // A sample from outside the pack, which the sound's saves copy into it before the records.
+    const auto snare = lib.file ("elsewhere/snare.wav", "RIFF");
+    lib.host.load (0, snare);
     const int namesShown = lib.log.names.size();
 
     struct Case
@@ -417,16 +416,27 @@ TEST (PresetSaving, AWriteThatFailsHalfWayLeavesTheLibraryAsItWas)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
+        // The records write itself fails, once the preset file has been replaced.
+        int recordWrites = 0;
+        const PlantedFault fault ([&] (const juce::File& f) { return f == metadata && ++recordWrites > 0; });
         EXPECT_FALSE (c.save());
+        EXPECT_EQ (recordWrites, 1);
         EXPECT_EQ (model.lastFailure, "The pack's records cannot be written.");
         EXPECT_EQ (readBytes (pack.getChildFile ("Warm.orrin")), before);
         EXPECT_EQ (readBytes (metadata), recordsBefore);
         EXPECT_FALSE (pack.getChildFile ("Cold.orrin").exists());
+        EXPECT_FALSE (pack.getChildFile ("sampleDependencies").exists()) << "the sample copy is taken away";
         EXPECT_EQ (packtest::snapshot (lib.presets()), library) << "no file changed, none added";
+        EXPECT_EQ (lib.host.paths[0], snare.getFullPathName()) << "the slot points at the sample it plays";
+        EXPECT_FALSE (lib.host.relative[0]);
         EXPECT_EQ (lib.host.presetName, "Playing");
         EXPECT_EQ (lib.log.names.size(), namesShown);
     }
-    metadata.setReadOnly (false);
+
+    // The same saves go through once nothing fails, the sound's with its copy.
+    ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Cold", "Pads")));
+    EXPECT_TRUE (pack.getChildFile ("sampleDependencies/snare.wav").existsAsFile());
+    EXPECT_EQ (lib.host.paths[0], "Pads/sampleDependencies/snare.wav");
 }
 
 TEST (PresetSaving, PackNamesAreTrimmedAndAFailedCreationLeavesNothingBehind)

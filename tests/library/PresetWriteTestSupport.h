@@ -1,10 +1,12 @@
 #pragma once
 
+#include "library/LibraryJournal.h"
 #include "library/LibraryTestSupport.h"
 #include "library/PresetBrowserModel.h"
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <memory>
 
 namespace librarytest
@@ -66,14 +68,33 @@ struct SavingHost : FakeHost
         ++pathWrites;
     }
 
+    SlotFileRecord getSlotFileRecord (int slot) override
+    {
+        return { paths[slot], relative[slot], folders[slot], siblings[slot], siblingIndex[slot] };
+    }
+
+    void setSlotFileRecord (int slot, const SlotFileRecord& record) override
+    {
+        paths[slot] = record.path;
+        relative[slot] = record.relative;
+        folders[slot] = record.folder;
+        siblings[slot] = record.siblings;
+        siblingIndex[slot] = record.siblingIndex;
+    }
+
     juce::String getCurrentPresetName() override { return presetName; }
     void setCurrentPresetName (const juce::String& name) override { presetName = name; }
 
-    // What giveFile does: an absolute path with the flag clear.
+    // What giveFile does: an absolute path with the flag clear, and the audio files of its folder
+    // for previous and next.
     void load (int slot, const juce::File& file)
     {
         paths[slot] = file.getFullPathName();
         relative[slot] = false;
+        folders[slot] = file.getParentDirectory();
+        siblings[slot] = folders[slot].findChildFiles (juce::File::findFiles, false, "*.wav");
+        siblings[slot].sort();
+        siblingIndex[slot] = siblings[slot].indexOf (file);
         if (slot == 1)
             secondLoaded = true;
     }
@@ -81,6 +102,9 @@ struct SavingHost : FakeHost
     const TempHome& home;
     juce::String paths[2];
     bool relative[2] {};
+    juce::File folders[2];
+    juce::Array<juce::File> siblings[2];
+    int siblingIndex[2] {};
     bool secondLoaded = false;
     juce::String presetName { "before" };
     bool emptyState = false;
@@ -151,6 +175,25 @@ inline juce::StringArray treeOf (const juce::File& folder)
     paths.sort (false);
     return paths;
 }
+
+// A failure planted in the library's writes for the object's lifetime: every change the journal
+// would make to a file or folder the test picks fails before anything of it is written.
+class PlantedFault
+{
+public:
+    explicit PlantedFault (std::function<bool (const juce::File&)> failsAt) { LibraryJournal::refuseChange = std::move (failsAt); }
+    ~PlantedFault() { LibraryJournal::refuseChange = nullptr; }
+
+    // The change numbered n (from 1) fails; every change is counted in changes.
+    static PlantedFault atChange (int n, int& changes)
+    {
+        changes = 0;
+        return PlantedFault ([n, &changes] (const juce::File&) { return ++changes == n; });
+    }
+
+    PlantedFault (const PlantedFault&) = delete;
+    PlantedFault& operator= (const PlantedFault&) = delete;
+};
 
 // Writes bytes through a plain stream: the names the failure tests use are too long for the
 // hidden temporary file that a replacing write needs.
