@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "processor/PluginProcessor.h"
+
 //==============================================================================
 // Hosts the editor and keeps its own size equal to the editor's, so that the window, which fits
 // its content, follows the editor and the editor follows the window.
@@ -105,6 +107,11 @@ ORStandaloneFilterWindow::ORStandaloneFilterWindow (std::unique_ptr<juce::Standa
 {
     jassert (pluginHolder != nullptr);
 
+    // Before the editor exists, so that it opens knowing whether there is sound.
+    if (auto* processor = dynamic_cast<DravikAudioProcessor*> (getAudioProcessor()))
+        outputWatch = std::make_unique<AudioOutputWatch> (pluginHolder->deviceManager, processor->audioOutput,
+                                                          [this] { openAudioSettingsDialog(); });
+
     juce::LookAndFeel::setDefaultLookAndFeel (&standaloneLookAndFeel);
     setConstrainer (&decoratorConstrainer);
     setUsingNativeTitleBar (false);
@@ -132,65 +139,48 @@ ORStandaloneFilterWindow::ORStandaloneFilterWindow (std::unique_ptr<juce::Standa
     if (auto* props = pluginHolder->settings.get())
         stored = { props->getIntValue ("windowX", unsetPosition), props->getIntValue ("windowY", unsetPosition) };
 
-    const auto position = chooseWindowPosition (stored, getWidth(), getHeight(),
-                                                juce::Desktop::getInstance().getDisplays().displays);
+    // The largest scale makes a window taller than many screens: it is made to fit the screen it
+    // goes to before it is placed there, or its bottom strip would lie below the screen's edge.
+    const auto& displays = juce::Desktop::getInstance().getDisplays().displays;
+    fitSizeWithin (usableAreaFor (stored, getWidth(), getHeight(), displays));
+
+    const auto position = chooseWindowPosition (stored, getWidth(), getHeight(), displays);
     setBoundsConstrained ({ position.x, position.y, getWidth(), getHeight() });
 }
 
-ORStandaloneFilterWindow::~ORStandaloneFilterWindow()
+void ORStandaloneFilterWindow::fitSizeWithin (juce::Rectangle<int> area)
 {
-    if (auto* props = pluginHolder->settings.get())
-    {
-        props->setValue ("windowX", getX());
-        props->setValue ("windowY", getY());
-    }
+    if (area.isEmpty() || (getWidth() <= area.getWidth() && getHeight() <= area.getHeight()))
+        return;
 
-    pluginHolder->stopPlaying();
+    const auto border = getContentComponentBorder();
+    const auto content = border.subtractedFrom (getLocalBounds());
+    const auto room = border.subtractedFrom (area);
 
-    decoratorConstrainer.mainContent = nullptr;
-    clearContentComponent();
+    if (content.isEmpty() || room.isEmpty())
+        return;
 
-    pluginHolder = nullptr;
-
-    // Every component still on the desktop drops its cached pointer to our look-and-feel here,
-    // before the member goes.
-    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+    // The editor rounds each side to its aspect ratio, which may add a pixel: one is kept spare.
+    const double factor = juce::jmin ((room.getWidth() - 1) / (double) content.getWidth(),
+                                      (room.getHeight() - 1) / (double) content.getHeight());
+    setSize (border.getLeftAndRight() + (int) (content.getWidth() * factor),
+             border.getTopAndBottom() + (int) (content.getHeight() * factor));
 }
 
-void ORStandaloneFilterWindow::resized()
-{
-    juce::DocumentWindow::resized();
-    optionsButton.setBounds (8, 6, 60, getTitleBarHeight() - 8);
-}
-
-void ORStandaloneFilterWindow::closeButtonPressed()
-{
-    pluginHolder->savePluginState();
-    juce::JUCEApplicationBase::quit();
-}
-
-juce::Point<int> ORStandaloneFilterWindow::chooseWindowPosition (juce::Point<int> stored, int w, int h,
-                                                                 const juce::Array<juce::Displays::Display>& displays)
+juce::Rectangle<int> ORStandaloneFilterWindow::usableAreaFor (juce::Point<int> stored, int w, int h,
+                                                             const juce::Array<juce::Displays::Display>& displays)
 {
     if (displays.isEmpty())
-        return stored.x == unsetPosition || stored.y == unsetPosition ? juce::Point<int>() : stored;
+        return {};
 
     if (stored.x == unsetPosition || stored.y == unsetPosition)
     {
         // Desktops always mark a main display; should one not, the first stands in for it.
-        const auto* primary = &displays.getReference (0);
-
         for (const auto& d : displays)
-        {
             if (d.isMain)
-            {
-                primary = &d;
-                break;
-            }
-        }
+                return d.userArea;
 
-        const auto area = primary->userArea;
-        return { area.getX() + area.getWidth() / 2 - w / 2, area.getY() + area.getHeight() / 2 - h / 2 };
+        return displays.getReference (0).userArea;
     }
 
     const juce::Rectangle<int> wanted (stored.x, stored.y, w, h);
@@ -209,7 +199,60 @@ juce::Point<int> ORStandaloneFilterWindow::chooseWindowPosition (juce::Point<int
         }
     }
 
-    const auto user = best->userArea;
+    return best->userArea;
+}
+
+ORStandaloneFilterWindow::~ORStandaloneFilterWindow()
+{
+    if (auto* props = pluginHolder->settings.get())
+    {
+        props->setValue ("windowX", getX());
+        props->setValue ("windowY", getY());
+    }
+
+    pluginHolder->stopPlaying();
+
+    decoratorConstrainer.mainContent = nullptr;
+    clearContentComponent();
+    outputWatch = nullptr;
+
+    pluginHolder = nullptr;
+
+    // Every component still on the desktop drops its cached pointer to our look-and-feel here,
+    // before the member goes.
+    juce::LookAndFeel::setDefaultLookAndFeel (nullptr);
+}
+
+void ORStandaloneFilterWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    optionsButton.setBounds (8, 6, 60, getTitleBarHeight() - 8);
+
+    // The editor rounds its size to its ratio after the window has been placed, which can take the
+    // window a pixel past the screen's edge: it is moved back in.
+    if (isOnDesktop())
+        if (const auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect (getBounds()))
+            if (const auto inside = getBounds().constrainedWithin (display->userArea); inside != getBounds())
+                setTopLeftPosition (inside.getPosition());
+}
+
+void ORStandaloneFilterWindow::closeButtonPressed()
+{
+    pluginHolder->savePluginState();
+    juce::JUCEApplicationBase::quit();
+}
+
+juce::Point<int> ORStandaloneFilterWindow::chooseWindowPosition (juce::Point<int> stored, int w, int h,
+                                                                 const juce::Array<juce::Displays::Display>& displays)
+{
+    if (displays.isEmpty())
+        return stored.x == unsetPosition || stored.y == unsetPosition ? juce::Point<int>() : stored;
+
+    const auto user = usableAreaFor (stored, w, h, displays);
+
+    if (stored.x == unsetPosition || stored.y == unsetPosition)
+        return { user.getX() + user.getWidth() / 2 - w / 2, user.getY() + user.getHeight() / 2 - h / 2 };
+
     return { juce::jlimit (user.getX(), juce::jmax (user.getX(), user.getRight() - w), stored.x),
              juce::jlimit (user.getY(), juce::jmax (user.getY(), user.getBottom() - h), stored.y) };
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AudioOutputWatch.h"
 #include "app/BorderedComponentBoundsConstrainer.h"
 #include "app/StandaloneLookAndFeel.h"
 
@@ -55,6 +56,16 @@ public:
     static juce::Point<int> chooseWindowPosition (juce::Point<int> stored, int w, int h,
                                                   const juce::Array<juce::Displays::Display>& displays);
 
+    // The user area of the display chooseWindowPosition puts such a window on: the primary
+    // display's for an unset position, else the one that holds most of the window. Empty when
+    // there is no display.
+    static juce::Rectangle<int> usableAreaFor (juce::Point<int> stored, int w, int h,
+                                               const juce::Array<juce::Displays::Display>& displays);
+
+    // Shrinks the window, editor and all at the editor's aspect ratio, until it fits into area;
+    // a window that fits already is left alone. The editor's smallest size is as far as it goes.
+    void fitSizeWithin (juce::Rectangle<int> area);
+
     juce::AudioProcessor* getAudioProcessor() const noexcept { return pluginHolder->processor.get(); }
     juce::TextButton& getOptionsButton() noexcept { return optionsButton; }
     Standalone_LNF& getStandaloneLookAndFeel() noexcept { return standaloneLookAndFeel; }
@@ -74,9 +85,16 @@ private:
     };
 
     void buttonClicked (juce::Button*) override;
+
+public:
+    // The "Audio/MIDI Settings..." dialog, centred on the window.
     void openAudioSettingsDialog();
 
+private:
+
     std::unique_ptr<juce::StandalonePluginHolder> pluginHolder;
+    // Tells the editor whether an output device is open, and lets it open the audio settings.
+    std::unique_ptr<AudioOutputWatch> outputWatch;
     juce::TextButton optionsButton;
     DecoratorConstrainer decoratorConstrainer;
     Standalone_LNF standaloneLookAndFeel;

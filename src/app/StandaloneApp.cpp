@@ -53,14 +53,16 @@ void StandaloneFilterApp::initialise (const juce::String&)
     // Before the processor exists: its preset model scans the presets root as it is built.
     FactoryContent::installIfMissing();
 
+    auto holder = createPluginHolder();
+    AudioOutputWatch::openFirstWorkingDevice (holder->deviceManager);
+
     if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
     {
         mainWindow = nullptr;
-        pluginHolder = createPluginHolder();
+        pluginHolder = std::move (holder);
         return;
     }
 
-    auto holder = createPluginHolder();
     mainWindow = std::make_unique<ORStandaloneFilterWindow> (std::move (holder));
     mainWindow->setVisible (true);
 }

@@ -57,6 +57,28 @@ juce::File descendantOf (const juce::File& folder, const juce::String& relative)
 
     return any && folder.getFullPathName().isNotEmpty() ? juce::File (path) : juce::File();
 }
+// "The preset "Pad" loaded without its sample "kick.wav", which is missing: slot 1 kept the sample
+// it had." One clause a file, in slot order.
+juce::String missingSamplesText (const juce::String& preset, const std::vector<MissingSample>& missing)
+{
+    juce::StringArray files, slots;
+    for (const auto& m : missing)
+    {
+        files.add ("\"" + m.fileName + "\"");
+        const auto slot = "slot " + juce::String (m.slot + 1);
+        switch (m.outcome)
+        {
+            case MissingSample::Slot::keptItsSample: slots.add (slot + " kept the sample it had"); break;
+            case MissingSample::Slot::stayedEmpty: slots.add (slot + " stayed empty"); break;
+            case MissingSample::Slot::emptied: slots.add (slot + " was emptied"); break;
+        }
+    }
+
+    const bool one = missing.size() == 1;
+    return "The preset \"" + preset + "\" loaded without its " + (one ? "sample " : "samples ")
+           + files.joinIntoString (" and ") + (one ? ", which is missing: " : ", which are missing: ")
+           + slots.joinIntoString ("; ") + ".";
+}
 } // namespace
 
 void PresetBrowserModel::init()
@@ -91,12 +113,14 @@ int PresetBrowserModel::findListed (const juce::String& name, const juce::String
 
 void PresetBrowserModel::choosePreset (const juce::String& name, const juce::String& pack)
 {
+    lastLoadProblem.clear();
+    lastChoiceLoaded = false;
+
     const int index = findListed (name, pack);
     if (index < 0)
         return;
 
     const auto file = siblings[index];
-    lastLoadProblem.clear();
     lastChoiceLoaded = true;
 
     // Only a preset that loaded becomes the current one: the browser marks what plays.
@@ -110,9 +134,8 @@ void PresetBrowserModel::choosePreset (const juce::String& name, const juce::Str
     currentIndex = index;
     lastPresetPackNName = file.getParentDirectory().getFileName() + "/" + file.getFileName();
 
-    if (const auto missing = processor.samplesMissingFromLastRestore(); ! missing.isEmpty())
-        lastLoadProblem = "The preset \"" + name + "\" loaded without its sample \"" + missing.joinIntoString ("\", \"")
-                          + "\", which is missing.";
+    if (const auto missing = processor.samplesMissingFromLastRestore(); ! missing.empty())
+        lastLoadProblem = missingSamplesText (name, missing);
 }
 
 std::pair<juce::String, juce::String> PresetBrowserModel::getPresetDecriptionFromMetadata (const juce::String& name,

@@ -2,6 +2,23 @@
 
 #include <juce_core/juce_core.h>
 
+#include <vector>
+
+// A sample file a state named that could not be found, and what became of its slot.
+struct MissingSample
+{
+    enum class Slot
+    {
+        keptItsSample, // the slot plays the sample it had before
+        stayedEmpty,   // the slot had none and still has none
+        emptied        // the second-slot rule emptied it
+    };
+
+    juce::String fileName;
+    int slot = 0; // 0 or 1
+    Slot outcome = Slot::keptItsSample;
+};
+
 // What a preset model asks of the processor that owns it.
 class PresetModelHost
 {
@@ -12,9 +29,8 @@ public:
     // nothing changed, when the file is not a readable preset.
     virtual bool loadPresetFromFile (const juce::File& file) = 0;
 
-    // The stored sample files that the last state restore could not find, by file name; their
-    // slots kept the samples they had.
-    virtual juce::StringArray samplesMissingFromLastRestore() { return {}; }
+    // The stored sample files that the last state restore could not find, slot 1's first.
+    virtual std::vector<MissingSample> samplesMissingFromLastRestore() { return {}; }
 
     // What saving a preset reads and writes on the processor (message thread only). The bodies
     // here stand for a processor with nothing loaded, so that a host that never saves need not

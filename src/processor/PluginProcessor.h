@@ -14,6 +14,7 @@
 #include "params/Parameters.h"
 #include "params/Transporter.h"
 #include "platform/MessageThreadWake.h"
+#include "processor/AudioOutputStatus.h"
 #include "processor/GrainReceiver.h"
 #include "processor/HostParameters.h"
 #include "processor/OutputStages.h"
@@ -131,7 +132,7 @@ public:
 
     // Presets (PresetLoading.cpp).
     bool loadPresetFromFile (const juce::File& file) override;
-    juce::StringArray samplesMissingFromLastRestore() override { return missingSamples; }
+    std::vector<MissingSample> samplesMissingFromLastRestore() override { return missingSamples; }
     void loadTemplate (juce::String name);
     juce::String getCurrentPresetName() override { return copyShownTexts().presetName; }
     void setCurrentPresetName (const juce::String& name) override { setPresetNameShown (name); }
@@ -243,6 +244,8 @@ public:
     std::atomic<bool> instrumentOff { false };
     bool instrumentOffApplied = false;
     Ramp onOffRamp;
+    // Whether the application has an audio output open; set by the standalone application.
+    AudioOutputStatus audioOutput;
     // The four interface switches, on their own do-nothing processor.
     SettingsTree settingsTree;
     juce::AudioProcessorValueTreeState& settings = settingsTree.settings;
@@ -343,9 +346,8 @@ private:
     // from the parsed state and checks every value it takes.
     void restoreRoutings (const juce::DynamicObject& state);
     void restoreSamples (const juce::DynamicObject& state);
-    // The stored sample files the last restore did not find (file names); their slots kept what
-    // they played.
-    juce::StringArray missingSamples;
+    // The stored sample files the last restore did not find, and what became of their slots.
+    std::vector<MissingSample> missingSamples;
     void restoreScalingChoices (const juce::DynamicObject& state);
     void restoreSound (const juce::DynamicObject& state);
     void restoreBrowserPosition (const juce::DynamicObject& state);

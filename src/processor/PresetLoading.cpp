@@ -17,10 +17,15 @@ bool DravikAudioProcessor::loadPresetFromFile (const juce::File& file)
     for (const auto& key : presetBrowserModel.protectedKeys)
         object->removeProperty (key);
 
+    // The preset is named by its file, whatever name it was saved under (a copied or renamed
+    // file keeps its old one): the name the restore hands its listeners is the one shown, and it
+    // must be the name the browser marks and the arrows step from.
+    const auto name = file.getFileNameWithoutExtension();
+    object->setProperty ("presetName", name);
+
     const auto text = juce::JSON::toString (state, false);
     setStateInformation (text.toRawUTF8(), (int) text.getNumBytesAsUTF8());
 
-    const auto name = file.getFileNameWithoutExtension();
     presetBrowserModel.notifyNameChanged (name);
     setPresetNameShown (name);
     return true;

@@ -160,11 +160,15 @@ void PresetsFadeProcessor::handleAsyncUpdate()
         processor.sample1Locked = locked1;
         processor.sample2Locked = locked2;
 
-        presetModel.lastPresetName2 = {};
-        const auto record = presetModel.retrieveMetadata (name, pack);
-        presetModel.lastTags = record.tags;
-        presetModel.lastPresetDesc = record.description;
-        presetModel.lastAuthor = record.author;
+        // The save dialog describes the preset that plays: one that did not load changes nothing.
+        if (presetModel.lastChoiceLoaded)
+        {
+            presetModel.lastPresetName2 = {};
+            const auto record = presetModel.retrieveMetadata (name, pack);
+            presetModel.lastTags = record.tags;
+            presetModel.lastPresetDesc = record.description;
+            presetModel.lastAuthor = record.author;
+        }
     }
 
     // The interface marks what loaded and says what did not.

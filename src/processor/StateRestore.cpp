@@ -168,9 +168,13 @@ void DravikAudioProcessor::restoreSamples (const juce::DynamicObject& state)
     const auto get = [&state] (const juce::Identifier& key) { return state.getProperty (key); };
 
     missingSamples.clear();
-    const auto noteMissing = [this] (const juce::String& stored)
+    // Called before the slot's rule runs: what the slot holds now is what it keeps.
+    const auto noteMissing = [this] (const juce::String& stored, int slot, bool emptied)
     {
-        missingSamples.addIfNotAlreadyThere (stored.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false));
+        using Slot = MissingSample::Slot;
+        const bool hadSample = sampleSlotFiles[(size_t) slot].file != juce::File();
+        missingSamples.push_back ({ stored.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false), slot,
+                                    emptied && hadSample ? Slot::emptied : (hadSample ? Slot::keptItsSample : Slot::stayedEmpty) });
     };
 
     // The file is handed over only when it is a regular file, so that giveFile never opens a FIFO
@@ -206,7 +210,7 @@ void DravikAudioProcessor::restoreSamples (const juce::DynamicObject& state)
         else if (stored.isNotEmpty())
             found = loadKeepingPitch (absoluteFile (stored), 0);
         if (! found && stored.isNotEmpty())
-            noteMissing (stored);
+            noteMissing (stored, 0, false);
     }
 
     if (! sample2Locked)
@@ -214,20 +218,22 @@ void DravikAudioProcessor::restoreSamples (const juce::DynamicObject& state)
         const auto stored = get ("file2").toString();
         bool emptySlot = false;
 
+        // A template brings no second sample of its own: it plays over the one loaded.
+        const bool keepsSecondSample = has ("presetName") && get ("presetName").toString().contains ("Template ");
+
         if (stored.isEmpty())
             emptySlot = true;
         else if ((bool) get ("genericSampleRoot2"))
         {
             emptySlot = ! loadKeepingPitch (resolveLibraryPath (presetBrowserModel, stored), 1);
             if (emptySlot)
-                noteMissing (stored);
+                noteMissing (stored, 1, ! keepsSecondSample);
         }
         // A missing file leaves slot 2 as it is.
         else if (! loadKeepingPitch (absoluteFile (stored), 1))
-            noteMissing (stored);
+            noteMissing (stored, 1, false);
 
-        // A template brings no second sample of its own: it plays over the one loaded.
-        if (emptySlot && ! (has ("presetName") && get ("presetName").toString().contains ("Template ")))
+        if (emptySlot && ! keepsSecondSample)
             removeSecondSample();
     }
 }

@@ -78,3 +78,53 @@ TEST (BorderedComponentBoundsConstrainer, WithoutAWrappedConstrainerItIsAPlainOn
     constrainer.checkBounds (bounds, { 0, 0, 300, 300 }, {}, false, false, true, true);
     EXPECT_EQ (bounds, juce::Rectangle<int> (10, 20, 500, 100));
 }
+
+// Given the screen's usable area, the window stays within it: a dragged edge stops at the area's
+// edge, a window placed or moved is moved in, and one larger than the area shrinks at the
+// editor's ratio (the largest scale is taller than many screens). A shrunk size may be a pixel or
+// two off where the ratio rounds.
+TEST (BorderedComponentBoundsConstrainer, TheWindowStaysWithinTheUsableArea)
+{
+    const juce::Rectangle<int> area (0, 0, 300, 200);
+    const juce::Rectangle<int> previous (50, 50, 208, 134);
+
+    const struct
+    {
+        Drag drag;
+        int tolerance;
+    } cases[] = {
+        { { "bottom-right corner dragged past the area: it stops there, top and left stay",
+            { 50, 50, 358, 209 }, false, false, true, true, { 50, 50, 238, 149 } }, 2 },
+        { { "top-left corner dragged past the area: bottom and right stay",
+            { -100, -100, 358, 284 }, true, true, false, false, { 1, 25, 257, 159 } }, 2 },
+        { { "a drag within the area is left as it is",
+            { 50, 50, 228, 144 }, false, false, true, true, { 50, 50, 228, 144 } }, 0 },
+        { { "moved partly off the area: moved back in",
+            { 250, 150, 208, 134 }, false, false, false, false, { 92, 66, 208, 134 } }, 0 },
+        { { "placed larger than the area: shrunk and moved in",
+            { -50, 400, 408, 234 }, false, false, false, false, { 0, 20, 299, 180 } }, 2 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto& d = c.drag;
+        SCOPED_TRACE (d.what);
+        TestConstrainer constrainer;
+        auto bounds = d.requested;
+        constrainer.checkBounds (bounds, previous, area, d.top, d.left, d.bottom, d.right);
+        EXPECT_TRUE (area.contains (bounds)) << bounds.toString();
+        EXPECT_NEAR (bounds.getWidth(), d.expected.getWidth(), c.tolerance) << bounds.toString();
+        EXPECT_NEAR (bounds.getHeight(), d.expected.getHeight(), c.tolerance) << bounds.toString();
+
+        // The edges that were not dragged stay where they were.
+        const int fixedY = d.top && ! d.bottom ? previous.getBottom() - bounds.getHeight()
+                         : d.bottom && ! d.top ? previous.getY() : d.expected.getY();
+        const int fixedX = d.left && ! d.right ? previous.getRight() - bounds.getWidth()
+                         : d.right && ! d.left ? previous.getX() : d.expected.getX();
+        EXPECT_NEAR (bounds.getY(), fixedY, d.top != d.bottom ? 0 : c.tolerance);
+        EXPECT_NEAR (bounds.getX(), fixedX, d.left != d.right ? 0 : c.tolerance);
+
+        const auto inner = constrainer.getAdditionalBorder().subtractedFrom (bounds);
+        EXPECT_NEAR (inner.getWidth(), 2 * inner.getHeight(), 2);
+    }
+}

@@ -2,6 +2,7 @@
 #include "app/StandaloneApp.h"
 
 #include "library/LibraryTestSupport.h"
+#include "ui/editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
@@ -28,9 +29,13 @@ protected:
                                                            StandaloneFilterApp::settingsOptions());
     }
 
-    std::unique_ptr<ORStandaloneFilterWindow> makeWindow()
+    // The window around an editor opened at the given interface scale.
+    std::unique_ptr<ORStandaloneFilterWindow> makeWindow (float scale = 1.0f)
     {
-        auto window = std::make_unique<ORStandaloneFilterWindow> (StandaloneFilterApp::createPluginHolder (*settings));
+        auto holder = StandaloneFilterApp::createPluginHolder (*settings);
+        if (auto* processor = dynamic_cast<DravikAudioProcessor*> (holder->processor.get()))
+            processor->uiScale = scale;
+        auto window = std::make_unique<ORStandaloneFilterWindow> (std::move (holder));
         window->setVisible (true);
         pump (50);
         return window;
@@ -240,4 +245,86 @@ TEST_F (StandaloneWindowTest, OptionsButtonOpensTheMenuAndItsItemTheSettingsDial
     pump (100);
     EXPECT_EQ (findOnDesktop<juce::DialogWindow> ("Audio/MIDI Settings..."), nullptr);
     EXPECT_EQ (modal.getNumModalComponents(), 0);
+}
+
+// At every scale, from the default place and from stored places that are now off the screen, the
+// whole window lies within the screen's usable area; the editor keeps its scale where it fits.
+// A screen smaller than the window gets a smaller window, editor and all.
+TEST_F (StandaloneWindowTest, WindowLiesWithinTheUsableAreaAtEveryScale)
+{
+    const auto area = primaryUserArea();
+    const juce::Point<int> storedPlaces[] = {
+        { ORStandaloneFilterWindow::unsetPosition, ORStandaloneFilterWindow::unsetPosition },
+        { area.getX() + 200, area.getY() + 200 },
+        { area.getRight() + 3000, area.getBottom() + 2000 },
+        { area.getX() - 5000, area.getBottom() - 10 },
+    };
+
+    for (const float scale : { 0.79f, 1.0f, 1.3f })
+    {
+        for (const auto stored : storedPlaces)
+        {
+            SCOPED_TRACE ("scale " + juce::String (scale) + ", stored " + stored.toString());
+            settings->setValue ("windowX", stored.x);
+            settings->setValue ("windowY", stored.y);
+            auto window = makeWindow (scale);
+            auto* editor = window->getAudioProcessor()->getActiveEditor();
+            ASSERT_NE (editor, nullptr);
+
+            EXPECT_TRUE (area.contains (window->getBounds())) << window->getBounds().toString();
+            const auto wanted = DravikAudioProcessorEditor::sizeForScale (scale);
+            if (wanted.y + window->getContentComponentBorder().getTopAndBottom() <= area.getHeight())
+            {
+                // The editor rounds a side to its ratio by a pixel at some scales.
+                EXPECT_EQ (editor->getPosition(), juce::Point<int>());
+                EXPECT_NEAR (editor->getWidth(), wanted.x, 1);
+                EXPECT_NEAR (editor->getHeight(), wanted.y, 1);
+            }
+        }
+    }
+
+    // A smaller screen: the window shrinks to it at the editor's ratio, and the user dragging its
+    // corner past the screen's edge stops there.
+    auto window = makeWindow (1.3f);
+    auto* editor = window->getAudioProcessor()->getActiveEditor();
+    ASSERT_NE (editor, nullptr);
+    const juce::Rectangle<int> small (0, 0, 1200, 800);
+    window->fitSizeWithin (small);
+    pump (20);
+    EXPECT_LE (window->getWidth(), small.getWidth());
+    EXPECT_LE (window->getHeight(), small.getHeight());
+    EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1045.0 / 710.0, 0.01);
+    EXPECT_NEAR (window->getHeight(), small.getHeight(), 4) << "no smaller than it has to be";
+
+    window->setTopLeftPosition (area.getX(), area.getY() + 300);
+    window->getConstrainer()->setBoundsForComponent (window.get(), window->getBounds().withSize (2000, 1400), false, false,
+                                                     true, true);
+    pump (20);
+    EXPECT_TRUE (area.contains (window->getBounds())) << window->getBounds().toString();
+    EXPECT_EQ (window->getY(), area.getY() + 300) << "the top edge was not dragged";
+}
+
+// The editor's no-output line leads to the window's audio settings dialog.
+TEST_F (StandaloneWindowTest, TheNoOutputLineOpensTheAudioSettings)
+{
+    auto window = makeWindow();
+    auto* editor = dynamic_cast<DravikAudioProcessorEditor*> (window->getAudioProcessor()->getActiveEditor());
+    ASSERT_NE (editor, nullptr);
+    auto& status = editor->audioProcessor.audioOutput;
+    ASSERT_TRUE (status.showAudioSettings);
+
+    status.noOutputDevice = true;
+    pump (50);
+    ASSERT_TRUE (editor->noOutputLine.isShowing());
+
+    const auto now = juce::Time::getCurrentTime();
+    const auto at = editor->noOutputLine.getLocalBounds().getCentre().toFloat();
+    editor->noOutputLine.mouseUp (juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), at, {}, 0.0f, 0.0f, 0.0f, 0.0f,
+                                                    0.0f, &editor->noOutputLine, &editor->noOutputLine, now, at, now, 1, false));
+    pump (50);
+
+    auto* dialog = findOnDesktop<juce::DialogWindow> ("Audio/MIDI Settings...");
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_TRUE (juce::ModalComponentManager::getInstance()->cancelAllModalComponents());
+    pump (100);
 }

@@ -21,10 +21,10 @@ struct RecordingHost : PresetModelHost
         return file.existsAsFile() && ! unreadable.contains (file);
     }
 
-    juce::StringArray samplesMissingFromLastRestore() override { return missing; }
+    std::vector<MissingSample> samplesMissingFromLastRestore() override { return missing; }
 
     juce::Array<juce::File> unreadable;
-    juce::StringArray missing;
+    std::vector<MissingSample> missing;
 
     void suspendProcessingCounted (bool shouldBeSuspended) override { suspensions += shouldBeSuspended ? 1 : -1; }
 
@@ -301,12 +301,36 @@ TEST (PresetChoosing, OnlyAPresetThatLoadsBecomesCurrentAndProblemsAreKeptForThe
     EXPECT_FALSE (model->lastChoiceLoaded);
     EXPECT_EQ (model->lastLoadProblem, "The preset \"Broken\" cannot be read; the sound is unchanged.");
 
-    // Loaded without its sample: it is current, and the missing file is named.
-    lib.host.missing = { "kick.wav" };
-    model->choosePreset ("Thin", "user");
+    // Loaded without its sample: it is current, and the missing file and what its slot plays are
+    // named.
+    using Slot = MissingSample::Slot;
+    const struct
+    {
+        std::vector<MissingSample> missing;
+        const char* told;
+    } cases[] = {
+        { { { "kick.wav", 0, Slot::keptItsSample } },
+          "The preset \"Thin\" loaded without its sample \"kick.wav\", which is missing: slot 1 kept the sample it had." },
+        { { { "kick.wav", 1, Slot::emptied } },
+          "The preset \"Thin\" loaded without its sample \"kick.wav\", which is missing: slot 2 was emptied." },
+        { { { "a.wav", 0, Slot::stayedEmpty }, { "b.wav", 1, Slot::keptItsSample } },
+          "The preset \"Thin\" loaded without its samples \"a.wav\" and \"b.wav\", which are missing: slot 1 stayed empty; "
+          "slot 2 kept the sample it had." },
+    };
+    for (const auto& c : cases)
+    {
+        lib.host.missing = c.missing;
+        model->choosePreset ("Thin", "user");
+        EXPECT_EQ (model->lastPresetPackNName, "user/Thin.orrin");
+        EXPECT_TRUE (model->lastChoiceLoaded);
+        EXPECT_EQ (model->lastLoadProblem, c.told);
+    }
+
+    // A name that is not listed loads nothing and leaves no earlier problem behind to be told.
+    model->choosePreset ("Nowhere", "user");
+    EXPECT_FALSE (model->lastChoiceLoaded);
+    EXPECT_TRUE (model->lastLoadProblem.isEmpty());
     EXPECT_EQ (model->lastPresetPackNName, "user/Thin.orrin");
-    EXPECT_TRUE (model->lastChoiceLoaded);
-    EXPECT_EQ (model->lastLoadProblem, "The preset \"Thin\" loaded without its sample \"kick.wav\", which is missing.");
 
     lib.host.missing.clear();
     model->choosePreset ("Good", "user");

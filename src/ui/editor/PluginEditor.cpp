@@ -61,6 +61,8 @@ DravikAudioProcessorEditor::DravikAudioProcessorEditor (DravikAudioProcessor& p,
     setWantsKeyboardFocus (false);
 
     addAndMakeVisible (scalable);
+    // Visible or not as the status says; added after the content so that it lies over it.
+    addChildComponent (noOutputLine);
 
     addChildComponent (modulationPopups);
     modulationPopups.referenceComponent = this;
@@ -92,6 +94,7 @@ DravikAudioProcessorEditor::DravikAudioProcessorEditor (DravikAudioProcessor& p,
 
     scalable.setBounds (0, 0, baseWidth, baseHeight);
     bypassComponent.setBounds (0, 0, baseWidth, 716);
+    noOutputLine.setBounds (0, noOutputLineY, baseWidth, noOutputLineHeight);
     bypassButton.setBounds (4, 0, 140, 25);
 
     setResizable (true, true);
@@ -164,6 +167,7 @@ void DravikAudioProcessorEditor::resized()
     scalable.setTransform (transform);
     bypassComponent.setTransform (transform);
     bypassButton.setTransform (transform);
+    noOutputLine.setTransform (transform);
 
     modulationPopups.scale = sx;
     audioProcessor.uiScale = scaleForSize (getWidth(), getHeight());

@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/SampleDisplay.h"
 #include "ui/editor/BypassComponent.h"
+#include "ui/editor/NoOutputDeviceLine.h"
 #include "ui/editor/Scalable.h"
 #include "ui/editor/XEventWake.h"
 #include "ui/modulation/ModulationPopups.h"
@@ -97,6 +98,10 @@ public:
     BypassComponent bypassComponent { "1.0" };
     HoverOverButton bypassButton { "Bypass", "Enables/Disables the instrument" };
     ModulationPopups modulationPopups;
+    // Shown while the application has no audio output open.
+    NoOutputDeviceLine noOutputLine { audioProcessor.audioOutput, scalable.sourceInfo.interfaceFont() };
+    // Where the line lies, in the content's 1045 x 710 coordinates: over the strip below the bar.
+    static constexpr int noOutputLineY = 56, noOutputLineHeight = 20;
     // On the shared timer: see wakeForQueuedXEvents. It never keeps the ticks from resting.
     TimerService::Job takeQueuedXEvents = [this]
     {

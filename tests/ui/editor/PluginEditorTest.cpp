@@ -1,8 +1,11 @@
 #include "ui/editor/PluginEditor.h"
 
+#include "library/FactoryContent.h"
 #include "processor/SampleDisplay.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
+#include "ui/presets/PresetSelectionComponent.h"
+#include "ui/presets/SavePresetComponent.h"
 
 #include <gtest/gtest.h>
 
@@ -465,4 +468,91 @@ TEST (PluginEditor, BrowserDescriptionFollowsThePointer)
     // Without a browser nothing is looked for in vain.
     editor->scalable.popupHolder.closeChild();
     editor->refreshBrowserDescription (&editor->scalable.glideKnob);
+}
+
+// A preset whose sample is missing still loads its settings: from then on the bar, the saved
+// state, the browser's mark, the arrows and the save dialog all name it, and the alert names the
+// missing file and what its slot plays. The preset was made by copying another file, so that it
+// carries that preset's name inside: the name shown is the file's.
+TEST (PluginEditor, APresetMissingItsSampleIsTheOneNamedEverywhere)
+{
+    quenloft_test::ProcessorHarness harness (44100.0, 512);
+    auto& p = *harness;
+    auto& model = p.presetBrowserModel;
+    ASSERT_TRUE (FactoryContent::installIfMissing (model.presetFolder));
+    const auto factory = model.presetFolder.getChildFile ("factory");
+    const auto user = model.presetFolder.getChildFile ("User");
+    ASSERT_TRUE (user.createDirectory());
+
+    auto state = juce::JSON::parse (factory.getChildFile ("Template Grain.orrin"));
+    ASSERT_NE (state.getDynamicObject(), nullptr);
+    state.getDynamicObject()->setProperty ("file1", "/nowhere/kick.wav");
+    state.getDynamicObject()->setProperty ("genericSampleRoot", false);
+    const auto thin = user.getChildFile ("Thin.orrin");
+    ASSERT_TRUE (thin.replaceWithText (juce::JSON::toString (state)));
+    ASSERT_TRUE (factory.getChildFile ("init.orrin").copyFileTo (user.getChildFile ("Whole.orrin")));
+    ASSERT_TRUE (user.getChildFile ("metadata.json")
+                     .replaceWithText (R"([{"name": "Thin", "author": "Me", "pack": "User", "description": "thin air", "tags": ["Pad"]},)"
+                                       R"( {"name": "Whole", "author": "Me", "pack": "User", "description": "whole", "tags": ["Bass"]}])"));
+    model.updateSiblings();
+
+    auto editor = makeEditor (p);
+    auto& bar = editor->scalable.presetBar;
+    std::vector<std::pair<juce::String, juce::String>> alerts;
+    bar.showAlert = [&alerts] (const juce::String& title, const juce::String& message) { alerts.emplace_back (title, message); };
+
+    const auto load = [&] (const juce::String& name, const juce::String& pack)
+    {
+        p.presetsFadeProcessor.requestFade (name, pack);
+        return quenloft_test::runMessageLoopUntil (
+                   [&]
+                   {
+                       harness.render (512);
+                       return p.presetsFadeProcessor.loadPending.load() == 0;
+                   },
+                   5000)
+               && quenloft_test::drainMessages();
+    };
+
+    // Slot 1 plays the template's sample before the preset that misses its own.
+    ASSERT_TRUE (load ("Template Grain", "factory"));
+    ASSERT_NE (p.getSampleFilePath (0), juce::File());
+    const auto kept = p.getSampleFilePath (0);
+    ASSERT_TRUE (alerts.empty());
+    ASSERT_TRUE (load ("Thin", "User"));
+
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0].first, "Sample Missing");
+    EXPECT_EQ (alerts[0].second,
+               "The preset \"Thin\" loaded without its sample \"kick.wav\", which is missing: slot 1 kept the sample it had.");
+    EXPECT_EQ (p.getSampleFilePath (0), kept);
+
+    EXPECT_TRUE (bar.presetSelection.presetName.equalsIgnoreCase ("Thin")) << bar.presetSelection.presetName;
+    EXPECT_EQ (p.getCurrentPresetName(), "Thin");
+    EXPECT_EQ (model.lastPresetPackNName, "User/Thin.orrin");
+    const int at = model.siblings.indexOf (thin);
+    ASSERT_GE (at, 0);
+    EXPECT_EQ (model.currentIndex, at);
+
+    bar.showOrNotPresetSelectionComponent();
+    auto* browser = dynamic_cast<PresetSelectionComponent*> (bar.popupHolder.shownChild());
+    ASSERT_NE (browser, nullptr);
+    juce::StringArray marked;
+    for (const auto& row : browser->presetsList.rows)
+        if (row->selected)
+            marked.add (row->pack + "/" + row->name);
+    EXPECT_EQ (marked, juce::StringArray ("User/Thin"));
+
+    bar.showSavePresetComponent();
+    auto* save = dynamic_cast<SavePresetComponent*> (bar.popupHolder.shownChild());
+    ASSERT_NE (save, nullptr);
+    EXPECT_EQ (save->descriptionEditor.getText(), "thin air");
+    bar.popupHolder.closeChild();
+
+    const auto next = model.siblings[(at + 1) % model.siblings.size()];
+    bar.rightButton.onClick();
+    EXPECT_EQ (p.presetsFadeProcessor.pendingPresetName, next.getFileNameWithoutExtension());
+    EXPECT_EQ (p.presetsFadeProcessor.pendingPackName, next.getParentDirectory().getFileName());
+    ASSERT_TRUE (load (next.getFileNameWithoutExtension(), next.getParentDirectory().getFileName()));
+    editor.reset();
 }

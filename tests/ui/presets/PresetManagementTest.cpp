@@ -402,7 +402,7 @@ TEST (PresetNavigation, APresetThatDoesNotLoadWholeIsToldAndOnlyWhatLoadedIsMark
     ASSERT_TRUE (stepAndLoad());
     ASSERT_EQ (alerts.size(), 2u);
     EXPECT_EQ (alerts[1].first, "Sample Missing");
-    EXPECT_EQ (alerts[1].second, "The preset \"Thin\" loaded without its sample \"kick.wav\", which is missing.");
+    EXPECT_EQ (alerts[1].second, "The preset \"Thin\" loaded without its sample \"kick.wav\", which is missing: slot 1 stayed empty.");
     EXPECT_EQ (model.lastPresetPackNName, "User/Thin.orrin");
     EXPECT_EQ (rig.bar->presetSelection.presetName, "THIN");
 }
