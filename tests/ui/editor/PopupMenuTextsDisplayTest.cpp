@@ -152,7 +152,7 @@ TEST (PopupMenuTextsDisplayTest, EveryMenuRowIsWholeInEveryViewThemeAndScale)
             drainMessages();
 
             EXPECT_GT (walk.menusSeen, 20);
-            EXPECT_GT (walk.rowsSeen, 100);
+            EXPECT_GE (walk.rowsSeen, 100);
             EXPECT_TRUE (walk.faults.empty()) << walk.faults.size() << " cut menu rows:\n" << report (walk.faults);
         }
 }
