@@ -33,9 +33,12 @@ PopupClickShield::PopupClickShield (juce::Component& p, juce::Component& a, std:
     a.addComponentListener (this);
     a.addAndMakeVisible (this);
     setBounds (a.getLocalBounds());
-    // In front of everything in the area; a menu window, always on top, stays in front of it,
-    // and any other pop-up takes its own presses through the gap the cover leaves over it.
+    // In front of everything in the area but the pop-up: a menu window is always on top, and a
+    // pop-up beside the cover goes back in front of it. One deeper in the area takes its own
+    // presses through the gap the cover leaves over it.
     toFront (false);
+    if (p.getParentComponent() == &a && ! p.isAlwaysOnTop())
+        p.toFront (false);
 }
 
 PopupClickShield::~PopupClickShield()
@@ -102,7 +105,14 @@ void PopupClickShield::retire()
     if (retired)
         return;
     retired = true;
-    // JUCE stops handling a press whose component is deleted under it, so this is safe inside the
-    // shield's own mouseDown.
-    delete this;
+    // Hidden and deaf at once, deleted a message later: the press that closed the pop-up may still
+    // be on its way through this cover or through the menu.
+    setVisible (false);
+    if (auto* p = popup.getComponent())
+        p->removeComponentListener (this);
+    popup = nullptr;
+    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<juce::Component> (this)]
+    {
+        delete self.getComponent();
+    });
 }

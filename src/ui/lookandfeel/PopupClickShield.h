@@ -17,7 +17,7 @@ public:
     // Covers `area` (the pop-up's window content or an ancestor of the pop-up) while `popup`
     // lives and, once shown, stays shown. A press on the cover calls onOutsidePress, which is
     // expected to close the pop-up; a modal pop-up (a menu) closes itself on that press anyway.
-    // Returns the cover, which deletes itself.
+    // Returns the cover, which deletes itself a message after the pop-up went.
     static PopupClickShield& guard (juce::Component& popup, juce::Component& area, std::function<void()> onOutsidePress = {});
 
     // For the look-and-feels' preparePopupMenuWindow: a menu window inside the editor gets its
@@ -38,7 +38,6 @@ private:
     ~PopupClickShield() override;
 
     void componentVisibilityChanged (juce::Component&) override;
-    // The pop-up or the area deleted: the shield goes at once.
     void componentBeingDeleted (juce::Component&) override;
     void componentMovedOrResized (juce::Component&, bool, bool) override;
     void componentParentHierarchyChanged (juce::Component&) override;
