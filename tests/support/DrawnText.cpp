@@ -1,5 +1,7 @@
 #include "support/DrawnText.h"
 
+#include "support/UiTestSupport.h"
+
 #include <cxxabi.h>
 #include <cstdlib>
 #include <map>
@@ -234,6 +236,82 @@ bool showsAllOrScrolls (juce::Viewport& viewport)
     auto& vertical = viewport.getVerticalScrollBar();
     auto& horizontal = viewport.getHorizontalScrollBar();
     return (! tall || (vertical.isVisible() && barShows (vertical))) && (! wide || (horizontal.isVisible() && barShows (horizontal)));
+}
+
+namespace
+{
+bool isMenuWindow (const juce::Component& c)
+{
+    // JUCE's menu window is a class of its own, named so and always on top.
+    return c.getName() == "menu" && c.isAlwaysOnTop();
+}
+
+void closeEveryPopup (juce::Component& host)
+{
+    juce::PopupMenu::dismissAllActiveMenus();
+    std::vector<juce::Component::SafePointer<juce::CallOutBox>> boxes;
+    forEachShownComponent (host, [&] (juce::Component& c)
+    {
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (&c))
+            boxes.emplace_back (box);
+    });
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* box = dynamic_cast<juce::CallOutBox*> (juce::Desktop::getInstance().getComponent (i)))
+            boxes.emplace_back (box);
+    for (auto& box : boxes)
+        if (box != nullptr)
+            box->dismiss();
+    // Menus and call-outs go through the message queue.
+    for (int round = 0; round < 20 && ! openMenuWindows (host).empty(); ++round)
+        runMessageLoopFor (20);
+    runMessageLoopFor (10);
+}
+} // namespace
+
+std::vector<juce::Component*> openMenuWindows (juce::Component& host)
+{
+    std::vector<juce::Component*> found;
+    forEachShownComponent (host, [&] (juce::Component& c)
+    {
+        if (isMenuWindow (c))
+            found.push_back (&c);
+    });
+    for (int i = 0; i < juce::Desktop::getInstance().getNumComponents(); ++i)
+        if (auto* c = juce::Desktop::getInstance().getComponent (i); c != nullptr && c->isVisible() && isMenuWindow (*c))
+            found.push_back (c);
+    return found;
+}
+
+void forEachPopupOf (juce::ComboBox& box, juce::Component& host, const std::function<void (const juce::String&)>& visit)
+{
+    juce::Component::SafePointer<juce::ComboBox> safe (&box);
+    box.showPopup();
+    runMessageLoopFor (10);
+    visit (box.getName() + " menu");
+    closeEveryPopup (host);
+
+    if (safe == nullptr)
+        return;
+    juce::Label* label = nullptr;
+    for (auto* child : box.getChildren())
+        if (auto* l = dynamic_cast<juce::Label*> (child))
+            label = l;
+    if (label == nullptr)
+        return;
+    for (juce::PopupMenu::MenuItemIterator items (*box.getRootMenu()); items.next();)
+    {
+        auto& item = items.getItem();
+        if (item.subMenu == nullptr)
+            continue;
+        juce::PopupMenu sub (*item.subMenu);
+        sub.setLookAndFeel (&box.getLookAndFeel());
+        sub.showMenuAsync (box.getLookAndFeel().getOptionsForComboBoxPopupMenu (box, *label));
+        runMessageLoopFor (10);
+        visit (box.getName() + " menu > " + item.text);
+        closeEveryPopup (host);
+        if (safe == nullptr)
+            return;
+    }
 }
 
 juce::String pathOf (const juce::Component& component, const juce::Component& top)

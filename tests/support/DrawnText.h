@@ -43,6 +43,16 @@ bool insideScrollingViewport (const juce::Component& component, const juce::Comp
 // direction in which the content is larger than the view.
 bool showsAllOrScrolls (juce::Viewport& viewport);
 
+// The pop-up menu windows open now: those inside `host` (a menu opened inside the editor) and those
+// on the desktop. A menu's rows are its window's children, drawn by the look-and-feel's
+// drawPopupMenuItem as they are on screen.
+std::vector<juce::Component*> openMenuWindows (juce::Component& host);
+
+// Opens the box's pop-up as a click does, then each of its sub-menus as a hover over its row does
+// (with the box's look and menu options), and calls visit with `host` while each is open; the
+// pop-up is closed again before the next. The pack chooser's list opens the same way.
+void forEachPopupOf (juce::ComboBox& box, juce::Component& host, const std::function<void (const juce::String& menu)>& visit);
+
 // A path of names from `top` down to the component, for messages.
 juce::String pathOf (const juce::Component& component, const juce::Component& top);
 } // namespace quenloft_test

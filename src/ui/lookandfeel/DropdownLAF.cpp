@@ -1,6 +1,7 @@
 #include "ui/lookandfeel/DropdownLAF.h"
 
 #include <BinaryData.h>
+#include <cmath>
 
 namespace
 {
@@ -109,7 +110,7 @@ void DropdownLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
 
     const auto ink = sourceInfo.colour (36);
     g.setColour (ink);
-    g.setFont (sourceInfo.interfaceFont (16.0f).withExtraKerningFactor (0.1f));
+    g.setFont (itemFont());
     g.drawText (text, geometry.text, juce::Justification::topLeft, true);
 
     if (isTicked)
@@ -121,15 +122,31 @@ void DropdownLAF::drawPopupMenuItem (juce::Graphics& g, const juce::Rectangle<in
             chevron->drawWithin (g, geometry.subMenu.toFloat(), juce::RectanglePlacement::centred, 1.0f);
 }
 
+juce::Font DropdownLAF::itemFont() const
+{
+    return sourceInfo.interfaceFont (16.0f).withExtraKerningFactor (0.1f);
+}
+
 void DropdownLAF::getIdealPopupMenuItemSize (const juce::String& text, bool, int, int& idealWidth, int& idealHeight)
 {
-    idealWidth = (int) (7.5 * (double) text.length() + 44.0);
+    // The text measured in the font it is drawn with, from its 11 px inset on the left up to the
+    // tick or sub-menu mark, which start 25 px in from the right, with a pixel to spare for
+    // rounding at any scale: no row is cut, nor drawn under its mark.
+    idealWidth = (int) std::ceil (itemFont().getStringWidthFloat (text)) + 11 + 25 + 1;
     idealHeight = 32;
 }
 
 void DropdownLAF::preparePopupMenuWindow (juce::Component& window)
 {
     window.setOpaque (false);
+    PopupClickShield::guardMenuWindow (window);
+}
+
+juce::Component* DropdownLAF::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    if (auto* parent = options.getParentComponent())
+        return parent;
+    return PopupClickShield::hostFor (options.getTargetComponent());
 }
 
 juce::Label* DropdownLAF::createComboBoxTextBox (juce::ComboBox&)

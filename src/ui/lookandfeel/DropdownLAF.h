@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/lookandfeel/EducationalTooltipClient.h"
+#include "ui/lookandfeel/PopupClickShield.h"
 #include "ui/theme/SourceInfo.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -35,6 +36,8 @@ public:
         juce::Rectangle<int> subMenu;
     };
     static ItemGeometry itemGeometry (juce::Rectangle<int> area);
+    // The font of a menu row's text.
+    juce::Font itemFont() const;
     static juce::Rectangle<float> panelBounds (int width, int height);
 
     juce::MouseCursor getMouseCursorFor (juce::Component& component) override;
@@ -47,6 +50,9 @@ public:
     void getIdealPopupMenuItemSize (const juce::String& text, bool isSeparator, int standardMenuItemHeight,
                                     int& idealWidth, int& idealHeight) override;
     void preparePopupMenuWindow (juce::Component& window) override;
+    // Every menu of this look opens inside the editor of the component it belongs to: the window
+    // keeps the keyboard, and a press outside the menu only closes it.
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override;
     juce::Label* createComboBoxTextBox (juce::ComboBox& box) override;
     void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label) override;

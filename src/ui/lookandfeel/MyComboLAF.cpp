@@ -1,6 +1,10 @@
 #include "ui/lookandfeel/MyComboLAF.h"
 
+#include "ui/lookandfeel/PopupClickShield.h"
 #include "ui/theme/InterfaceTypeface.h"
+
+#include <cmath>
+#include <functional>
 
 MyComboLAF::MyComboLAF (SourceInfo& source)
     : typeface (interfaceTypeface()),
@@ -21,10 +25,33 @@ juce::Font MyComboLAF::getComboBoxFont (juce::ComboBox&)
     return font.withHeight (16.0f);
 }
 
-void MyComboLAF::getIdealPopupMenuItemSize (const juce::String&, bool, int, int& idealWidth, int& idealHeight)
+void MyComboLAF::getIdealPopupMenuItemSize (const juce::String& text, bool, int, int& idealWidth, int& idealHeight)
 {
-    idealWidth = (int) itemWidth;
+    // As wide as the box, or as the text with the row's insets (14 px) and a pixel to spare for
+    // rounding at any scale: a menu row is never cut.
+    const auto textWidth = (int) std::ceil (getPopupMenuFont().getStringWidthFloat (text));
+    idealWidth = juce::jmax ((int) itemWidth, textWidth + 14 + 2);
     idealHeight = (int) itemHeight;
+}
+
+juce::Component* MyComboLAF::getParentComponentForMenuOptions (const juce::PopupMenu::Options& options)
+{
+    if (auto* parent = options.getParentComponent())
+        return parent;
+    return PopupClickShield::hostFor (options.getTargetComponent());
+}
+
+void MyComboLAF::preparePopupMenuWindow (juce::Component& window)
+{
+    // The rows are made before the window is prepared: the hand shows over all of them.
+    std::function<void (juce::Component&)> hand = [&hand] (juce::Component& c)
+    {
+        c.setMouseCursor (juce::MouseCursor::PointingHandCursor);
+        for (auto* child : c.getChildren())
+            hand (*child);
+    };
+    hand (window);
+    PopupClickShield::guardMenuWindow (window);
 }
 
 juce::Colour MyComboLAF::highlightColour() const

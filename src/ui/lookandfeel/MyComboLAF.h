@@ -6,7 +6,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The look of the effect-type choosers: an outlined box with its text and a small open chevron,
-// and a pop-up that drops from the text as a desktop window with fixed-size, centred rows.
+// and a pop-up that drops from the text, inside the editor, with centred rows as large as the box
+// or as wide as the longest text needs.
 class MyComboLAF : public juce::LookAndFeel_V4
 {
 public:
@@ -25,6 +26,10 @@ public:
     juce::Font getComboBoxFont (juce::ComboBox& box) override;
     void positionComboBoxText (juce::ComboBox& box, juce::Label& label) override;
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox& box, juce::Label& label) override;
+    // The menu opens inside the editor: the window keeps the keyboard, and a press outside the
+    // menu only closes it.
+    juce::Component* getParentComponentForMenuOptions (const juce::PopupMenu::Options& options) override;
+    void preparePopupMenuWindow (juce::Component& window) override;
     void drawLabel (juce::Graphics& g, juce::Label& label) override;
     // The font and area the box's text is drawn with, inside the label's 1 px inset.
     TextFitting::Placement labelTextPlacement (const juce::Label& label) const;

@@ -1,6 +1,7 @@
 #include "ui/lookandfeel/PackLookAndFeel.h"
 
 #include "ui/lookandfeel/LookAndFeelColours.h"
+#include "ui/lookandfeel/PopupClickShield.h"
 #include "ui/theme/SourceInfo.h"
 
 #include <BinaryData.h>
@@ -243,6 +244,11 @@ juce::PopupMenu::Options PackLookAndFeel::getOptionsForComboBoxPopupMenu (juce::
 
     // Inside the editor's window rather than in a desktop window of its own.
     return options.withParentComponent (box.getTopLevelComponent());
+}
+
+void PackLookAndFeel::preparePopupMenuWindow (juce::Component& window)
+{
+    PopupClickShield::guardMenuWindow (window);
 }
 
 void PackLookAndFeel::drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image&) {}

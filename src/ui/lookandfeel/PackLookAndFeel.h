@@ -36,6 +36,8 @@ public:
                        int buttonX, int buttonY, int buttonW, int buttonH, juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     juce::PopupMenu::Options getOptionsForComboBoxPopupMenu (juce::ComboBox&, juce::Label&) override;
+    // A menu of this look lies inside the editor; a press outside it only closes it.
+    void preparePopupMenuWindow (juce::Component& window) override;
     void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path&, juce::Image&) override;
 
     void drawComboArrow (juce::Graphics&, int x, int y, int width, int height, bool isEnabled) const;

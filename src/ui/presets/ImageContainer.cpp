@@ -1,6 +1,7 @@
 #include "ui/presets/ImageContainer.h"
 
 #include "library/ImageReader.h"
+#include "ui/lookandfeel/PopupClickShield.h"
 #include "ui/theme/InterfaceTypeface.h"
 #include "ui/theme/SourceInfo.h"
 #include "ui/theme/ThemeColours.h"
@@ -22,7 +23,11 @@ ImageContainer::~ImageContainer()
 void ImageContainer::openFileChooser()
 {
     // What the checked reader decodes: GIF is not offered, nor BMP.
-    fileChooser = std::make_unique<juce::FileChooser> ("Choose an image...", juce::File(), "*.png;*.jpg;*.jpeg", false, false, nullptr);
+    // Inside the editor, not in a window of its own, which would take the keyboard from the
+    // editor's window: once the chooser closed, the first click into a text field would then
+    // find the window getting the keyboard back and handing it to what held it before.
+    fileChooser = std::make_unique<juce::FileChooser> ("Choose an image...", juce::File(), "*.png;*.jpg;*.jpeg", false, false,
+                                                       PopupClickShield::hostFor (this));
     fileChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
                               [this] (const juce::FileChooser& chooser) { handleChosenFile (chooser.getResult()); });
 }

@@ -5,6 +5,7 @@
 #include "library/LibraryFolders.h"
 #include "library/PackFiles.h"
 #include "library/PresetMetadata.h"
+#include "ui/lookandfeel/PopupClickShield.h"
 #include "ui/presets/ConfirmDeletePopup.h"
 #include "ui/presets/EditPackComponent.h"
 #include "ui/presets/EditPresetComponent.h"
@@ -59,6 +60,15 @@ void showMenu (PresetSelectionComponent& browser, std::unique_ptr<ThreeOptionPop
     browser.addAndMakeVisible (*shown);
     shown->toFront (true);
     juce::Desktop::getInstance().addGlobalMouseListener (&browser);
+    // A press outside the menu closes it and reaches no row under it.
+    juce::Component::SafePointer<PresetSelectionComponent> weak (&browser);
+    PopupClickShield::guard (*shown, browser, [weak]
+    {
+        if (weak == nullptr)
+            return;
+        juce::Desktop::getInstance().removeGlobalMouseListener (weak.getComponent());
+        weak->contextPopup.reset();
+    });
 }
 
 // The pointer in the browser's coordinates, rounded to whole pixels.

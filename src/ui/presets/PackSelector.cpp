@@ -2,6 +2,7 @@
 
 #include "library/LibraryFolders.h"
 #include "library/PresetMetadata.h"
+#include "ui/lookandfeel/PopupClickShield.h"
 #include "ui/presets/PresetArtwork.h"
 #include "ui/theme/SourceInfo.h"
 
@@ -134,13 +135,17 @@ void PackSelector::showPackPopup()
 {
     auto popup = std::make_unique<PackPopup> (*this);
     popup->setSize (comboBox.getWidth(), popupHeight);
-    const auto screen = comboBox.getScreenBounds();
+    // Inside the editor rather than in a window of its own: a window of its own would take the
+    // keyboard from the editor's, and the first click into a field after it closed would be
+    // spent giving it back.
+    auto* host = PopupClickShield::hostFor (&comboBox);
+    const auto target = host != nullptr ? host->getLocalArea (&comboBox, comboBox.getLocalBounds()) : comboBox.getScreenBounds();
 
-    auto& box = juce::CallOutBox::launchAsynchronously (std::move (popup), screen.translated (-20, -16), nullptr);
+    auto& box = juce::CallOutBox::launchAsynchronously (std::move (popup), target.translated (-20, -16), host);
     popupBox = &box;
     box.setLookAndFeel (&packLookAndFeel);
     box.setDismissalMouseClicksAreAlwaysConsumed (true);
-    box.setTopLeftPosition (screen.getX() - 20, screen.getBottom() - 16);
+    box.setTopLeftPosition (target.getX() - 20, target.getBottom() - 16);
     // The call-out border is 20 px: the list then starts at the combo box's left edge, 4 px below it.
     box.setArrowSize (0.0f);
     box.repaint();

@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "processor/PluginProcessor.h"
+#include "ui/lookandfeel/PopupClickShield.h"
 #include "ui/presets/PackMenus.h"
 #include "ui/presets/PresetSelectionComponent.h"
 #include "ui/presets/SavePresetComponent.h"
@@ -85,6 +86,9 @@ PresetManagement::PresetManagement (DravikAudioProcessor& p, PresetBrowserModel&
         {
             mainMenu.toFront (true);
             mainMenu.grabKeyboardFocus();
+            // A press outside the menu closes it and reaches nothing under it.
+            if (auto* host = PopupClickShield::hostFor (&mainMenu))
+                PopupClickShield::guard (mainMenu, *host, [this] { mainMenu.setVisible (false); });
         }
     };
 

@@ -3,6 +3,7 @@
 #include "library/SampleBrowserModel.h"
 
 #include <cmath>
+#include <vector>
 
 namespace
 {
@@ -108,13 +109,34 @@ int TagSelectorComponent::pillWidthFor (const juce::String& text) const
 void TagSelectorComponent::resized()
 {
     const int h = getHeight();
-    int x = margin;
-
+    std::vector<int> widths;
     for (auto* pill : pills)
+        widths.push_back (pillWidthFor (pill->text));
+
+    // At first sight the line shows whole pills only: when it is wider than the selector, the
+    // pills that fit whole share the room left up to the edge, so that the next one starts just
+    // past it instead of showing cut.
+    int fitting = 0, end = margin;
+    for (const auto w : widths)
     {
-        const int pw = pillWidthFor (pill->text);
-        pill->setBounds (x, top, pw, juce::jmax (0, h - 10));
-        x += pw + gap;
+        const auto next = end + (fitting > 0 ? gap : 0) + w;
+        if (next > getWidth() - margin)
+            break;
+        end = next;
+        ++fitting;
+    }
+    if (fitting > 0 && fitting < (int) widths.size())
+    {
+        const int spare = juce::jmax (0, getWidth() - (end + gap));
+        for (int i = 0; i < fitting; ++i)
+            widths[(size_t) i] += spare / fitting + (i < spare % fitting ? 1 : 0);
+    }
+
+    int x = margin;
+    for (int i = 0; i < pills.size(); ++i)
+    {
+        pills[i]->setBounds (x, top, widths[(size_t) i], juce::jmax (0, h - 10));
+        x += widths[(size_t) i] + gap;
     }
 
     const auto position = viewport.getViewPosition();

@@ -8,7 +8,8 @@
 
 // The sample browser's row of tag pills: "All" and one pill per library tag, exactly one selected.
 // The pills stand on one line that scrolls sideways (wheel or drag) when it is wider than the
-// selector, so that every tag can be reached in a narrow browser.
+// selector, so that every tag can be reached in a narrow browser; unscrolled, the line shows whole
+// pills only (those in view widen to reach the edge).
 //
 // Message thread only.
 class TagSelectorComponent : public juce::Component

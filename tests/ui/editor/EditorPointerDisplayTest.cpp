@@ -1,5 +1,6 @@
 #include "ui/editor/ScalableTestSupport.h"
 
+#include "support/DrawnText.h"
 #include "support/UiTestSupport.h"
 #include "ui/presets/SavePresetComponent.h"
 
@@ -28,6 +29,31 @@ juce::StringArray moveTo (juce::Point<int> screen) { return { "mousemove", juce:
 }
 
 juce::Point<int> centreOnScreen (const juce::Component& c) { return c.getScreenBounds().getCentre(); }
+
+// Every parameter's value, to tell that a click changed nothing.
+std::vector<float> parameterValues (juce::AudioProcessor& processor)
+{
+    std::vector<float> values;
+    for (auto* parameter : processor.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
+
+// A window of the program's own (as a chooser or an alert is) takes the keyboard and closes, as
+// the user may have done at any time before: the editor's window has lost the keyboard.
+void anotherWindowTakesTheKeyboardAndCloses (juce::Component& content)
+{
+    juce::Component other;
+    other.setWantsKeyboardFocus (true);
+    {
+        quenloft_test::ScopedDesktopWindow otherWindow (other, { 1300, 60, 200, 200 });
+        ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return other.isShowing(); }));
+        other.getPeer()->toFront (true);
+        other.grabKeyboardFocus();
+        ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! content.getPeer()->isFocused(); }));
+    }
+    quenloft_test::runMessageLoopFor (200);
+}
 
 class EditorPointerDisplayTest : public ::testing::Test
 {
@@ -112,15 +138,24 @@ TEST_F (EditorPointerDisplayTest, TheMainMenuClosesOnEscapeASecondPressAndAnyCli
     // panel, the preset name, the help strip, an empty corner.
     const juce::Point<int> outside[] = { { 400, 200 }, { 47, 590 }, { 700, 420 }, { 850, 150 },
                                          { 300, 30 },  { 500, 692 }, { 1030, 700 } };
+    // The click that closes it does nothing else: no knob, play position or preset browser moves.
     for (const auto at : outside)
     {
         SCOPED_TRACE (at.toString());
         open();
+        const auto before = parameterValues (*rig->host);
         ASSERT_TRUE (clickAt (content().localPointToGlobal (at)));
         EXPECT_TRUE (eventually ([&] { return ! menu.isVisible(); }));
+        quenloft_test::runMessageLoopFor (200);
+        EXPECT_EQ (parameterValues (*rig->host), before);
+        EXPECT_EQ (content().popupHolder.child, nullptr);
         if (content().popupHolder.child != nullptr)
             content().popupHolder.closeChild();
     }
+    // The next click acts again.
+    ASSERT_TRUE (clickAt (content().localPointToGlobal (juce::Point<int> (300, 30))));
+    EXPECT_TRUE (eventually ([&] { return content().popupHolder.child != nullptr; }));
+    content().popupHolder.closeChild();
 
     // Another window put in front takes the keyboard from the menu, which closes.
     open();
@@ -203,4 +238,90 @@ TEST_F (EditorPointerDisplayTest, AfterNewPackTheListIsGoneAndTheNewPacksFieldsT
     EXPECT_TRUE (eventually ([&] { return newPack.creatorEditor.getText() == "Me"; })) << newPack.creatorEditor.getText();
     EXPECT_EQ (selector.popupBox, nullptr);
     EXPECT_EQ (juce::Component::getNumCurrentlyModalComponents(), 0);
+}
+
+TEST_F (EditorPointerDisplayTest, AClickThatClosesAPopUpMenuDoesNothingElse)
+{
+    // Every chooser's menu in the view: a press beside it closes it and reaches nothing.
+    std::vector<juce::Component::SafePointer<juce::ComboBox>> boxes;
+    quenloft_test::forEachShownComponent (content(), [&] (juce::Component& c)
+    {
+        if (auto* box = dynamic_cast<juce::ComboBox*> (&c); box != nullptr && box->isEnabled())
+            boxes.emplace_back (box);
+    });
+    ASSERT_FALSE (boxes.empty());
+    const juce::Point<int> outside[] = { { 400, 200 }, { 47, 590 }, { 1030, 700 } };
+    int menus = 0;
+    for (auto& box : boxes)
+    {
+        if (box == nullptr || ! box->isShowing())
+            continue;
+        SCOPED_TRACE (quenloft_test::pathOf (*box, content()).toStdString());
+        ASSERT_TRUE (clickAt (centreOnScreen (*box)));
+        if (! eventually ([&] { return ! quenloft_test::openMenuWindows (content()).empty(); }))
+            continue; // a chooser whose click opens something else
+        ++menus;
+        const auto menuArea = quenloft_test::openMenuWindows (content()).front()->getScreenBounds();
+        juce::Point<int> at;
+        for (const auto p : outside)
+            if (! menuArea.contains (content().localPointToGlobal (p)) && ! box->getScreenBounds().contains (content().localPointToGlobal (p)))
+                at = p;
+        const auto before = parameterValues (*rig->host);
+        ASSERT_TRUE (clickAt (content().localPointToGlobal (at)));
+        EXPECT_TRUE (eventually ([&] { return quenloft_test::openMenuWindows (content()).empty(); }));
+        quenloft_test::runMessageLoopFor (200);
+        EXPECT_EQ (parameterValues (*rig->host), before) << "the click at " << at.toString() << " reached what lies under it";
+    }
+    EXPECT_GT (menus, 0);
+}
+
+TEST_F (EditorPointerDisplayTest, TheFirstClickIntoAFieldAfterAPopUpClosedTakesTheKeyboard)
+{
+    auto& s = content();
+    ASSERT_TRUE (clickAt (centreOnScreen (s.presetBar.saveButton)));
+    ASSERT_TRUE (eventually ([&] { return dynamic_cast<SavePresetComponent*> (s.popupHolder.child.get()) != nullptr; }));
+    auto& dialog = *dynamic_cast<SavePresetComponent*> (s.popupHolder.child.get());
+    auto& newPack = dialog.savePackComponent;
+
+    // The preset's name field had the keyboard when the window lost it.
+    ASSERT_TRUE (clickAt (centreOnScreen (dialog.nameEditor)));
+    ASSERT_TRUE (eventually ([&] { return dialog.nameEditor.hasKeyboardFocus (false); }));
+    const auto name = dialog.nameEditor.getText();
+    anotherWindowTakesTheKeyboardAndCloses (s);
+
+    // NEW PACK from the pack list, with the pointer; then one click into PACK NAME.
+    ASSERT_TRUE (clickAt (centreOnScreen (dialog.packSelector)));
+    ASSERT_TRUE (eventually ([&] { return dialog.packSelector.popupBox != nullptr && dialog.packSelector.popupBox->isShowing(); }));
+    auto* list = dynamic_cast<juce::ListBox*> (quenloft_test::findChild (*dialog.packSelector.popupBox, "PackPopupList"));
+    ASSERT_NE (list, nullptr);
+    ASSERT_TRUE (clickAt (list->localPointToGlobal (list->getRowPosition (0, true).getCentre())));
+    ASSERT_TRUE (eventually ([&] { return newPack.isVisible(); }));
+    ASSERT_TRUE (clickAt (centreOnScreen (newPack.packNameEditor)));
+    ASSERT_TRUE (xdotool ({ "type", "Mine" }));
+    EXPECT_TRUE (eventually ([&] { return newPack.packNameEditor.getText() == "Mine"; })) << newPack.packNameEditor.getText();
+    EXPECT_EQ (dialog.nameEditor.getText(), name);
+
+    // The cover picture's chooser, opened and cancelled with the pointer; then one click into
+    // CREATOR.
+    ASSERT_TRUE (clickAt (centreOnScreen (newPack.imageContainer.uploadReplaceButton)));
+    juce::Button* cancel = nullptr;
+    ASSERT_TRUE (eventually ([&]
+    {
+        for (int i = 0; cancel == nullptr && i < juce::Desktop::getInstance().getNumComponents(); ++i)
+            if (auto* c = juce::Desktop::getInstance().getComponent (i))
+                quenloft_test::forEachShownComponent (*c, [&] (juce::Component& child)
+                {
+                    if (auto* b = dynamic_cast<juce::TextButton*> (&child); b != nullptr && b->getButtonText() == "Cancel")
+                        cancel = b;
+                });
+        return cancel != nullptr;
+    }));
+    ASSERT_TRUE (clickAt (centreOnScreen (*cancel)));
+    ASSERT_TRUE (eventually ([&] { return newPack.imageContainer.fileChooser == nullptr || ! newPack.imageContainer.uploadReplaceButton.isCurrentlyBlockedByAnotherModalComponent(); }));
+    quenloft_test::runMessageLoopFor (200);
+    newPack.creatorEditor.setText ({});
+    ASSERT_TRUE (clickAt (centreOnScreen (newPack.creatorEditor)));
+    ASSERT_TRUE (xdotool ({ "type", "Me" }));
+    EXPECT_TRUE (eventually ([&] { return newPack.creatorEditor.getText() == "Me"; })) << newPack.creatorEditor.getText();
+    EXPECT_EQ (newPack.packNameEditor.getText(), "Mine");
 }

@@ -49,19 +49,21 @@ juce::Image drawItem (DropdownLAF& laf, bool highlighted, bool ticked, bool subM
 }
 } // namespace
 
-TEST (DropdownLAFTest, IdealItemSizesCountCharacters)
+TEST (DropdownLAFTest, IdealItemSizesHoldTheTextWholeAndClearOfTheTick)
 {
     ThemeRig rig;
     DropdownLAF laf (rig.source);
-    const std::pair<const char*, int> rows[] = { { "FREE", 74 }, { "GRAIN SYNC", 119 }, { "LP", 59 }, { "", 44 }, { "BPM", 66 } };
-    for (const auto& [text, width] : rows)
+    for (const char* text : { "FREE", "GRAIN SYNC", "LP", "", "BPM", "4 SIXTEENTH TRIPLETS" })
     {
         for (bool separator : { false, true })
         {
             int w = -1, h = -1;
             laf.getIdealPopupMenuItemSize (text, separator, 20, w, h);
-            EXPECT_EQ (w, width) << text;
             EXPECT_EQ (h, 32) << text;
+            const auto geometry = DropdownLAF::itemGeometry ({ 0, 0, w, h });
+            const auto textWidth = laf.itemFont().getStringWidthFloat (text);
+            EXPECT_GE ((float) geometry.text.getWidth(), textWidth) << text;
+            EXPECT_LE ((float) geometry.text.getX() + textWidth, (float) geometry.tick.getX()) << text;
         }
     }
 }

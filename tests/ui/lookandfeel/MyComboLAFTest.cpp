@@ -79,13 +79,20 @@ TEST (MyComboLAFTest, PopUpPanelItemsAndHighlight)
     ThemeRig rig;
     MyComboLAF laf (rig.source);
     int w = 0, h = 0;
-    for (const char* text : { "", "COMP", "A MUCH LONGER ITEM TEXT" })
+    for (const char* text : { "", "COMP" })
     {
         laf.getIdealPopupMenuItemSize (text, false, 32, w, h);
         EXPECT_EQ (juce::Point<int> (w, h), juce::Point<int> (90, 20)) << text;
     }
     laf.getIdealPopupMenuItemSize ({}, true, 32, w, h);
     EXPECT_EQ (juce::Point<int> (w, h), juce::Point<int> (90, 20)) << "separator";
+    // A text wider than the box widens the row: the text's content area holds it whole.
+    for (const char* text : { "SILICON FUZZ", "A MUCH LONGER ITEM TEXT" })
+    {
+        laf.getIdealPopupMenuItemSize (text, false, 32, w, h);
+        EXPECT_EQ (h, 20);
+        EXPECT_GE (MyComboLAF::itemContentBounds ({ 0, 0, w, h }).getWidth(), laf.getPopupMenuFont().getStringWidthFloat (text) + 1.0f) << text;
+    }
     EXPECT_EQ (MyComboLAF::itemContentBounds ({ 0, 0, 100, 20 }), juce::Rectangle<float> (5, 3, 86, 14));
 
     struct Row

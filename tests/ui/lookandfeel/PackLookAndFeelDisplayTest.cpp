@@ -58,8 +58,9 @@ TEST_F (PackLookAndFeelDisplayTest, ComboMenuOpensInsideTheWindowBelowTheBoxWith
         }
     EXPECT_EQ (items, 3);
 
+    juce::Component::SafePointer<juce::Component> shown (menu);
     runMessageLoopFor (100);
-    EXPECT_EQ (editor.getNumChildComponents(), childrenBefore + 1) << "still open";
+    EXPECT_TRUE (shown != nullptr && shown->isVisible() && shown->getParentComponent() == &editor) << "still open";
     saveSnapshot (editor.createComponentSnapshot (editor.getLocalBounds()), "pack_combo_menu_open");
 
     juce::PopupMenu::dismissAllActiveMenus();

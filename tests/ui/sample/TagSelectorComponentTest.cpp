@@ -52,16 +52,44 @@ TEST (TagSelectorComponentTest, PillsStandOnOneLineSizedOnTheCapitalsTheyShow)
         SCOPED_TRACE (pill->text.toStdString());
         const float capitals = font.getStringWidthFloat (pill->text.toUpperCase());
         const int expectedWidth = juce::jlimit (30, 280, (int) std::ceil (capitals) + 12);
-        EXPECT_EQ (pill->getBounds(), juce::Rectangle<int> (x, 6, expectedWidth, 31));
+        // Pills in the first view may widen to reach the edge; those past it keep their width.
+        const auto b = pill->getBounds();
+        EXPECT_EQ (b.withWidth (expectedWidth), juce::Rectangle<int> (x, 6, expectedWidth, 31));
+        if (b.getX() >= 703)
+        {
+            EXPECT_EQ (b.getWidth(), expectedWidth);
+        }
         // Room for the capitals: no tag ends in an ellipsis.
         EXPECT_GE ((float) pill->getWidth(), capitals + 12.0f);
-        x += expectedWidth + 3;
+        x += b.getWidth() + 3;
     }
 
     // The line is wider than the browser, so it scrolls instead of wrapping.
     EXPECT_GT (x, 703);
     EXPECT_EQ (selector.strip.getWidth(), x);
     EXPECT_EQ (selector.viewport.getBounds(), selector.getLocalBounds());
+}
+
+TEST (TagSelectorComponentTest, AtFirstSightEveryPillIsWholeOrOutOfView)
+{
+    ThemeRig rig;
+    for (const int width : { 120, 300, 451, 703, 880, 1400, 2000 })
+    {
+        SCOPED_TRACE (width);
+        TagSelectorComponent selector (rig.source);
+        selector.setBounds (0, 0, width, 41);
+        int whole = 0;
+        for (auto* pill : selector.pills)
+        {
+            const auto shown = shownBounds (selector, *pill);
+            const bool inView = shown.getRight() <= width - 3;
+            EXPECT_TRUE (inView || shown.getX() >= width) << pill->text << " at " << shown.toString();
+            whole += inView ? 1 : 0;
+        }
+        EXPECT_GT (whole, 0);
+        // The line still reaches its end when scrolled.
+        EXPECT_EQ (selector.strip.getWidth(), juce::jmax (width, selector.pills.getLast()->getRight() + 3));
+    }
 }
 
 TEST (TagSelectorComponentTest, PillWidthsStayWithinThirtyAndTwoHundredEighty)

@@ -49,7 +49,7 @@ bool allChildrenHaveTheHand (juce::Component& c)
 }
 } // namespace
 
-TEST_F (ComboPopUpDisplayTest, DesktopPopUpGetsTheHandForSevenTicks)
+TEST_F (ComboPopUpDisplayTest, EffectTypePopUpOpensInsideTheWindowWithTheHand)
 {
     quenloft_test::ThemeRig rig;
     quenloft_test::StubProcessor processor;
@@ -66,14 +66,17 @@ TEST_F (ComboPopUpDisplayTest, DesktopPopUpGetsTheHandForSevenTicks)
     ASSERT_TRUE (focus (window));
 
     box.showPopup();
-    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! box.isWatchingPopup(); }, 3000));
-    EXPECT_EQ (box.tickCount, 7);
-    auto* popup = topDesktopWindowOnTop();
-    ASSERT_NE (popup, nullptr) << "MyComboLAF's pop-up is a desktop window";
-    EXPECT_NE (popup, &window);
+    EXPECT_EQ (topDesktopWindowOnTop(), nullptr) << "no window of its own, which would take the keyboard";
+    juce::Component* popup = nullptr;
+    for (auto* child : window.getChildren())
+        if (child->isAlwaysOnTop() && child->isVisible())
+            popup = child;
+    ASSERT_NE (popup, nullptr) << "MyComboLAF's pop-up opens inside the window";
     EXPECT_TRUE (allChildrenHaveTheHand (*popup));
     // Its top edge lies on the label's bottom edge.
     EXPECT_NEAR (popup->getScreenY(), box.getScreenY() + 24, 3);
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! box.isWatchingPopup(); }, 3000));
+    EXPECT_EQ (box.tickCount, 11) << "the timer finds no desktop pop-up and gives up";
 
     // Opening again while the timer still runs starts the count again.
     box.hidePopup();
@@ -87,8 +90,7 @@ TEST_F (ComboPopUpDisplayTest, DesktopPopUpGetsTheHandForSevenTicks)
     EXPECT_EQ (box.tickCount, 0);
     EXPECT_TRUE (box.isWatchingPopup());
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! box.isWatchingPopup(); }, 3000));
-    EXPECT_EQ (box.tickCount, 7);
-
+    EXPECT_EQ (box.tickCount, 11);
 }
 
 TEST_F (ComboPopUpDisplayTest, MenuInsideTheWindowIsNoDesktopWindowAndTheTimerGivesUp)
