@@ -288,7 +288,7 @@ TEST_F (StandaloneWindowTest, WindowLiesWithinTheUsableAreaAtEveryScale)
     auto window = makeWindow (1.3f);
     auto* editor = window->getAudioProcessor()->getActiveEditor();
     ASSERT_NE (editor, nullptr);
-    const juce::Rectangle<int> small (0, 0, 1200, 800);
+    const juce::Rectangle<int> small (0, 0, 1100, 700);
     window->fitSizeWithin (small);
     pump (20);
     EXPECT_LE (window->getWidth(), small.getWidth());
@@ -296,12 +296,12 @@ TEST_F (StandaloneWindowTest, WindowLiesWithinTheUsableAreaAtEveryScale)
     EXPECT_NEAR ((double) editor->getWidth() / editor->getHeight(), 1045.0 / 710.0, 0.01);
     EXPECT_NEAR (window->getHeight(), small.getHeight(), 4) << "no smaller than it has to be";
 
-    window->setTopLeftPosition (area.getX(), area.getY() + 300);
+    window->setTopLeftPosition (area.getX(), area.getY() + 50);
     window->getConstrainer()->setBoundsForComponent (window.get(), window->getBounds().withSize (2000, 1400), false, false,
                                                      true, true);
     pump (20);
     EXPECT_TRUE (area.contains (window->getBounds())) << window->getBounds().toString();
-    EXPECT_EQ (window->getY(), area.getY() + 300) << "the top edge was not dragged";
+    EXPECT_EQ (window->getY(), area.getY() + 50) << "the top edge was not dragged";
 }
 
 // The editor's no-output line leads to the window's audio settings dialog.

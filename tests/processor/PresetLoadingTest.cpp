@@ -125,7 +125,8 @@ TEST (PresetLoading, ProtectedKeysAreDroppedAndTheFileNameBecomesThePresetName)
     const auto& applied = p.restores[0].state;
     for (const auto& key : protectedKeys)
         EXPECT_FALSE (applied.hasProperty (key)) << key;
-    EXPECT_EQ (applied["presetName"].toString(), "X");
+    // The name stored inside may be another preset's (a copied file): the file's name wins.
+    EXPECT_EQ (applied["presetName"].toString(), "Y");
     EXPECT_TRUE (applied.hasProperty ("midiLearnOnOff"));
     EXPECT_EQ ((double) applied["Grain Size"], 0.25);
 

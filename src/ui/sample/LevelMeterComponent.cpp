@@ -22,8 +22,9 @@ void LevelMeterComponent::soundMayStart()
 std::pair<int, int> LevelMeterComponent::barEnds() const noexcept
 {
     const int W = juce::jmax (getWidth(), 0);
-    return { (int) (meterPosition (levelControl.getLevel (0)) * (float) W),
-             (int) (meterPosition (levelControl.getLevel (1)) * (float) W) };
+    // Below -60 dB the position is negative: nothing is filled, as at 0.
+    return { juce::jmax (0, (int) (meterPosition (levelControl.getLevel (0)) * (float) W)),
+             juce::jmax (0, (int) (meterPosition (levelControl.getLevel (1)) * (float) W)) };
 }
 
 bool LevelMeterComponent::tick()

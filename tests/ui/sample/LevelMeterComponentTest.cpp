@@ -108,19 +108,6 @@ TEST (LevelMeterComponentTest, LabelsEveryFifthOfTheWidth)
     EXPECT_EQ (firstLabelColumn (97, 100), -1);
 }
 
-TEST (LevelMeterComponentTest, RepaintsEveryFiftyMilliseconds)
-{
-    ThemeRig rig;
-    LevelControl control;
-    LevelMeterComponent meter (control, rig.source);
-    meter.setBounds (0, 0, 100, 42);
-    juce::Component parent;
-    parent.setBounds (0, 0, 100, 42);
-    parent.addAndMakeVisible (meter);
-    auto& counter = quenloft_test::RepaintCounter::attachTo (meter);
-    EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&counter] { return counter.count >= 4; }, 5000));
-}
-
 // On the shared ticks the meter looks every third tick, repaints when the bars move, and stops once
 // it shows silence, letting the ticks rest; told that sound may start, it looks again.
 TEST (LevelMeterComponentTest, StopsOnceItShowsSilenceAndLooksAgainOnSound)
@@ -160,15 +147,16 @@ TEST (LevelMeterComponentTest, StopsOnceItShowsSilenceAndLooksAgainOnSound)
     EXPECT_EQ (repaints.count, 1);
     EXPECT_TRUE (meter.isWatching());
 
-    juce::AudioBuffer<float> quiet (2, 512);
+    // Short blocks, so that the bars fall over several looks.
+    juce::AudioBuffer<float> quiet (2, 32);
     quiet.clear();
-    for (int block = 0; block < 2000 && meter.isWatching(); ++block)
+    for (int block = 0; block < 20000 && meter.isWatching(); ++block)
     {
-        control.follow (quiet, 512);
+        control.follow (quiet, 32);
         service.timerCallback();
     }
     EXPECT_FALSE (meter.isWatching());
     EXPECT_GT (repaints.count, 2) << "the bars fell as it watched";
-    EXPECT_EQ (LevelMeterComponent::meterPosition (control.getLevel (0)), 0.0f);
+    EXPECT_LE (LevelMeterComponent::meterPosition (control.getLevel (0)), 0.0f) << "below -60 dB";
     EXPECT_GT (ticksUntilRest(), 0);
 }

@@ -1,4 +1,5 @@
 #include "ui/widgets/ScalingOptionsComponent.h"
+#include "ui/lookandfeel/PopupClickShield.h"
 
 #include "support/UiTestSupport.h"
 
@@ -19,10 +20,11 @@ protected:
         quenloft_test::runMessageLoopFor (100);
     }
 
+    // The list, not the clear cover that takes a press beside it.
     static juce::Component* otherChild (juce::Component& window, juce::Component* known)
     {
         for (auto* c : window.getChildren())
-            if (c != known && c->isVisible())
+            if (c != known && c->isVisible() && dynamic_cast<PopupClickShield*> (c) == nullptr)
                 return c;
         return nullptr;
     }
