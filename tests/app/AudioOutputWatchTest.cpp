@@ -206,7 +206,9 @@ TEST (NoOutputDeviceLine, ShownWhileNoOutputIsOpenAndItsClickOpensTheSettings)
 
     EXPECT_TRUE (line.isVisible()) << "an editor opened without sound says so at once";
     EXPECT_EQ (line.getParentComponent(), &editor);
-    EXPECT_EQ (editor.getLocalArea (&line, line.getLocalBounds()).getWidth(), editor.getWidth());
+    // Over the help strip, where it hides no control.
+    const auto& help = editor.scalable.educationalTooltips;
+    EXPECT_TRUE (editor.getLocalArea (&help, help.getLocalBounds()).contains (editor.getLocalArea (&line, line.getLocalBounds())));
 
     click (line);
     EXPECT_EQ (settingsShown, 1);

@@ -94,7 +94,7 @@ DravikAudioProcessorEditor::DravikAudioProcessorEditor (DravikAudioProcessor& p,
 
     scalable.setBounds (0, 0, baseWidth, baseHeight);
     bypassComponent.setBounds (0, 0, baseWidth, 716);
-    noOutputLine.setBounds (0, noOutputLineY, baseWidth, noOutputLineHeight);
+    noOutputLine.setBounds (noOutputLineX, noOutputLineY, noOutputLineWidth, noOutputLineHeight);
     bypassButton.setBounds (4, 0, 140, 25);
 
     setResizable (true, true);

@@ -100,8 +100,9 @@ public:
     ModulationPopups modulationPopups;
     // Shown while the application has no audio output open.
     NoOutputDeviceLine noOutputLine { audioProcessor.audioOutput, scalable.sourceInfo.interfaceFont() };
-    // Where the line lies, in the content's 1045 x 710 coordinates: over the strip below the bar.
-    static constexpr int noOutputLineY = 56, noOutputLineHeight = 20;
+    // Where the line lies, in the content's 1045 x 710 coordinates: over the help strip of the
+    // bottom strip, where it hides no control (the help texts come back once a device opens).
+    static constexpr int noOutputLineX = 254, noOutputLineY = 682, noOutputLineWidth = 506, noOutputLineHeight = 21;
     // On the shared timer: see wakeForQueuedXEvents. It never keeps the ticks from resting.
     TimerService::Job takeQueuedXEvents = [this]
     {
