@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Measures what the interface costs: the CPU and wake-ups of the standalone application at rest, under a virtual
 # X server with Mesa's software OpenGL (llvmpipe), in each view, OpenGL on and off, at interface
-# scales 1.0 and 1.3, with no audio device and with a JACK server on its dummy driver; then the
+# scales 1.0 and 1.3, with no audio device and with a JACK server on its dummy driver, beside an
+# empty JUCE window (quenloft_probe empty_window: what JUCE itself costs at rest); then the
 # grain display while ten voices play (quenloft_probe grain_display_load, which opens the editor
 # beside an audio thread of its own, since the standalone takes MIDI only from ALSA devices), with
 # OpenGL kept on the software rasteriser, on (the editor then shows the software view) and off.
@@ -225,6 +226,19 @@ if [ "$only" = all ] || [ "$only" = idle ]; then
     first_state
     echo "| device | OpenGL | scale | view | CPU % at rest | wake-ups/s |"
     echo "|---|---|---|---|---|---|"
+    # JUCE's own floor: a window with nothing in it (quenloft_probe empty_window).
+    if [ -x "$probe" ]; then
+        rm -f "$work/stop"
+        QUENLOFT_PROBE_STOP_FILE="$work/stop" "$probe" empty_window 300 >"$work/probe.log" 2>&1 &
+        app_pid=$!
+        sleep "$settle"
+        figure=$(measure "$app_pid" "" "$by_thread")
+        touch "$work/stop"
+        wait "$app_pid" || true
+        app_pid=""
+        echo "| (an empty JUCE window) | - | - | - | $figure |"
+        [ -n "$by_thread" ] && sed 's/^/    /' "$work/threads.txt"
+    fi
     for device in $devices; do
         [ "$device" = jack ] && start_jack
         for opengl in $opengl_modes; do

@@ -130,3 +130,38 @@ QL_PROBE (grain_display_load)
     editor.removeFromDesktop();
     return 0;
 }
+
+// empty_window SECONDS
+// A window with nothing in it, as the standalone application opens its own, and the message loop
+// for SECONDS (or until QUENLOFT_PROBE_STOP_FILE exists): what JUCE itself costs at rest, the floor
+// under the application's own figures.
+QL_PROBE (empty_window)
+{
+    if (argc < 1)
+    {
+        std::fprintf (stderr, "usage: empty_window SECONDS\n");
+        return 2;
+    }
+    const int seconds = std::atoi (argv[0]);
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    ignoreXErrors();
+    juce::DocumentWindow window ("empty", juce::Colours::black, juce::DocumentWindow::allButtons);
+    window.setUsingNativeTitleBar (true);
+    window.setBounds (20, 20, 1020, 720);
+    window.setVisible (true);
+
+    // The loop runs undisturbed, as the application's does (runDispatchLoopUntil would poll it every
+    // millisecond); a thread of our own ends it, looking once a second.
+    const auto* stopName = std::getenv ("QUENLOFT_PROBE_STOP_FILE");
+    const auto stopFile = stopName != nullptr ? juce::File (juce::String (stopName)) : juce::File();
+    std::thread stopper ([seconds, stopFile]
+    {
+        for (int second = 0; second < seconds && ! (stopFile != juce::File() && stopFile.exists()); ++second)
+            std::this_thread::sleep_for (std::chrono::seconds (1));
+        juce::MessageManager::getInstance()->stopDispatchLoop();
+    });
+    juce::MessageManager::getInstance()->runDispatchLoop();
+    stopper.join();
+    return 0;
+}
