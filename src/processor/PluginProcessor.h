@@ -332,9 +332,6 @@ private:
             onInterfaceWake();
     } };
 
-public:
-
-private:
     std::unique_ptr<FXModel> makeFXModel();
 
     // The saved state's curves under their keys, and the parameters whose scaling choice it keeps
