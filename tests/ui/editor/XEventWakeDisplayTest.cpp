@@ -30,6 +30,7 @@ TEST (XEventWakeDisplayTest, TheWakeSendsAnEventOnlyWhileEventsWaitInTheQueue)
     quenloft_test::ScopedDesktopWindow window (pad, { 60, 60, 80, 80 });
     quenloft_test::runMessageLoopFor (200);
     XEventWake wake;
+    x11::takeQueueCountingWakes (pad, wake); // whatever the window's showing left
 
     x11::pullButtonEventIntoQueue (pad, false);
     x11::pullButtonEventIntoQueue (pad, true);
@@ -59,6 +60,8 @@ TEST (XEventWakeDisplayTest, TheEditorsTickSendsTheWake)
     ASSERT_EQ (std::count (tick.customCallbacks.begin(), tick.customCallbacks.end(), &editor.takeQueuedXEvents), 1)
         << "the wake is on the shared tick";
 
+    // Whatever the window's showing left, wakes the ticks sent for it among them.
+    x11::takeQueueCountingWakes (editor, editor.xEventWake);
     x11::pullButtonEventIntoQueue (editor, false);
     ASSERT_FALSE (x11::connectionTurnsReadable (0)) << "the press waits in the queue, the socket is empty";
     tick.timerCallback();
