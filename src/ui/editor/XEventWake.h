@@ -26,7 +26,8 @@ public:
     void wakeForQueuedXEvents (juce::Component& onScreen);
 
     // The connection the wake is sent on: null until a wake was needed, and off X11. Where it
-    // cannot be opened, the wake goes out on JUCE's connection, where it mostly works.
+    // cannot be opened, the wake goes out on JUCE's connection, as the best there is: its flush
+    // may read it back, and the next tick then sends another.
     _XDisplay* sendingConnection() const noexcept { return connection; }
 
 private:
