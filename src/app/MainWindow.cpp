@@ -1,6 +1,7 @@
 #include "app/MainWindow.h"
 
 #include "processor/PluginProcessor.h"
+#include "ui/lookandfeel/PopupClickShield.h"
 
 //==============================================================================
 // Hosts the editor and keeps its own size equal to the editor's, so that the window, which fits
@@ -211,6 +212,12 @@ ORStandaloneFilterWindow::~ORStandaloneFilterWindow()
     }
 
     pluginHolder->stopPlaying();
+
+    // The Options menu's cover, should the window go with the menu open, leaves with it (it
+    // deletes itself once the menu has gone): a window ends with no child of its own.
+    for (int i = getNumChildComponents(); --i >= 0;)
+        if (auto* shield = dynamic_cast<PopupClickShield*> (getChildComponent (i)))
+            removeChildComponent (shield);
 
     decoratorConstrainer.mainContent = nullptr;
     clearContentComponent();

@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include "ui/lookandfeel/PopupClickShield.h"
+
 juce::PopupMenu ORStandaloneFilterWindow::createOptionsMenu()
 {
     juce::PopupMenu menu;
@@ -16,8 +18,16 @@ void ORStandaloneFilterWindow::buttonClicked (juce::Button*)
     // The button opens the menu on mouse-down: below the button, the pointer is never over an
     // item, so a slow click cannot choose one by letting go.
     juce::Component::SafePointer<ORStandaloneFilterWindow> safeWindow (this);
+    const auto modalBefore = juce::Component::getNumCurrentlyModalComponents();
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (&optionsButton),
                         [safeWindow] (int result) { menuCallback (result, safeWindow.getComponent()); });
+
+    // The menu's window, modal from its opening, lies on the desktop over this one. A press beside
+    // it closes it and, but for the cover, would go on to whatever lies under it: a control of the
+    // editor, or the title bar's close cross.
+    if (juce::Component::getNumCurrentlyModalComponents() > modalBefore)
+        if (auto* menuWindow = juce::Component::getCurrentlyModalComponent())
+            PopupClickShield::guard (*menuWindow, *this);
 }
 
 void ORStandaloneFilterWindow::menuCallback (int result, ORStandaloneFilterWindow* window)

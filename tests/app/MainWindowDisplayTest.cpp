@@ -2,12 +2,15 @@
 #include "app/StandaloneApp.h"
 
 #include "library/LibraryTestSupport.h"
+#include "support/DrawnText.h"
+#include "support/UiTestSupport.h"
 #include "ui/editor/PluginEditor.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <unistd.h>
+#include <vector>
 
 // These tests put real windows on an X display. They run only where QUENLOFT_TEST_DISPLAY is set
 // (the build runs them under a virtual X server), so that a plain test run never opens windows.
@@ -327,4 +330,60 @@ TEST_F (StandaloneWindowTest, TheNoOutputLineOpensTheAudioSettings)
     ASSERT_NE (dialog, nullptr);
     EXPECT_TRUE (juce::ModalComponentManager::getInstance()->cancelAllModalComponents());
     pump (100);
+}
+
+// A press outside the open Options menu closes the menu and reaches nothing under it, as the
+// editor's own menus do. Driven by the real pointer from another X client, as the user's mouse is.
+TEST_F (StandaloneWindowTest, AClickThatClosesTheOptionsMenuDoesNothingElse)
+{
+    auto window = makeWindow();
+    auto* editor = dynamic_cast<DravikAudioProcessorEditor*> (window->getAudioProcessor()->getActiveEditor());
+    ASSERT_NE (editor, nullptr);
+
+    const auto clickAt = [] (juce::Point<int> screen) -> ::testing::AssertionResult
+    {
+        juce::ChildProcess xdotool;
+        if (! xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y), "click", "1" })
+            || ! xdotool.waitForProcessToFinish (5000) || xdotool.getExitCode() != 0)
+            return ::testing::AssertionFailure() << "xdotool could not click";
+        return ::testing::AssertionSuccess();
+    };
+    const auto parameterValues = [&]
+    {
+        std::vector<float> values;
+        for (auto* parameter : window->getAudioProcessor()->getParameters())
+            values.push_back (parameter->getValue());
+        return values;
+    };
+
+    // A toggle of the editor's, away from the corner below the Options button where the menu opens.
+    const auto menuCorner = window->getScreenBounds().withSize (400, 300);
+    juce::Component::SafePointer<juce::Button> toggle;
+    quenloft_test::forEachShownComponent (*editor, [&] (juce::Component& c)
+    {
+        if (auto* b = dynamic_cast<juce::Button*> (&c); toggle == nullptr && b != nullptr && b->getClickingTogglesState()
+                                                         && b->isEnabled() && ! b->getScreenBounds().intersects (menuCorner))
+            toggle = b;
+    });
+    ASSERT_NE (toggle, nullptr);
+    SCOPED_TRACE (quenloft_test::pathOf (*toggle, *editor).toStdString());
+    const auto target = toggle->getScreenBounds().getCentre();
+    const auto menuIsOpen = [&] { return findOnDesktop<juce::Component> ("menu") != nullptr; };
+
+    ASSERT_TRUE (clickAt (window->getOptionsButton().getScreenBounds().getCentre()));
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil (menuIsOpen, 60000));
+    ASSERT_FALSE (findOnDesktop<juce::Component> ("menu")->getScreenBounds().contains (target));
+    const auto state = toggle->getToggleState();
+    const auto values = parameterValues();
+
+    ASSERT_TRUE (clickAt (target));
+    EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! menuIsOpen(); }, 60000));
+    pump (200);
+    ASSERT_NE (toggle, nullptr);
+    EXPECT_EQ (toggle->getToggleState(), state) << "the click reached the toggle under it";
+    EXPECT_EQ (parameterValues(), values);
+
+    // With the menu gone the cover has gone too: the same click now reaches the toggle.
+    ASSERT_TRUE (clickAt (target));
+    EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return toggle != nullptr && toggle->getToggleState() != state; }, 60000));
 }

@@ -133,7 +133,8 @@ DravikAudioProcessorEditor::DravikAudioProcessorEditor (DravikAudioProcessor& p,
     bypassButton.addMouseListener (&scalable.pluginTooltip, false);
 
     // Pointer events another X call pulled into the queue are taken within a tick, not at the
-    // pointer's next move.
+    // pointer's next move. After the pointer polls on the tick: their round trips, run after the
+    // wake, could read it off the socket before the message loop polls it.
     scalable.timerService.addCustomCallback (&takeQueuedXEvents);
 }
 

@@ -103,10 +103,11 @@ public:
     // Where the line lies, in the content's 1045 x 710 coordinates: over the help strip of the
     // bottom strip, where it hides no control (the help texts come back once a device opens).
     static constexpr int noOutputLineX = 254, noOutputLineY = 682, noOutputLineWidth = 506, noOutputLineHeight = 21;
-    // On the shared timer: see wakeForQueuedXEvents. It never keeps the ticks from resting.
+    // On the shared timer: see XEventWake. It never keeps the ticks from resting.
+    XEventWake xEventWake;
     TimerService::Job takeQueuedXEvents = [this]
     {
-        wakeForQueuedXEvents (*this);
+        xEventWake.wakeForQueuedXEvents (*this);
         return false;
     };
 

@@ -2,7 +2,15 @@
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "ui/editor/XEventWake.h"
 
-void wakeForQueuedXEvents (juce::Component& onScreen)
+XEventWake::~XEventWake()
+{
+#if JUCE_LINUX || JUCE_BSD
+    if (connection != nullptr)
+        juce::X11Symbols::getInstance()->xCloseDisplay (connection);
+#endif
+}
+
+void XEventWake::wakeForQueuedXEvents (juce::Component& onScreen)
 {
 #if JUCE_LINUX || JUCE_BSD
     auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
@@ -15,20 +23,45 @@ void wakeForQueuedXEvents (juce::Component& onScreen)
         return;
 
     auto* x = juce::X11Symbols::getInstance();
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
-    if (x->xEventsQueued (display, QueuedAlready) == 0)
-        return;
+    juce::String displayName;
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        if (x->xEventsQueued (display, QueuedAlready) == 0)
+            return;
+        displayName = DisplayString (display);
+    }
 
-    // A message of a type nothing else uses: JUCE passes it by.
-    static const auto wake = x->xInternAtom (display, "QUENLOFT_WAKE", False);
-    XEvent event {};
-    event.xclient.type = ClientMessage;
-    event.xclient.display = display;
-    event.xclient.window = window;
-    event.xclient.message_type = wake;
-    event.xclient.format = 32;
-    x->xSendEvent (display, window, False, NoEventMask, &event);
-    x->xFlush (display);
+    if (connection == nullptr && ! cannotOpen)
+    {
+        connection = x->xOpenDisplay (displayName.toRawUTF8());
+        cannotOpen = connection == nullptr;
+    }
+
+    // A message of a type nothing else uses: JUCE passes it by. Atoms are the server's, the same
+    // on either connection.
+    auto send = [&] (::Display* on)
+    {
+        if (wakeType == 0)
+            wakeType = x->xInternAtom (on, "QUENLOFT_WAKE", False);
+        XEvent event {};
+        event.xclient.type = ClientMessage;
+        event.xclient.display = on;
+        event.xclient.window = window;
+        event.xclient.message_type = wakeType;
+        event.xclient.format = 32;
+        x->xSendEvent (on, window, False, NoEventMask, &event);
+        x->xFlush (on);
+    };
+
+    if (connection != nullptr)
+    {
+        send (connection);
+    }
+    else
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        send (display);
+    }
 #else
     juce::ignoreUnused (onScreen);
 #endif

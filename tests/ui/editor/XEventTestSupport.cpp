@@ -1,6 +1,7 @@
 // The X headers only here: their macros would clash with names elsewhere.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include "ui/editor/XEventTestSupport.h"
+#include "ui/editor/XEventWake.h"
 
 #include <poll.h>
 
@@ -41,20 +42,25 @@ bool connectionTurnsReadable (int timeoutMs)
     return ::poll (&connection, 1, timeoutMs) > 0 && (connection.revents & POLLIN) != 0;
 }
 
-bool takeQueueFindingWake (juce::Component& onScreen)
+int takeQueueCountingWakes (juce::Component& onScreen, XEventWake& wake)
 {
     auto* x = juce::X11Symbols::getInstance();
-    const auto wake = x->xInternAtom (display(), "QUENLOFT_WAKE", False);
+    const auto wakeType = x->xInternAtom (display(), "QUENLOFT_WAKE", False);
+    // Once the server answered the wake's connection, it has handed on all that was sent there;
+    // what it handed on lies on this connection before the answer to the next round trip.
+    if (auto* sentOn = wake.sendingConnection())
+        x->xSync (sentOn, False);
     const juce::XWindowSystemUtilities::ScopedXLock lock;
     x->xSync (display(), False);
-    bool found = false;
+    int wakes = 0;
     while (x->xEventsQueued (display(), QueuedAlready) > 0)
     {
         XEvent event;
         x->xNextEvent (display(), &event);
-        found = found || (event.type == ClientMessage && event.xclient.message_type == wake
-                          && event.xclient.window == windowOf (onScreen));
+        if (event.type == ClientMessage && event.xclient.message_type == wakeType
+            && event.xclient.window == windowOf (onScreen))
+            ++wakes;
     }
-    return found;
+    return wakes;
 }
 } // namespace quenloft_test::x11

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+class XEventWake;
+
 // What the X event wake's tests do on the display connection, behind names free of the X headers'
 // macros, so that a test can include the editor beside them. The component must be on screen.
 namespace quenloft_test::x11
@@ -16,7 +18,7 @@ void pullButtonEventIntoQueue (juce::Component& onScreen, bool release);
 // flushes nothing: what it sees was sent by someone else.
 bool connectionTurnsReadable (int timeoutMs);
 
-// Takes every event waiting off the queue, after a round trip that brings back what was sent, and
-// says whether the wake sent to the component's window was among them.
-bool takeQueueFindingWake (juce::Component& onScreen);
+// Takes every event off the queue once everything the wake and this connection sent has come back
+// (a round trip on each), and counts the wakes sent to the component's window among them.
+int takeQueueCountingWakes (juce::Component& onScreen, XEventWake& wake);
 } // namespace quenloft_test::x11

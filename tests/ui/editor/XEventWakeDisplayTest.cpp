@@ -21,25 +21,30 @@ struct Pad : juce::Component
 
 // Events another X call pulled into the queue leave nothing to read on the socket, so JUCE would
 // take them only at the next byte from the server: the wake sends one when events wait, and only
-// then.
+// then. The socket turns readable with nothing flushed here: the wake flushes it itself, and its
+// own flush does not take it back off the socket. The deadline only catches "never".
 TEST (XEventWakeDisplayTest, TheWakeSendsAnEventOnlyWhileEventsWaitInTheQueue)
 {
     QUENLOFT_REQUIRE_DISPLAY();
     Pad pad;
     quenloft_test::ScopedDesktopWindow window (pad, { 60, 60, 80, 80 });
     quenloft_test::runMessageLoopFor (200);
+    XEventWake wake;
+    x11::takeQueueCountingWakes (pad, wake); // whatever the window's showing left
 
     x11::pullButtonEventIntoQueue (pad, false);
     x11::pullButtonEventIntoQueue (pad, true);
-    wakeForQueuedXEvents (pad);
-    EXPECT_TRUE (x11::takeQueueFindingWake (pad));
+    ASSERT_FALSE (x11::connectionTurnsReadable (0)) << "the events wait in the queue, the socket is empty";
+    wake.wakeForQueuedXEvents (pad);
+    EXPECT_TRUE (x11::connectionTurnsReadable (60000)) << "the wake reaches the socket";
+    EXPECT_EQ (x11::takeQueueCountingWakes (pad, wake), 1);
 
-    wakeForQueuedXEvents (pad);
-    EXPECT_FALSE (x11::takeQueueFindingWake (pad));
+    wake.wakeForQueuedXEvents (pad);
+    EXPECT_EQ (x11::takeQueueCountingWakes (pad, wake), 0) << "nothing waited";
 }
 
 // The editor runs the wake on its shared tick: with a press waiting in Xlib's queue and the socket
-// empty, its tick sends the editor's window the wake.
+// empty, its tick makes the socket readable with the wake, sent to the editor's window.
 TEST (XEventWakeDisplayTest, TheEditorsTickSendsTheWake)
 {
     QUENLOFT_REQUIRE_DISPLAY();
@@ -55,8 +60,11 @@ TEST (XEventWakeDisplayTest, TheEditorsTickSendsTheWake)
     ASSERT_EQ (std::count (tick.customCallbacks.begin(), tick.customCallbacks.end(), &editor.takeQueuedXEvents), 1)
         << "the wake is on the shared tick";
 
+    // Whatever the window's showing left, wakes the ticks sent for it among them.
+    x11::takeQueueCountingWakes (editor, editor.xEventWake);
     x11::pullButtonEventIntoQueue (editor, false);
     ASSERT_FALSE (x11::connectionTurnsReadable (0)) << "the press waits in the queue, the socket is empty";
     tick.timerCallback();
-    EXPECT_TRUE (x11::takeQueueFindingWake (editor));
+    EXPECT_TRUE (x11::connectionTurnsReadable (60000)) << "the wake reaches the socket";
+    EXPECT_EQ (x11::takeQueueCountingWakes (editor, editor.xEventWake), 1);
 }
