@@ -72,6 +72,10 @@ public:
     void restoreCurrentIndex (juce::String fileName, juce::String pack);
     bool editPreset (PresetMetadata oldRecord, PresetMetadata newRecord);
     bool deletePreset (const juce::String& name, const juce::String& pack);
+    // Removes the pack folder with everything in it, the pack's thumbnail and the favourites of
+    // its presets, then rescans the packs. False, leaving all of it as it was, when the pack is
+    // not there, is the factory pack or anything of it cannot be removed.
+    bool deletePack (const juce::String& name);
     PresetMetadata retrieveMetadata (const juce::String& name, const juce::String& pack) const;
     // {presets root}/{pack}/{name}.orrin, or an empty File when either name is unsafe.
     juce::File getPresetFile (const juce::String& name, const juce::String& pack) const;
@@ -83,8 +87,8 @@ public:
     // picture (when given) and a rescan. The name is trimmed. False, leaving the library as it
     // was, when the name is blank or refused, the picture is refused or a write fails.
     bool createPack (const PackMetadata& record, const juce::File& picture = {});
-    // Why the last save, pack creation or pack edit that returned false failed, in one line for
-    // the dialog that asked.
+    // Why the last save, edit, deletion, pack creation or pack edit that returned false failed,
+    // in one line for the dialog that asked.
     juce::String lastFailure;
 
     // The categories of the preset library: "All", "Favourite", then the fifteen tags.

@@ -89,6 +89,7 @@ TEST (LibraryJournal, EveryOperationFailingAtEveryChangeLeavesEverythingAsItWas)
           [] (Scene& s) { return s.lib.model->editPreset (makeRecord ("Warm", "Pads"), makeRecord ("Hot", "Keys")); }, 9, 5 },
         { "delete a preset",
           [] (Scene& s) { return s.lib.model->deletePreset ("Warm", "Pads"); }, 3, 3 },
+        { "delete a pack", [] (Scene& s) { return s.lib.model->deletePack ("Pads"); }, 5, 5 },
         { "create a pack with a picture",
           [] (Scene& s) { return s.lib.model->createPack (packNamed ("Keys", "Zoe"), s.picture); }, 4, 4 },
         { "rename a pack with a new picture and author",
