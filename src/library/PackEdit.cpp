@@ -232,3 +232,50 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
     PresetWrites::rescanPacks (*this);
     return true;
 }
+
+bool PresetBrowserModel::deletePack (const juce::String& name)
+{
+    lastFailure.clear();
+    const auto folder = LibraryFolders::childInside (presetFolder, name);
+    if (folder == juce::File() || ! folder.isDirectory())
+        return PresetWrites::fail (*this, "The pack \"" + name + "\" is no longer there.");
+    // It holds the init preset, which start-up and every pack deletion load.
+    if (name == factoryFolderName)
+        return PresetWrites::fail (*this, "The factory pack cannot be deleted.");
+
+    LibraryJournal journal (*this);
+
+    // The pack leaves the library in one move, which is undone when anything after it fails; its
+    // files are only removed once everything else has been done. The import's scratch folder holds
+    // it meanwhile: a removal that fails half way leaves no half pack in the list, and the next
+    // import clears what stayed.
+    const auto scratch = presetFolder.getChildFile (PackFiles::tempFolderName);
+    if (folder == scratch)
+    {
+        journal.removeTreeOnCommit (folder);
+    }
+    else
+    {
+        const bool scratchWasThere = scratch.exists();
+        const auto aside = scratch.getNonexistentChildFile ("deleted pack", {}, false);
+        if (! journal.createFolder (scratch) || ! journal.move (folder, aside))
+            return journal.fail ("The pack \"" + name + "\" cannot be deleted.");
+        journal.removeTreeOnCommit (scratchWasThere ? aside : scratch);
+    }
+
+    // A thumbnail left behind would be taken by the next pack of that name; the picture of the
+    // packs without one stays.
+    const auto thumbnail = LibraryFolders::childInside (settingsFolder.getChildFile (LibraryFiles::thumbsFolderName), name + ".png");
+    if (thumbnail != juce::File() && ! thumbnail.isDirectory() && thumbnail.getFileName() != LibraryFiles::genericThumbnailName
+        && ! journal.remove (thumbnail))
+        return journal.fail ("The pack's thumbnail cannot be removed.");
+
+    // A later pack of that name must not come back with the stars of this one's presets.
+    if (const auto favourites = PresetWrites::renameFavouritePack (favouritesFile, name, {});
+        ! favourites.isVoid() && ! journal.replaceWithSingleLineJson (favouritesFile, favourites))
+        return journal.fail ("The favourites cannot be written.");
+
+    journal.commit();
+    PresetWrites::rescanPacks (*this);
+    return true;
+}

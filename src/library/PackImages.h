@@ -19,10 +19,10 @@ juce::MemoryBlock encodeCoverAsPng (const juce::File& source, juce::String* erro
 // failure. Our own image goes to JUCE's PNG writer; no file from outside reaches JUCE's readers.
 bool convertImageFileToPng (const juce::File& source, const juce::File& target, juce::String* error = nullptr);
 
-// Pack thumbnails as the preset browser, the pack selector and the pack rows show them: a file is
-// decoded (ImageReader, as a thumbnail) once per change of it, told by its size and modification
-// time, not at each showing; a refused file is remembered as an invalid image the same way. The
-// most recently shown pictures are kept, up to maxBytes of pixels.
+// Pack thumbnails as the preset browser, the pack selector, the pack rows and the sample browser
+// show them: a file is decoded (ImageReader, as a thumbnail) once per change of it, told by its
+// size and modification time, not at each showing or scan; a refused file is remembered as an
+// invalid image the same way. The most recently shown pictures are kept, up to maxBytes of pixels.
 class ThumbnailCache
 {
 public:

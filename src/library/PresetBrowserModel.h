@@ -71,7 +71,15 @@ public:
     void cacheAuthorName (juce::String author);
     void restoreCurrentIndex (juce::String fileName, juce::String pack);
     bool editPreset (PresetMetadata oldRecord, PresetMetadata newRecord);
+    // The edit onto a preset that is already there, which the user agreed to replace: that
+    // preset is first rewritten from replacedText (its own text) with the new record, then the
+    // edit runs. One operation: when any part fails, the replaced preset is as it was.
+    bool replacePreset (PresetMetadata oldRecord, PresetMetadata newRecord, const juce::String& replacedText);
     bool deletePreset (const juce::String& name, const juce::String& pack);
+    // Removes the pack folder with everything in it, the pack's thumbnail and the favourites of
+    // its presets, then rescans the packs. False, leaving all of it as it was, when the pack is
+    // not there, is the factory pack or anything of it cannot be removed.
+    bool deletePack (const juce::String& name);
     PresetMetadata retrieveMetadata (const juce::String& name, const juce::String& pack) const;
     // {presets root}/{pack}/{name}.orrin, or an empty File when either name is unsafe.
     juce::File getPresetFile (const juce::String& name, const juce::String& pack) const;
@@ -83,8 +91,8 @@ public:
     // picture (when given) and a rescan. The name is trimmed. False, leaving the library as it
     // was, when the name is blank or refused, the picture is refused or a write fails.
     bool createPack (const PackMetadata& record, const juce::File& picture = {});
-    // Why the last save, pack creation or pack edit that returned false failed, in one line for
-    // the dialog that asked.
+    // Why the last save, edit, deletion, pack creation or pack edit that returned false failed,
+    // in one line for the dialog that asked.
     juce::String lastFailure;
 
     // The categories of the preset library: "All", "Favourite", then the fifteen tags.
@@ -179,6 +187,8 @@ private:
     void replaceFileChooser (std::unique_ptr<juce::FileChooser> chooser);
     bool installImportedPack (const juce::File& extracted, bool overwrite);
     bool installThumbnail (LibraryJournal& journal, const juce::File& heldThumbnail, const juce::String& stem);
+    // editPreset, after replacing the preset in the way with replacedText when that is given.
+    bool editPresetReplacing (const PresetMetadata& oldRecord, const PresetMetadata& newRecord, const juce::String* replacedText);
     // The archive an export left in the presets root while its chooser is open.
     juce::File pendingExportArchive;
 

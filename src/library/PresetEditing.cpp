@@ -101,6 +101,16 @@ bool PresetBrowserModel::deletePreset (const juce::String& name, const juce::Str
 
 bool PresetBrowserModel::editPreset (PresetMetadata oldRecord, PresetMetadata newRecord)
 {
+    return editPresetReplacing (oldRecord, newRecord, nullptr);
+}
+
+bool PresetBrowserModel::replacePreset (PresetMetadata oldRecord, PresetMetadata newRecord, const juce::String& replacedText)
+{
+    return editPresetReplacing (oldRecord, newRecord, &replacedText);
+}
+
+bool PresetBrowserModel::editPresetReplacing (const PresetMetadata& oldRecord, const PresetMetadata& newRecord, const juce::String* replacedText)
+{
     const auto oldFile = getPresetFile (oldRecord.name, oldRecord.pack);
     const auto newFile = getPresetFile (newRecord.name, newRecord.pack);
 
@@ -117,6 +127,11 @@ bool PresetBrowserModel::editPreset (PresetMetadata oldRecord, PresetMetadata ne
         return PresetWrites::fail (*this, "The preset \"" + oldRecord.name + "\" cannot be read.");
 
     LibraryJournal journal (*this);
+
+    // The preset in the way first takes the new record over its own text; the edit then writes
+    // over it through the same journal, which keeps the bytes from before the first write.
+    if (replacedText != nullptr && ! PresetWrites::writeTextPreset (*this, journal, newRecord, *replacedText))
+        return false;
 
     const auto oldDependencies = oldFile.getSiblingFile (dependenciesFolderName);
     const auto newDependencies = newFile.getSiblingFile (dependenciesFolderName);

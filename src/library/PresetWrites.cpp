@@ -148,13 +148,17 @@ juce::var renameFavouritePack (const juce::File& favouritesFile, const juce::Str
         return {};
 
     bool changed = false;
-    for (auto& element : *elements)
+    for (int i = elements->size(); --i >= 0;)
     {
-        if (element.isString() && isInsidePack (element.toString(), oldPack))
-        {
+        auto& element = elements->getReference (i);
+        if (! element.isString() || ! isInsidePack (element.toString(), oldPack))
+            continue;
+
+        if (newPack.isEmpty())
+            elements->remove (i);
+        else
             element = newPack + "/" + element.toString().substring (oldPack.length() + 1);
-            changed = true;
-        }
+        changed = true;
     }
     return changed ? root : juce::var();
 }

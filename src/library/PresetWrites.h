@@ -32,7 +32,8 @@ bool replaceWithSingleLineJson (const juce::File& target, const juce::var& value
 juce::var replaceFavourite (const juce::File& favouritesFile, const juce::String& entry, const juce::String& replacement);
 
 // The favourites list with every favourite of the pack oldPack ("oldPack/preset") renamed into
-// newPack; void when no entry changes. Other elements are kept as they are.
+// newPack, or dropped when newPack is empty; void when no entry changes. Other elements are kept
+// as they are.
 juce::var renameFavouritePack (const juce::File& favouritesFile, const juce::String& oldPack, const juce::String& newPack);
 
 // Whether the stored text names a place inside the pack oldPack: "oldPack/" as a whole first

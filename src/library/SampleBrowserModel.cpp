@@ -1,17 +1,12 @@
 #include "library/SampleBrowserModel.h"
 #include "library/JsonReader.h"
 #include "library/LibraryFolders.h"
-#include "library/ImageReader.h"
+#include "library/PackImages.h"
 
 namespace
 {
 // The audio formats the build reads (WAV, AIFF, FLAC, Ogg Vorbis, MP3).
 const juce::StringArray fallbackExtensions { ".wav", ".aiff", ".aif", ".flac", ".ogg", ".mp3" };
-
-juce::Image loadThumbnail (const juce::File& file)
-{
-    return ImageReader::read (file, ImageReader::Role::thumbnail).image;
-}
 
 // A metadata "samples" entry as an item; false when the entry names nothing usable. Packs are
 // downloaded, so the "filename" is outside input: a path that leaves the pack folder (absolute,
@@ -83,8 +78,9 @@ int SampleBrowserModel::SampleItemFilenameComparator::compareElements (const Sam
     return first.fileName.compareIgnoreCase (second.fileName);
 }
 
-SampleBrowserModel::SampleBrowserModel (juce::File folder)
-    : libraryFolder (std::move (folder))
+SampleBrowserModel::SampleBrowserModel (juce::File folder, ThumbnailCache* thumbnailCache)
+    : libraryFolder (std::move (folder)),
+      thumbnails (thumbnailCache)
 {
 }
 
@@ -106,7 +102,8 @@ void SampleBrowserModel::scanLibrary()
             pack.folder = folder;
             pack.metadataFile = folder.getChildFile ("metadata.json");
             pack.thumbnailFile = folder.getChildFile ("thumb.png");
-            pack.thumbnail = loadThumbnail (pack.thumbnailFile);
+            // Every scan lists every pack: a picture is decoded again only when its file changed.
+            pack.thumbnail = (thumbnails != nullptr ? *thumbnails : ThumbnailCache::shared()).get (pack.thumbnailFile);
 
             if (! pack.metadataFile.existsAsFile() || ! readMetadata (pack))
                 addAudioFilesFallback (pack);

@@ -3,6 +3,8 @@
 #include <juce_events/juce_events.h>
 #include <juce_graphics/juce_graphics.h>
 
+class ThumbnailCache;
+
 // One sample of a pack in the sample library.
 struct SampleItem
 {
@@ -33,8 +35,9 @@ struct SamplePack
 class SampleBrowserModel : public juce::ChangeBroadcaster
 {
 public:
-    // libraryFolder: the folder scanLibrary reads (the settings folder's "samples").
-    explicit SampleBrowserModel (juce::File libraryFolder);
+    // libraryFolder: the folder scanLibrary reads (the settings folder's "samples"). The packs'
+    // pictures are decoded through thumbnails, or the shared ThumbnailCache when none is given.
+    explicit SampleBrowserModel (juce::File libraryFolder, ThumbnailCache* thumbnails = nullptr);
     ~SampleBrowserModel() override;
 
     // Reads the library folder into packs and clamps the selected pack; broadcasts a change.
@@ -78,6 +81,7 @@ private:
     juce::String librarySignature() const;
 
     juce::File libraryFolder;
+    ThumbnailCache* thumbnails;
     juce::String scannedSignature;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleBrowserModel)

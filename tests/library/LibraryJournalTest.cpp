@@ -8,7 +8,7 @@ using namespace librarytest;
 
 namespace
 {
-// A library with something of everything an operation may change: a pack with a preset, its
+// A library with something of everything an operation may change: a pack with two presets, their
 // records, a copied sample, a favourite and a thumbnail; the instrument playing that preset with
 // one sample from outside the library and one from the pack.
 struct Scene
@@ -17,8 +17,9 @@ struct Scene
     {
         const auto pads = lib.presets().getChildFile ("Pads");
         writeText (pads.getChildFile ("metadataPack.json"), packtest::packRecord);
-        writeText (pads.getChildFile ("metadata.json"), R"([{"name": "Warm", "pack": "Pads", "tags": ["Pad"]}])");
+        writeText (pads.getChildFile ("metadata.json"), R"([{"name": "Warm", "pack": "Pads", "tags": ["Pad"]}, {"name": "Still", "pack": "Pads"}])");
         writeText (pads.getChildFile ("Warm.orrin"), R"({"file1": "Pads/sampleDependencies/kick.wav", "genericSampleRoot": true})");
+        writeText (pads.getChildFile ("Still.orrin"), R"({"gain": 0.5})");
         const auto kick = lib.file ("config/Orrin Audio/presets/Quenloft/Pads/sampleDependencies/kick.wav", "RIFF kick");
         writeText (lib.presets().getChildFile ("favsCache.json"), R"(["Pads/Warm"])");
         writeText (lib.home.settings().getChildFile ("thumbs/Pads.png"), "pads image");
@@ -87,8 +88,16 @@ TEST (LibraryJournal, EveryOperationFailingAtEveryChangeLeavesEverythingAsItWas)
           [] (Scene& s) { return s.lib.model->saveExistingPresetWithMetadata (makeRecord ("Warm", "Pads"), "{}"); }, 2, 2 },
         { "rename the loaded preset into another pack",
           [] (Scene& s) { return s.lib.model->editPreset (makeRecord ("Warm", "Pads"), makeRecord ("Hot", "Keys")); }, 9, 5 },
+        { "edit the loaded preset onto another, replacing it",
+          [] (Scene& s)
+          {
+              return s.lib.model->replacePreset (makeRecord ("Warm", "Pads"), makeRecord ("Still", "Pads", { "Lead" }),
+                                                 s.lib.presets().getChildFile ("Pads/Still.orrin").loadFileAsString());
+          },
+          8, 7 },
         { "delete a preset",
           [] (Scene& s) { return s.lib.model->deletePreset ("Warm", "Pads"); }, 3, 3 },
+        { "delete a pack", [] (Scene& s) { return s.lib.model->deletePack ("Pads"); }, 5, 5 },
         { "create a pack with a picture",
           [] (Scene& s) { return s.lib.model->createPack (packNamed ("Keys", "Zoe"), s.picture); }, 4, 4 },
         { "rename a pack with a new picture and author",

@@ -384,3 +384,40 @@ TEST (PackEdit, AFailureAfterTheFolderMovedPutsEverythingBack)
         EXPECT_EQ (model.getPacksStrings(), juce::StringArray ("Pads"));
     }
 }
+
+TEST (PackEdit, ADeletedPackLeavesNothingBehind)
+{
+    Library lib;
+    const auto pads = lib.addPack ("Pads", "Warm");
+    writeText (pads.getChildFile ("loops/kick.wav"), "RIFF");
+    lib.addPack ("Pads Two", "Cold");
+    lib.addPack ("factory", "init");
+    writeText (lib.thumbs().getChildFile ("Pads.png"), "pads image");
+    writeText (lib.thumbs().getChildFile ("Pads Two.png"), "other image");
+    const auto favourites = lib.root().getChildFile ("favsCache.json");
+    writeText (favourites, R"(["Pads/Warm", 3, "Pads Two/Cold", "Other/Pads", "Pads/Gone"])");
+    auto& model = lib.model();
+
+    // Names that are no pack to delete change nothing.
+    const auto before = snapshot (lib.home.dir);
+    for (const auto* name : { "Missing", "", "..", "../presets", "factory" })
+    {
+        EXPECT_FALSE (model.deletePack (name)) << name;
+        EXPECT_FALSE (model.lastFailure.isEmpty()) << name;
+        EXPECT_EQ (snapshot (lib.home.dir), before) << name;
+    }
+
+    ASSERT_TRUE (model.deletePack ("Pads"));
+    EXPECT_FALSE (pads.exists());
+    EXPECT_FALSE (lib.tempLeftBehind());
+    EXPECT_FALSE (lib.thumbs().getChildFile ("Pads.png").exists());
+    EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("Pads Two.png")), "other image");
+    // Only the stars of the pack's presets go; a pack that shares the start of its name keeps its own.
+    EXPECT_EQ (juce::JSON::toString (juce::JSON::parse (favourites), true), R"([3, "Pads Two/Cold", "Other/Pads"])");
+    EXPECT_EQ (model.getPacksWithoutStockStrings(), juce::StringArray ("Pads Two"));
+
+    // A new pack of that name starts bare: no picture, no stars.
+    ASSERT_TRUE (model.createPack (packRecordOf ("Pads", "Ann")));
+    EXPECT_EQ (librarytest::treeOf (lib.root().getChildFile ("Pads")), juce::StringArray ({ "metadata.json", "metadataPack.json" }));
+    EXPECT_FALSE (lib.thumbs().getChildFile ("Pads.png").exists());
+}

@@ -248,6 +248,32 @@ TEST (PresetEditing, AnEditWhoseOldPresetCannotGoLeavesItWhereItWas)
     }
 }
 
+TEST (PresetEditing, ReplacingAPresetIsOneOperation)
+{
+    WriteLibrary lib;
+    const auto pack = addPack (lib, "P1", { makeRecord ("Old", "P1", { "Pad" }, "Ann"), makeRecord ("New", "P1", { "Lead" }, "Bo") });
+    writeText (pack.getChildFile ("Old.orrin"), "{\"gain\": 0.5}");
+    writeText (pack.getChildFile ("New.orrin"), "{\"gain\": 0.9}");
+    auto& model = lib.open();
+    const auto replaced = pack.getChildFile ("New.orrin").loadFileAsString();
+    const auto before = packtest::snapshot (lib.home.dir);
+
+    // The replaced preset takes the new record, then the edit moves onto it; removing the old
+    // preset, the second part, fails: the replaced preset and its record are back.
+    {
+        const PlantedFault fault ([&] (const juce::File& f) { return f == pack.getChildFile ("Old.orrin"); });
+        EXPECT_FALSE (model.replacePreset (makeRecord ("Old", "P1"), makeRecord ("New", "P1", { "Misc" }, "Cy"), replaced));
+        EXPECT_EQ (model.lastFailure, "The preset \"Old\" cannot be removed from its old place.");
+        EXPECT_EQ (packtest::snapshot (lib.home.dir), before);
+    }
+
+    ASSERT_TRUE (model.replacePreset (makeRecord ("Old", "P1"), makeRecord ("New", "P1", { "Misc" }, "Cy"), replaced));
+    EXPECT_FALSE (pack.getChildFile ("Old.orrin").exists());
+    EXPECT_EQ (pack.getChildFile ("New.orrin").loadFileAsString(), multiLine ("{\"gain\": 0.5}"));
+    EXPECT_EQ (recordNames (pack), juce::StringArray ("New"));
+    EXPECT_EQ (model.retrieveMetadata ("New", "P1").author, "Cy");
+}
+
 TEST (PresetEditing, DeleteRemovesTheLastRecordOfTheNameAndTheFile)
 {
     WriteLibrary lib;

@@ -1,5 +1,6 @@
 #include "library/SampleBrowserModel.h"
 #include "library/AudioFileTestSupport.h"
+#include "library/PackImages.h"
 #include "library/HostileFiles.h"
 #include "library/HostileImages.h"
 
@@ -306,6 +307,47 @@ TEST (SampleBrowserModel, ThumbnailsLoadWithinTheSizeLimit)
 
 // Sample folders copied from older systems often hold Latin-1 names: JUCE's own listing
 // overflowed the heap on them.
+TEST (SampleBrowserModel, APackPictureIsDecodedOncePerChangeOfItsFile)
+{
+    TempFolder root;
+    const auto writePicture = [&] (const juce::File& file, juce::Colour colour, int width)
+    {
+        juce::Image image (juce::Image::RGB, width, 4, true);
+        image.clear (image.getBounds(), colour);
+        juce::MemoryOutputStream out;
+        juce::PNGImageFormat().writeImageToStream (image, out);
+        file.getParentDirectory().createDirectory();
+        file.replaceWithData (out.getData(), out.getDataSize());
+    };
+    writePicture (root.file ("One/thumb.png"), juce::Colours::red, 4);
+    writePicture (root.file ("Two/thumb.png"), juce::Colours::blue, 4);
+    writeText (root.file ("Bad/thumb.png"), "not a picture");
+    touchWav (root.file ("Bare/a.wav"));
+
+    ThumbnailCache cache;
+    SampleBrowserModel model (root.dir, &cache);
+    const auto colourOf = [&] (const char* pack) { return findPack (model, pack)->thumbnail.getPixelAt (1, 1); };
+
+    // Every scan lists every pack; each picture is decoded at the first only, a refused one too.
+    for (int scan = 0; scan < 2; ++scan)
+    {
+        model.scanLibrary();
+        ASSERT_EQ (model.packs.size(), 4);
+        EXPECT_EQ (colourOf ("One"), juce::Colours::red);
+        EXPECT_EQ (colourOf ("Two"), juce::Colours::blue);
+        EXPECT_FALSE (findPack (model, "Bad")->thumbnail.isValid());
+        EXPECT_FALSE (findPack (model, "Bare")->thumbnail.isValid());
+    }
+    EXPECT_EQ (cache.decodes(), 3);
+
+    // A new picture in one file: that one is decoded again, at the rescan it causes.
+    writePicture (root.file ("One/thumb.png"), juce::Colours::green, 8);
+    ASSERT_TRUE (model.rescanIfChanged());
+    EXPECT_EQ (colourOf ("One"), juce::Colours::green);
+    EXPECT_EQ (colourOf ("Two"), juce::Colours::blue);
+    EXPECT_EQ (cache.decodes(), 4);
+}
+
 TEST (SampleBrowserModel, NamesThatAreNotUtf8AreLeftOut)
 {
     TempFolder root;

@@ -25,8 +25,9 @@ bool EditPresetComponent::write (const PresetMetadata& record)
 bool EditPresetComponent::replace (const PresetMetadata& record, const juce::File& target)
 {
     // The file in the way is rewritten with the new record first; the move from the old place
-    // follows. Either step failing keeps the dialog open: nothing claims a save that did not happen.
-    return model.saveExistingPresetWithMetadata (record, target.loadFileAsString()) && model.editPreset (originalMetadata, record);
+    // follows, in the same operation. A failure anywhere leaves both presets as they were and
+    // keeps the dialog open: nothing claims a save that did not happen.
+    return model.replacePreset (originalMetadata, record, target.loadFileAsString());
 }
 
 void openEditPresetDialog (PresetSelectionComponent& browser, const juce::String& name, const juce::String& pack)

@@ -10,7 +10,6 @@
 #include "ui/presets/EditPackComponent.h"
 #include "ui/presets/EditPresetComponent.h"
 #include "ui/presets/OverwritePackComponent.h"
-#include "ui/presets/PresetArtwork.h"
 #include "ui/presets/SavePackComponent.h"
 #include "ui/presets/ThreeOptionPopup.h"
 #include "ui/theme/SourceInfo.h"
@@ -184,15 +183,18 @@ void PackMenus::finishPackDeletion (PresetSelectionComponent& browser, const juc
         return;
 
     auto& model = browser.model;
-    if (const auto thumbnail = PresetArtwork::thumbnailFile (model.settingsFolder, name); thumbnail.existsAsFile())
-        thumbnail.deleteFile();
-    if (const auto folder = LibraryFolders::childInside (model.presetFolder, name); folder != juce::File() && folder.isDirectory())
-        LibraryFolders::removeTree (folder);
+    if (! model.deletePack (name))
+    {
+        // Nothing of the pack has gone: the browser stays as it is.
+        browser.confirmPopup.reset();
+        const juce::String title ("Pack Not Deleted");
+        if (model.showAlert)
+            model.showAlert (title, model.lastFailure);
+        else
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, model.lastFailure, "OK", nullptr, nullptr);
+        return;
+    }
 
-    model.packs.clear();
-    model.packFolders.clear();
-    model.initializePacks (model.presetFolder);
-    model.updateSiblings();
     model.init();
     browser.confirmPopup.reset();
     browser.togglePack ("All");

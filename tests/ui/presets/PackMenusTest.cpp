@@ -232,10 +232,42 @@ TEST_F (PackMenusTest, PackDeletionRemovesThePackAndLoadsInit)
     }
 
     // A crafted row name reaches nothing outside the presets root.
+    std::vector<std::pair<juce::String, juce::String>> alerts;
+    model.showAlert = [&alerts] (const juce::String& title, const juce::String& message) { alerts.emplace_back (title, message); };
     const auto outside = model.presetFolder.getSiblingFile ("Outside");
     outside.createDirectory();
     PackMenus::finishPackDeletion (*browser, "../Outside", 1);
     EXPECT_TRUE (outside.isDirectory());
+    EXPECT_EQ (alerts.size(), 1u);
+}
+
+TEST_F (PackMenusTest, APackDeletionThatFailsKeepsThePackAndSaysWhy)
+{
+    std::vector<std::pair<juce::String, juce::String>> alerts;
+    model.showAlert = [&alerts] (const juce::String& title, const juce::String& message) { alerts.emplace_back (title, message); };
+    juce::Array<juce::File> loaded;
+    model.loadHook = [&loaded] (juce::File file) { loaded.add (file); };
+    // The favourites, the last thing the deletion changes, cannot be written.
+    const auto favourites = model.favouritesFile;
+    favourites.replaceWithText (R"(["Bass/Sub", "Pads/Warm"])");
+    ASSERT_TRUE (favourites.setReadOnly (true));
+    browser->togglePack ("Bass");
+
+    PackMenus::openPackDeletion (*browser, "Bass");
+    confirmation()->answerButtons[1]->triggerClick();
+    drainMessages();
+    favourites.setReadOnly (false);
+
+    EXPECT_EQ (browser->confirmPopup, nullptr);
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0], std::make_pair (juce::String ("Pack Not Deleted"), juce::String ("The favourites cannot be written.")));
+    EXPECT_TRUE (pack ("Bass").getChildFile ("Sub.orrin").existsAsFile());
+    EXPECT_TRUE (thumbs().getChildFile ("Bass.png").existsAsFile());
+    EXPECT_FALSE (model.presetFolder.getChildFile ("_temp_").exists());
+    EXPECT_EQ (favourites.loadFileAsString(), R"(["Bass/Sub", "Pads/Warm"])");
+    // Nothing else happens: the filter and the sound stay.
+    EXPECT_EQ (selectedPacks(), juce::StringArray ("Bass"));
+    EXPECT_TRUE (loaded.isEmpty());
 }
 
 TEST_F (PackMenusTest, PackDeletionRemovesNamesThatAreNotUtf8AndFollowsNoLink)
