@@ -110,11 +110,9 @@ inline juce::MemoryBlock jpegOf (int width, int height)
     return out.getMemoryBlock();
 }
 
-// A small JPEG whose frame header claims width x height: a few hundred bytes that ask a trusting
-// reader for gigabytes.
-inline juce::MemoryBlock jpegClaiming (juce::uint16 width, juce::uint16 height)
+// The JPEG with its frame header claiming width x height.
+inline juce::MemoryBlock claimingFrame (juce::MemoryBlock jpeg, juce::uint16 width, juce::uint16 height)
 {
-    auto jpeg = jpegOf (8, 8);
     auto* bytes = static_cast<juce::uint8*> (jpeg.getData());
     for (size_t pos = 2; pos + 9 < jpeg.getSize(); ++pos)
     {
@@ -129,6 +127,13 @@ inline juce::MemoryBlock jpegClaiming (juce::uint16 width, juce::uint16 height)
         }
     }
     return jpeg;
+}
+
+// A small JPEG whose frame header claims width x height: a few hundred bytes that ask a trusting
+// reader for gigabytes.
+inline juce::MemoryBlock jpegClaiming (juce::uint16 width, juce::uint16 height)
+{
+    return claimingFrame (jpegOf (8, 8), width, height);
 }
 
 // The first bytes of a JPEG: its markers begin, and the file ends in the middle of them.
@@ -298,20 +303,7 @@ inline juce::MemoryBlock progressiveJpeg (int scans, juce::uint16 width, juce::u
         compress.scan_info = script.data();
         compress.num_scans = (int) script.size();
     });
-
-    auto* bytes = static_cast<juce::uint8*> (jpeg.getData());
-    for (size_t pos = 2; pos + 9 < jpeg.getSize(); ++pos)
-    {
-        if (bytes[pos] == 0xff && bytes[pos + 1] == 0xc2)
-        {
-            bytes[pos + 5] = (juce::uint8) (height >> 8);
-            bytes[pos + 6] = (juce::uint8) height;
-            bytes[pos + 7] = (juce::uint8) (width >> 8);
-            bytes[pos + 8] = (juce::uint8) width;
-            break;
-        }
-    }
-    return jpeg;
+    return claimingFrame (std::move (jpeg), width, height);
 }
 
 // A JPEG with a few stray bytes before one of its markers, as some editors leave.
