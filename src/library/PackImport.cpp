@@ -214,6 +214,17 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
         return;
     }
 
+    // The whole import holds the library: another instance's deletion keeps its pack in the
+    // scratch folder until it commits.
+    const LibraryOperation operation (*this);
+    if (! operation.ready())
+    {
+        fileChooser.reset();
+        if (showAlert)
+            showAlert ("Packs Not Imported", lastFailure);
+        return;
+    }
+
     const auto temp = presetFolder.getChildFile (PackFiles::tempFolderName);
     LibraryFolders::removeTree (temp);
 
@@ -310,7 +321,7 @@ bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool 
     const auto thumbnail = extracted.getChildFile (stem + ".png");
     const auto heldThumbnail = temp.getNonexistentChildFile (stem + " thumbnail", ".png", false);
 
-    LibraryJournal journal (*this);
+    LibraryJournal journal (*this, "importing the pack \"" + stem + "\"");
 
     if (thumbnail.existsAsFile() && ! journal.move (thumbnail, heldThumbnail))
         return false;

@@ -82,11 +82,15 @@ PresetMetadata PresetBrowserModel::retrieveMetadata (const juce::String& name, c
 bool PresetBrowserModel::deletePreset (const juce::String& name, const juce::String& pack)
 {
     lastFailure.clear();
+    const LibraryOperation operation (*this);
+    if (! operation.ready())
+        return false;
+
     const auto presetFile = listedFile (*this, name, pack);
     if (presetFile == juce::File())
         return false;
 
-    LibraryJournal journal (*this);
+    LibraryJournal journal (*this, "deleting the preset \"" + name + "\" of the pack \"" + pack + "\"");
     if (! removePreset (journal, presetFile, name))
         return journal.fail ("The preset \"" + name + "\" cannot be deleted.");
 
@@ -115,6 +119,10 @@ bool PresetBrowserModel::editPresetReplacing (const PresetMetadata& oldRecord, c
     const auto newFile = getPresetFile (newRecord.name, newRecord.pack);
 
     lastFailure.clear();
+    const LibraryOperation operation (*this);
+    if (! operation.ready())
+        return false;
+
     if (oldFile == juce::File() || ! oldFile.existsAsFile())
         return PresetWrites::fail (*this, "The preset \"" + oldRecord.name + "\" is no longer there.");
     if (newFile == juce::File())
@@ -126,7 +134,9 @@ bool PresetBrowserModel::editPresetReplacing (const PresetMetadata& oldRecord, c
     if (stateObject == nullptr)
         return PresetWrites::fail (*this, "The preset \"" + oldRecord.name + "\" cannot be read.");
 
-    LibraryJournal journal (*this);
+    LibraryJournal journal (*this, replacedText != nullptr
+                                       ? "replacing the preset \"" + newRecord.name + "\" of the pack \"" + newRecord.pack + "\""
+                                       : "editing the preset \"" + oldRecord.name + "\" of the pack \"" + oldRecord.pack + "\"");
 
     // The preset in the way first takes the new record over its own text; the edit then writes
     // over it through the same journal, which keeps the bytes from before the first write.
