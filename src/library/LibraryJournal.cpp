@@ -146,8 +146,11 @@ LibraryJournal::LibraryJournal (PresetBrowserModel& modelToChange, const juce::S
 
 LibraryJournal::~LibraryJournal()
 {
-    if (! done)
-        rollBack();
+    if (done)
+        return;
+    if (const auto notPutBack = rollBack(); ! notPutBack.isEmpty())
+        model.lastFailure = withoutFinalStop (model.lastFailure.isNotEmpty() ? model.lastFailure : "The change could not be made")
+                          + "; " + notPutBackText (notPutBack) + ".";
 }
 
 bool LibraryJournal::refused (const juce::File& file) const
@@ -613,6 +616,11 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
     return result;
 }
 
+bool LibraryJournal::recordLeft (const juce::File& presetsRoot)
+{
+    return recordIn (presetsRoot).exists();
+}
+
 bool LibraryJournal::needsRecovery (const juce::File& presetsRoot, const juce::File& settingsFolder)
 {
     if (LibraryLock::folderIn (presetsRoot).exists() || presetsRoot.getChildFile (PackFiles::tempFolderName).exists())
@@ -656,7 +664,7 @@ LibraryOperation::LibraryOperation (PresetBrowserModel& modelToHold)
 
     // Left by an instance that died, or by an earlier rollback of this one that could not put
     // everything back: nothing is written over it until it has been.
-    if (recordIn (model.presetFolder).exists())
+    if (LibraryJournal::recordLeft (model.presetFolder))
     {
         const auto recovery = LibraryJournal::recover (model.presetFolder, model.settingsFolder);
         model.recoveryNotice = recovery.notice;

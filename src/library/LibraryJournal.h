@@ -82,6 +82,8 @@ public:
     // Whether recover has anything to do; asked without the lock, so that a start with nothing
     // left behind makes no lock file.
     static bool needsRecovery (const juce::File& presetsRoot, const juce::File& settingsFolder);
+    // Whether a record waits to be finished in the presets root.
+    static bool recordLeft (const juce::File& presetsRoot);
 
     // Every change is refused in this journal when this answers true for the file or folder it
     // would change, before anything of it is written; its backup is kept. Tests plant failures

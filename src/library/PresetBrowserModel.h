@@ -79,6 +79,9 @@ public:
     // edit runs. One operation: when any part fails, the replaced preset is as it was.
     bool replacePreset (PresetMetadata oldRecord, PresetMetadata newRecord, const juce::String& replacedText);
     bool deletePreset (const juce::String& name, const juce::String& pack);
+    // Stars or unstars "pack/name" in the favourites file (made when missing); false, with why
+    // kept, when it cannot be written.
+    bool setFavourite (const juce::String& name, const juce::String& pack, bool favourite);
     // Removes the pack folder with everything in it, the pack's thumbnail and the favourites of
     // its presets, then rescans the packs. False, leaving all of it as it was, when the pack is
     // not there, is the factory pack or anything of it cannot be removed.

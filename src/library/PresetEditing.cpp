@@ -193,11 +193,50 @@ bool PresetBrowserModel::editPresetReplacing (const PresetMetadata& oldRecord, c
         lastPresetPackNName = newRecord.pack + "/" + newFile.getFileName();
     }
 
+    PresetWrites::cacheAuthor (*this, journal, newRecord.author);
+
     journal.commit();
     if (editsLoadedPreset)
         notifyNameChanged (newRecord.name);
-    cacheAuthorName (newRecord.author);
     PresetWrites::rescanPacks (*this);
     PresetWrites::followRememberedPreset (*this);
+    return true;
+}
+
+bool PresetBrowserModel::setFavourite (const juce::String& name, const juce::String& pack, bool favourite)
+{
+    lastFailure.clear();
+    if (favouritesFile == juce::File() || favouritesFile.isDirectory())
+        return PresetWrites::fail (*this, "The favourites cannot be written.");
+
+    // Under the library's hold: a pack renamed by another instance meanwhile rewrites the same
+    // file, and one of the two would lose the other's change.
+    const LibraryOperation operation (*this);
+    if (! operation.ready())
+        return false;
+
+    const auto key = favouriteEntry (pack, name);
+    auto parsed = LibraryFiles::readJson (favouritesFile);
+    // A file that is not a list starts over: it is written whole, so what it held is lost.
+    juce::Array<juce::var> keys;
+    if (auto* list = parsed.getArray())
+        keys = *list;
+
+    int found = -1;
+    for (int i = 0; i < keys.size() && found < 0; ++i)
+        if (keys.getReference (i).toString() == key)
+            found = i;
+
+    if (found >= 0 && ! favourite)
+        keys.remove (found);
+    else if (found < 0 && favourite)
+        keys.add (key);
+    else if (favouritesFile.existsAsFile())
+        return true;
+
+    LibraryJournal journal (*this, (favourite ? "starring the preset \"" : "unstarring the preset \"") + key + "\"");
+    if (! journal.replaceWithSingleLineJson (favouritesFile, juce::var (keys)))
+        return journal.fail ("The favourites cannot be written.");
+    journal.commit();
     return true;
 }

@@ -180,10 +180,11 @@ bool PresetBrowserModel::savePresetWithMetadata (PresetMetadata record)
     if (! PresetWrites::writePresetAndRecord (*this, journal, record, presetFile, state.getData(), state.getSize()))
         return false;
 
+    PresetWrites::cacheAuthor (*this, journal, record.author);
+
     journal.commit();
     notifyNameChanged (record.name);
     updateSiblings();
-    cacheAuthorName (record.author);
     lastPresetPackNName = record.pack + "/" + presetFile.getFileName();
     restoreCurrentIndex (presetFile.getFileName(), record.pack);
     return true;
@@ -200,11 +201,12 @@ bool PresetBrowserModel::saveExistingPresetWithMetadata (PresetMetadata record, 
     if (! PresetWrites::writeTextPreset (*this, journal, record, stateText))
         return false;
 
+    PresetWrites::cacheAuthor (*this, journal, record.author);
+
     journal.commit();
     // The text is not the running instrument's: its samples, its name and the preset bar stay as
     // they are, and the current index keeps following the preset that is loaded.
     updateSiblings();
-    cacheAuthorName (record.author);
     PresetWrites::followRememberedPreset (*this);
     return true;
 }
@@ -240,6 +242,16 @@ void PresetBrowserModel::cacheAuthorName (juce::String author)
 
     PresetWrites::replaceWithCrLfText (authorCacheFile, juce::JSON::toString (authorCacheRecord (authorCacheKey, author), false));
 }
+
+namespace PresetWrites
+{
+void cacheAuthor (PresetBrowserModel& model, LibraryJournal& journal, const juce::String& author)
+{
+    // Only a convenience for the next dialog: an operation does not fail for it.
+    if (author.isNotEmpty())
+        journal.replaceWithCrLfText (model.authorCacheFile, juce::JSON::toString (authorCacheRecord (model.authorCacheKey, author), false));
+}
+} // namespace PresetWrites
 
 void PresetBrowserModel::restoreCurrentIndex (juce::String fileName, juce::String pack)
 {
@@ -291,8 +303,9 @@ bool PresetBrowserModel::createPack (const PackMetadata& asTyped, const juce::Fi
     if (! png.isEmpty() && (! journal.createFolder (thumbnail.getParentDirectory()) || ! journal.replace (thumbnail, png.getData(), png.getSize())))
         return journal.fail ("The pack's thumbnail cannot be written.");
 
+    PresetWrites::cacheAuthor (*this, journal, record.author);
+
     journal.commit();
     PresetWrites::rescanPacks (*this);
-    cacheAuthorName (record.author);
     return true;
 }

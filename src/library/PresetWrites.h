@@ -90,6 +90,10 @@ bool carrySamplesIntoPack (PresetBrowserModel& model, LibraryJournal& journal, c
 // that does not. Checked by a save before anything is written.
 bool samplesStillThere (PresetBrowserModel& model);
 
+// The author cache written as part of the operation, so that a crash leaves it as it was with
+// the rest; a failed write is left out without failing the operation.
+void cacheAuthor (PresetBrowserModel& model, LibraryJournal& journal, const juce::String& author);
+
 // The record replaces those of its name in its pack's "metadata.json", at the end.
 bool writeRecord (PresetBrowserModel& model, LibraryJournal& journal, const PresetMetadata& record);
 
