@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #if ! JUCE_WINDOWS
+ #include <cerrno>
  #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
@@ -54,7 +55,8 @@ juce::File writeBeside (const juce::File& target, const void* data, size_t size,
         "." + target.getFileNameWithoutExtension() + "_temp" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()),
         target.getFileExtension(), false);
 
-    bool ok = false;
+    bool ok = false, made = true;
+   #if JUCE_WINDOWS
     {
         juce::FileOutputStream out (written);
         ok = out.openedOk() && (size == 0 || out.write (data, size));
@@ -64,15 +66,36 @@ juce::File writeBeside (const juce::File& target, const void* data, size_t size,
             ok = ! out.getStatus().failed();
         }
     }
+   #else
+    // Written by hand: JUCE's stream ignores what the system made of its buffer when it hands it
+    // over (a full disk or a file-size limit cuts the file short without a word), and it syncs
+    // the file at every flush, which a write of many files wants to do once for all of them.
+    const int fd = ::open (written.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ok = made = fd >= 0;
+    auto* next = static_cast<const char*> (data);
+    for (size_t left = size; ok && left > 0;)
+    {
+        const auto n = ::write (fd, next, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+        {
+            next += n;
+            left -= (size_t) n;
+        }
+    }
+    if (fd >= 0 && ::close (fd) != 0)
+        ok = false;
+   #endif
 
-    // The stream keeps small writes in its buffer and ignores what the system made of them when
-    // it hands them over: a full disk or a file-size limit cuts the file short without a word.
-    // Only the file's length on the disk says whether every byte arrived.
+    // Only the file's length on the disk says for sure that every byte arrived.
     ok = ok && written.getSize() == (juce::int64) size && (! sync || syncToDisk (written));
 
     if (! ok)
     {
-        written.deleteFile();
+        if (made)
+            written.deleteFile();
         return {};
     }
     return written;
