@@ -148,7 +148,8 @@ bool isInterruptedWrite (const juce::File& file)
         return false;
     // One to eight hex digits, then the end, the extension or the number a clash adds.
     int digits = 0;
-    auto rest = name.substring (at + 5).getCharPointer();
+    const auto after = name.substring (at + 5);
+    auto rest = after.getCharPointer();
     while (digits < 9 && juce::CharacterFunctions::getHexDigitValue (*rest) >= 0)
     {
         ++digits;
