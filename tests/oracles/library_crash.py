@@ -93,11 +93,19 @@ def check_consistent(exe, base, failures, what):
     return [line[len("pack "):] for line in lines if line.startswith("pack ")]
 
 
+def traced_env():
+    # LeakSanitizer cannot run under ptrace; the processes strace runs skip its check at exit.
+    env = dict(os.environ)
+    if "ASAN_OPTIONS" in env:
+        env["ASAN_OPTIONS"] += ":detect_leaks=0"
+    return env
+
+
 def renames_of(exe, base):
     log = os.path.join(base, "strace.log")
     subprocess.run(["strace", "-f", "-qq", "-e", "trace=rename", "-o", log, exe, "library",
                     os.path.join(base, "R"), os.path.join(base, "S"), "rename-pack", "Pads", "Pads Two"],
-                   capture_output=True, check=True, timeout=600)
+                   capture_output=True, check=True, timeout=600, env=traced_env())
     with open(log) as f:
         return sum(1 for line in f if "rename(" in line)
 
@@ -127,7 +135,7 @@ def killed_renames(exe, work, failures):
         killed = subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename",
                                  "-e", "inject=rename:signal=SIGKILL:when=%d" % n, exe, "library",
                                  os.path.join(base, "R"), os.path.join(base, "S"), "rename-pack", "Pads", "Pads Two"],
-                                capture_output=True, text=True, timeout=600)
+                                capture_output=True, text=True, timeout=600, env=traced_env())
         if "ok" in killed.stdout.split():
             failures.append("%s: the process was not killed" % what)
         packs = check_consistent(exe, base, failures, what)
