@@ -10,7 +10,7 @@ packages=(
     libflac-dev libvorbis-dev libogg-dev libmpg123-dev libpng-dev libjpeg-dev zlib1g-dev
     libgtest-dev libgmock-dev libbenchmark-dev
     python3-numpy python3-scipy sox lame
-    xvfb xauth x11-utils imagemagick fonts-dejavu-core jackd2 xdotool stress gdb
+    xvfb xauth x11-utils imagemagick fonts-dejavu-core jackd2 xdotool stress gdb strace
 )
 
 missing=()

@@ -1,23 +1,156 @@
 #include "library/LibraryJournal.h"
 
+#include "library/PackFiles.h"
 #include "library/PresetBrowserModel.h"
 
-std::function<bool (const juce::File&)> LibraryJournal::refuseChange;
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <unistd.h>
+#endif
 
-LibraryJournal::LibraryJournal (PresetBrowserModel& modelToChange)
+std::function<bool (const juce::File&)> LibraryJournal::refuseChange;
+std::function<bool (const juce::File&)> LibraryJournal::refuseRestore;
+std::function<bool()> LibraryJournal::stopDead;
+
+namespace
+{
+const juce::String recordName { "record" };
+const juce::String backupPrefix { "backup-" };
+
+juce::File recordIn (const juce::File& presetsRoot)
+{
+    return LibraryLock::folderIn (presetsRoot).getChildFile (recordName);
+}
+
+// One rename, atomic over a file in the way; across file systems, JUCE's copy and delete.
+bool renameOver (const juce::File& from, const juce::File& to)
+{
+   #if ! JUCE_WINDOWS
+    if (::rename (from.getFullPathName().toRawUTF8(), to.getFullPathName().toRawUTF8()) == 0)
+        return true;
+    if (errno != EXDEV)
+        return false;
+   #endif
+    return from.moveFileTo (to);
+}
+
+// The hidden files that writes to the target left when they never reached their rename.
+void removeInterruptedWrites (const juce::File& target)
+{
+    const auto start = "." + target.getFileNameWithoutExtension() + "_temp";
+    for (const auto& file : LibraryFolders::childrenOf (target.getParentDirectory(), juce::File::findFiles))
+        if (file.getFileName().startsWith (start) && PresetWrites::isInterruptedWrite (file))
+            file.deleteFile();
+}
+
+void removeInterruptedWritesIn (const juce::File& folder)
+{
+    for (const auto& file : LibraryFolders::childrenOf (folder, juce::File::findFiles))
+        if (PresetWrites::isInterruptedWrite (file))
+            file.deleteFile();
+}
+
+// The file as the user knows it: its path in the presets root or the settings folder.
+juce::String describe (const juce::File& file, const juce::File& presetsRoot, const juce::File& settingsFolder)
+{
+    for (const auto& root : { presetsRoot, settingsFolder })
+        if (file.isAChildOf (root))
+            return file.getRelativePathFrom (root).replaceCharacter ('\\', '/');
+    return file.getFullPathName();
+}
+
+juce::String withoutFinalStop (const juce::String& text)
+{
+    return text.endsWithChar ('.') ? text.dropLastCharacters (1) : text;
+}
+
+// One line of the record: a JSON array of texts.
+juce::String recordLine (std::initializer_list<juce::String> items)
+{
+    juce::Array<juce::var> line;
+    for (const auto& item : items)
+        line.add (item);
+    return juce::JSON::toString (line, true) + "\n";
+}
+
+juce::String notPutBackText (const juce::StringArray& files)
+{
+    return "these files could not be put back: " + files.joinIntoString (", ");
+}
+} // namespace
+
+// ---- putting one change back ----------------------------------------------------------------
+
+namespace
+{
+// What a record says, read back from the disk.
+struct ReadRecord
+{
+    juce::String operation;
+    std::vector<std::pair<int, std::array<juce::File, 2>>> steps; // kind as in Step, file, other
+    juce::Array<juce::File> removeOnCommit;
+    bool committed = false;
+};
+} // namespace
+
+// Every way of putting a change back needs no new space: a kept backup is renamed over its
+// target, a move is moved back, what was made is removed. Each one can be run again after a crash
+// in the middle of a rollback and finds its work done.
+static bool putBack (int kind, const juce::File& file, const juce::File& other)
+{
+    if (LibraryJournal::refuseRestore != nullptr && LibraryJournal::refuseRestore (file))
+        return false;
+
+    switch (kind)
+    {
+        case 0: // backup: other holds the old bytes
+        {
+            removeInterruptedWrites (file);
+            if (! other.existsAsFile())
+                return file.existsAsFile(); // put back already
+            if (renameOver (other, file))
+                return true;
+            // A copy on another file system: its bytes are written back whole.
+            juce::MemoryBlock bytes;
+            return other.loadFileAsData (bytes) && PresetWrites::replaceWholeFile (file, bytes.getData(), bytes.getSize())
+                && other.deleteFile();
+        }
+        case 1: // absent: a file the operation made
+            removeInterruptedWrites (file);
+            return (! file.existsAsFile() || file.deleteFile()) && ! file.existsAsFile();
+        case 2: // folder: made by the operation, so whatever it holds came with it
+            return ! file.exists() || (LibraryFolders::removeTree (file) && ! file.exists());
+        case 3: // move: from file to other
+            if (file.exists())
+                return true;
+            return other.exists() && renameOver (other, file);
+        default:
+            return false;
+    }
+}
+
+// ---- the journal of a running operation -----------------------------------------------------
+
+LibraryJournal::LibraryJournal (PresetBrowserModel& modelToChange, const juce::String& operationName)
     : model (modelToChange),
+      operation (operationName),
+      folder (LibraryLock::folderIn (model.presetFolder)),
       presetNameBefore (model.processor.getCurrentPresetName()),
       currentPresetBefore (model.lastPresetPackNName),
       currentIndexBefore (model.currentIndex)
 {
+    jassert (model.libraryHolds > 0);
     for (int slot = 0; slot < 2; ++slot)
         slotsBefore[(size_t) slot] = model.processor.getSlotFileRecord (slot);
 }
 
 LibraryJournal::~LibraryJournal()
 {
-    if (! done)
-        rollBack();
+    if (done)
+        return;
+    if (const auto notPutBack = rollBack(); ! notPutBack.isEmpty())
+        model.lastFailure = withoutFinalStop (model.lastFailure.isNotEmpty() ? model.lastFailure : "The change could not be made")
+                          + "; " + notPutBackText (notPutBack) + ".";
 }
 
 bool LibraryJournal::refused (const juce::File& file) const
@@ -25,25 +158,125 @@ bool LibraryJournal::refused (const juce::File& file) const
     return refuseChange != nullptr && refuseChange (file);
 }
 
+void LibraryJournal::stopPoint()
+{
+    if (stopDead == nullptr || ! stopDead())
+        return;
+
+    // What a killed process leaves: the record and the backups as they are, nothing put back.
+   #if ! JUCE_WINDOWS
+    if (recordFd >= 0)
+        ::close (recordFd);
+   #endif
+    recordFd = -1;
+    done = true;
+    throw StoppedDead {};
+}
+
+bool LibraryJournal::note (const std::vector<Step>& added)
+{
+    stopPoint();
+
+    juce::String text;
+    bool newEntries = false;
+
+    if (recordFd < 0)
+    {
+        if (! folder.createDirectory())
+            return false;
+       #if ! JUCE_WINDOWS
+        recordFd = ::open (folder.getChildFile (recordName).getFullPathName().toRawUTF8(),
+                           O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+        if (recordFd < 0)
+            return false;
+       #else
+        recordFd = 0;
+       #endif
+        text << recordLine ({ "operation", operation });
+        newEntries = true;
+    }
+
+    for (const auto& step : added)
+    {
+        switch (step.kind)
+        {
+            case Step::Kind::backup:
+                text << recordLine ({ "backup", step.file.getFullPathName(), step.other.getFileName() });
+                newEntries = true;
+                break;
+            case Step::Kind::absent: text << recordLine ({ "absent", step.file.getFullPathName() }); break;
+            case Step::Kind::folder: text << recordLine ({ "folder", step.file.getFullPathName() }); break;
+            case Step::Kind::move: text << recordLine ({ "move", step.file.getFullPathName(), step.other.getFullPathName() }); break;
+        }
+    }
+
+   #if ! JUCE_WINDOWS
+    // The note is on the disk before the change it names is made, and so are the backups and
+    // the record's own name in its folder.
+    const auto bytes = text.toStdString();
+    if (::write (recordFd, bytes.data(), bytes.size()) != (ssize_t) bytes.size() || ::fdatasync (recordFd) != 0)
+        return false;
+    if (newEntries)
+        PresetWrites::syncToDisk (folder);
+   #else
+    juce::ignoreUnused (newEntries);
+    if (! folder.getChildFile (recordName).appendText (text))
+        return false;
+   #endif
+
+    steps.insert (steps.end(), added.begin(), added.end());
+    stopPoint();
+    return true;
+}
+
+std::optional<LibraryJournal::Step> LibraryJournal::prepareBackup (const juce::File& file)
+{
+    if (! file.existsAsFile())
+        return Step { Step::Kind::absent, file, {} };
+
+    if (! folder.createDirectory())
+        return std::nullopt;
+
+    const auto backup = folder.getChildFile (backupPrefix + juce::String (nextBackup++));
+    backup.deleteFile();
+
+    // A second name for the same bytes costs no space and no copying; every later change
+    // replaces the target by a rename, so the kept name goes on holding the old bytes.
+   #if ! JUCE_WINDOWS
+    if (::link (file.getFullPathName().toRawUTF8(), backup.getFullPathName().toRawUTF8()) == 0)
+        return Step { Step::Kind::backup, file, backup };
+   #endif
+
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() != file.getSize()
+        || ! PresetWrites::replaceWholeFile (backup, bytes.getData(), bytes.getSize()))
+        return std::nullopt;
+    return Step { Step::Kind::backup, file, backup };
+}
+
 bool LibraryJournal::backUp (const juce::File& file)
 {
     if (backedUp.contains (file))
         return true;
 
-    Step step { Step::Kind::restoreBackup, file, {}, {} };
-    step.backup.emplace (file);
-    if (! step.backup->taken())
+    const auto step = prepareBackup (file);
+    if (! step || ! note ({ *step }))
         return false;
 
-    steps.push_back (std::move (step));
     backedUp.add (file);
     return true;
 }
 
 bool LibraryJournal::replace (const juce::File& target, const void* data, size_t size)
 {
-    return target != juce::File() && ! target.isDirectory() && backUp (target) && ! refused (target)
-        && PresetWrites::replaceWholeFile (target, data, size);
+    if (target == juce::File() || target.isDirectory() || ! backUp (target) || refused (target))
+        return false;
+
+    const auto written = PresetWrites::writeBeside (target, data, size, true);
+    if (written == juce::File())
+        return false;
+    stopPoint();
+    return PresetWrites::putInPlace (written, target);
 }
 
 bool LibraryJournal::replaceWithCrLfText (const juce::File& target, const juce::String& text)
@@ -58,6 +291,65 @@ bool LibraryJournal::replaceWithSingleLineJson (const juce::File& target, const 
     return replaceWithCrLfText (target, juce::JSON::toString (value, true));
 }
 
+bool LibraryJournal::replaceAll (const std::vector<std::pair<juce::File, juce::MemoryBlock>>& files)
+{
+    std::vector<Step> added;
+    juce::Array<juce::File> targets;
+    for (const auto& [target, bytes] : files)
+    {
+        if (target == juce::File() || target.isDirectory() || targets.contains (target))
+            return false;
+        targets.add (target);
+        if (backedUp.contains (target))
+            continue;
+        const auto step = prepareBackup (target);
+        if (! step)
+            return false;
+        added.push_back (*step);
+    }
+    if (! note (added))
+        return false;
+    backedUp.addArray (targets);
+
+    juce::Array<juce::File> written;
+    const auto discard = [&written]
+    {
+        for (const auto& file : written)
+            file.deleteFile();
+        return false;
+    };
+
+    for (const auto& [target, bytes] : files)
+    {
+        if (refused (target))
+            return discard();
+        const auto file = PresetWrites::writeBeside (target, bytes.getData(), bytes.getSize(), false);
+        if (file == juce::File())
+            return discard();
+        written.add (file);
+    }
+
+    // One wait for the disk for all of them.
+    if (! PresetWrites::syncAll (written))
+        return discard();
+
+    juce::Array<juce::File> folders;
+    for (int i = 0; i < written.size(); ++i)
+    {
+        stopPoint();
+        const auto& target = files[(size_t) i].first;
+        if (! PresetWrites::putInPlace (written[i], target, false))
+        {
+            written.removeRange (0, i + 1);
+            return discard();
+        }
+        folders.addIfNotAlreadyThere (target.getParentDirectory());
+    }
+    for (const auto& changed : folders)
+        PresetWrites::syncToDisk (changed);
+    return true;
+}
+
 bool LibraryJournal::remove (const juce::File& file)
 {
     if (! file.existsAsFile())
@@ -66,17 +358,17 @@ bool LibraryJournal::remove (const juce::File& file)
     return backUp (file) && ! refused (file) && file.deleteFile();
 }
 
-bool LibraryJournal::createFolder (const juce::File& folder)
+bool LibraryJournal::createFolder (const juce::File& toMake)
 {
-    if (folder == juce::File())
+    if (toMake == juce::File())
         return false;
-    if (folder.isDirectory())
+    if (toMake.isDirectory())
         return true;
-    if (folder.exists() || ! createFolder (folder.getParentDirectory()))
+    if (toMake.exists() || ! createFolder (toMake.getParentDirectory()))
         return false;
 
-    steps.push_back ({ Step::Kind::removeFolder, folder, {}, {} });
-    return ! refused (folder) && folder.createDirectory().wasOk() && folder.isDirectory();
+    return note ({ { Step::Kind::folder, toMake, {} } }) && ! refused (toMake) && toMake.createDirectory().wasOk()
+        && toMake.isDirectory();
 }
 
 bool LibraryJournal::move (const juce::File& from, const juce::File& to)
@@ -87,11 +379,10 @@ bool LibraryJournal::move (const juce::File& from, const juce::File& to)
     if (to.exists() && (from.isDirectory() || to.isDirectory() || ! backUp (to)))
         return false;
 
-    if (refused (from) || refused (to) || ! from.moveFileTo (to))
+    if (! note ({ { Step::Kind::move, from, to } }))
         return false;
 
-    steps.push_back ({ Step::Kind::moveBack, to, from, {} });
-    return true;
+    return ! refused (from) && ! refused (to) && renameOver (from, to);
 }
 
 juce::File LibraryJournal::copyDependency (const juce::File& sample, const juce::File& dependencyFolder)
@@ -124,39 +415,87 @@ juce::File LibraryJournal::copyDependency (const juce::File& sample, const juce:
     }
 }
 
-void LibraryJournal::removeTreeOnCommit (const juce::File& folder)
+void LibraryJournal::removeTreeOnCommit (const juce::File& tree)
 {
-    removeOnCommit.add (folder);
+    removeOnCommit.add (tree);
 }
 
 bool LibraryJournal::fail (const juce::String& why)
 {
-    rollBack();
-    return PresetWrites::fail (model, why);
+    const auto notPutBack = rollBack();
+    if (notPutBack.isEmpty())
+        return PresetWrites::fail (model, why);
+    return PresetWrites::fail (model, withoutFinalStop (why) + "; " + notPutBackText (notPutBack) + ".");
 }
 
 void LibraryJournal::commit()
 {
+    if (recordFd >= 0)
+    {
+        // From here the operation stands: a crash finishes it instead of undoing it.
+        juce::String text;
+        for (const auto& tree : removeOnCommit)
+            text << recordLine ({ "removeOnCommit", tree.getFullPathName() });
+        text << recordLine ({ "commit" });
+        stopPoint();
+       #if ! JUCE_WINDOWS
+        const auto bytes = text.toStdString();
+        if (::write (recordFd, bytes.data(), bytes.size()) == (ssize_t) bytes.size())
+            ::fdatasync (recordFd);
+       #else
+        folder.getChildFile (recordName).appendText (text);
+       #endif
+        stopPoint();
+    }
+
+    for (const auto& tree : removeOnCommit)
+        LibraryFolders::removeTree (tree);
+    if (recordFd >= 0 && ! removeOnCommit.isEmpty())
+        stopPoint();
+
     done = true;
+    discardRecord();
     steps.clear();
-    for (const auto& folder : removeOnCommit)
-        LibraryFolders::removeTree (folder);
     removeOnCommit.clear();
 }
 
-void LibraryJournal::rollBack()
+void LibraryJournal::discardRecord()
+{
+    if (recordFd < 0)
+        return;
+   #if ! JUCE_WINDOWS
+    ::close (recordFd);
+   #endif
+    recordFd = -1;
+    // The record goes first: backups without a record are only removed.
+    folder.getChildFile (recordName).deleteFile();
+    for (const auto& step : steps)
+        if (step.kind == Step::Kind::backup)
+            step.other.deleteFile();
+    folder.deleteFile(); // only when empty
+}
+
+juce::StringArray LibraryJournal::rollBack()
 {
     done = true;
 
+    juce::StringArray notPutBack;
     for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+        if (! putBack ((int) step->kind, step->file, step->other))
+            notPutBack.add (describe (step->file, model.presetFolder, model.settingsFolder));
+
+    if (notPutBack.isEmpty())
     {
-        switch (step->kind)
-        {
-            case Step::Kind::restoreBackup: step->backup->restore(); break;
-            // Made by this operation: whatever it holds came with it.
-            case Step::Kind::removeFolder: LibraryFolders::removeTree (step->file); break;
-            case Step::Kind::moveBack: step->file.moveFileTo (step->other); break;
-        }
+        discardRecord();
+    }
+    else
+    {
+        // The record stays for the next start, or the next operation, to try again.
+       #if ! JUCE_WINDOWS
+        if (recordFd >= 0)
+            ::close (recordFd);
+       #endif
+        recordFd = -1;
     }
     steps.clear();
     removeOnCommit.clear();
@@ -167,4 +506,181 @@ void LibraryJournal::rollBack()
         model.processor.setCurrentPresetName (presetNameBefore);
     model.lastPresetPackNName = currentPresetBefore;
     model.currentIndex = currentIndexBefore;
+    return notPutBack;
+}
+
+// ---- after a crash --------------------------------------------------------------------------
+
+namespace
+{
+// The record as written, up to its first line that does not read whole (the last note of a
+// process that died while writing it: its change was never made). Paths outside the library's
+// two folders are not the library's, and are left alone.
+ReadRecord readRecord (const juce::File& record, const juce::File& presetsRoot, const juce::File& settingsFolder)
+{
+    ReadRecord result;
+    const auto inLibrary = [&] (const juce::String& path)
+    {
+        const juce::File file (path);
+        return juce::File::isAbsolutePath (path) && (file.isAChildOf (presetsRoot) || file.isAChildOf (settingsFolder));
+    };
+
+    bool first = true;
+    for (const auto& line : juce::StringArray::fromLines (record.loadFileAsString()))
+    {
+        juce::var parsed;
+        if (line.isEmpty() || juce::JSON::parse (line, parsed).failed() || ! parsed.isArray() || parsed.size() == 0)
+            break;
+        const auto kind = parsed[0].toString();
+        const auto path = parsed.size() > 1 ? parsed[1].toString() : juce::String();
+
+        if (first != (kind == "operation"))
+            break;
+        first = false;
+
+        if (kind == "operation")
+            result.operation = path;
+        else if (kind == "commit")
+            result.committed = true;
+        else if (! inLibrary (path))
+            continue;
+        else if (kind == "backup" && LibraryFolders::isSafeName (parsed[2].toString()))
+            result.steps.push_back ({ 0, { juce::File (path), LibraryLock::folderIn (presetsRoot).getChildFile (parsed[2].toString()) } });
+        else if (kind == "absent")
+            result.steps.push_back ({ 1, { juce::File (path), {} } });
+        else if (kind == "folder")
+            result.steps.push_back ({ 2, { juce::File (path), {} } });
+        else if (kind == "move" && inLibrary (parsed[2].toString()))
+            result.steps.push_back ({ 3, { juce::File (path), juce::File (parsed[2].toString()) } });
+        else if (kind == "removeOnCommit")
+            result.removeOnCommit.add (juce::File (path));
+    }
+    return result;
+}
+} // namespace
+
+LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot, const juce::File& settingsFolder)
+{
+    Recovery result;
+    const auto folder = LibraryLock::folderIn (presetsRoot);
+    const auto record = recordIn (presetsRoot);
+
+    if (record.existsAsFile())
+    {
+        const auto read = readRecord (record, presetsRoot, settingsFolder);
+        const auto what = read.operation.isNotEmpty() ? read.operation : juce::String ("changing the preset library");
+
+        if (read.committed)
+        {
+            // Only removals were left: finishing them is the one whole state.
+            for (const auto& tree : read.removeOnCommit)
+                if (! LibraryFolders::removeTree (tree))
+                    result.notPutBack.add (describe (tree, presetsRoot, settingsFolder));
+            result.notice = "Quenloft stopped while " + what + ". The change had been made; what it left behind has been cleared away.";
+        }
+        else
+        {
+            for (auto step = read.steps.rbegin(); step != read.steps.rend(); ++step)
+                if (! putBack (step->first, step->second[0], step->second[1]))
+                    result.notPutBack.add (describe (step->second[0], presetsRoot, settingsFolder));
+            result.notice = "Quenloft stopped while " + what + ". The preset library has been put back as it was before.";
+        }
+
+        if (result.notPutBack.isEmpty())
+        {
+            record.deleteFile();
+        }
+        else
+        {
+            result.notice = "Quenloft stopped while " + what + ", and the preset library could not be put back as it was: "
+                          + notPutBackText (result.notPutBack) + ". Quenloft will try again at its next start.";
+        }
+    }
+
+    // Hidden files of writes that never reached their rename, in the places the library writes.
+    removeInterruptedWritesIn (presetsRoot);
+    for (const auto& pack : LibraryFolders::childrenOf (presetsRoot, juce::File::findDirectories))
+        removeInterruptedWritesIn (pack);
+    removeInterruptedWritesIn (settingsFolder.getChildFile (LibraryFiles::thumbsFolderName));
+
+    // While a record stays, its backups and what it moved aside (a deleted pack in the scratch
+    // folder) are still needed.
+    if (! record.exists())
+    {
+        for (const auto& file : LibraryFolders::childrenOf (folder, juce::File::findFiles))
+            if (file.getFileName().startsWith (backupPrefix))
+                file.deleteFile();
+        folder.deleteFile(); // only when empty
+        LibraryFolders::removeTree (presetsRoot.getChildFile (PackFiles::tempFolderName));
+    }
+    return result;
+}
+
+bool LibraryJournal::recordLeft (const juce::File& presetsRoot)
+{
+    return recordIn (presetsRoot).exists();
+}
+
+bool LibraryJournal::needsRecovery (const juce::File& presetsRoot, const juce::File& settingsFolder)
+{
+    if (LibraryLock::folderIn (presetsRoot).exists() || presetsRoot.getChildFile (PackFiles::tempFolderName).exists())
+        return true;
+
+    const auto anyInterrupted = [] (const juce::File& where)
+    {
+        for (const auto& file : LibraryFolders::childrenOf (where, juce::File::findFiles))
+            if (PresetWrites::isInterruptedWrite (file))
+                return true;
+        return false;
+    };
+    if (anyInterrupted (presetsRoot) || anyInterrupted (settingsFolder.getChildFile (LibraryFiles::thumbsFolderName)))
+        return true;
+    for (const auto& pack : LibraryFolders::childrenOf (presetsRoot, juce::File::findDirectories))
+        if (anyInterrupted (pack))
+            return true;
+    return false;
+}
+
+// ---- an operation's hold on the library -----------------------------------------------------
+
+LibraryOperation::LibraryOperation (PresetBrowserModel& modelToHold)
+    : model (modelToHold)
+{
+    if (model.libraryHolds > 0)
+    {
+        ++model.libraryHolds;
+        isReady = true;
+        return;
+    }
+
+    auto lock = std::make_unique<LibraryLock> (model.presetFolder);
+    if (! lock->held())
+    {
+        model.lastFailure = lock->busy() ? LibraryLock::busyText : juce::String ("The preset library cannot be written.");
+        return;
+    }
+    model.libraryLock = std::move (lock);
+    ++model.libraryHolds;
+
+    // Left by an instance that died, or by an earlier rollback of this one that could not put
+    // everything back: nothing is written over it until it has been.
+    if (LibraryJournal::recordLeft (model.presetFolder))
+    {
+        const auto recovery = LibraryJournal::recover (model.presetFolder, model.settingsFolder);
+        model.recoveryNotice = recovery.notice;
+        if (! recovery.notPutBack.isEmpty())
+        {
+            model.lastFailure = "The preset library is not as it was after an earlier failure, and nothing is changed until it is: "
+                              + notPutBackText (recovery.notPutBack) + ".";
+            return;
+        }
+    }
+
+    isReady = true;
+}
+
+LibraryOperation::~LibraryOperation()
+{
+    if (model.libraryHolds > 0 && --model.libraryHolds == 0)
+        model.libraryLock.reset();
 }

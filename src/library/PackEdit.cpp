@@ -40,6 +40,7 @@ bool rewriteSamplePaths (PresetBrowserModel& model, LibraryJournal& journal, con
 {
     const auto oldName = oldFolder.getFileName();
     const juce::File library (model.getGenericSampleRootSamples());
+    std::vector<std::pair<juce::File, juce::MemoryBlock>> rewritten;
 
     for (const auto& preset : LibraryFolders::childrenOf (newFolder, juce::File::findFiles))
     {
@@ -90,10 +91,15 @@ bool rewriteSamplePaths (PresetBrowserModel& model, LibraryJournal& journal, con
             }
         }
 
-        if (changed && ! journal.replaceWithCrLfText (preset, juce::JSON::toString (state, false, 15)))
-            return false;
+        if (changed)
+        {
+            juce::MemoryOutputStream bytes;
+            bytes.writeText (juce::JSON::toString (state, false, 15), false, false, "\r\n");
+            rewritten.emplace_back (preset, bytes.getMemoryBlock());
+        }
     }
-    return true;
+    // All of them in one go: a pack of hundreds of presets waits for the disk once.
+    return rewritten.empty() || journal.replaceAll (rewritten);
 }
 } // namespace
 
@@ -101,6 +107,10 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
 {
     lastFailure.clear();
     const auto fail = [this] (const juce::String& why) { return PresetWrites::fail (*this, why); };
+
+    const LibraryOperation operation (*this);
+    if (! operation.ready())
+        return false;
 
     const auto oldFolder = LibraryFolders::childInside (presetFolder, oldPack.name);
     if (oldFolder == juce::File() || ! oldFolder.isDirectory())
@@ -139,7 +149,8 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
     if (newAuthor && ! PresetWrites::canReplace (oldFolder.getChildFile (LibraryFiles::packMetadataFileName)))
         return fail ("The pack's record cannot be written.");
 
-    LibraryJournal journal (*this);
+    LibraryJournal journal (*this, renamed ? "renaming the pack \"" + oldPack.name + "\" to \"" + newPack.name + "\""
+                                           : "editing the pack \"" + oldPack.name + "\"");
 
     if (renamed)
     {
@@ -236,6 +247,10 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
 bool PresetBrowserModel::deletePack (const juce::String& name)
 {
     lastFailure.clear();
+    const LibraryOperation operation (*this);
+    if (! operation.ready())
+        return false;
+
     const auto folder = LibraryFolders::childInside (presetFolder, name);
     if (folder == juce::File() || ! folder.isDirectory())
         return PresetWrites::fail (*this, "The pack \"" + name + "\" is no longer there.");
@@ -243,7 +258,7 @@ bool PresetBrowserModel::deletePack (const juce::String& name)
     if (name == factoryFolderName)
         return PresetWrites::fail (*this, "The factory pack cannot be deleted.");
 
-    LibraryJournal journal (*this);
+    LibraryJournal journal (*this, "deleting the pack \"" + name + "\"");
 
     // The pack leaves the library in one move, which is undone when anything after it fails; its
     // files are only removed once everything else has been done. The import's scratch folder holds

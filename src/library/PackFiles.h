@@ -9,10 +9,20 @@ namespace PackFiles
 // The import's scratch folder in the presets root; removed with its content by every import.
 inline const juce::String tempFolderName { "_temp_" };
 
+// The folder in the presets root that holds the journal of a running operation.
+inline const juce::String journalFolderName { ".journal" };
+
+// The folders of the presets root that are the library's own, never packs: the import's scratch
+// folder and the journal's folder.
+inline bool isLibraryOwnFolder (const juce::String& name)
+{
+    return name == tempFolderName || name == journalFolderName;
+}
+
 // A name a pack folder may be created under in the presets root: a plain folder name, and not
 // the scratch folder, which the next import would delete.
 inline bool isUsablePackName (const juce::String& name)
 {
-    return LibraryFolders::isSafeName (name) && name != tempFolderName;
+    return LibraryFolders::isSafeName (name) && ! isLibraryOwnFolder (name);
 }
 } // namespace PackFiles

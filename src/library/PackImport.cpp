@@ -214,6 +214,17 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
         return;
     }
 
+    // The whole import holds the library: another instance's deletion keeps its pack in the
+    // scratch folder until it commits.
+    const LibraryOperation operation (*this);
+    if (! operation.ready())
+    {
+        fileChooser.reset();
+        if (showAlert)
+            showAlert ("Packs Not Imported", lastFailure);
+        return;
+    }
+
     const auto temp = presetFolder.getChildFile (PackFiles::tempFolderName);
     LibraryFolders::removeTree (temp);
 
@@ -272,11 +283,13 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
 
         if (failed.count (stem) != 0 || ! isValidPack (folder))
             alertInvalid (stem);
-        else
-            installImportedPack (folder, overwrite);
+        else if (! installImportedPack (folder, overwrite) && lastFailure.isNotEmpty() && showAlert)
+            showAlert ("Pack Not Imported", lastFailure);
     }
 
-    LibraryFolders::removeTree (temp);
+    // A rollback that could not put everything back may still need what it moved in here.
+    if (! LibraryJournal::recordLeft (presetFolder))
+        LibraryFolders::removeTree (temp);
 
     packs.clear();
     packFolders.clear();
@@ -295,6 +308,7 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
 // thumbnail; it never stays in the pack.
 bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool overwrite)
 {
+    lastFailure.clear();
     const auto stem = extracted.getFileName();
     const auto destination = LibraryFolders::childInside (presetFolder, stem);
     if (destination == juce::File())
@@ -310,24 +324,26 @@ bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool 
     const auto thumbnail = extracted.getChildFile (stem + ".png");
     const auto heldThumbnail = temp.getNonexistentChildFile (stem + " thumbnail", ".png", false);
 
-    LibraryJournal journal (*this);
+    LibraryJournal journal (*this, "importing the pack \"" + stem + "\"");
+
+    const auto failed = [&journal, &stem] { return journal.fail ("The pack \"" + stem + "\" cannot be put into the library."); };
 
     if (thumbnail.existsAsFile() && ! journal.move (thumbnail, heldThumbnail))
-        return false;
+        return failed();
 
     if (destination.exists())
     {
         const auto oldPack = temp.getNonexistentChildFile (stem + " replaced", {}, false);
         if (! journal.move (destination, oldPack))
-            return false;
+            return failed();
         journal.removeTreeOnCommit (oldPack);
     }
 
     if (! journal.move (extracted, destination))
-        return false;
+        return failed();
 
     if (isUsableThumbnail (heldThumbnail) && ! installThumbnail (journal, heldThumbnail, stem))
-        return false;
+        return failed();
 
     journal.commit();
     return true;

@@ -1,6 +1,8 @@
 #include "library/PresetBrowserModel.h"
 
 #include "library/JsonReader.h"
+#include "library/LibraryJournal.h"
+#include "library/PackFiles.h"
 
 #include <algorithm>
 #include <optional>
@@ -111,10 +113,19 @@ PresetBrowserModel::PresetBrowserModel (PresetModelHost& owner,
       favouritesFile (presetFolder.getChildFile (LibraryFiles::favouritesFileName)),
       processor (owner)
 {
+    // Before anything is read: a half-done operation would list a pack twice, or a preset whose
+    // sample is gone. A start with nothing left behind does not touch the folder. Another
+    // instance that holds the lock is running and finishes its own operation.
+    if (LibraryJournal::needsRecovery (presetFolder, settingsFolder))
+        if (const LibraryLock lock (presetFolder); lock.held())
+            recoveryNotice = LibraryJournal::recover (presetFolder, settingsFolder).notice;
+
     initializeCategories (categoryNames);
     initializePacks (presetFolder);
     updateSiblings();
 }
+
+PresetBrowserModel::~PresetBrowserModel() = default;
 
 juce::StringArray PresetBrowserModel::presetCategoryNames()
 {
@@ -145,7 +156,8 @@ void PresetBrowserModel::initializePacks (const juce::File& root)
 {
     packs.push_back ({ "All", true, {}, {} });
 
-    const auto found = LibraryFolders::childrenOf (root, juce::File::findDirectories);
+    auto found = LibraryFolders::childrenOf (root, juce::File::findDirectories);
+    found.removeIf ([] (const juce::File& folder) { return PackFiles::isLibraryOwnFolder (folder.getFileName()); });
     packFolders.addArray (found);
 
     for (const auto& folder : found)
@@ -198,7 +210,7 @@ void PresetBrowserModel::updateSiblings()
     for (const auto& folder : LibraryFolders::childrenOf (presetFolder, juce::File::findDirectories))
     {
         const auto folderName = folder.getFileName();
-        if (! passesPackFilter (folderName))
+        if (PackFiles::isLibraryOwnFolder (folderName) || ! passesPackFilter (folderName))
             continue;
 
         const auto metadataFile = folder.getChildFile (LibraryFiles::metadataFileName);

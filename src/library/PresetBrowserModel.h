@@ -12,6 +12,7 @@
 #include <vector>
 
 class LibraryJournal;
+class LibraryLock;
 
 // Told the name of a preset that was just loaded or saved.
 class PresetBrowserModelListener
@@ -39,10 +40,12 @@ public:
 
     // root and settings replace the presets root and the settings folder when not empty: the
     // second model passes its own root, tests pass both.
+    // What a crash left of an operation is finished first (see LibraryJournal::recover).
     PresetBrowserModel (PresetModelHost& owner,
                         const juce::StringArray& categoryNames,
                         const juce::File& root = {},
                         const juce::File& settings = {});
+    ~PresetBrowserModel();
 
     // Choosing presets (PresetChoosing.cpp): init loads factory/init.orrin without moving the
     // current preset; choosePreset loads a listed preset by name and pack folder.
@@ -76,6 +79,9 @@ public:
     // edit runs. One operation: when any part fails, the replaced preset is as it was.
     bool replacePreset (PresetMetadata oldRecord, PresetMetadata newRecord, const juce::String& replacedText);
     bool deletePreset (const juce::String& name, const juce::String& pack);
+    // Stars or unstars "pack/name" in the favourites file (made when missing); false, with why
+    // kept, when it cannot be written.
+    bool setFavourite (const juce::String& name, const juce::String& pack, bool favourite);
     // Removes the pack folder with everything in it, the pack's thumbnail and the favourites of
     // its presets, then rescans the packs. False, leaving all of it as it was, when the pack is
     // not there, is the factory pack or anything of it cannot be removed.
@@ -94,6 +100,14 @@ public:
     // Why the last save, edit, deletion, pack creation or pack edit that returned false failed,
     // in one line for the dialog that asked.
     juce::String lastFailure;
+    // What the user is to be told once about an operation that a crash interrupted and that was
+    // put back (or finished) before the library was read; empty when there was none. Whoever
+    // shows it clears it.
+    juce::String recoveryNotice;
+    // The lock on the presets root while an operation runs, and how many nested operations hold
+    // it (see LibraryOperation).
+    std::unique_ptr<LibraryLock> libraryLock;
+    int libraryHolds = 0;
 
     // The categories of the preset library: "All", "Favourite", then the fifteen tags.
     static juce::StringArray presetCategoryNames();

@@ -82,11 +82,15 @@ PresetMetadata PresetBrowserModel::retrieveMetadata (const juce::String& name, c
 bool PresetBrowserModel::deletePreset (const juce::String& name, const juce::String& pack)
 {
     lastFailure.clear();
+    const LibraryOperation operation (*this);
+    if (! operation.ready())
+        return false;
+
     const auto presetFile = listedFile (*this, name, pack);
     if (presetFile == juce::File())
         return false;
 
-    LibraryJournal journal (*this);
+    LibraryJournal journal (*this, "deleting the preset \"" + name + "\" of the pack \"" + pack + "\"");
     if (! removePreset (journal, presetFile, name))
         return journal.fail ("The preset \"" + name + "\" cannot be deleted.");
 
@@ -115,6 +119,10 @@ bool PresetBrowserModel::editPresetReplacing (const PresetMetadata& oldRecord, c
     const auto newFile = getPresetFile (newRecord.name, newRecord.pack);
 
     lastFailure.clear();
+    const LibraryOperation operation (*this);
+    if (! operation.ready())
+        return false;
+
     if (oldFile == juce::File() || ! oldFile.existsAsFile())
         return PresetWrites::fail (*this, "The preset \"" + oldRecord.name + "\" is no longer there.");
     if (newFile == juce::File())
@@ -126,7 +134,9 @@ bool PresetBrowserModel::editPresetReplacing (const PresetMetadata& oldRecord, c
     if (stateObject == nullptr)
         return PresetWrites::fail (*this, "The preset \"" + oldRecord.name + "\" cannot be read.");
 
-    LibraryJournal journal (*this);
+    LibraryJournal journal (*this, replacedText != nullptr
+                                       ? "replacing the preset \"" + newRecord.name + "\" of the pack \"" + newRecord.pack + "\""
+                                       : "editing the preset \"" + oldRecord.name + "\" of the pack \"" + oldRecord.pack + "\"");
 
     // The preset in the way first takes the new record over its own text; the edit then writes
     // over it through the same journal, which keeps the bytes from before the first write.
@@ -183,11 +193,50 @@ bool PresetBrowserModel::editPresetReplacing (const PresetMetadata& oldRecord, c
         lastPresetPackNName = newRecord.pack + "/" + newFile.getFileName();
     }
 
+    PresetWrites::cacheAuthor (*this, journal, newRecord.author);
+
     journal.commit();
     if (editsLoadedPreset)
         notifyNameChanged (newRecord.name);
-    cacheAuthorName (newRecord.author);
     PresetWrites::rescanPacks (*this);
     PresetWrites::followRememberedPreset (*this);
+    return true;
+}
+
+bool PresetBrowserModel::setFavourite (const juce::String& name, const juce::String& pack, bool favourite)
+{
+    lastFailure.clear();
+    if (favouritesFile == juce::File() || favouritesFile.isDirectory())
+        return PresetWrites::fail (*this, "The favourites cannot be written.");
+
+    // Under the library's hold: a pack renamed by another instance meanwhile rewrites the same
+    // file, and one of the two would lose the other's change.
+    const LibraryOperation operation (*this);
+    if (! operation.ready())
+        return false;
+
+    const auto key = favouriteEntry (pack, name);
+    auto parsed = LibraryFiles::readJson (favouritesFile);
+    // A file that is not a list starts over: it is written whole, so what it held is lost.
+    juce::Array<juce::var> keys;
+    if (auto* list = parsed.getArray())
+        keys = *list;
+
+    int found = -1;
+    for (int i = 0; i < keys.size() && found < 0; ++i)
+        if (keys.getReference (i).toString() == key)
+            found = i;
+
+    if (found >= 0 && ! favourite)
+        keys.remove (found);
+    else if (found < 0 && favourite)
+        keys.add (key);
+    else if (favouritesFile.existsAsFile())
+        return true;
+
+    LibraryJournal journal (*this, (favourite ? "starring the preset \"" : "unstarring the preset \"") + key + "\"");
+    if (! journal.replaceWithSingleLineJson (favouritesFile, juce::var (keys)))
+        return journal.fail ("The favourites cannot be written.");
+    journal.commit();
     return true;
 }

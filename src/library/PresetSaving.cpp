@@ -18,6 +18,11 @@ juce::String newPackRecordText (const juce::String& author)
 {
     return "[{\"author\": \"" + juce::JSON::escapeString (author) + "\"},  {\"plugin\":\"grain\"}]";
 }
+
+juce::String savingText (const PresetMetadata& record)
+{
+    return "saving the preset \"" + record.name + "\" in the pack \"" + record.pack + "\"";
+}
 } // namespace
 
 juce::File PresetBrowserModel::getPresetFile (const juce::String& name, const juce::String& pack) const
@@ -71,6 +76,26 @@ bool carrySamplesIntoPack (PresetBrowserModel& model, LibraryJournal& journal, c
             if (copy != juce::File())
                 processor.setStoredSamplePath (slot, copy.getRelativePathFrom (model.presetFolder), true);
         }
+    }
+    return true;
+}
+
+bool samplesStillThere (PresetBrowserModel& model)
+{
+    auto& processor = model.processor;
+    for (int slot = 0; slot < 2; ++slot)
+    {
+        if (slot == 1 && ! processor.isSecondSampleLoaded())
+            break;
+
+        // The sound still plays from memory, but a preset naming a file that is gone (renamed
+        // with its pack, or deleted, perhaps by another instance) would load without it.
+        const auto stored = processor.getSlotFileRecord (slot).path;
+        const auto sample = processor.getSampleFilePath (slot);
+        if (stored.isNotEmpty() && (sample.getFullPathName().isEmpty() || ! sample.existsAsFile()))
+            return fail (model, "The sample \"" + stored.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false)
+                                    + "\" of slot " + juce::String (slot + 1)
+                                    + " is no longer where it was loaded from. Load it again, then save the preset.");
     }
     return true;
 }
@@ -131,11 +156,16 @@ bool writeTextPreset (PresetBrowserModel& model, LibraryJournal& journal, const 
 bool PresetBrowserModel::savePresetWithMetadata (PresetMetadata record)
 {
     lastFailure.clear();
-    const auto presetFile = getPresetFile (record.name, record.pack);
-    if (! PresetWrites::readyToWritePreset (*this, presetFile, record.name))
+    const LibraryOperation operation (*this);
+    if (! operation.ready())
         return false;
 
-    LibraryJournal journal (*this);
+    const auto presetFile = getPresetFile (record.name, record.pack);
+    if (! PresetWrites::readyToWritePreset (*this, presetFile, record.name)
+        || ! PresetWrites::samplesStillThere (*this))
+        return false;
+
+    LibraryJournal journal (*this, savingText (record));
     if (! PresetWrites::carrySamplesIntoPack (*this, journal, record))
         return journal.fail ("The pack folder cannot be created.");
 
@@ -150,10 +180,11 @@ bool PresetBrowserModel::savePresetWithMetadata (PresetMetadata record)
     if (! PresetWrites::writePresetAndRecord (*this, journal, record, presetFile, state.getData(), state.getSize()))
         return false;
 
+    PresetWrites::cacheAuthor (*this, journal, record.author);
+
     journal.commit();
     notifyNameChanged (record.name);
     updateSiblings();
-    cacheAuthorName (record.author);
     lastPresetPackNName = record.pack + "/" + presetFile.getFileName();
     restoreCurrentIndex (presetFile.getFileName(), record.pack);
     return true;
@@ -162,29 +193,42 @@ bool PresetBrowserModel::savePresetWithMetadata (PresetMetadata record)
 bool PresetBrowserModel::saveExistingPresetWithMetadata (PresetMetadata record, juce::String stateText)
 {
     lastFailure.clear();
-    LibraryJournal journal (*this);
+    const LibraryOperation operation (*this);
+    if (! operation.ready())
+        return false;
+
+    LibraryJournal journal (*this, savingText (record));
     if (! PresetWrites::writeTextPreset (*this, journal, record, stateText))
         return false;
+
+    PresetWrites::cacheAuthor (*this, journal, record.author);
 
     journal.commit();
     // The text is not the running instrument's: its samples, its name and the preset bar stay as
     // they are, and the current index keeps following the preset that is loaded.
     updateSiblings();
-    cacheAuthorName (record.author);
     PresetWrites::followRememberedPreset (*this);
     return true;
 }
 
 void PresetBrowserModel::ensureSampleFolderCorrectness (PresetMetadata record)
 {
-    LibraryJournal journal (*this);
+    const LibraryOperation operation (*this);
+    if (! operation.ready())
+        return;
+
+    LibraryJournal journal (*this, savingText (record));
     if (PresetWrites::carrySamplesIntoPack (*this, journal, record))
         journal.commit();
 }
 
 bool PresetBrowserModel::handlePresetMetadata (PresetMetadata record)
 {
-    LibraryJournal journal (*this);
+    const LibraryOperation operation (*this);
+    if (! operation.ready())
+        return false;
+
+    LibraryJournal journal (*this, savingText (record));
     if (! PresetWrites::writeRecord (*this, journal, record))
         return false;
     journal.commit();
@@ -198,6 +242,16 @@ void PresetBrowserModel::cacheAuthorName (juce::String author)
 
     PresetWrites::replaceWithCrLfText (authorCacheFile, juce::JSON::toString (authorCacheRecord (authorCacheKey, author), false));
 }
+
+namespace PresetWrites
+{
+void cacheAuthor (PresetBrowserModel& model, LibraryJournal& journal, const juce::String& author)
+{
+    // Only a convenience for the next dialog: an operation does not fail for it.
+    if (author.isNotEmpty())
+        journal.replaceWithCrLfText (model.authorCacheFile, juce::JSON::toString (authorCacheRecord (model.authorCacheKey, author), false));
+}
+} // namespace PresetWrites
 
 void PresetBrowserModel::restoreCurrentIndex (juce::String fileName, juce::String pack)
 {
@@ -229,7 +283,11 @@ bool PresetBrowserModel::createPack (const PackMetadata& asTyped, const juce::Fi
     if (! PresetWrites::settlePackPicture (*this, picture, png))
         return false;
 
-    LibraryJournal journal (*this);
+    const LibraryOperation operation (*this);
+    if (! operation.ready())
+        return false;
+
+    LibraryJournal journal (*this, "creating the pack \"" + record.name + "\"");
     if (! journal.createFolder (folder))
         return journal.fail ("The pack folder cannot be created.");
 
@@ -245,8 +303,9 @@ bool PresetBrowserModel::createPack (const PackMetadata& asTyped, const juce::Fi
     if (! png.isEmpty() && (! journal.createFolder (thumbnail.getParentDirectory()) || ! journal.replace (thumbnail, png.getData(), png.getSize())))
         return journal.fail ("The pack's thumbnail cannot be written.");
 
+    PresetWrites::cacheAuthor (*this, journal, record.author);
+
     journal.commit();
     PresetWrites::rescanPacks (*this);
-    cacheAuthorName (record.author);
     return true;
 }

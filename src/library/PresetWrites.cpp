@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #if ! JUCE_WINDOWS
+ #include <cerrno>
  #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
@@ -24,9 +25,10 @@ bool isMarkedReadOnly (const juce::File& file)
    #endif
 }
 
-// Asks the system to put the file's bytes (or a folder's entries) on the disk before answering.
-// The stream's flush only hands them to the system, and after a crash a rename may reach the
-// disk before the bytes it names.
+} // namespace
+
+namespace PresetWrites
+{
 bool syncToDisk (const juce::File& file)
 {
    #if JUCE_WINDOWS
@@ -41,43 +43,125 @@ bool syncToDisk (const juce::File& file)
     return synced;
    #endif
 }
-} // namespace
 
-namespace PresetWrites
-{
-bool replaceWholeFile (const juce::File& target, const void* data, size_t size)
+juce::File writeBeside (const juce::File& target, const void* data, size_t size, bool sync)
 {
     if (target.getFullPathName().isEmpty() || ! target.getParentDirectory().isDirectory() || target.isDirectory()
         || isMarkedReadOnly (target))
-        return false;
+        return {};
 
-    juce::TemporaryFile temporary (target, juce::TemporaryFile::useHiddenFile);
+    // JUCE's TemporaryFile name, so that one rule finds what any interrupted write left.
+    const auto written = target.getParentDirectory().getNonexistentChildFile (
+        "." + target.getFileNameWithoutExtension() + "_temp" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt()),
+        target.getFileExtension(), false);
 
+    bool ok = false, made = true;
+   #if JUCE_WINDOWS
     {
-        juce::FileOutputStream out (temporary.getFile());
-
-        if (! out.openedOk())
-            return false;
-
-        if (size > 0 && ! out.write (data, size))
-            return false;
-
-        out.flush();
-
-        if (out.getStatus().failed())
-            return false;
+        juce::FileOutputStream out (written);
+        ok = out.openedOk() && (size == 0 || out.write (data, size));
+        if (ok)
+        {
+            out.flush();
+            ok = ! out.getStatus().failed();
+        }
     }
+   #else
+    // Written by hand: JUCE's stream ignores what the system made of its buffer when it hands it
+    // over (a full disk or a file-size limit cuts the file short without a word), and it syncs
+    // the file at every flush, which a write of many files wants to do once for all of them.
+    const int fd = ::open (written.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    ok = made = fd >= 0;
+    auto* next = static_cast<const char*> (data);
+    for (size_t left = size; ok && left > 0;)
+    {
+        const auto n = ::write (fd, next, left);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        if (ok)
+        {
+            next += n;
+            left -= (size_t) n;
+        }
+    }
+    if (fd >= 0 && ::close (fd) != 0)
+        ok = false;
+   #endif
 
-    if (! syncToDisk (temporary.getFile()))
+    // Only the file's length on the disk says for sure that every byte arrived.
+    ok = ok && written.getSize() == (juce::int64) size && (! sync || syncToDisk (written));
+
+    if (! ok)
+    {
+        if (made)
+            written.deleteFile();
+        return {};
+    }
+    return written;
+}
+
+bool syncAll (const juce::Array<juce::File>& files)
+{
+    if (files.isEmpty())
+        return true;
+   #if JUCE_LINUX
+    // One call for the whole file system: the disk's own cache is flushed once, not per file.
+    const int fd = ::open (files.getFirst().getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-
-    // The temporary file is removed by its destructor when the rename fails.
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return false;
-
-    // The rename itself is kept by the folder; a folder that cannot be synced still holds it.
-    syncToDisk (target.getParentDirectory());
+    const bool synced = ::syncfs (fd) == 0;
+    ::close (fd);
+    return synced;
+   #else
+    for (const auto& file : files)
+        if (! syncToDisk (file))
+            return false;
     return true;
+   #endif
+}
+
+bool putInPlace (const juce::File& written, const juce::File& target, bool syncFolder)
+{
+   #if JUCE_WINDOWS
+    const bool moved = written.moveFileTo (target);
+   #else
+    // One rename: the target is the old file or the new one at every moment.
+    const bool moved = ::rename (written.getFullPathName().toRawUTF8(), target.getFullPathName().toRawUTF8()) == 0;
+   #endif
+    if (! moved)
+    {
+        written.deleteFile();
+        return false;
+    }
+    // The rename itself is kept by the folder; a folder that cannot be synced still holds it.
+    if (syncFolder)
+        syncToDisk (target.getParentDirectory());
+    return true;
+}
+
+bool isInterruptedWrite (const juce::File& file)
+{
+    const auto name = file.getFileName();
+    const int at = name.indexOf ("_temp");
+    if (! name.startsWithChar ('.') || at < 0)
+        return false;
+    // One to eight hex digits, then the end, the extension or the number a clash adds.
+    int digits = 0;
+    const auto after = name.substring (at + 5);
+    auto rest = after.getCharPointer();
+    while (digits < 9 && juce::CharacterFunctions::getHexDigitValue (*rest) >= 0)
+    {
+        ++digits;
+        ++rest;
+    }
+    return digits >= 1 && digits <= 8 && (rest.isEmpty() || *rest == '.' || *rest == ' ');
+}
+
+bool replaceWholeFile (const juce::File& target, const void* data, size_t size)
+{
+    const auto written = writeBeside (target, data, size, true);
+    return written != juce::File() && putInPlace (written, target);
 }
 
 bool canReplace (const juce::File& target)
@@ -191,20 +275,6 @@ bool settlePackPicture (PresetBrowserModel& model, const juce::File& picture, ju
     juce::String why;
     png = encodeCoverAsPng (picture, &why);
     return ! png.isEmpty() || fail (model, "The picture cannot be used: " + why);
-}
-
-FileBackup::FileBackup (const juce::File& f)
-    : file (f), existed (f.existsAsFile())
-{
-    if (existed)
-        ok = file.loadFileAsData (bytes) && (juce::int64) bytes.getSize() == file.getSize();
-}
-
-bool FileBackup::restore() const
-{
-    if (! existed)
-        return ! file.existsAsFile() || file.deleteFile();
-    return replaceWholeFile (file, bytes.getData(), bytes.getSize());
 }
 
 void followRememberedPreset (PresetBrowserModel& model)

@@ -17,6 +17,23 @@ namespace PresetWrites
 // target the user marked read-only is not replaced: a rename would pass by its mode.
 bool replaceWholeFile (const juce::File& target, const void* data, size_t size);
 
+// replaceWholeFile in two steps. The bytes in a new hidden file beside the target, which holds
+// exactly them and, with sync, is on the disk; an empty File, leaving nothing behind, when any of
+// that fails. Writes that are synced together pass false and sync once.
+juce::File writeBeside (const juce::File& target, const void* data, size_t size, bool sync);
+// The written file renamed over the target; it is removed when that fails. A caller that puts
+// many files into one folder passes false and syncs the folder once.
+bool putInPlace (const juce::File& written, const juce::File& target, bool syncFolder = true);
+// Files written without sync, put on the disk together.
+bool syncAll (const juce::Array<juce::File>& files);
+// Asks the system to put the file's bytes (or a folder's entries) on the disk before answering.
+// The stream's flush only hands them to the system, and after a crash a rename may reach the
+// disk before the bytes it names.
+bool syncToDisk (const juce::File& file);
+// Whether the file is the hidden temporary file of a write that never reached its rename (this
+// one's or JUCE's: "." + name + "_temp" + hex digits + extension).
+bool isInterruptedWrite (const juce::File& file);
+
 // Whether replaceWholeFile would be let through: the folder exists, and the target is no folder
 // and not marked read-only. Checked before a write that others must follow.
 bool canReplace (const juce::File& target);
@@ -54,22 +71,6 @@ bool fail (PresetBrowserModel& model, const juce::String& why);
 // empty block and true. A picture that cannot be used answers false, with why kept.
 bool settlePackPicture (PresetBrowserModel& model, const juce::File& picture, juce::MemoryBlock& png);
 
-// A file's bytes as they were, or its absence, to be put back when a later write fails.
-class FileBackup
-{
-public:
-    explicit FileBackup (const juce::File& file);
-    // False when the file exists but could not be read: there would be nothing to put back.
-    bool taken() const { return ok; }
-    // The file as it was: the old bytes written back whole, or the new file removed.
-    bool restore() const;
-
-private:
-    juce::File file;
-    bool existed = false, ok = true;
-    juce::MemoryBlock bytes;
-};
-
 // Points the current index back at the preset the remembered path names, when it is listed.
 void followRememberedPreset (PresetBrowserModel& model);
 
@@ -84,6 +85,14 @@ bool readyToWritePreset (PresetBrowserModel& model, const juce::File& presetFile
 // or the presets root, a sample from elsewhere copied into the pack's dependency folder first.
 // False when the pack folder cannot be made.
 bool carrySamplesIntoPack (PresetBrowserModel& model, LibraryJournal& journal, const PresetMetadata& record);
+
+// Whether every slot that names a sample finds its file; false, with why kept, for the first
+// that does not. Checked by a save before anything is written.
+bool samplesStillThere (PresetBrowserModel& model);
+
+// The author cache written as part of the operation, so that a crash leaves it as it was with
+// the rest; a failed write is left out without failing the operation.
+void cacheAuthor (PresetBrowserModel& model, LibraryJournal& journal, const juce::String& author);
 
 // The record replaces those of its name in its pack's "metadata.json", at the end.
 bool writeRecord (PresetBrowserModel& model, LibraryJournal& journal, const PresetMetadata& record);

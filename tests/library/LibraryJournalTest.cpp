@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <sstream>
+#include <string>
+
 using namespace librarytest;
 
 namespace
@@ -54,8 +58,88 @@ struct Scene
         return text;
     }
 
+    // Every file and folder under the home but the archive (whose entries carry the time it was
+    // made), byte for byte, with the home's own path written as "~" so that two scenes compare.
+    std::string disk() const
+    {
+        std::string text;
+        for (const auto& [path, content] : packtest::snapshot (lib.home.dir, archive.getParentDirectory()))
+            text += path + " = " + content + "\n";
+        const auto home = lib.home.dir.getFullPathName().toStdString();
+        for (auto at = text.find (home); at != std::string::npos; at = text.find (home, at))
+            text.replace (at, home.size(), "~");
+        return text;
+    }
+
+    // What an interrupted operation may leave: hidden files of writes that never reached their
+    // rename, the import's scratch folder, the journal's folder.
+    juce::StringArray leftovers() const
+    {
+        juce::StringArray found;
+        for (const auto& item : lib.home.dir.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
+            if (PresetWrites::isInterruptedWrite (item) || item.getFileName() == "_temp_" || item.getFileName() == ".journal")
+                found.add (item.getRelativePathFrom (lib.home.dir));
+        return found;
+    }
+
+    bool recordLeft() const { return lib.presets().getChildFile (".journal/record").exists(); }
+
     WriteLibrary lib;
     juce::File picture, archive;
+};
+
+// The lines of one disk text missing from the other, each way, for a readable failure.
+std::string differences (const std::string& a, const std::string& b)
+{
+    const auto linesOf = [] (const std::string& text)
+    {
+        std::set<std::string> lines;
+        std::istringstream in (text);
+        for (std::string line; std::getline (in, line);)
+            lines.insert (line.substr (0, 160));
+        return lines;
+    };
+    const auto left = linesOf (a), right = linesOf (b);
+    std::string text;
+    for (const auto& line : left)
+        if (right.count (line) == 0)
+            text += "- " + line + "\n";
+    for (const auto& line : right)
+        if (left.count (line) == 0)
+            text += "+ " + line + "\n";
+    return text;
+}
+
+// The process dies where the journal's stopDead is consulted, as told by when.
+class StopDead
+{
+public:
+    explicit StopDead (std::function<bool()> when) { LibraryJournal::stopDead = std::move (when); }
+    ~StopDead() { LibraryJournal::stopDead = nullptr; }
+    StopDead (const StopDead&) = delete;
+    StopDead& operator= (const StopDead&) = delete;
+};
+
+// Every restore of a rollback fails, as on a disk that fails for good.
+class RestoresFail
+{
+public:
+    RestoresFail() { LibraryJournal::refuseRestore = [] (const juce::File&) { return true; }; }
+    ~RestoresFail() { LibraryJournal::refuseRestore = nullptr; }
+    RestoresFail (const RestoresFail&) = delete;
+    RestoresFail& operator= (const RestoresFail&) = delete;
+};
+
+class LockWait
+{
+public:
+    explicit LockWait (int milliseconds) : before (LibraryLock::waitMilliseconds) { LibraryLock::waitMilliseconds = milliseconds; }
+    ~LockWait() { LibraryLock::waitMilliseconds = before; }
+    LockWait (const LockWait&) = delete;
+    LockWait& operator= (const LockWait&) = delete;
+
+private:
+    int before;
 };
 
 PackMetadata packNamed (const juce::String& name, const juce::String& author)
@@ -65,21 +149,19 @@ PackMetadata packNamed (const juce::String& name, const juce::String& author)
     record.author = author;
     return record;
 }
-} // namespace
 
-// Each operation is run once to count the changes it makes, then again with each of those
-// changes failing in turn: a run that answers false leaves the library and the instrument as they
-// were.
-TEST (LibraryJournal, EveryOperationFailingAtEveryChangeLeavesEverythingAsItWas)
+struct Operation
 {
-    struct Operation
-    {
-        const char* what;
-        std::function<bool (Scene&)> run;
-        int changes; // at least this many, each of them a place to fail
-        int needed;  // of which the operation cannot go without at least this many
-    };
-    const Operation operations[] = {
+    const char* what;
+    std::function<bool (Scene&)> run;
+    int changes; // at least this many, each of them a place to fail
+    int needed;  // of which the operation cannot go without at least this many
+};
+
+// Every library operation, run on a Scene.
+const std::vector<Operation>& operations()
+{
+    static const Operation list[] = {
         { "save the sound as a preset of a new pack",
           [] (Scene& s) { return s.lib.model->savePresetWithMetadata (makeRecord ("Cold", "Keys")); }, 5, 3 },
         { "save the sound over a preset",
@@ -110,8 +192,17 @@ TEST (LibraryJournal, EveryOperationFailingAtEveryChangeLeavesEverythingAsItWas)
           },
           4, 4 },
     };
+    static const std::vector<Operation> all (std::begin (list), std::end (list));
+    return all;
+}
+} // namespace
 
-    for (const auto& operation : operations)
+// Each operation is run once to count the changes it makes, then again with each of those
+// changes failing in turn: a run that answers false leaves the library and the instrument as they
+// were.
+TEST (LibraryJournal, EveryOperationFailingAtEveryChangeLeavesEverythingAsItWas)
+{
+    for (const auto& operation : operations())
     {
         SCOPED_TRACE (operation.what);
         int changes = 0;
@@ -138,5 +229,159 @@ TEST (LibraryJournal, EveryOperationFailingAtEveryChangeLeavesEverythingAsItWas)
             ++failed;
         }
         EXPECT_GE (failed, operation.needed);
+    }
+}
+
+// The process stops dead at each point of each operation where it could die (before and after
+// each note in the record, between a write and its rename, around the commit), then a new model
+// over the same folders starts: every file is byte for byte as before the operation or as after
+// it, nothing of an interrupted write is left, and the packs listed are those of that state.
+TEST (LibraryJournal, EveryOperationStoppedDeadAnywhereIsWholeAfterTheNextStart)
+{
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE (operation.what);
+        int points = 0;
+        std::string after;
+        juce::StringArray packsAfter;
+        {
+            Scene scene;
+            const StopDead counting ([&] { ++points; return false; });
+            ASSERT_TRUE (operation.run (scene));
+            scene.lib.open();
+            after = scene.disk();
+            packsAfter = scene.lib.model->getPacksStrings();
+        }
+        ASSERT_GE (points, 2 * operation.changes);
+
+        for (int stop = 1; stop <= points; ++stop)
+        {
+            SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + " of " + std::to_string (points));
+            Scene scene;
+            const auto before = scene.disk();
+            const auto packsBefore = scene.lib.model->getPacksStrings();
+            {
+                int counted = 0;
+                const StopDead dies ([&] { return ++counted == stop; });
+                EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
+            }
+            const bool recordLeft = scene.recordLeft();
+
+            auto& restarted = scene.lib.open();
+            const auto now = scene.disk();
+            EXPECT_TRUE (now == before || now == after) << "from before:\n" << differences (before, now) << "from after:\n" << differences (after, now);
+            EXPECT_EQ (restarted.getPacksStrings(), now == before ? packsBefore : packsAfter);
+            EXPECT_EQ (scene.leftovers(), juce::StringArray());
+            EXPECT_EQ (restarted.recoveryNotice.isNotEmpty(), recordLeft);
+        }
+    }
+}
+
+// Every write fails from some change on, the rollback's restores included: the operation fails,
+// and either nothing had changed or its failure names what was not put back. That record stays,
+// and the next start, on a disk that works again, puts everything back.
+TEST (LibraryJournal, WritesFailingFromAChangeOnAreNamedAndPutBackAtTheNextStart)
+{
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE (operation.what);
+        int changes = 0;
+        {
+            Scene scene;
+            const PlantedFault counting ([&] (const juce::File&) { ++changes; return false; });
+            ASSERT_TRUE (operation.run (scene));
+        }
+
+        for (int from = 1; from <= changes; ++from)
+        {
+            SCOPED_TRACE ("writes fail from change " + std::to_string (from) + " of " + std::to_string (changes));
+            Scene scene;
+            const auto before = scene.disk();
+            bool done = false;
+            {
+                int counted = 0;
+                const PlantedFault failing ([&] (const juce::File&) { return ++counted >= from; });
+                const RestoresFail restoresFail;
+                done = operation.run (scene);
+            }
+            if (done)
+                continue;
+
+            const auto failure = scene.lib.model->lastFailure;
+            const bool named = failure.contains ("; these files could not be put back: ");
+            EXPECT_TRUE (scene.disk() == before || named) << failure << "\n" << differences (before, scene.disk());
+            EXPECT_EQ (scene.recordLeft(), named);
+
+            auto& restarted = scene.lib.open();
+            EXPECT_TRUE (scene.disk() == before) << differences (before, scene.disk());
+            EXPECT_EQ (scene.leftovers(), juce::StringArray());
+            EXPECT_EQ (restarted.recoveryNotice.isNotEmpty(), named);
+        }
+    }
+}
+
+TEST (LibraryJournal, TheStartPutsBackACrashedRenameAndSaysSoOnce)
+{
+    Scene scene;
+    const auto before = scene.disk();
+    // An import that died while extracting, and a write that died before its rename.
+    writeText (scene.lib.presets().getChildFile ("_temp_/Half/metadataPack.json"), packtest::packRecord);
+    writeText (scene.lib.presets().getChildFile ("Pads/.metadata_temp1a2b3c.json"), "[{\"name\"");
+    {
+        int counted = 0;
+        const StopDead dies ([&] { return ++counted == 12; });
+        EXPECT_THROW (scene.lib.model->editPack (packNamed ("Pads", "A"), packNamed ("Pads Two", "A")), LibraryJournal::StoppedDead);
+    }
+    ASSERT_TRUE (scene.recordLeft());
+    ASSERT_TRUE (scene.lib.presets().getChildFile ("Pads Two").isDirectory());
+
+    // A start whose restores fail says which files it could not put back and keeps the record.
+    {
+        const RestoresFail restoresFail;
+        auto& failing = scene.lib.open();
+        EXPECT_TRUE (failing.recoveryNotice.startsWith (
+            "Quenloft stopped while renaming the pack \"Pads\" to \"Pads Two\", and the preset library could not be put back "
+            "as it was: these files could not be put back: "))
+            << failing.recoveryNotice;
+        EXPECT_TRUE (failing.recoveryNotice.contains ("Pads Two/Warm.orrin")) << failing.recoveryNotice;
+        EXPECT_TRUE (scene.recordLeft());
+        // Nothing is written over a library that is not whole.
+        EXPECT_FALSE (failing.deletePreset ("Still", "Pads Two"));
+        EXPECT_TRUE (failing.lastFailure.startsWith ("The preset library is not as it was after an earlier failure")) << failing.lastFailure;
+    }
+
+    auto& model = scene.lib.open();
+    EXPECT_EQ (model.recoveryNotice, "Quenloft stopped while renaming the pack \"Pads\" to \"Pads Two\". "
+                                     "The preset library has been put back as it was before.");
+    EXPECT_EQ (scene.disk(), before);
+    EXPECT_EQ (model.getPacksStrings(), juce::StringArray ("Pads"));
+    EXPECT_EQ (scene.leftovers(), juce::StringArray());
+
+    // Told once: the next start has nothing to say.
+    EXPECT_EQ (scene.lib.open().recoveryNotice, "");
+}
+
+// Another instance holds the library (a second hold on the root excludes like another process):
+// every operation answers that the library is busy once its wait runs out, and changes nothing.
+TEST (LibraryJournal, AnOperationWhileAnotherInstanceHoldsTheLibrarySaysItIsBusy)
+{
+    const LockWait shortWait (20);
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE (operation.what);
+        Scene scene;
+        juce::String alerted;
+        scene.lib.model->showAlert = [&] (const juce::String&, const juce::String& message) { alerted = message; };
+        const auto before = scene.state();
+        const LibraryLock otherInstance (scene.lib.presets());
+        ASSERT_TRUE (otherInstance.held());
+
+        EXPECT_FALSE (operation.run (scene));
+        EXPECT_EQ (scene.lib.model->lastFailure, LibraryLock::busyText);
+        EXPECT_EQ (scene.state(), before);
+        if (juce::String (operation.what).startsWith ("import"))
+        {
+            EXPECT_EQ (alerted, LibraryLock::busyText);
+        }
     }
 }

@@ -240,6 +240,12 @@ TEST (PackEdit, ARenameCarriesTheFavouritesTheCurrentPresetAndTheLoadedSample)
     ASSERT_TRUE (model.editPack (packRecordOf ("Pads Two", "A"), packRecordOf ("Pads Two", "B")));
     EXPECT_EQ (model.lastPresetPackNName, "Pads Two/Warm.orrin");
     EXPECT_EQ (LibraryFiles::readFavourites (favourites)[0], "Pads Two/Warm");
+
+    // A pack whose name starts the same is another pack: the remembered preset stays where it is.
+    writeText (lib.presets().getChildFile ("Pads/metadataPack.json"), packRecord);
+    ASSERT_TRUE (model.editPack (packRecordOf ("Pads", "A"), packRecordOf ("Bass", "A")));
+    EXPECT_EQ (model.lastPresetPackNName, "Pads Two/Warm.orrin");
+    EXPECT_EQ (LibraryFiles::readFavourites (favourites)[0], "Pads Two/Warm");
 }
 
 TEST (PackEdit, NamesAreTrimmedAndAPictureIsOnlyKeptByAnEditThatHappens)

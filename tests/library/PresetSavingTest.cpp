@@ -55,7 +55,7 @@ TEST (PresetSaving, SavingAgainReplacesTheFileAndMovesTheRecordToTheEnd)
     EXPECT_TRUE (model.getPresetFile ("A", "P1").existsAsFile());
     EXPECT_FALSE (model.getPresetFile ("C", "P1").existsAsFile());
 
-    lib.host.paths[0] = "/elsewhere/changed.wav";
+    lib.host.paths[1] = "/elsewhere/changed.wav";
     ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("A", "P1", { "Lead" })));
 
     EXPECT_EQ (recordNames (pack), (juce::StringArray { "B", "A" }));
@@ -103,7 +103,7 @@ TEST (PresetSaving, NameWithADotKeepsItsWholeName)
     ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Bass", "P1")));
     const auto bass = readBytes (pack.getChildFile ("Bass.orrin"));
 
-    lib.host.paths[0] = "/other/sound.wav";
+    lib.host.paths[1] = "/other/sound.wav";
     ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Bass.v2", "P1")));
 
     EXPECT_EQ (readBytes (pack.getChildFile ("Bass.orrin")), bass);
@@ -265,15 +265,21 @@ TEST (PresetSaving, SlotKeepsWhatItStoresWhenNothingCanBeCarried)
     WriteLibrary lib;
     auto& model = lib.open();
 
-    // Nothing ever loaded, and a sample whose file has gone.
-    lib.host.paths[1] = lib.home.dir.getChildFile ("gone/snare.wav").getFullPathName();
+    // A sample whose file has gone (renamed with its pack, perhaps by another instance): the
+    // preset would name nothing, and the save says so instead of writing it.
+    const auto gone = lib.home.dir.getChildFile ("gone/snare.wav").getFullPathName();
+    lib.host.paths[1] = gone;
     lib.host.secondLoaded = true;
+    EXPECT_FALSE (model.savePresetWithMetadata (makeRecord ("Empty", "New Pack")));
+    EXPECT_EQ (model.lastFailure, "The sample \"snare.wav\" of slot 2 is no longer where it was loaded from. Load it again, then save the preset.");
+    EXPECT_EQ (treeOf (lib.presets()), juce::StringArray());
+    EXPECT_EQ (lib.host.paths[1], gone);
 
+    // Nothing ever loaded.
+    lib.host.paths[1] = {};
     ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Empty", "New Pack")));
     EXPECT_EQ (lib.host.paths[0], "");
     EXPECT_FALSE (lib.host.relative[0]);
-    EXPECT_EQ (lib.host.paths[1], lib.home.dir.getChildFile ("gone/snare.wav").getFullPathName());
-    EXPECT_FALSE (lib.host.relative[1]);
     EXPECT_EQ (lib.host.pathWrites, 0);
 
     // A pack that was not scanned yet is the folder of its name, never the file-system root.

@@ -50,6 +50,14 @@ PresetManagement::PresetManagement (DravikAudioProcessor& p, PresetBrowserModel&
             bar->presetChosen();
     };
 
+    // What the start put back after a crash is told once, after the owner has set showAlert.
+    if (presetModel.recoveryNotice.isNotEmpty())
+        juce::MessageManager::callAsync ([self = juce::Component::SafePointer<PresetManagement> (this)]
+        {
+            if (auto* bar = self.getComponent())
+                bar->tellRecovery();
+        });
+
     viewToggles.onSelect = [this] (int view)
     {
         if (viewChanged)
@@ -120,6 +128,20 @@ void PresetManagement::presetChosen()
         showAlert (title, problem);
     else
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, problem, "OK", nullptr, nullptr);
+}
+
+void PresetManagement::tellRecovery()
+{
+    const auto notice = presetModel.recoveryNotice;
+    presetModel.recoveryNotice.clear();
+    if (notice.isEmpty())
+        return;
+
+    const juce::String title ("Preset Library Restored");
+    if (showAlert)
+        showAlert (title, notice);
+    else
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, notice, "OK", nullptr, nullptr);
 }
 
 void PresetManagement::paint (juce::Graphics& g)

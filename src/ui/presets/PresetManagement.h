@@ -62,6 +62,9 @@ public:
     std::function<void (const juce::String& title, const juce::String& message)> showAlert;
     // After the fade's load: the browser follows, and a preset that did not load whole is told.
     void presetChosen();
+    // Tells, once, what the start of the library put back after a crash (the model's
+    // recoveryNotice, cleared here); called soon after the bar is made.
+    void tellRecovery();
     SourceInfo& sourceInfo;
     PresetBrowserModel& presetModel;
     HoverOverButtonDrawable leftButton { "left", juce::DrawableButton::ImageFitted };

@@ -2,7 +2,6 @@
 
 #include "library/LibraryFolders.h"
 #include "library/PresetMetadata.h"
-#include "library/PresetWrites.h"
 #include "ui/presets/PresetArtwork.h"
 #include "ui/theme/InterfaceTypeface.h"
 #include "ui/theme/SourceInfo.h"
@@ -383,30 +382,7 @@ bool PresetSelectionComponent::isFavourite (const juce::String& name, const juce
 
 void PresetSelectionComponent::setFavourite (const juce::String& name, const juce::String& pack, bool favourite)
 {
-    const auto& file = model.favouritesFile;
-    if (file == juce::File() || file.isDirectory())
-        return;
-    if (! file.existsAsFile() && ! PresetWrites::replaceWithSingleLineJson (file, juce::var (juce::Array<juce::var>())))
-        return;
-
-    const auto key = pack + "/" + name;
-    auto parsed = LibraryFiles::readJson (file);
-    // A file that is not a list starts over: it is written whole, so what it held is lost.
-    juce::Array<juce::var> keys;
-    if (auto* list = parsed.getArray())
-        keys = *list;
-
-    int found = -1;
-    for (int i = 0; i < keys.size() && found < 0; ++i)
-        if (keys.getReference (i).toString() == key)
-            found = i;
-
-    if (found >= 0 && ! favourite)
-        keys.remove (found);
-    else if (found < 0 && favourite)
-        keys.add (key);
-
-    PresetWrites::replaceWithSingleLineJson (file, juce::var (keys));
+    model.setFavourite (name, pack, favourite);
 }
 
 void PresetSelectionComponent::setVisible (bool shouldBeVisible)

@@ -406,3 +406,20 @@ TEST (PresetNavigation, APresetThatDoesNotLoadWholeIsToldAndOnlyWhatLoadedIsMark
     EXPECT_EQ (model.lastPresetPackNName, "User/Thin.orrin");
     EXPECT_EQ (rig.bar->presetSelection.presetName, "THIN");
 }
+
+TEST (PresetBarNotices, WhatTheStartPutBackAfterACrashIsToldOnce)
+{
+    BarRig rig;
+    std::vector<std::pair<juce::String, juce::String>> alerts;
+    rig.bar->showAlert = [&alerts] (const juce::String& title, const juce::String& message) { alerts.emplace_back (title, message); };
+    auto& model = rig.model();
+    const juce::String notice ("Quenloft stopped while deleting the pack \"Pads\". The preset library has been put back as it was before.");
+    model.recoveryNotice = notice;
+
+    rig.bar->tellRecovery();
+    rig.bar->tellRecovery();
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0].first, "Preset Library Restored");
+    EXPECT_EQ (alerts[0].second, notice);
+    EXPECT_EQ (model.recoveryNotice, "");
+}

@@ -1,0 +1,70 @@
+#include "library/LibraryTestSupport.h"
+#include "library/PresetWrites.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <string>
+#include <sys/resource.h>
+
+using namespace librarytest;
+
+namespace
+{
+// The file-size limit lowered for the object's lifetime, its signal ignored so that a write past
+// it returns short instead of killing the process: a disk that fills part way through a write.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        auto lowered = previous;
+        lowered.rlim_cur = bytes;
+        ::setrlimit (RLIMIT_FSIZE, &lowered);
+    }
+
+    ~FileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    FileSizeLimit (const FileSizeLimit&) = delete;
+    FileSizeLimit& operator= (const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+} // namespace
+
+// JUCE's stream keeps writes under its 16 KB buffer and ignores what the system made of them when
+// it hands them over; larger ones it writes at once. Either way a write cut short is a failure:
+// the old bytes stay and no temporary file is left.
+TEST (PresetWrites, AWriteTheSystemCutsShortKeepsTheOldFile)
+{
+    for (const size_t size : { size_t (1000), size_t (40000) })
+    {
+        SCOPED_TRACE (size);
+        TempHome home;
+        const auto target = home.dir.getChildFile ("metadata.json");
+        writeText (target, "old bytes");
+        const std::string bytes (size, 'x');
+
+        bool written = true;
+        {
+            const FileSizeLimit limit (100);
+            written = PresetWrites::replaceWholeFile (target, bytes.data(), bytes.size());
+        }
+
+        EXPECT_FALSE (written);
+        EXPECT_EQ (readBytes (target), "old bytes");
+        EXPECT_EQ (home.dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
+
+        // The same write with room to spare goes through whole.
+        EXPECT_TRUE (PresetWrites::replaceWholeFile (target, bytes.data(), bytes.size()));
+        EXPECT_EQ (readBytes (target), bytes);
+    }
+}
