@@ -84,7 +84,7 @@ bool PresetBrowserModel::deletePreset (const juce::String& name, const juce::Str
     lastFailure.clear();
     const auto presetFile = listedFile (*this, name, pack);
     if (presetFile == juce::File())
-        return false;
+        return PresetWrites::fail (*this, "The preset \"" + name + "\" is no longer there.");
 
     LibraryJournal journal (*this);
     if (! removePreset (journal, presetFile, name))
