@@ -43,7 +43,12 @@ bool AudioOutputWatch::openFirstWorkingDevice (juce::AudioDeviceManager& manager
         auto setup = manager.getAudioDeviceSetup();
         setup.outputDeviceName = outputs[juce::jmax (0, type->getDefaultDeviceIndex (false))];
         setup.inputDeviceName = {};
-        setup.useDefaultOutputChannels = true;
+        // The first two outputs, asked for by name: the manager's "default channels" are as many
+        // as the last setup had, none after the user unticked every output. A device with one
+        // output opens that one.
+        setup.useDefaultOutputChannels = false;
+        setup.outputChannels.clear();
+        setup.outputChannels.setRange (0, 2, true);
         setup.useDefaultInputChannels = true;
         manager.setAudioDeviceSetup (setup, false);
 

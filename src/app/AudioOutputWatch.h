@@ -18,10 +18,11 @@ public:
     // Whether the manager has an output device open and playing.
     static bool outputOpen (juce::AudioDeviceManager& manager);
 
-    // When no output device is open (the saved one is gone, its server is down, or "<< none >>"
-    // was chosen once): tries each device type in the manager's order with its default output,
-    // and stops at the first that opens. The user's saved choice is left as it was. True when an
-    // output device is open afterwards.
+    // When no output device is open (the saved one is gone, its server is down, "<< none >>" was
+    // chosen once, or every output channel was unticked): tries each device type in the manager's
+    // order with its default output and its first two output channels, and stops at the first
+    // that opens. The user's saved choice is left as it was. True when an output device is open
+    // afterwards.
     static bool openFirstWorkingDevice (juce::AudioDeviceManager& manager);
 
 private:

@@ -24,6 +24,8 @@ juce::String invalidPackTitle (const juce::String& stem)
 
 const juce::String invalidPackMessage { "This pack is not compatible with Quenloft." };
 
+const juce::String notImportedTitle { "Pack Not Imported" };
+
 // The file an entry name stands for inside folder, or an empty File when the name is absolute,
 // goes through "..", "." or an empty segment, or would pass through a symbolic link.
 juce::File entryTarget (const juce::File& folder, const juce::String& entryName)
@@ -221,7 +223,7 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
     {
         fileChooser.reset();
         if (showAlert)
-            showAlert ("Packs Not Imported", lastFailure);
+            showAlert (notImportedTitle, lastFailure);
         return;
     }
 
@@ -231,6 +233,8 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
     if (! temp.createDirectory())
     {
         fileChooser.reset();
+        if (showAlert)
+            showAlert (notImportedTitle, "The presets folder cannot be written.");
         return;
     }
 
@@ -284,7 +288,7 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
         if (failed.count (stem) != 0 || ! isValidPack (folder))
             alertInvalid (stem);
         else if (! installImportedPack (folder, overwrite) && lastFailure.isNotEmpty() && showAlert)
-            showAlert ("Pack Not Imported", lastFailure);
+            showAlert (notImportedTitle, lastFailure);
     }
 
     // A rollback that could not put everything back may still need what it moved in here.
@@ -314,11 +318,16 @@ bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool 
     if (destination == juce::File())
         return false;
 
+    // A file of that name, such as "favsCache.json", is never replaced by a pack.
+    if (destination.exists() && (! destination.isDirectory() || destination.isSymbolicLink()))
+        return PresetWrites::fail (*this, "A file named \"" + stem + "\" is in the presets folder, where the pack would go.");
+
     // Without overwrite a pack of that name is kept (the user chose to skip clashing packs, or
-    // the folder appeared meanwhile). A file of that name, such as "favsCache.json", is never
-    // replaced by a pack.
-    if (destination.exists() && (! overwrite || ! destination.isDirectory() || destination.isSymbolicLink()))
+    // the folder appeared meanwhile): no failure.
+    if (destination.exists() && ! overwrite)
         return false;
+
+    const auto cannotWrite = "The pack \"" + stem + "\" cannot be written into the presets folder.";
 
     const auto temp = extracted.getParentDirectory();
     const auto thumbnail = extracted.getChildFile (stem + ".png");
@@ -326,24 +335,22 @@ bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool 
 
     LibraryJournal journal (*this, "importing the pack \"" + stem + "\"");
 
-    const auto failed = [&journal, &stem] { return journal.fail ("The pack \"" + stem + "\" cannot be put into the library."); };
-
     if (thumbnail.existsAsFile() && ! journal.move (thumbnail, heldThumbnail))
-        return failed();
+        return journal.fail (cannotWrite);
 
     if (destination.exists())
     {
         const auto oldPack = temp.getNonexistentChildFile (stem + " replaced", {}, false);
         if (! journal.move (destination, oldPack))
-            return failed();
+            return journal.fail ("The pack \"" + stem + "\" that is there cannot be replaced.");
         journal.removeTreeOnCommit (oldPack);
     }
 
     if (! journal.move (extracted, destination))
-        return failed();
+        return journal.fail (cannotWrite);
 
     if (isUsableThumbnail (heldThumbnail) && ! installThumbnail (journal, heldThumbnail, stem))
-        return failed();
+        return journal.fail ("The pack's thumbnail cannot be written.");
 
     journal.commit();
     return true;

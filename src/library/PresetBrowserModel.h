@@ -97,8 +97,8 @@ public:
     // picture (when given) and a rescan. The name is trimmed. False, leaving the library as it
     // was, when the name is blank or refused, the picture is refused or a write fails.
     bool createPack (const PackMetadata& record, const juce::File& picture = {});
-    // Why the last save, edit, deletion, pack creation or pack edit that returned false failed,
-    // in one line for the dialog that asked.
+    // Why the last save, edit, deletion, pack creation, pack edit or pack install that returned
+    // false failed, in one line for the dialog or alert that tells the user.
     juce::String lastFailure;
     // What the user is to be told once about an operation that a crash interrupted and that was
     // put back (or finished) before the library was read; empty when there was none. Whoever
@@ -180,6 +180,7 @@ public:
     void importChosenArchives (const juce::Array<juce::File>& chosen);
     // Installs each valid archive as the pack named after its file. With overwrite, a pack of that
     // name is replaced once the new one has been extracted and validated; without, it is kept.
+    // An archive that is no pack, and a pack that cannot be written, is told through showAlert.
     void importArchives (const juce::Array<juce::File>& archives, bool overwrite);
 
     void exportPack (juce::String packName);

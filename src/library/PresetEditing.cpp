@@ -88,7 +88,7 @@ bool PresetBrowserModel::deletePreset (const juce::String& name, const juce::Str
 
     const auto presetFile = listedFile (*this, name, pack);
     if (presetFile == juce::File())
-        return false;
+        return PresetWrites::fail (*this, "The preset \"" + name + "\" is no longer there.");
 
     LibraryJournal journal (*this, "deleting the preset \"" + name + "\" of the pack \"" + pack + "\"");
     if (! removePreset (journal, presetFile, name))

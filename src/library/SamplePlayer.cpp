@@ -255,14 +255,15 @@ float SamplePlayer::measureGain (CheckedAudioFile& file)
     return gain;
 }
 
-void SamplePlayer::playFileExclusive (const juce::File& file)
+juce::String SamplePlayer::playFileExclusive (const juce::File& file)
 {
     if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
-        return;
+        return "no such file";
 
     // Opening, measuring and reading the beginning happen before the audition is handed over, so
     // the audio thread keeps playing the current one meanwhile.
-    auto checked = CheckedAudioFile::open (formatManager, file);
+    juce::String refusal;
+    auto checked = CheckedAudioFile::open (formatManager, file, &refusal);
 
     std::unique_ptr<Audition> audition;
     bool moreToRead = false;
@@ -307,6 +308,8 @@ void SamplePlayer::playFileExclusive (const juce::File& file)
 
         backgroundReader->notify();
     }
+
+    return refusal;
 }
 
 void SamplePlayer::freeUnusedAuditions()

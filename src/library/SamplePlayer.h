@@ -35,8 +35,9 @@ public:
     // not an existing file is ignored (the current audition goes on); a file no registered format
     // reads, or that a sample slot would refuse (one that is not a regular file, such as a FIFO or
     // a link to a device, or over a sample's memory budget), stops the current audition and
-    // leaves the player silent.
-    void playFileExclusive (const juce::File& file);
+    // leaves the player silent. Returns why the file does not play, in the reader's few words, or
+    // an empty string when it plays.
+    juce::String playFileExclusive (const juce::File& file);
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;

@@ -100,10 +100,12 @@ void DravikAudioProcessor::releaseAliveFlag (const std::shared_ptr<std::atomic<b
 }
 
 //==============================================================================
-void DravikAudioProcessor::giveFile (const juce::File& file, int slot)
+juce::String DravikAudioProcessor::giveFile (const juce::File& file, int slot)
 {
-    if (slot < 0 || slot > 1 || ! isRegularFile (file))
-        return;
+    if (slot < 0 || slot > 1)
+        return "no such slot";
+    if (! isRegularFile (file))
+        return file.exists() ? "not a regular file" : "no such file";
 
     auto& record = sampleSlotFiles[(size_t) slot];
     const auto folder = file.getParentDirectory();
@@ -122,12 +124,12 @@ void DravikAudioProcessor::giveFile (const juce::File& file, int slot)
     if (whole.readFailed)
         MyLogger::messageQueue1.add ("ERROR: problem reading file into buffer");
     if (whole.refusal.isNotEmpty())
-        return;
+        return whole.refusal;
 
     const int fileRate = (int) whole.sampleRate;
     auto audio = std::move (whole.audio);
     if (! isRegularFile (file))
-        return;
+        return "not a regular file";
 
     auto& sample = slot == 0 ? sample1 : sample2;
     auto completion = [this, slot, file]
@@ -159,6 +161,7 @@ void DravikAudioProcessor::giveFile (const juce::File& file, int slot)
         QLLogger::log ("GIVEFILE: requestSetAudio done, calling suspendProcessing(false)");
     }
     QLLogger::log ("GIVEFILE: processing resumed");
+    return {};
 }
 
 juce::File DravikAudioProcessor::getSampleFilePath (int slot)

@@ -20,16 +20,17 @@ struct FakeDevice : juce::AudioIODevice
     }
 
     juce::StringArray getOutputChannelNames() override { return { "L", "R" }; }
-    juce::StringArray getInputChannelNames() override { return {}; }
+    juce::StringArray getInputChannelNames() override { return { "In" }; }
     juce::Array<double> getAvailableSampleRates() override { return { 48000.0 }; }
     juce::Array<int> getAvailableBufferSizes() override { return { 256 }; }
     int getDefaultBufferSize() override { return 256; }
 
-    juce::String open (const juce::BigInteger&, const juce::BigInteger& outputs, double, int) override
+    juce::String open (const juce::BigInteger& inputs, const juce::BigInteger& outputs, double, int) override
     {
         if (! opens)
             return "cannot open";
         active = outputs;
+        activeInputs = inputs;
         isOpenNow = true;
         return {};
     }
@@ -43,17 +44,17 @@ struct FakeDevice : juce::AudioIODevice
     double getCurrentSampleRate() override { return 48000.0; }
     int getCurrentBitDepth() override { return 32; }
     juce::BigInteger getActiveOutputChannels() const override { return active; }
-    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    juce::BigInteger getActiveInputChannels() const override { return activeInputs; }
     int getOutputLatencyInSamples() override { return 0; }
     int getInputLatencyInSamples() override { return 0; }
 
     bool opens;
     bool isOpenNow = false, playing = false;
-    juce::BigInteger active;
+    juce::BigInteger active, activeInputs;
 };
 
-// A type whose devices are listed; those named in `opening` open, the others fail as a device of
-// a server that is down does.
+// A type whose devices are listed, each with its outputs and one input; those named in `opening`
+// open, the others fail as a device of a server that is down does.
 struct FakeType : juce::AudioIODeviceType
 {
     FakeType (const juce::String& name, juce::StringArray outputs, juce::StringArray opening)
@@ -62,7 +63,7 @@ struct FakeType : juce::AudioIODeviceType
     }
 
     void scanForDevices() override {}
-    juce::StringArray getDeviceNames (bool wantInputs) const override { return wantInputs ? juce::StringArray() : outputNames; }
+    juce::StringArray getDeviceNames (bool) const override { return outputNames; }
     int getDefaultDeviceIndex (bool) const override { return 0; }
     int getIndexOfDevice (juce::AudioIODevice* device, bool asInput) const override
     {
@@ -228,5 +229,38 @@ TEST (NoOutputDeviceLine, ShownWhileNoOutputIsOpenAndItsClickOpensTheSettings)
     EXPECT_FALSE ((bool) p.audioOutput.showAudioSettings);
     click (line);
     EXPECT_EQ (settingsShown, 1);
+    manager.closeAudioDevice();
+}
+
+// Every output channel unticked in the settings while an input stays ticked: the device opens and
+// runs, and plays nothing. That is no sound, for the line and for the start-up fallback alike.
+TEST (NoOutputDeviceLine, ADeviceRunningWithEveryOutputChannelUntickedIsNoOutput)
+{
+    quenloft_test::ProcessorHarness harness;
+    auto& p = *harness;
+    FakeManager manager ({ { "ALSA", { "card" }, { "card" } } });
+    startFromSaved (manager, "ALSA", "card");
+    auto setup = manager.getAudioDeviceSetup();
+    setup.inputDeviceName = "card";
+    setup.useDefaultInputChannels = false;
+    setup.inputChannels = 1;
+    setup.useDefaultOutputChannels = false;
+    setup.outputChannels = 0;
+    ASSERT_EQ (manager.setAudioDeviceSetup (setup, true), juce::String());
+    auto* device = manager.getCurrentAudioDevice();
+    ASSERT_NE (device, nullptr);
+    ASSERT_TRUE (device->isOpen() && device->isPlaying());
+    ASSERT_TRUE (device->getActiveOutputChannels().isZero());
+
+    EXPECT_FALSE (AudioOutputWatch::outputOpen (manager));
+    AudioOutputWatch watch (manager, p.audioOutput, [] {});
+    DravikAudioProcessorEditor editor (p, p.parameters, 1.0f, 1);
+    EXPECT_TRUE (editor.noOutputLine.isVisible());
+
+    // The fallback goes on past it to the device's default outputs, and the line goes.
+    EXPECT_TRUE (AudioOutputWatch::openFirstWorkingDevice (manager));
+    ASSERT_NE (manager.getCurrentAudioDevice(), nullptr);
+    EXPECT_EQ (manager.getCurrentAudioDevice()->getActiveOutputChannels().countNumberOfSetBits(), 2);
+    EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&editor] { return ! editor.noOutputLine.isVisible(); }));
     manager.closeAudioDevice();
 }

@@ -190,7 +190,8 @@ TEST (PackImport, HostileArchivesLeaveTheLibraryAlone)
         const char* name;
         const char* archive;
         std::function<juce::MemoryBlock (const juce::File& home)> bytes;
-        const char* alert; // nullptr: skipped without a word
+        const char* alert; // nullptr: no alert
+        const char* message = nullptr; // the alert's text when it is no invalid pack's
     };
 
     auto valid = [] (std::vector<Entry> extra)
@@ -248,7 +249,8 @@ TEST (PackImport, HostileArchivesLeaveTheLibraryAlone)
         { "factory failing validation", "factory.zorrin",
           [] (const juce::File&) { return zipBytes ({ { "metadataPack.json", R"([{"plugin": "other"}])" }, { "init.orrin", "{}" } }); },
           "FACTORY: Invalid Pack" },
-        { "a library file's name", "favsCache.json.zorrin", valid ({}), nullptr },
+        { "a library file's name", "favsCache.json.zorrin", valid ({}), "Pack Not Imported",
+          "A file named \"favsCache.json\" is in the presets folder, where the pack would go." },
         { "no zip archive", "Drums.zorrin", [] (const juce::File&) { return juce::MemoryBlock ("PK\x03\x04 not really", 15); }, "DRUMS: Invalid Pack" },
         { "an empty zip archive", "Drums.zorrin", [] (const juce::File&) { return zipBytes ({}); }, "DRUMS: Invalid Pack" },
         { "too many entries", "Drums.zorrin", [many] (const juce::File&) { return zipBytes (many); }, "DRUMS: Invalid Pack" },
@@ -305,7 +307,7 @@ TEST (PackImport, HostileArchivesLeaveTheLibraryAlone)
         model.importArchives ({ archive }, true);
 
         EXPECT_EQ (snapshot (lib.home.dir, lib.archives()), before);
-        EXPECT_EQ (lib.alerts, (c.alert == nullptr ? Alerts {} : Alerts { { c.alert, incompatible } }));
+        EXPECT_EQ (lib.alerts, (c.alert == nullptr ? Alerts {} : Alerts { { c.alert, c.message != nullptr ? c.message : incompatible } }));
         EXPECT_EQ (packNames (model), juce::StringArray ("factory", "Drums"));
     }
 }

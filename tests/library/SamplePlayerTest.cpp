@@ -235,21 +235,23 @@ TEST_F (SamplePlayerTest, PathsThatAreNoFileAreIgnoredAndUnreadableFilesStop)
     for (const auto& path : { juce::File(), folder.dir, folder.dir.getChildFile ("missing.wav") })
     {
         SCOPED_TRACE (path.getFullPathName());
-        player.playFileExclusive (audition);
+        EXPECT_EQ (player.playFileExclusive (audition), "");
         renderAdded (player, blockSize);
-        player.playFileExclusive (path);
+        EXPECT_EQ (player.playFileExclusive (path), "no such file");
         EXPECT_TRUE (player.transport.isPlaying());
         EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.02f);
     }
 
-    // Not audio, or audio a sample slot would refuse: no frames, a rate below any slot's.
+    // Not audio, or audio a sample slot would refuse: no frames, a rate below any slot's. Each
+    // says why, in the reader's words.
     const auto noFrames = wav ("no frames.wav", juce::AudioBuffer<float> (2, 0));
     const auto slow = wav ("500 Hz.wav", makeSquare (2, 1000, 0.02f), 500.0);
-    for (const auto& refused : { text, noFrames, slow })
+    const std::pair<juce::File, const char*> refusals[] = { { text, "not a WAV file" }, { noFrames, "no audio" }, { slow, "a rate of 500 Hz" } };
+    for (const auto& [refused, reason] : refusals)
     {
         SCOPED_TRACE (refused.getFileName());
         player.playFileExclusive (audition);
-        player.playFileExclusive (refused);
+        EXPECT_EQ (player.playFileExclusive (refused), reason);
         EXPECT_FALSE (player.transport.isPlaying());
         EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.0f);
     }

@@ -51,6 +51,17 @@ bool deletionConfirmed (PresetSelectionComponent& browser, int answer)
     return answer == 1;
 }
 
+// A deletion that failed changed nothing: the prompt goes, and the model's reason is shown.
+void tellDeletionFailed (PresetSelectionComponent& browser, const juce::String& title)
+{
+    browser.confirmPopup.reset();
+    auto& model = browser.model;
+    if (model.showAlert)
+        model.showAlert (title, model.lastFailure);
+    else
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, model.lastFailure, "OK", nullptr, nullptr);
+}
+
 void showMenu (PresetSelectionComponent& browser, std::unique_ptr<ThreeOptionPopup> menu, juce::Point<int> pointer, int height)
 {
     auto* shown = menu.get();
@@ -162,7 +173,12 @@ void PackMenus::finishPresetDeletion (PresetSelectionComponent& browser, const j
             selectedBefore.add (entry.name);
     const auto selectedPack = model.selectedPack;
 
-    model.deletePreset (name, pack);
+    if (! model.deletePreset (name, pack))
+    {
+        // Nothing of the preset has gone: the list and the filters stay as they are.
+        tellDeletionFailed (browser, "Preset Not Deleted");
+        return;
+    }
     browser.confirmPopup.reset();
 
     bool any = false;
@@ -186,12 +202,7 @@ void PackMenus::finishPackDeletion (PresetSelectionComponent& browser, const juc
     if (! model.deletePack (name))
     {
         // Nothing of the pack has gone: the browser stays as it is.
-        browser.confirmPopup.reset();
-        const juce::String title ("Pack Not Deleted");
-        if (model.showAlert)
-            model.showAlert (title, model.lastFailure);
-        else
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, model.lastFailure, "OK", nullptr, nullptr);
+        tellDeletionFailed (browser, "Pack Not Deleted");
         return;
     }
 

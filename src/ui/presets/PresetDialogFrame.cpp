@@ -127,7 +127,7 @@ void paintFailure (juce::Graphics& g, const SourceInfo& sourceInfo, const juce::
     if (text.isEmpty())
         return;
     // One line, in the warning red of either theme; a text too long for it ends in an ellipsis.
-    g.setColour (sourceInfo.isLight() ? juce::Colour (0xffc0392bu) : juce::Colour (0xffff6b6bu));
+    g.setColour (ThemeColours::warning (sourceInfo.isLight()));
     g.setFont (font.withHeight (13.0f));
     g.drawText (text, area, juce::Justification::centredLeft, true);
 }

@@ -1,6 +1,7 @@
 #include "ui/sample/SampleBrowserView.h"
 
 #include "ui/sample/SampleRowComponent.h"
+#include "ui/theme/ThemeColours.h"
 
 #include <BinaryData.h>
 
@@ -15,6 +16,7 @@ int truncated (float factor, int value)
 } // namespace
 
 const juce::String SampleBrowserView::searchPlaceholder ("SEARCH SAMPLES...");
+const juce::String SampleBrowserView::titleText ("   CHOOSE A SAMPLE");
 
 SampleBrowserView::SampleBrowserView (SampleBrowserModel& browserModel, SourceInfo& source)
     : model (browserModel),
@@ -50,6 +52,7 @@ SampleBrowserView::SampleBrowserView (SampleBrowserModel& browserModel, SourceIn
     };
     sampleList.onPlay = [this] (const juce::File& file)
     {
+        showFailure ({});
         if (onPlaySample != nullptr)
             onPlaySample (file);
     };
@@ -79,7 +82,8 @@ SampleBrowserView::SampleBrowserView (SampleBrowserModel& browserModel, SourceIn
     sampleList.onDoubleClick = [this]
     {
         stopEverything();
-        setVisible (false);
+        if (failedLoad == juce::File() || failedLoad != sampleList.selectedFile)
+            setVisible (false);
     };
 
     searchIcon = juce::Drawable::createFromImageData (BinaryData::magnifier_svg, (size_t) BinaryData::magnifier_svgSize);
@@ -145,6 +149,7 @@ void SampleBrowserView::visibilityChanged()
 
     // A new visit: the slot may have been given other samples since.
     lastRequested.clear();
+    showFailure ({});
 
     // Samples copied into the library while the program runs are there when the browser opens.
     // The lists hold pointers into the old scan, so they follow at once rather than at the
@@ -163,6 +168,7 @@ void SampleBrowserView::sampleReported (juce::File& file)
         return;
 
     lastRequested[targetSlot] = file;
+    showFailure ({});
 
     if (onSampleChosen != nullptr)
         onSampleChosen (file);
@@ -191,6 +197,30 @@ void SampleBrowserView::stopEverything()
     for (int row = 0; row < sampleList.getNumRows(); ++row)
         if (auto* rowComponent = dynamic_cast<SampleRowComponent*> (sampleList.listBox.getComponentForRowNumber (row)))
             rowComponent->isPlaying = false;
+}
+
+void SampleBrowserView::showFailure (const juce::String& text)
+{
+    failedLoad = juce::File();
+    if (text == failureText)
+        return;
+
+    failureText = text;
+    repaint (failureArea());
+}
+
+void SampleBrowserView::showLoadFailure (const juce::File& file, const juce::String& text)
+{
+    showFailure (text);
+    failedLoad = file;
+}
+
+juce::Rectangle<int> SampleBrowserView::failureArea() const
+{
+    // The title as paint draws it, then a gap; two lines of the failure font fit the row.
+    const int titleEnd = titleArea.getX() + juce::roundToInt (sourceInfo.interfaceFont (18.0f).getStringWidthFloat (titleText)) + 24;
+    const int end = juce::jmin (titleArea.getRight(), closeButton.getX() - 8);
+    return { titleEnd, titleArea.getY(), juce::jmax (0, end - titleEnd), titleArea.getHeight() };
 }
 
 void SampleBrowserView::resized()
@@ -235,8 +265,16 @@ void SampleBrowserView::paint (juce::Graphics& g)
     g.setFont (sourceInfo.interfaceFont (18.0f));
     g.setColour (text);
     g.drawText ("X", closeButton.getBounds(), juce::Justification::centred, true);
-    g.drawText ("   CHOOSE A SAMPLE", titleArea, juce::Justification::centredLeft, true);
+    g.drawText (titleText, titleArea, juce::Justification::centredLeft, true);
     g.drawText ("   MY SAMPLES", packHeaderArea, juce::Justification::centredLeft, true);
+
+    if (failureText.isNotEmpty())
+    {
+        // The failure lines' red and size; a text too long for two lines ends in an ellipsis.
+        g.setColour (ThemeColours::warning (sourceInfo.isLight()));
+        g.setFont (sourceInfo.interfaceFont (13.0f));
+        g.drawFittedText (failureText, failureArea(), juce::Justification::centredLeft, 2, 1.0f);
+    }
 
     g.setColour (text.withAlpha ((juce::uint8) 0x33));
     if (getWidth() > 0)

@@ -34,9 +34,22 @@ public:
     // Clears the play state of the sample rows that have components.
     void stopEverything();
 
+    // Says in the title row, in the warning colour, why the audition or the load just asked for
+    // failed; an empty text clears the line. The line goes at the next audition or choice, and
+    // when the browser opens again.
+    void showFailure (const juce::String& text);
+    // The same for a chosen sample that did not load: while the line says so, a double click on
+    // that sample leaves the browser open, so that the line can be read.
+    void showLoadFailure (const juce::File& file, const juce::String& text);
+    // Where the line is drawn: the title row between the title and the close "X".
+    juce::Rectangle<int> failureArea() const;
+    juce::String failureText;
+    juce::File failedLoad;
+
     // The field's text as a query: the placeholder counts as empty.
     static juce::String queryForFieldText (const juce::String& fieldText);
     static const juce::String searchPlaceholder;
+    static const juce::String titleText;
 
     std::function<void (const juce::File&)> onPlaySample;
     std::function<void (const juce::File&)> onStopSample;

@@ -2,6 +2,14 @@
 
 #include "processor/PluginProcessor.h"
 
+namespace
+{
+juce::String quoted (const juce::File& file)
+{
+    return "\"" + file.getFileName() + "\"";
+}
+} // namespace
+
 SampleWindow::SampleWindow (DravikAudioProcessor& p, Parameters* parameters, SourceInfo& s,
                             QuenloftCore::MPF& position1, QuenloftCore::MPF& position2, juce::OpenGLContext& context,
                             SampleBrowserModel& browserModel, SamplePlayer& player)
@@ -33,7 +41,8 @@ SampleWindow::SampleWindow (DravikAudioProcessor& p, Parameters* parameters, Sou
     {
         stopAudition();
         resetBrowserRows();
-        play (file);
+        if (const auto why = play (file); why.isNotEmpty())
+            browser.showFailure ("The sample " + quoted (file) + " cannot be played (" + why + ").");
     };
     browser.onStopSample = [this] (const juce::File&)
     {
@@ -54,7 +63,11 @@ SampleWindow::SampleWindow (DravikAudioProcessor& p, Parameters* parameters, Sou
     browser.onSampleChosen = [this] (juce::File& file)
     {
         resetBrowserRows();
-        processor.giveFile (file, browser.targetSlot);
+        const int slot = browser.targetSlot;
+        const bool slotHeldASample = juce::isPositiveAndBelow (slot, 2) && processor.sampleSlotFiles[(size_t) slot].file != juce::File();
+        if (const auto why = processor.giveFile (file, slot); why.isNotEmpty())
+            browser.showLoadFailure (file, "The sample " + quoted (file) + " cannot be loaded (" + why + "): slot " + juce::String (slot + 1)
+                                               + (slotHeldASample ? " kept the sample it had." : " stayed empty."));
     };
 
     for (auto* header : { &fileManagement1, &fileManagement2 })
@@ -155,10 +168,25 @@ void SampleWindow::resetSlotRows()
     }
 }
 
-void SampleWindow::play (const juce::File& file)
+juce::String SampleWindow::play (const juce::File& file)
 {
-    samplePlayer->playFileExclusive (file);
-    // Started whether or not the file plays: a file that never starts resets the buttons at the
-    // first tick.
-    startTimer (watchIntervalMs);
+    const auto why = samplePlayer->playFileExclusive (file);
+    if (why.isEmpty())
+    {
+        startTimer (watchIntervalMs);
+        return {};
+    }
+
+    // Nothing plays. The row that asked sets its playing state once this returns, so every row is
+    // reset a message later; each then shows its play icon at its own next tick.
+    stopTimer();
+    juce::MessageManager::callAsync ([weak = juce::Component::SafePointer<SampleWindow> (this)]
+    {
+        if (weak != nullptr)
+        {
+            weak->resetBrowserRows();
+            weak->resetSlotRows();
+        }
+    });
+    return why;
 }

@@ -74,7 +74,8 @@ private:
     void resetSlotRows();
     void resetBrowserRows() { browser.stopEverything(); }
     void stopAudition() { samplePlayer->transport.stop(); }
-    void play (const juce::File& file);
+    // Starts the audition and its watch; returns why the file does not play (empty when it does).
+    juce::String play (const juce::File& file);
 
     PaletteListenerRegistration paletteRegistration { sourceInfo, this };
 

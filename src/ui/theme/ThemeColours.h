@@ -20,4 +20,10 @@ inline juce::Colour brighter (juce::Colour c, int steps = 1)
         c = c.brighter (0.4f);
     return c;
 }
+
+// The red of the lines that say why something failed, readable on either theme's panels.
+inline juce::Colour warning (bool lightTheme)
+{
+    return lightTheme ? juce::Colour (0xffc0392bu) : juce::Colour (0xffff6b6bu);
+}
 } // namespace ThemeColours

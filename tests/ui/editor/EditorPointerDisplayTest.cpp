@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
+
 // The editor content in a window, driven by the real pointer and keyboard from another X client,
 // as the user's mouse and keys do.
 namespace
@@ -250,7 +253,13 @@ TEST_F (EditorPointerDisplayTest, AClickThatClosesAPopUpMenuDoesNothingElse)
             boxes.emplace_back (box);
     });
     ASSERT_FALSE (boxes.empty());
-    const juce::Point<int> outside[] = { { 400, 200 }, { 47, 590 }, { 1030, 700 } };
+    // Points on the sample display, where a press that got through would move a grain position.
+    const juce::Point<int> outside[] = { { 400, 200 }, { 150, 150 }, { 700, 260 } };
+    for (const auto p : outside)
+    {
+        auto* under = content().getComponentAt (p);
+        ASSERT_TRUE (under == &content().sampleWindow.glslVisualizer || under == &content().sampleWindow.waveform) << p.toString();
+    }
     int menus = 0;
     for (auto& box : boxes)
     {
@@ -262,10 +271,14 @@ TEST_F (EditorPointerDisplayTest, AClickThatClosesAPopUpMenuDoesNothingElse)
             continue; // a chooser whose click opens something else
         ++menus;
         const auto menuArea = quenloft_test::openMenuWindows (content()).front()->getScreenBounds();
-        juce::Point<int> at;
-        for (const auto p : outside)
-            if (! menuArea.contains (content().localPointToGlobal (p)) && ! box->getScreenBounds().contains (content().localPointToGlobal (p)))
-                at = p;
+        // The first point clear of the menu and its box.
+        const auto* clear = std::find_if (std::begin (outside), std::end (outside), [&] (juce::Point<int> p)
+        {
+            const auto screen = content().localPointToGlobal (p);
+            return ! menuArea.contains (screen) && ! box->getScreenBounds().contains (screen);
+        });
+        ASSERT_NE (clear, std::end (outside));
+        const auto at = *clear;
         const auto before = parameterValues (*rig->host);
         ASSERT_TRUE (clickAt (content().localPointToGlobal (at)));
         EXPECT_TRUE (eventually ([&] { return quenloft_test::openMenuWindows (content()).empty(); }));

@@ -2,6 +2,8 @@
 #include "library/FactoryContent.h"
 #include "library/HostileFiles.h"
 #include "library/PackImages.h"
+#include "library/PackTestSupport.h"
+#include "library/PresetWriteTestSupport.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
 #include "ui/presets/ConfirmDeletePopup.h"
@@ -196,6 +198,60 @@ TEST_F (PackMenusTest, PresetDeletionAsksAndKeepsThePackFilter)
     EXPECT_FALSE (browser->searchField.hasKeyboardFocus (true));
     // The loaded preset stays as it was.
     EXPECT_EQ (model.lastPresetPackNName, "Pads/Warm.orrin");
+}
+
+TEST_F (PackMenusTest, APresetDeletionThatFailsKeepsThePresetAndSaysWhy)
+{
+    std::vector<std::pair<juce::String, juce::String>> alerts;
+    model.showAlert = [&alerts] (const juce::String& title, const juce::String& message) { alerts.emplace_back (title, message); };
+    const auto favourites = model.favouritesFile;
+    const juce::String favouritesText (R"(["Pads/Cold", "Keys/Warm Keys"])");
+    favourites.replaceWithText (favouritesText);
+    const auto preset = pack ("Pads").getChildFile ("Cold.orrin");
+    const auto records = pack ("Pads").getChildFile ("metadata.json");
+    const auto recordsText = records.loadFileAsString();
+
+    struct Case
+    {
+        const char* what;
+        std::function<std::unique_ptr<librarytest::PlantedFault>()> plant;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "the favourites file cannot be replaced",
+          [&] { favourites.setReadOnly (true); return nullptr; },
+          "The favourites cannot be written." },
+        // Nothing in the pack folder can be changed, as in a folder the user may not write.
+        { "the pack folder cannot be written",
+          [&] { return std::make_unique<librarytest::PlantedFault> ([&] (const juce::File& f) { return f.isAChildOf (pack ("Pads")); }); },
+          "The preset \"Cold\" cannot be deleted." },
+        // The list changed under the prompt: the pack is no longer shown.
+        { "the preset is no longer listed",
+          [&] { browser->togglePack ("Keys"); return nullptr; },
+          "The preset \"Cold\" is no longer there." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        alerts.clear();
+        PackMenus::openPresetDeletion (*browser, "Cold", "Pads");
+        const auto fault = c.plant();
+        const auto filter = selectedPacks();
+        const auto listed = model.getPresetsWithPack();
+        confirmation()->answerButtons[1]->triggerClick();
+        drainMessages();
+        favourites.setReadOnly (false);
+
+        EXPECT_EQ (browser->confirmPopup, nullptr);
+        ASSERT_EQ (alerts.size(), 1u);
+        EXPECT_EQ (alerts[0], std::make_pair (juce::String ("Preset Not Deleted"), juce::String (c.reason)));
+        EXPECT_TRUE (preset.existsAsFile());
+        EXPECT_EQ (records.loadFileAsString(), recordsText);
+        EXPECT_EQ (favourites.loadFileAsString(), favouritesText);
+        // The browser shows what it showed.
+        EXPECT_EQ (selectedPacks(), filter);
+        EXPECT_EQ (model.getPresetsWithPack(), listed);
+    }
 }
 
 TEST_F (PackMenusTest, AnAnswerAfterTheBrowserClosedIsDropped)
@@ -478,4 +534,66 @@ TEST_F (PackMenusTest, ImportAsksBeforeReplacingAPack)
     browser.reset();
     drainMessages();
     EXPECT_TRUE (pack ("Fresh").getChildFile ("One.orrin").existsAsFile());
+}
+
+TEST_F (PackMenusTest, AnImportThatCannotBeWrittenSaysWhy)
+{
+    PackMenus::prepareImport (*browser);
+    std::vector<std::pair<juce::String, juce::String>> alerts;
+    model.showAlert = [&alerts] (const juce::String& title, const juce::String& message) { alerts.emplace_back (title, message); };
+    const auto archives = model.settingsFolder.getChildFile ("archives");
+    const auto fresh = validArchive (archives.getChildFile ("Fresh.zorrin"), "One");
+    const auto pads = validArchive (archives.getChildFile ("Pads.zorrin"), "New");
+    const auto notes = validArchive (archives.getChildFile ("Notes.zorrin"), "Two");
+    model.presetFolder.getChildFile ("Notes").replaceWithText ("not a pack");
+
+    struct Case
+    {
+        const char* what;
+        juce::File archive;
+        bool overwrite;
+        std::function<bool (const juce::File&)> refused;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "the new pack cannot be put in place", fresh, false,
+          [&] (const juce::File& f) { return f == pack ("Fresh"); },
+          "The pack \"Fresh\" cannot be written into the presets folder." },
+        { "the pack it replaces cannot be moved", pads, true,
+          [&] (const juce::File& f) { return f == pack ("Pads"); },
+          "The pack \"Pads\" that is there cannot be replaced." },
+        { "a file stands where the pack would go", notes, false, nullptr,
+          "A file named \"Notes\" is in the presets folder, where the pack would go." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        alerts.clear();
+        const auto before = packtest::snapshot (model.presetFolder);
+        {
+            librarytest::PlantedFault fault (c.refused);
+            model.importArchives ({ c.archive }, c.overwrite);
+        }
+        ASSERT_EQ (alerts.size(), 1u);
+        EXPECT_EQ (alerts[0], std::make_pair (juce::String ("Pack Not Imported"), juce::String (c.reason)));
+        EXPECT_EQ (packtest::snapshot (model.presetFolder), before);
+    }
+
+    // The presets folder itself cannot be written: nothing can be unpacked into it. (A folder's
+    // permissions do not stop the superuser the tests may run as; a file in its place stops anyone.)
+    const auto aside = model.presetFolder.getSiblingFile ("presets aside");
+    ASSERT_TRUE (model.presetFolder.moveFileTo (aside));
+    ASSERT_TRUE (model.presetFolder.replaceWithText ("in the way"));
+    alerts.clear();
+    model.importArchives ({ fresh }, false);
+    model.presetFolder.deleteFile();
+    ASSERT_TRUE (aside.moveFileTo (model.presetFolder));
+    ASSERT_EQ (alerts.size(), 1u);
+    EXPECT_EQ (alerts[0], std::make_pair (juce::String ("Pack Not Imported"), juce::String ("The presets folder cannot be written.")));
+
+    // A clash the user chose to skip is no failure.
+    alerts.clear();
+    model.importArchives ({ pads }, false);
+    EXPECT_TRUE (alerts.empty());
+    EXPECT_TRUE (pack ("Pads").getChildFile ("Warm.orrin").existsAsFile());
 }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -537,9 +538,11 @@ TEST (GLSLGrainVisualizerDisplayTest, DetachAndAttachBuildEverythingAgain)
 TEST (GLSLGrainVisualizerDisplayTest, KeepsFramesComingWhileGrainsOrGlowRemain)
 {
     QUENLOFT_REQUIRE_DISPLAY();
-    // A real clock: the view's own frames drive the grains through their life.
+    // The grains' clock moves one frame at each frame the view draws, however fast or slowly the
+    // frames come: only the view's own frames can take a grain through its life.
+    std::atomic<int> framesStepped { 0 };
     ThemeRig theme;
-    GrainReceiver receiver;
+    GrainReceiver receiver ([&framesStepped] { return (framesStepped.fetch_add (1) + 1) * GrainReceiver::frameMs; });
     auto position1 = positionParameter ("position 1", 0.5f);
     auto position2 = positionParameter ("position 2", 0.5f);
     juce::OpenGLContext context;
@@ -568,13 +571,15 @@ TEST (GLSLGrainVisualizerDisplayTest, KeepsFramesComingWhileGrainsOrGlowRemain)
     ASSERT_TRUE (fallsQuiet());
     const int quiet = view.framesDrawn.load();
 
-    // A grain arrives: frames follow without any repaint until its glow has faded. The glow fades
-    // only as frames step the collector, so its end shows that frames kept coming.
-    const double nowSeconds = juce::Time::getMillisecondCounterHiRes() * 0.001;
+    // A grain of 100 ms (six frames) arrives: frames follow without any repaint until its glow
+    // has faded. Grain and glow move on only as frames step the clock, so their end shows that
+    // frames kept coming for the grain's whole life and after it.
+    const double lifeFrames = 100.0 / GrainReceiver::frameMs;
+    const double nowSeconds = framesStepped.load() * GrainReceiver::frameMs * 0.001;
     receiver.grainCreated (0, 0.5f, 0.0f, 100.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 0.5f, 0.5f, nowSeconds, 0.0f, 1.0f, 0.0f, 1.0f,
                            0.0f);
-    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! receiver.needsFrames(); }, 10000));
-    EXPECT_GT (view.framesDrawn.load(), quiet + 2);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return ! receiver.needsFrames(); }, 60000));
+    EXPECT_GE (view.framesDrawn.load() - quiet, lifeFrames);
     EXPECT_TRUE (fallsQuiet());
 }
 

@@ -123,6 +123,50 @@ TEST_F (SampleBrowserViewTest, PaintsTheBackgroundAndMagnifierInEachTheme)
     }
 }
 
+TEST_F (SampleBrowserViewTest, AFailureLineInTheTitleRowHidesNoControl)
+{
+    const juce::String text ("The sample \"Deep Kick Long Name.wav\" cannot be loaded (fewer frames than its header claims): "
+                             "slot 1 kept the sample it had.");
+    auto& repaints = RepaintCounter::attachTo (view);
+    view.setVisible (true);
+
+    // The narrowest panel the browser covers (two samples beside the morph slider) and the widest.
+    for (const int width : { 703, 1043 })
+    {
+        view.setBounds (0, 0, width, 294);
+        const auto line = view.failureArea();
+        SCOPED_TRACE (line.toString());
+        // Between the title and the "X", in the title row: clear of every control.
+        EXPECT_TRUE (view.titleArea.contains (line));
+        EXPECT_LT (line.getRight(), view.closeButton.getX());
+        EXPECT_GT (line.getX(), view.titleArea.getX() + 150);
+        EXPECT_GT (line.getWidth(), 400);
+        for (auto* child : view.getChildren())
+            EXPECT_FALSE (child->getBounds().intersects (line)) << child->getName();
+
+        for (const int theme : { 0, 1 })
+        {
+            rig.setTheme (theme);
+            drainMessages();
+            repaints.partial = 0;
+            view.showFailure (text);
+            EXPECT_EQ (repaints.partial, 1);
+            const auto image = renderComponent (view);
+            saveSnapshot (image, "sample-browser-failure-" + juce::String (width) + "-" + juce::String (theme));
+            // In the failure lines' red, in two lines down the row.
+            const auto red = theme == 1 ? juce::Colour (0xffc0392bu) : juce::Colour (0xffff6b6bu);
+            const auto upper = line.withHeight (line.getHeight() / 2), lower = line.withTrimmedTop (line.getHeight() / 2);
+            for (const auto& half : { upper, lower })
+                EXPECT_GT (fractionOfPixelsNear (image, half, red, 40), 0.02) << theme;
+            EXPECT_EQ (fractionOfPixelsNear (image, view.titleArea.withTrimmedLeft (line.getRight() - view.titleArea.getX()), red, 40), 0.0);
+
+            // Cleared, the row is as it was.
+            view.showFailure ({});
+            EXPECT_EQ (fractionOfPixelsNear (renderComponent (view), line, red, 40), 0.0);
+        }
+    }
+}
+
 TEST_F (SampleBrowserViewTest, TagsAndPacksFilterTheSamples)
 {
     open ("Alpha");

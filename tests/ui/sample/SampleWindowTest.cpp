@@ -2,6 +2,8 @@
 #include "processor/StateTestSupport.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
+#include "ui/sample/SampleBrowserTestSupport.h"
+#include "ui/sample/SampleRowComponent.h"
 #include "ui/sample/SampleWindow.h"
 
 #include <gtest/gtest.h>
@@ -180,7 +182,7 @@ TEST (SampleWindowTest, OneAuditionAtATimeAndEveryRowResetsWhenItEnds)
     EXPECT_FALSE (s.isTimerRunning());
 }
 
-TEST (SampleWindowTest, AFileThatCannotPlayResetsTheRowsAtTheFirstTick)
+TEST (SampleWindowTest, AFileThatCannotPlayResetsTheRowsWithoutWaitingForATick)
 {
     Files files;
     Rig rig;
@@ -190,17 +192,19 @@ TEST (SampleWindowTest, AFileThatCannotPlayResetsTheRowsAtTheFirstTick)
         SCOPED_TRACE (path.getFullPathName());
         s.fileManagement1.setFileDisplayName (path.getFullPathName());
         pressPlay (s.fileManagement1);
-        EXPECT_TRUE (s.isTimerRunning());
-        EXPECT_TRUE (s.fileManagement1.sampleRow.isPlaying) << "until the first tick";
-        s.watchTick();
         EXPECT_FALSE (s.fileManagement1.sampleRow.isPlaying);
         EXPECT_FALSE (s.isTimerRunning());
     }
 
-    // The timer itself gives the ticks when they are not held.
+    // The timer itself gives the watch's ticks when they are not held: an audition that played to
+    // its end resets the row.
     s.clockTicksHeld = false;
+    s.fileManagement1.setFileDisplayName (files.shortOne().getFullPathName());
     pressPlay (s.fileManagement1);
-    EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! s.fileManagement1.sampleRow.isPlaying && ! s.isTimerRunning(); }, 5000));
+    ASSERT_TRUE (rig.playing());
+    for (int i = 0; i < 8 && rig.playing(); ++i)
+        rig.harness.render (512);
+    EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! s.fileManagement1.sampleRow.isPlaying && ! s.isTimerRunning(); }, 60000));
 }
 
 TEST (SampleWindowTest, OpensTheBrowserForASlotAfterStoppingTheAudition)
@@ -319,4 +323,80 @@ TEST (SampleWindowTest, RemovingTheSecondSampleEmptiesTheSlotWithOrWithoutAudioR
         // Either way the completion has been taken up, so the watch has nothing left to report.
         EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return ! p.secondSampleRemoved.load(); }, 10000));
     }
+}
+
+// A pack of the processor's own sample library holding a good sample and a damaged one: a WAV cut
+// off half way, as a copy that broke off leaves it. The browser lists both.
+TEST (SampleWindowTest, AnUnreadableSampleStopsAtOnceAndTheBrowserSaysWhy)
+{
+    Files files;
+    Rig rig;
+    auto& s = *rig.window;
+    auto& p = *rig.harness;
+    auto& library = p.sampleBrowserModel;
+    const auto pack = library.libraryRoot.getChildFile ("Mine");
+    const auto good = statetest::writeWav (pack.getChildFile ("good.wav"), 44100);
+    const auto damaged = statetest::writeWav (pack.getChildFile ("damaged.wav"), 44100);
+    juce::MemoryBlock bytes;
+    ASSERT_TRUE (damaged.loadFileAsData (bytes));
+    ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize() / 2));
+    library.scanLibrary();
+    for (int i = 0; i < library.packs.size(); ++i)
+        if (library.packs.getReference (i).name == "Mine")
+            library.selectedPack = i;
+    library.sendChangeMessage();
+    quenloft_test::drainMessages();
+
+    auto& list = s.browser.sampleList;
+    const auto rowOf = [&list] (const juce::File& file)
+    {
+        for (int i = 0; i < list.items.size(); ++i)
+            if (list.items.getUnchecked (i)->file == file)
+                return i;
+        return -1;
+    };
+    ASSERT_GE (rowOf (damaged), 0) << "the damaged sample is listed";
+    quenloft_test::RowMouse rows (list.listBox);
+    const juce::String why ("fewer frames than its header claims");
+
+    p.giveFile (files.first(), 0);
+    s.fileManagement1.onOpenBrowser();
+
+    // Its audition: nothing plays, the row is back to play a message later, with no tick of the
+    // watch, and the browser's title row says why.
+    auto* row = dynamic_cast<SampleRowComponent*> (list.listBox.getComponentForRowNumber (rowOf (damaged)));
+    ASSERT_NE (row, nullptr);
+    row->playButton.onClick();
+    EXPECT_FALSE (rig.playing());
+    EXPECT_FALSE (s.isTimerRunning());
+    EXPECT_EQ (s.browser.failureText, "The sample \"damaged.wav\" cannot be played (" + why + ").");
+    quenloft_test::drainMessages();
+    EXPECT_FALSE (row->isPlaying);
+
+    // The next audition clears the line.
+    dynamic_cast<SampleRowComponent*> (list.listBox.getComponentForRowNumber (rowOf (good)))->playButton.onClick();
+    EXPECT_TRUE (rig.playing());
+    EXPECT_EQ (s.browser.failureText, "");
+
+    // Its load, by a double click: slot 1 keeps its sample, the line says so and the browser stays
+    // open for it to be read.
+    rows.doubleClick (rowOf (damaged));
+    EXPECT_EQ (p.getSampleFilePath (0), files.first());
+    EXPECT_EQ (s.browser.failureText, "The sample \"damaged.wav\" cannot be loaded (" + why + "): slot 1 kept the sample it had.");
+    EXPECT_TRUE (s.browser.isVisible());
+
+    // Into the empty slot 2, through its "+".
+    s.browser.onClose();
+    s.fileManagement2.onOpenBrowser();
+    EXPECT_EQ (s.browser.failureText, "");
+    rows.doubleClick (rowOf (damaged));
+    EXPECT_EQ (p.getSampleFilePath (1), juce::File());
+    EXPECT_EQ (s.browser.failureText, "The sample \"damaged.wav\" cannot be loaded (" + why + "): slot 2 stayed empty.");
+    EXPECT_TRUE (s.browser.isVisible());
+
+    // A sample that loads clears the line, and its double click closes the browser.
+    rows.doubleClick (rowOf (good));
+    EXPECT_EQ (p.getSampleFilePath (1), good);
+    EXPECT_EQ (s.browser.failureText, "");
+    EXPECT_FALSE (s.browser.isVisible());
 }
