@@ -2,6 +2,7 @@
 #include "library/LibraryJournal.h"
 #include "library/PackFiles.h"
 #include "library/ImageReader.h"
+#include "library/RegularFile.h"
 #include "library/Utf8Text.h"
 
 #include <cstring>
@@ -248,9 +249,17 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
             continue;
         }
 
-        // A file that is no zip archive (or an empty one) holds no pack either: it says so like any
-        // other invalid archive instead of doing nothing.
-        juce::ZipFile zip (archive);
+        // Read from the file that was opened, which must be a regular file: a FIFO put in the
+        // archive's place would block the import for good. A file that is no zip archive (or an
+        // empty one) holds no pack either: it says so like any other invalid archive instead of
+        // doing nothing.
+        auto opened = RegularFile::open (archive);
+        if (opened == nullptr)
+        {
+            alertInvalid (stem);
+            continue;
+        }
+        juce::ZipFile zip (opened.release(), true);
         if (zip.getNumEntries() == 0)
         {
             alertInvalid (stem);
