@@ -59,9 +59,9 @@ inline juce::File writeZip (const juce::File& file, const std::vector<Entry>& en
     return writeFile (file, zipBytes (entries));
 }
 
-// Makes the central directory declare a smaller size for the named entry than its data holds,
-// as a crafted archive would to slip past a size check.
-inline void understateSize (juce::MemoryBlock& zip, const juce::String& entryName, juce::uint32 declared)
+// Makes the central directory declare the size for the named entry, whatever its data hold, as a
+// crafted archive would: a smaller one to slip past a size check, a larger one to claim more.
+inline void declareSize (juce::MemoryBlock& zip, const juce::String& entryName, juce::uint32 declared)
 {
     auto* bytes = static_cast<juce::uint8*> (zip.getData());
 
