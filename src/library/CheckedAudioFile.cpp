@@ -1,8 +1,8 @@
 #include "library/CheckedAudioFile.h"
 
 #include "engine/Sample.h"
-#include "library/LibraryFolders.h"
 #include "library/Mpg123AudioFormat.h"
+#include "library/RegularFile.h"
 
 #include <cmath>
 #include <cstring>
@@ -329,8 +329,9 @@ bool isConvertedWidth (unsigned int bits)
 } // namespace
 
 //==============================================================================
-CheckedAudioFile::CheckedAudioFile (std::unique_ptr<juce::AudioFormatReader> fileReader, WatchedInput& fileInput)
-    : reader (std::move (fileReader)), input (fileInput), length (reader->lengthInSamples)
+CheckedAudioFile::CheckedAudioFile (std::unique_ptr<juce::InputStream> fileStream, std::unique_ptr<juce::AudioFormatReader> fileReader,
+                                    WatchedInput& fileInput)
+    : stream (std::move (fileStream)), reader (std::move (fileReader)), input (fileInput), length (reader->lengthInSamples)
 {
     // Opening may look at the end of the file (the Ogg Vorbis reader finds its length there).
     input.askedPastEnd = false;
@@ -349,7 +350,7 @@ void CheckedAudioFile::registerFormats (juce::AudioFormatManager& formats)
 std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManager& formats, const juce::File& file,
                                                           juce::String* refusal)
 {
-    return open (formats, file, refusal, [] (const juce::File& f) { return std::unique_ptr<juce::InputStream> (f.createInputStream()); });
+    return open (formats, file, refusal, {});
 }
 
 std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManager& formats, const juce::File& file,
@@ -363,10 +364,22 @@ std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManag
         return nullptr;
     };
 
-    // A FIFO would block the opening thread until something writes to it, and a link to a
-    // device can give bytes for ever.
-    if (! LibraryFolders::isRegularFile (file))
-        return refuse ("not a regular file");
+    // Opened once, and every format reads that same file: a FIFO or a link to a device put in its
+    // place after any look at the path is refused unread, never waited on or read for ever.
+    std::unique_ptr<juce::InputStream> fileStream;
+    if (openStream)
+    {
+        fileStream = openStream (file);
+        if (fileStream == nullptr)
+            return refuse ("cannot be opened");
+    }
+    else
+    {
+        RegularFile::Failure failure;
+        fileStream = RegularFile::open (file, &failure);
+        if (fileStream == nullptr)
+            return refuse (failure == RegularFile::Failure::unreadable ? "cannot be opened" : "not a regular file");
+    }
 
     for (int i = 0; i < formats.getNumKnownFormats(); ++i)
     {
@@ -374,12 +387,8 @@ std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManag
         if (! format->canHandleFile (file))
             continue;
 
-        std::unique_ptr<juce::InputStream> stream (openStream (file));
-        if (stream == nullptr)
-            return refuse ("cannot be opened");
-
         // No byte past the limit is read, whatever the file grows to meanwhile.
-        stream = std::make_unique<juce::SubregionStream> (stream.release(), 0, largestFileBytes + 1, true);
+        std::unique_ptr<juce::InputStream> stream = std::make_unique<juce::SubregionStream> (fileStream.get(), 0, largestFileBytes + 1, false);
         if (stream->getTotalLength() > largestFileBytes)
             return refuse ("larger than " + juce::String (largestFileBytes >> 20) + " MB");
 
@@ -420,14 +429,14 @@ std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManag
                 return refuse ("fewer frames than its header claims");
         }
 
-        return std::unique_ptr<CheckedAudioFile> (new CheckedAudioFile (std::move (reader), input));
+        return std::unique_ptr<CheckedAudioFile> (new CheckedAudioFile (std::move (fileStream), std::move (reader), input));
     }
     return refuse (why);
 }
 
 CheckedAudioFile::Whole CheckedAudioFile::readWhole (juce::AudioFormatManager& formats, const juce::File& file)
 {
-    return readWhole (formats, file, [] (const juce::File& f) { return std::unique_ptr<juce::InputStream> (f.createInputStream()); });
+    return readWhole (formats, file, {});
 }
 
 CheckedAudioFile::Whole CheckedAudioFile::readWhole (juce::AudioFormatManager& formats, const juce::File& file,

@@ -8,16 +8,17 @@
 // An audio file opened for reading, whose header is believed only as far as the file bears it
 // out. Both the sample slots and the audition of the sample library read files through it.
 //
-// Only a regular file is read (a FIFO or a link to a device is refused before it is opened), and
-// never past largestFileBytes. The header must claim a rate a sample slot takes, a channel count
-// that makes sense, ten minutes of audio at most and no more samples than mostSamples; a WAV or
-// AIFF file must also hold every frame its header claims, in a sample width its reader converts
-// (8, 16, 24 or 32 bits). Its reader is shown only the chunks
-// that describe the audio and the audio itself: markers, comments, loop and instrument data and
-// text lists never reach it, since JUCE's readers take the counts and lengths inside them at their
-// word. A compressed file cannot be measured that way, and its decoder fills whatever the file lacks with
-// silence: the reads watch the file's bytes instead, and once the decoder has asked for bytes past
-// the end of the file, no more than a decoder's look-ahead is read beyond that point.
+// Only a regular file is read: it is opened once (RegularFile), a FIFO, a device or a folder is
+// refused unread whenever it took the file's place, and nothing is read past largestFileBytes.
+// The header must claim a rate a sample slot takes, a channel count that makes sense, ten minutes
+// of audio at most and no more samples than mostSamples; a WAV or AIFF file must also hold every
+// frame its header claims, in a sample width its reader converts (8, 16, 24 or 32 bits). Its
+// reader is shown only the chunks that describe the audio and the audio itself: markers,
+// comments, loop and instrument data and text lists never reach it, since JUCE's readers take the
+// counts and lengths inside them at their word. A compressed file cannot be measured that way,
+// and its decoder fills whatever the file lacks with silence: the reads watch the file's bytes
+// instead, and once the decoder has asked for bytes past the end of the file, no more than a
+// decoder's look-ahead is read beyond that point.
 //
 // A read the file fails to serve (an error, or fewer bytes than the file holds there) fails the
 // read, rather than reaching the decoder as the end of the audio. Read samples that are not
@@ -59,8 +60,8 @@ public:
     static std::unique_ptr<CheckedAudioFile> open (juce::AudioFormatManager& formats, const juce::File& file,
                                                    juce::String* refusal = nullptr);
 
-    // Opens a stream on a file; null when it cannot. The default is the file's own stream; tests
-    // give streams that fail.
+    // Opens a stream on a file; null when it cannot. An empty one opens the regular file through
+    // RegularFile; tests give streams that fail.
     using Opener = std::function<std::unique_ptr<juce::InputStream> (const juce::File&)>;
     static std::unique_ptr<CheckedAudioFile> open (juce::AudioFormatManager& formats, const juce::File& file,
                                                    juce::String* refusal, const Opener& openStream);
@@ -109,8 +110,11 @@ public:
 private:
     class WatchedInput;
 
-    CheckedAudioFile (std::unique_ptr<juce::AudioFormatReader> fileReader, WatchedInput& fileInput);
+    CheckedAudioFile (std::unique_ptr<juce::InputStream> fileStream, std::unique_ptr<juce::AudioFormatReader> fileReader,
+                      WatchedInput& fileInput);
 
+    // The opened file; the reader's streams read it without owning it, and go first.
+    std::unique_ptr<juce::InputStream> stream;
     std::unique_ptr<juce::AudioFormatReader> reader;
     WatchedInput& input;  // owned by the reader
     juce::int64 length = 0;

@@ -1,6 +1,6 @@
 #include "library/ImageReader.h"
 
-#include "library/LibraryFolders.h"
+#include "library/RegularFile.h"
 
 #include <png.h>
 
@@ -563,23 +563,34 @@ Result decode (const void* data, size_t size, Role role)
 
 Result read (const juce::File& file, Role role)
 {
-    if (! file.exists())
-        return refused ("The file does not exist.");
-    // A link to a device or a pipe named like a picture would be read for ever, or wait for ever.
-    if (! LibraryFolders::isRegularFile (file))
-        return refused ("The file is not a regular file.");
-    if (file.getSize() > maxFileBytes)
+    RegularFile::Failure failure;
+    const auto in = RegularFile::open (file, &failure);
+    if (in == nullptr)
+    {
+        switch (failure)
+        {
+            case RegularFile::Failure::missing:    return refused ("The file does not exist.");
+            // A link to a device or a pipe named like a picture would be read for ever, or wait
+            // for ever.
+            case RegularFile::Failure::notRegular: return refused ("The file is not a regular file.");
+            case RegularFile::Failure::unreadable:
+            case RegularFile::Failure::none:       break;
+        }
+        return refused ("The file cannot be read.");
+    }
+    return read (*in, role);
+}
+
+Result read (RegularFile::Input& in, Role role)
+{
+    if (in.getTotalLength() > maxFileBytes)
         return refused (tooLargeFile);
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return refused ("The file cannot be read.");
-
-    // The size the file system gives is not trusted: the file may have changed since, so no more
-    // than one byte past the limit is read, enough to tell a file that is too large.
+    // The stream gives no more than the file held when opened; the bound stays all the same.
     juce::MemoryBlock bytes;
+    in.setPosition (0);
     in.readIntoMemoryBlock (bytes, (ssize_t) maxFileBytes + 1);
-    if (in.getStatus().failed())
+    if (in.readFailed())
         return refused ("The file cannot be read.");
     if ((juce::int64) bytes.getSize() > maxFileBytes)
         return refused (tooLargeFile);

@@ -2,6 +2,11 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace RegularFile
+{
+class Input;
+}
+
 // The one reader of pictures from outside: covers the user picks, pack thumbnails in the settings
 // folder and inside archives, sample-pack "thumb.png" files.
 //
@@ -44,9 +49,11 @@ struct Result
     bool ok() const { return image.isValid(); }
 };
 
-// Reads only a regular file (or a link to one), and no more than maxFileBytes of it, whatever
-// size the file system reports.
+// Reads only a regular file (or a link to one), opened once through RegularFile, and no more than
+// maxFileBytes of it, whatever size the file system reports.
 Result read (const juce::File& file, Role role);
+// The same, from a file already opened (from its start).
+Result read (RegularFile::Input& in, Role role);
 Result decode (const void* data, size_t size, Role role);
 
 // "cover" or "thumbnail" as a Role; false for any other text.

@@ -1,6 +1,6 @@
 #include "library/JsonReader.h"
 
-#include "library/LibraryFolders.h"
+#include "library/RegularFile.h"
 #include "library/Utf8Text.h"
 
 #include <array>
@@ -162,21 +162,18 @@ juce::var parse (const void* bytes, std::size_t size)
 
 juce::var readFile (const juce::File& file)
 {
-    if (! LibraryFolders::isRegularFile (file))
+    const auto in = RegularFile::open (file);
+    if (in == nullptr)
         return {};
 
-    const auto size = file.getSize();
+    const auto size = in->getTotalLength();
     if (size <= 0 || (juce::uint64) size > maxBytes)
         return {};
 
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return {};
-
-    // The file may have grown since its size was read: no more than the cap is taken, and a
-    // longer file is refused.
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (ssize_t) maxBytes + 1);
+    in->readIntoMemoryBlock (bytes, (ssize_t) maxBytes + 1);
+    if (in->readFailed())
+        return {};
     return parse (bytes.getData(), bytes.getSize());
 }
 } // namespace JsonReader

@@ -31,8 +31,9 @@ juce::File sharedSamplePresetsRoot();
 // of its folder: empty text, "." and "..", and any name holding "/" or "\" are refused.
 bool isSafeName (const juce::String& name);
 
-// Only a regular file is read: JUCE's existsAsFile also accepts a FIFO or a device, and opening
-// one can block the calling thread for good.
+// Whether the path names a regular file now: JUCE's existsAsFile also accepts a FIFO or a device.
+// Good for listing and choosing files, never as leave to open one: the file may be replaced before
+// the open, and readers open through RegularFile, which checks what it opened.
 bool isRegularFile (const juce::File& file);
 
 // folder/name, or an empty File when the name is unsafe. The path is joined by hand because

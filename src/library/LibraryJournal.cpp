@@ -2,6 +2,7 @@
 
 #include "library/PackFiles.h"
 #include "library/PresetBrowserModel.h"
+#include "library/RegularFile.h"
 
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
@@ -405,12 +406,12 @@ juce::File LibraryJournal::copyDependency (const juce::File& sample, const juce:
         {
             // Noted as absent first, so that even a half-written copy is taken away again: it
             // would later pass for a different sample of that name.
-            if (! backUp (candidate) || refused (candidate) || ! sample.copyFileTo (candidate))
+            if (! backUp (candidate) || refused (candidate) || ! RegularFile::copy (sample, candidate))
                 return {};
             return candidate;
         }
 
-        if (candidate.existsAsFile() && candidate.hasIdenticalContentTo (sample))
+        if (RegularFile::sameContent (candidate, sample))
             return candidate;
     }
 }

@@ -71,24 +71,17 @@ JUCE_IMPLEMENT_SINGLETON (SharedThumbnails)
 
 juce::Image ThumbnailCache::get (const juce::File& file)
 {
-    const auto path = file.getFullPathName().toStdString();
-    if (path.empty())
+    const auto path = file.getFullPathName();
+    const auto opened = RegularFile::open (file);
+    if (opened == nullptr)
         return {};
-
-    std::error_code error;
-    const std::filesystem::path where (path);
-    const auto size = std::filesystem::file_size (where, error);
-    if (error)
-        return {};
-    const auto modified = std::filesystem::last_write_time (where, error);
-    if (error)
-        return {};
+    const auto& identity = opened->identity();
 
     const std::scoped_lock held (lock);
     ++uses;
     for (auto& entry : entries)
     {
-        if (entry.path == path && entry.size == size && entry.modified == modified)
+        if (entry.path == path && entry.identity == identity)
         {
             entry.lastUse = uses;
             return entry.image;
@@ -96,9 +89,9 @@ juce::Image ThumbnailCache::get (const juce::File& file)
     }
 
     ++decoded;
-    auto image = ImageReader::read (file, ImageReader::Role::thumbnail).image;
+    auto image = ImageReader::read (*opened, ImageReader::Role::thumbnail).image;
     entries.erase (std::remove_if (entries.begin(), entries.end(), [&] (const Entry& entry) { return entry.path == path; }), entries.end());
-    entries.push_back ({ path, size, modified, image, uses });
+    entries.push_back ({ path, identity, image, uses });
 
     // The least recently shown go first; the one just decoded stays, however large.
     const auto total = [this]

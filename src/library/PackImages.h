@@ -1,9 +1,9 @@
 #pragma once
 
+#include "library/RegularFile.h"
+
 #include <juce_graphics/juce_graphics.h>
 
-#include <cstdint>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -20,9 +20,12 @@ juce::MemoryBlock encodeCoverAsPng (const juce::File& source, juce::String* erro
 bool convertImageFileToPng (const juce::File& source, const juce::File& target, juce::String* error = nullptr);
 
 // Pack thumbnails as the preset browser, the pack selector, the pack rows and the sample browser
-// show them: a file is decoded (ImageReader, as a thumbnail) once per change of it, told by its
-// size and modification time, not at each showing or scan; a refused file is remembered as an
-// invalid image the same way. The most recently shown pictures are kept, up to maxBytes of pixels.
+// show them: a file is decoded (ImageReader, as a thumbnail) once per change of it, not at each
+// showing or scan; a refused file is remembered as an invalid image the same way. A change is told
+// by what the open file's status gives and a write always changes: its inode and change time (an
+// import sets each file's modification time back to the archive's, and a new thumbnail may have
+// the old one's size too), besides its size and modification time. The picture decoded is the
+// one read from the file so told, through the same open. The most recently shown pictures are kept, up to maxBytes of pixels.
 class ThumbnailCache
 {
 public:
@@ -43,9 +46,8 @@ public:
 private:
     struct Entry
     {
-        std::string path;
-        std::uintmax_t size;
-        std::filesystem::file_time_type modified;
+        juce::String path;
+        RegularFile::Identity identity;
         juce::Image image;
         juce::uint64 lastUse;
     };

@@ -1,11 +1,15 @@
 #include "library/PresetBrowserModel.h"
+#include "library/CheckedAudioFile.h"
+#include "library/JsonReader.h"
 #include "library/LibraryJournal.h"
 #include "library/PackFiles.h"
 #include "library/ImageReader.h"
+#include "library/RegularFile.h"
 #include "library/Utf8Text.h"
 
+#include <cmath>
 #include <cstring>
-#include <set>
+#include <map>
 #include <string_view>
 
 namespace
@@ -16,6 +20,14 @@ const juce::String archivePattern { "*.zorrin" };
 // hostile or broken one cannot fill it. Real packs stay far below both.
 constexpr int maxArchiveEntries = 10000;
 constexpr juce::int64 maxArchiveBytes = juce::int64 (4) << 30;
+
+// A file of a kind the program never reads (a pack's notes, licence or manual) is only carried
+// along; this leaves room for any such document while keeping one entry from taking gigabytes.
+constexpr juce::int64 largestOtherFile = juce::int64 (64) << 20;
+
+// What an import leaves free on the presets' disk: a disk filled to its last bytes fails every
+// write on it, the library's own records and those of every other program.
+constexpr juce::int64 keptFreeBytes = juce::int64 (512) << 20;
 
 juce::String invalidPackTitle (const juce::String& stem)
 {
@@ -87,26 +99,117 @@ bool hasUsableName (const juce::ZipFile::ZipEntry& entry)
     return Utf8Text::isValid (std::string_view (raw, std::strlen (raw)));
 }
 
-// Extracts every entry into folder. Unlike ZipFile::uncompressTo, symbolic-link entries are
-// refused (JUCE would create the link), and so are names that are not UTF-8; only regular files
-// are written, and sizes are bounded. False on the first entry that fails; what was written
-// before stays for the caller to discard.
-bool extractArchive (juce::ZipFile& zip, const juce::File& folder)
+// A size in words, rounded to a tenth of its unit: up for what a file takes, down for what a
+// disk has free, so that a file over a limit never reads as the limit.
+juce::String sizeText (juce::int64 bytes, bool roundUp)
+{
+    if (bytes < 1024)
+        return juce::String (bytes) + (bytes == 1 ? " byte" : " bytes");
+
+    const int shift = bytes >= (juce::int64 (1) << 30) ? 30 : (bytes >= (juce::int64 (1) << 20) ? 20 : 10);
+    const double tenths = (double) bytes * 10.0 / (double) (juce::int64 (1) << shift);
+    const double rounded = (roundUp ? std::ceil (tenths) : std::floor (tenths)) / 10.0;
+    const auto number = rounded == std::floor (rounded) ? juce::String ((juce::int64) rounded) : juce::String (rounded, 1);
+    return number + (shift == 30 ? " GB" : (shift == 20 ? " MB" : " KB"));
+}
+
+// An entry's name as a message quotes it: a name may run to 64 KB.
+juce::String quoted (const juce::String& name)
+{
+    constexpr int longest = 80;
+    return "\"" + (name.length() > longest ? name.substring (0, longest) + "..." : name) + "\"";
+}
+
+// The largest entry of its kind the program could ever use, as a message names it.
+struct Bound
+{
+    juce::int64 bytes;
+    const char* kind;
+};
+
+Bound boundOf (const juce::String& name, juce::AudioFormatManager& formats)
+{
+    const auto fileName = name.fromLastOccurrenceOf ("/", false, false);
+    const auto extension = fileName.containsChar ('.') ? fileName.fromLastOccurrenceOf (".", true, false) : juce::String();
+
+    if (extension.isNotEmpty() && formats.findFormatForFileExtension (extension) != nullptr)
+        return { CheckedAudioFile::largestFileBytes, "any audio file Quenloft reads" };
+    if (extension.equalsIgnoreCase (".png") || extension.equalsIgnoreCase (".jpg") || extension.equalsIgnoreCase (".jpeg"))
+        return { ImageReader::maxFileBytes, "any picture Quenloft reads" };
+    if (extension.equalsIgnoreCase (".orrin") || extension.equalsIgnoreCase (".json"))
+        return { (juce::int64) JsonReader::maxBytes, "any preset or JSON file Quenloft reads" };
+    return { largestOtherFile, "any other file a pack may hold" };
+}
+
+const juce::String notImported { " The pack was not imported." };
+
+// Why the archive's files may not be written, in a line for the user; empty when they may. Taken
+// from the archive's directory alone, before anything is written: each entry is held to the
+// largest file of its kind the program reads (a larger one could never be used), and all of them
+// to the room on the presets' disk, freeBytes less what is kept free.
+juce::String whyTooLarge (juce::ZipFile& zip, juce::int64 freeBytes)
+{
+    juce::AudioFormatManager formats;
+    CheckedAudioFile::registerFormats (formats);
+
+    juce::int64 total = 0;
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+    {
+        const auto* entry = zip.getEntry (i);
+        const auto name = entry->filename.replaceCharacter ('\\', '/');
+        if (name.isEmpty() || name.endsWithChar ('/'))
+            continue;
+
+        const auto bound = boundOf (name, formats);
+        if (entry->uncompressedSize > bound.bytes)
+            return quoted (name) + " takes " + sizeText (entry->uncompressedSize, true) + ", more than " + bound.kind + " ("
+                 + sizeText (bound.bytes, false) + ")." + notImported;
+
+        total += entry->uncompressedSize;
+    }
+
+    if (total > maxArchiveBytes)
+        return "The pack's files take " + sizeText (total, true) + ", more than a pack may take (" + sizeText (maxArchiveBytes, false) + ")."
+             + notImported;
+
+    if (total > freeBytes - keptFreeBytes)
+        return "The pack's files take " + sizeText (total, true) + ", and the disk of the presets folder has "
+             + sizeText (juce::jmax ((juce::int64) 0, freeBytes), false) + " free, of which " + sizeText (keptFreeBytes, false)
+             + " is kept free." + notImported;
+
+    return {};
+}
+
+// How an archive's extraction ended: ok, or refused with the reason the user is told (empty:
+// the archive is no pack this program takes).
+struct Extraction
+{
+    bool ok = false;
+    juce::String reason;
+};
+
+// Extracts every entry into folder, created once the archive has passed every check. Unlike
+// ZipFile::uncompressTo, symbolic-link entries are refused (JUCE would create the link), and so
+// are names that are not UTF-8; only regular files are written, and sizes are bounded
+// (whyTooLarge). Fails on the first entry that fails; what was written before stays for the
+// caller to discard.
+Extraction extractArchive (juce::ZipFile& zip, const juce::File& folder, juce::int64 freeBytes)
 {
     if (zip.getNumEntries() > maxArchiveEntries)
-        return false;
+        return {};
 
-    juce::int64 declared = 0;
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
         if (entry->isSymbolicLink || ! hasUsableName (*entry))
-            return false;
-
-        declared += entry->uncompressedSize;
-        if (declared > maxArchiveBytes)
-            return false;
+            return {};
     }
+
+    if (const auto reason = whyTooLarge (zip, freeBytes); reason.isNotEmpty())
+        return { false, reason };
+
+    if (! folder.createDirectory())
+        return {};
 
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
@@ -116,28 +219,28 @@ bool extractArchive (juce::ZipFile& zip, const juce::File& folder)
 
         const auto target = entryTarget (folder, entry->filename);
         if (target == juce::File())
-            return false;
+            return {};
 
         const auto name = entry->filename.replaceCharacter ('\\', '/');
         if (name.endsWithChar ('/'))
         {
             if (! target.createDirectory())
-                return false;
+                return {};
             continue;
         }
 
         // A later entry of the same name replaces the earlier one.
         if (target.isDirectory() || ! target.deleteFile() || ! target.getParentDirectory().createDirectory())
-            return false;
+            return {};
 
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
         if (in == nullptr || ! writeEntry (*in, target, entry->uncompressedSize))
-            return false;
+            return {};
 
         target.setLastModificationTime (entry->fileTime);
     }
 
-    return true;
+    return { true, {} };
 }
 
 // The pack test: a root "metadataPack.json" holding an array with an object whose "plugin" is
@@ -241,12 +344,13 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
     // Folders of _temp_ in the order their archives came; a stem chosen twice is extracted into
     // the same folder, the later archive's files replacing the earlier's.
     juce::Array<juce::File> extracted;
-    std::set<juce::String> failed;
+    // The stems that failed, with what the user is told (empty: the pack is not compatible).
+    std::map<juce::String, juce::String> failed;
 
-    auto alertInvalid = [this] (const juce::String& stem)
+    auto alertInvalid = [this] (const juce::String& stem, const juce::String& reason = {})
     {
         if (showAlert)
-            showAlert (invalidPackTitle (stem), invalidPackMessage);
+            showAlert (invalidPackTitle (stem), reason.isNotEmpty() ? reason : invalidPackMessage);
     };
 
     for (const auto& archive : archives)
@@ -263,9 +367,17 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
             continue;
         }
 
-        // A file that is no zip archive (or an empty one) holds no pack either: it says so like any
-        // other invalid archive instead of doing nothing.
-        juce::ZipFile zip (archive);
+        // Read from the file that was opened, which must be a regular file: a FIFO put in the
+        // archive's place would block the import for good. A file that is no zip archive (or an
+        // empty one) holds no pack either: it says so like any other invalid archive instead of
+        // doing nothing.
+        auto opened = RegularFile::open (archive);
+        if (opened == nullptr)
+        {
+            alertInvalid (stem);
+            continue;
+        }
+        juce::ZipFile zip (opened.release(), true);
         if (zip.getNumEntries() == 0)
         {
             alertInvalid (stem);
@@ -277,15 +389,18 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
             extracted.add (folder);
 
         // A partly extracted archive would install a broken pack: it counts as invalid.
-        if (! folder.createDirectory() || ! extractArchive (zip, folder))
-            failed.insert (stem);
+        const auto freeBytes = freeSpaceForImport ? freeSpaceForImport() : presetFolder.getBytesFreeOnVolume();
+        if (const auto extraction = extractArchive (zip, folder, freeBytes); ! extraction.ok)
+            failed[stem] = extraction.reason;
     }
 
     for (const auto& folder : extracted)
     {
         const auto stem = folder.getFileName();
 
-        if (failed.count (stem) != 0 || ! isValidPack (folder))
+        if (const auto refused = failed.find (stem); refused != failed.end())
+            alertInvalid (stem, refused->second);
+        else if (! isValidPack (folder))
             alertInvalid (stem);
         else if (! installImportedPack (folder, overwrite) && lastFailure.isNotEmpty() && showAlert)
             showAlert (notImportedTitle, lastFailure);

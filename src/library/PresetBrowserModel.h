@@ -173,6 +173,9 @@ public:
     // Pack archives: import, export and pack edits.
     // Shows a warning with one "OK" button; set by the browser, does nothing until then.
     std::function<void (const juce::String& title, const juce::String& message)> showAlert;
+    // The bytes free on the presets root's disk, against which the import weighs each archive;
+    // when empty, the disk's own figure. Tests give theirs.
+    std::function<juce::int64()> freeSpaceForImport;
 
     void importPack();
     // What the import chooser does with the chosen archives: imports those that clash with no

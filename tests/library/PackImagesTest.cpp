@@ -121,3 +121,31 @@ TEST (PackImages, AThumbnailIsDecodedOncePerChangeOfItsFile)
     EXPECT_FALSE (cache.get (drones).isValid());
     EXPECT_EQ (cache.decodes(), 5);
 }
+
+// An import sets each file's modification time back to its archive's, and a reproducible archive
+// fixes both that time and, often enough, the thumbnail's length: a re-imported pack with a new
+// picture of the same size and time shows the new picture.
+TEST (PackImages, AThumbnailReplacedByOneOfTheSameSizeAndTimeShowsTheNewPicture)
+{
+    Library lib;
+    ThumbnailCache cache;
+    const auto archiveTime = juce::Time (2021, 2, 3, 4, 5, 6);
+    const auto thumbnail = lib.thumbs().getChildFile ("Drums.png");
+    juce::Time firstTime;
+
+    for (const auto colour : { juce::Colours::red, juce::Colours::blue, juce::Colours::green })
+    {
+        SCOPED_TRACE (colour.toDisplayString (false));
+        auto entries = Library::packEntries ("Drums");
+        entries.push_back ({ "Drums.png", toString (pngBytes (colour, 4096)), {}, archiveTime });
+        const auto archive = writeZip (lib.archives().getChildFile ("Drums.zorrin"), entries);
+        lib.model().importArchives ({ archive }, true);
+
+        ASSERT_EQ (thumbnail.getSize(), 4096);
+        if (firstTime == juce::Time())
+            firstTime = thumbnail.getLastModificationTime();
+        EXPECT_EQ (thumbnail.getLastModificationTime(), firstTime);
+        EXPECT_EQ (cache.get (thumbnail).getPixelAt (1, 1), colour);
+    }
+    EXPECT_EQ (cache.decodes(), 3);
+}

@@ -17,6 +17,13 @@ juce::StringArray packNames (const PresetBrowserModel& model)
 {
     return model.getPacksStrings();
 }
+
+// The files of a snapshot, its folders left out.
+std::map<std::string, std::string> filesOf (std::map<std::string, std::string> all)
+{
+    std::erase_if (all, [] (const auto& item) { return item.second == "<dir>"; });
+    return all;
+}
 } // namespace
 
 TEST (PackImport, InstallsAValidArchiveAndCleansUp)
@@ -283,7 +290,7 @@ TEST (PackImport, HostileArchivesLeaveTheLibraryAlone)
               auto entries = Library::packEntries ("Drums", "Evil");
               entries.push_back ({ "sampleDependencies/big.wav", std::string (100000, 'a') });
               auto zip = zipBytes (entries);
-              understateSize (zip, "sampleDependencies/big.wav", 10);
+              declareSize (zip, "sampleDependencies/big.wav", 10);
               return zip;
           },
           "DRUMS: Invalid Pack" },
@@ -371,4 +378,89 @@ TEST (PackImport, OnlyThePacksOwnThumbnailReachesThumbs)
     const auto drums = writeZip (lib.archives().getChildFile ("Drums.zorrin"), withFiles ("Drums", { { "Drums.png", toString (blue) } }));
     lib.model().importArchives ({ drums }, true);
     EXPECT_EQ (readBytes (lib.thumbs().getChildFile ("Drums.png")), toString (blue));
+}
+
+// Each entry is held to the largest file of its kind the program reads (a larger one could never
+// be used) and all of them to the room on the presets' disk: an archive over either is refused,
+// saying why, before any of it is written. The sizes an entry declares are what is weighed; the
+// archives here carry a few bytes and declare gigabytes.
+TEST (PackImport, EntriesLargerThanTheirKindOrTheDiskAreRefusedBeforeAnyWrite)
+{
+    constexpr juce::int64 keptFree = juce::int64 (512) << 20;
+    constexpr juce::int64 plenty = juce::int64 (1) << 40;
+    constexpr juce::uint32 gib = 1u << 30, mib = 1u << 20;
+    const std::string twoMiB (2 * mib, 'k');
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Entry> extra;
+        std::vector<std::pair<juce::String, juce::uint32>> declared;
+        juce::int64 freeBytes;
+        juce::String message; // empty: installed
+    };
+
+    const std::vector<Case> cases {
+        { "two audio entries of 1.9 GB", { { "sampleDependencies/a.wav", "x" }, { "sampleDependencies/b.wav", "x" } },
+          { { "sampleDependencies/a.wav", 2040000000u }, { "sampleDependencies/b.wav", 2040000000u } }, plenty,
+          "\"sampleDependencies/a.wav\" takes 1.9 GB, more than any audio file Quenloft reads (1 GB). The pack was not imported." },
+        { "audio a byte over", { { "Kick.FLAC", "x" } }, { { "Kick.FLAC", gib + 1 } }, plenty,
+          "\"Kick.FLAC\" takes 1.1 GB, more than any audio file Quenloft reads (1 GB). The pack was not imported." },
+        { "picture", { { "art/cover.jpeg", "x" } }, { { "art/cover.jpeg", 6 * mib } }, plenty,
+          "\"art/cover.jpeg\" takes 6 MB, more than any picture Quenloft reads (4 MB). The pack was not imported." },
+        { "preset", { { "Huge.orrin", "{}" } }, { { "Huge.orrin", 4 * mib + 1 } }, plenty,
+          "\"Huge.orrin\" takes 4.1 MB, more than any preset or JSON file Quenloft reads (4 MB). The pack was not imported." },
+        { "pack record", {}, { { "metadata.json", 5 * mib } }, plenty,
+          "\"metadata.json\" takes 5 MB, more than any preset or JSON file Quenloft reads (4 MB). The pack was not imported." },
+        { "other file", { { "docs\\manual.pdf", "x" } }, { { "docs\\manual.pdf", 100 * mib } }, plenty,
+          "\"docs/manual.pdf\" takes 100 MB, more than any other file a pack may hold (64 MB). The pack was not imported." },
+        { "five audio entries of 1 GB", { { "1.wav", "x" }, { "2.wav", "x" }, { "3.wav", "x" }, { "4.wav", "x" }, { "5.wav", "x" } },
+          { { "1.wav", gib }, { "2.wav", gib }, { "3.wav", gib }, { "4.wav", gib }, { "5.wav", gib } }, plenty,
+          "The pack's files take 5.1 GB, more than a pack may take (4 GB). The pack was not imported." },
+        { "more than the disk can spare", { { "sampleDependencies/kick.wav", twoMiB } }, {}, keptFree + mib,
+          "The pack's files take 2.1 MB, and the disk of the presets folder has 513 MB free, of which 512 MB is kept free. "
+          "The pack was not imported." },
+        { "what the disk can spare", { { "sampleDependencies/kick.wav", twoMiB } }, {}, keptFree + 3 * mib, {} },
+        { "a picture and a record at their limit",
+          { { "Drums.png", toString (pngBytes (juce::Colours::red, 4 * mib)) }, { "notes.json", std::string (4 * mib, ' ') } }, {}, plenty, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Library lib;
+        lib.addPack ("Keys");
+        auto entries = Library::packEntries ("Drums");
+        entries.insert (entries.end(), c.extra.begin(), c.extra.end());
+        auto zip = zipBytes (entries);
+        for (const auto& [entry, size] : c.declared)
+            declareSize (zip, entry, size);
+        const auto archive = writeFile (lib.archives().getChildFile ("Drums.zorrin"), zip);
+        const auto before = snapshot (lib.home.dir);
+
+        auto& model = lib.model();
+        model.freeSpaceForImport = [&] { return c.freeBytes; };
+        // While the refusal is shown, nothing of the archive is on the disk.
+        model.showAlert = [&] (const juce::String& title, const juce::String& message)
+        {
+            lib.alerts.emplace_back (title, message);
+            EXPECT_EQ (fileSnapshot (lib.home.dir), filesOf (before));
+            EXPECT_FALSE (lib.root().getChildFile ("_temp_/Drums").exists());
+        };
+
+        model.importArchives ({ archive }, false);
+
+        EXPECT_FALSE (lib.tempLeftBehind());
+        if (c.message.isEmpty())
+        {
+            EXPECT_TRUE (lib.alerts.empty());
+            EXPECT_EQ (packNames (model), juce::StringArray ("Drums", "Keys"));
+        }
+        else
+        {
+            EXPECT_EQ (lib.alerts, (Alerts { { "DRUMS: Invalid Pack", c.message } }));
+            EXPECT_EQ (snapshot (lib.home.dir), before);
+            EXPECT_EQ (packNames (model), juce::StringArray ("Keys"));
+        }
+    }
 }

@@ -18,12 +18,13 @@ using librarytest::writeText;
 inline const juce::String packRecord { "[{\"author\": \"Orrin Audio\"} ,  {\"plugin\":\"grain\"}]" };
 
 // One entry of a test archive: bytes under a name, or, when link is set, a symbolic-link entry
-// pointing where that link points.
+// pointing where that link points. Its time is now unless given.
 struct Entry
 {
     juce::String name;
     std::string data;
     juce::File link {};
+    juce::Time time {};
 };
 
 inline juce::MemoryBlock zipBytes (const std::vector<Entry>& entries)
@@ -35,7 +36,8 @@ inline juce::MemoryBlock zipBytes (const std::vector<Entry>& entries)
         if (e.link != juce::File())
             builder.addFile (e.link, 0, e.name);
         else
-            builder.addEntry (new juce::MemoryInputStream (e.data.data(), e.data.size(), true), 9, e.name, juce::Time::getCurrentTime());
+            builder.addEntry (new juce::MemoryInputStream (e.data.data(), e.data.size(), true), 9, e.name,
+                              e.time == juce::Time() ? juce::Time::getCurrentTime() : e.time);
     }
 
     juce::MemoryBlock block;
@@ -57,9 +59,9 @@ inline juce::File writeZip (const juce::File& file, const std::vector<Entry>& en
     return writeFile (file, zipBytes (entries));
 }
 
-// Makes the central directory declare a smaller size for the named entry than its data holds,
-// as a crafted archive would to slip past a size check.
-inline void understateSize (juce::MemoryBlock& zip, const juce::String& entryName, juce::uint32 declared)
+// Makes the central directory declare the size for the named entry, whatever its data hold, as a
+// crafted archive would: a smaller one to slip past a size check, a larger one to claim more.
+inline void declareSize (juce::MemoryBlock& zip, const juce::String& entryName, juce::uint32 declared)
 {
     auto* bytes = static_cast<juce::uint8*> (zip.getData());
 
