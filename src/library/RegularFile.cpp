@@ -125,6 +125,10 @@ bool copy (const juce::File& source, const juce::File& target)
         copied = written == in->getTotalLength() && ! in->readFailed() && out.getStatus().wasOk();
     }
 
+    // The stream's last flush does not report a write the system cut short (a full disk, a
+    // quota): only the closed file's length tells.
+    copied = copied && target.getSize() == in->getTotalLength();
+
     if (! copied)
         target.deleteFile();
     return copied;
