@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
  #define QUENLOFT_SINC_X86 1
@@ -144,7 +146,9 @@ double advance (const KernelJob& job) noexcept
 
 // The windowed-sinc loop shared by both readers. Gain receives the sum of the 16 tap weights and
 // returns the factor for that output sample. Returns the padded position after the last sample.
-template <typename Gain>
+// Mono reads the left channel alone and writes outLeft alone, each value as the stereo loop gives
+// it.
+template <bool mono = false, typename Gain>
 double runKernel (const KernelJob& job, Gain&& gain) noexcept
 {
     const float* sinc = Shapes::sincBufferUnwindowed;
@@ -176,14 +180,18 @@ double runKernel (const KernelJob& job, Gain&& gain) noexcept
             weightSum += wr;
             sumLeft += wl * job.left[li];
             sumLeft += wr * job.left[ri];
-            sumRight += wl * job.right[li];
-            sumRight += wr * job.right[ri];
+            if constexpr (! mono)
+            {
+                sumRight += wl * job.right[li];
+                sumRight += wr * job.right[ri];
+            }
         }
 
         // Dividing by the weights' sum keeps the gain at 1 for every fraction and every rate.
         const float g = gain (weightSum);
         job.outLeft[i] += sumLeft * g;
-        job.outRight[i] += sumRight * g;
+        if constexpr (! mono)
+            job.outRight[i] += sumRight * g;
 
         p += (double) job.rate;
     }
@@ -777,21 +785,68 @@ bool setReadKernel (ReadKernel kernel) noexcept
     return true;
 }
 
-double Sample::readSincForce (double start, float readRate, int outStart, int outEnd, juce::AudioBuffer<float>& out)
+void Sample::resample (const juce::AudioBuffer<float>& in, float readRate, juce::AudioBuffer<float>& out) noexcept
 {
-    const double from = clampedStart (start);
-    if (! isLoaded || length < 1 || ! std::isfinite (readRate) || readRate == 0.0f || out.getNumChannels() < 2)
-        return from;
+    const int inFrames = in.getNumSamples() - 2 * paddingFrames;
+    const int outFrames = out.getNumSamples() - 2 * paddingFrames;
+    if (inFrames < 1 || outFrames < 1 || ! std::isfinite (readRate) || readRate == 0.0f)
+        return;
 
-    outStart = std::max (outStart, 0);
-    outEnd = std::min (outEnd, out.getNumSamples());
-    if (outStart >= outEnd)
-        return from;
+    const bool mono = in.getNumChannels() == 1;
+    const KernelJob whole { in.getReadPointer (0), in.getReadPointer (mono ? 0 : 1), in.getNumSamples(), inFrames, (double) padding,
+                            readRate, out.getWritePointer (0, paddingFrames), out.getWritePointer (mono ? 0 : 1, paddingFrames),
+                            0, outFrames };
 
-    reportNonFiniteOutput (out, outStart, outEnd);
+    // Each output frame depends on the others only through the read position, which every
+    // kernel advances by the same additions and wraps: one cheap pass finds where each part of
+    // the output starts, and the parts are then read side by side, each frame exactly as one long
+    // read gives it.
+    constexpr int shortestPart = 1 << 16;
+    const int parts = std::clamp (std::min ((int) std::thread::hardware_concurrency(), outFrames / shortestPart), 1, 8);
+    auto read = [&whole, mono] (int from, int to, double position) noexcept
+    {
+        auto job = whole;
+        job.outStart = from;
+        job.outEnd = to;
+        job.position = position;
+        const auto gain = [] (float w) { return 1.0f / w; };
+        if (mono)
+            runKernel<true> (job, gain);
+        else
+            runKernel (job, gain);
+    };
 
-    const KernelJob job { leftChannel, rightChannel, paddedLength, length, from + (double) padding, readRate,
-                          out.getWritePointer (0), out.getWritePointer (1), outStart, outEnd };
-    return runKernel (job, [] (float w) { return 1.0f / w; }) - (double) padding;
+    std::vector<std::thread> workers;
+    int from = 0;
+    double position = whole.position;
+    for (int part = 0; part < parts; ++part)
+    {
+        const int to = (int) ((juce::int64) outFrames * (part + 1) / parts);
+        auto span = whole;
+        span.outStart = from;
+        span.outEnd = to;
+        span.position = position;
+        const double next = advance (span);
+
+        bool started = false;
+        if (part < parts - 1)
+        {
+            try
+            {
+                workers.emplace_back (read, from, to, position);
+                started = true;
+            }
+            catch (const std::exception&)
+            {
+            }
+        }
+        if (! started)
+            read (from, to, position);
+
+        from = to;
+        position = next;
+    }
+    for (auto& worker : workers)
+        worker.join();
 }
 } // namespace QuenloftCore

@@ -34,7 +34,7 @@ public:
     // Starts the file from its beginning and stops the current audition at once. A path that is
     // not an existing file is ignored (the current audition goes on); a file no registered format
     // reads, or that a sample slot would refuse (one that is not a regular file, such as a FIFO or
-    // a link to a device, or over a sample's memory budget), stops the current audition and
+    // a link to a device, or one with more samples than any file may have), stops the current audition and
     // leaves the player silent.
     void playFileExclusive (const juce::File& file);
 
