@@ -154,9 +154,13 @@ juce::String Sample::whyNotLoadable (juce::int64 frames, int channels, int fileR
     if (cost <= loadBudget)
         return {};
 
-    const auto inGB = [] (juce::int64 bytes) { return juce::String ((double) bytes / 1.0e9, 1) + " GB"; };
-    return "over a sample's memory budget: loading it would take " + inGB (cost) + " of memory, and a sample may take "
-           + inGB (loadBudget);
+    // In as few decimals as tell the two apart.
+    int decimals = 1;
+    const auto inGB = [&decimals] (juce::int64 bytes) { return juce::String ((double) bytes / 1.0e9, decimals) + " GB"; };
+    while (decimals < 9 && inGB (cost) == inGB (loadBudget))
+        ++decimals;
+    return "over a sample's memory budget: loading it would take " + inGB (cost) + " of memory, more than the "
+           + inGB (loadBudget) + " a sample may take";
 }
 
 //==============================================================================

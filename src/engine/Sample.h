@@ -55,9 +55,9 @@ public:
     static constexpr int emptyLength = 512;
     static constexpr int emptySampleRate = 44100;
 
-    // What loading one sample may cost at its largest moment (2 GiB): with this, ten minutes at any
-    // rate up to 192 kHz, mono or stereo, load on a device at any rate up to 192 kHz.
-    static constexpr juce::int64 defaultLoadBudget = juce::int64 (2) << 30;
+    // What loading one sample may cost at its largest moment: 2 GB, within which ten minutes at
+    // any rate up to 192 kHz, mono or stereo, load on a device at any rate up to 192 kHz.
+    static constexpr juce::int64 defaultLoadBudget = 2000000000;
 
     // The bytes a load of audio costs the slot: at its largest moment (the audio at the file's
     // rate, and while it is resampled the audio at the engine's rate too, or the held audio and

@@ -144,11 +144,9 @@ double advance (const KernelJob& job) noexcept
     return p;
 }
 
-// The windowed-sinc loop shared by both readers. Gain receives the sum of the 16 tap weights and
-// returns the factor for that output sample. Returns the padded position after the last sample.
-// Mono reads the left channel alone and writes outLeft alone, each value as the stereo loop gives
-// it.
-template <bool mono = false, typename Gain>
+// The windowed-sinc loop of the reader. Gain receives the sum of the 16 tap weights and returns
+// the factor for that output sample. Returns the padded position after the last sample.
+template <typename Gain>
 double runKernel (const KernelJob& job, Gain&& gain) noexcept
 {
     const float* sinc = Shapes::sincBufferUnwindowed;
@@ -180,6 +178,79 @@ double runKernel (const KernelJob& job, Gain&& gain) noexcept
             weightSum += wr;
             sumLeft += wl * job.left[li];
             sumLeft += wr * job.left[ri];
+            sumRight += wl * job.right[li];
+            sumRight += wr * job.right[ri];
+        }
+
+        // Dividing by the weights' sum keeps the gain at 1 for every fraction and every rate.
+        const float g = gain (weightSum);
+        job.outLeft[i] += sumLeft * g;
+        job.outRight[i] += sumRight * g;
+
+        p += (double) job.rate;
+    }
+    return p;
+}
+
+// The swap's resampler: runKernel's loop at gain 1 / (sum of the weights), writing into cleared
+// output, with the same operations in the same order for every output sample. The weights of a
+// read position depend on its fraction alone: p - floor (p) is exact, and so is every distance
+// to a tap made from it. Rates in a ratio of powers of two bring the same fractions back (192 kHz
+// to 48 kHz reads at fraction 0 throughout), so the weights of the fractions met last are kept
+// and used again. Mono reads the left channel alone and writes outLeft alone.
+template <bool mono>
+void runResampler (const KernelJob& job) noexcept
+{
+    const float* sinc = Shapes::sincBufferUnwindowed;
+    const float* window = Shapes::windowBuffer;
+    const float bandwidth = 1.0f / std::max (job.rate, 1.0f);
+
+    struct Weights
+    {
+        double fraction = -1.0;   // none
+        float values[2 * taps] {};  // left and right of each k, in the order they are summed
+        float gain = 0.0f;
+    };
+    constexpr int kept = 64;
+    Weights known[kept];
+
+    double p = job.position;
+    for (int i = job.outStart; i < job.outEnd; ++i)
+    {
+        p = job.wrapped (p);
+
+        const double base = std::floor (p);
+        const auto b = (int) base;
+        const double fraction = p - base;
+
+        std::uint64_t bits;
+        std::memcpy (&bits, &fraction, sizeof (bits));
+        auto& weights = known[(bits * 0x9e3779b97f4a7c15ull) >> 58];
+        if (weights.fraction != fraction)
+        {
+            float weightSum = 0.0f;
+            for (int k = 0; k < taps; ++k)
+            {
+                const int leftTap = b - k;
+                const int rightTap = b + 1 + k;
+                weights.values[2 * k] = tapWeight ((float) (p - (double) leftTap), bandwidth, sinc, window);
+                weights.values[2 * k + 1] = tapWeight ((float) ((double) rightTap - p), bandwidth, sinc, window);
+                weightSum += weights.values[2 * k];
+                weightSum += weights.values[2 * k + 1];
+            }
+            weights.fraction = fraction;
+            weights.gain = 1.0f / weightSum;
+        }
+
+        float sumLeft = 0.0f, sumRight = 0.0f;
+        for (int k = 0; k < taps; ++k)
+        {
+            const float wl = weights.values[2 * k];
+            const float wr = weights.values[2 * k + 1];
+            const int li = wrapIndex (b - k, job.paddedLength);
+            const int ri = wrapIndex (b + 1 + k, job.paddedLength);
+            sumLeft += wl * job.left[li];
+            sumLeft += wr * job.left[ri];
             if constexpr (! mono)
             {
                 sumRight += wl * job.right[li];
@@ -187,15 +258,12 @@ double runKernel (const KernelJob& job, Gain&& gain) noexcept
             }
         }
 
-        // Dividing by the weights' sum keeps the gain at 1 for every fraction and every rate.
-        const float g = gain (weightSum);
-        job.outLeft[i] += sumLeft * g;
+        job.outLeft[i] += sumLeft * weights.gain;
         if constexpr (! mono)
-            job.outRight[i] += sumRight * g;
+            job.outRight[i] += sumRight * weights.gain;
 
         p += (double) job.rate;
     }
-    return p;
 }
 
 #if QUENLOFT_SINC_X86
@@ -809,11 +877,10 @@ void Sample::resample (const juce::AudioBuffer<float>& in, float readRate, juce:
         job.outStart = from;
         job.outEnd = to;
         job.position = position;
-        const auto gain = [] (float w) { return 1.0f / w; };
         if (mono)
-            runKernel<true> (job, gain);
+            runResampler<true> (job);
         else
-            runKernel (job, gain);
+            runResampler<false> (job);
     };
 
     std::vector<std::thread> workers;

@@ -558,7 +558,14 @@ TEST (SampleLoading, OrdinaryLongSamplesFitTheBudgetAndOthersAreRefusedAtOnce)
     const auto tooMuch = l.audio.getChildFile ("ten minutes.flac");
     writeFlacHeaderOnly (tooMuch, 192000, 600ull * 192000);
     EXPECT_EQ (l.p.giveFile (tooMuch, 0),
-               "over a sample's memory budget: loading it would take 4.6 GB of memory, and a sample may take 2.1 GB");
+               "over a sample's memory budget: loading it would take 4.6 GB of memory, more than the 2.0 GB a sample may take");
+
+    // Just over, the figures say so.
+    slot.engineSampleRate = 48000;
+    slot.loadBudget = QuenloftCore::Sample::loadCost (600 * 48000, 2, 48000, 48000).peak + decoder - 1;
+    EXPECT_EQ (slot.whyNotLoadable (600 * 48000, 2, 48000, decoder),
+               "over a sample's memory budget: loading it would take 0.261821648 GB of memory, more than the 0.261821647 GB a "
+               "sample may take");
     EXPECT_EQ (l.p.getSampleFilePath (0), good);
     EXPECT_EQ (slot.length, length);
 }
