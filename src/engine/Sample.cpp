@@ -22,11 +22,14 @@ constexpr const char* swapBeginLine = "SWAP_BEGIN: permissionToSetAudio firing, 
 constexpr const char* swapEndLine = "SWAP_END: sampleChangerCallback done";
 
 // Frames held after resampling `frames` input frames at r input frames per output frame; single
-// precision, as the stored lengths have always been computed.
-int resampledLength (int frames, float r) noexcept
+// precision, as the stored lengths have always been computed. May be more than an array holds.
+juce::int64 resampledLength (juce::int64 frames, float r) noexcept
 {
-    return (int) std::ceil ((float) frames * (1.0f / r));
+    return (juce::int64) std::ceil ((float) frames * (1.0f / r));
 }
+
+// The most frames a padded array can hold.
+constexpr juce::int64 longestArray = std::numeric_limits<int>::max() - 2 * paddingFrames;
 
 // The largest empty state: the placeholder resampled to the highest usable engine rate, with a
 // frame to spare for the rounding of resampledLength.
@@ -135,9 +138,9 @@ Sample::LoadCost Sample::loadCost (juce::int64 frames, int channels, int fileRat
     const juce::int64 asRead = paddedBytes (kept, frames);
 
     juce::int64 heldFrames = frames, heldBytes = asRead, peak = 0;
-    if (resamples (fileRate, engineRate) && frames <= std::numeric_limits<int>::max())
+    if (resamples (fileRate, engineRate))
     {
-        heldFrames = resampledLength ((int) frames, readRatio (fileRate, engineRate));
+        heldFrames = resampledLength (frames, readRatio (fileRate, engineRate));
         heldBytes = paddedBytes (kept, heldFrames);
         // The audio at the file's rate lives until the resampled audio is made.
         peak = asRead + heldBytes;
@@ -320,7 +323,11 @@ bool Sample::swapIn()
         if (resamples (rate, engineSampleRate))
         {
             const float r = readRatio (rate, engineSampleRate);
-            auto resampled = paddedBuffer (audio.getNumChannels(), resampledLength (frames, r));
+            const auto heldFrames = resampledLength (frames, r);
+            // More than an array holds is memory that cannot be had.
+            if (heldFrames > longestArray)
+                throw std::bad_alloc();
+            auto resampled = paddedBuffer (audio.getNumChannels(), (int) heldFrames);
             resample (audio, r, resampled);
             audio = std::move (resampled);
             heldRate = engineSampleRate;
@@ -370,7 +377,7 @@ void Sample::swapInEmpty() noexcept
     if (resamples (rate, engineSampleRate))
     {
         // Resampled silence is silence; only its length changes.
-        frames = resampledLength (frames, readRatio (emptySampleRate, engineSampleRate));
+        frames = (int) resampledLength (frames, readRatio (emptySampleRate, engineSampleRate));
         rate = engineSampleRate;
     }
     holdSilence (frames, rate);

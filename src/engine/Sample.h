@@ -22,10 +22,12 @@ class MPF;
 // resamples it. Two atomic flags mark a pending (isWaitingOnRequest) and a running
 // (isSettingAudio) swap; while either is set the audio-thread readers return silence.
 //
-// Memory: a load costs what loadCost says, at most loadBudget; giveFile-style callers ask
-// whyNotLoadable from the file's header before they read any audio. Audio handed over already
-// padded (requestSetPaddedAudio) becomes the held arrays without a copy when it is at the engine's
-// rate; otherwise it is resampled straight into new arrays and let go.
+// Memory: a load costs what loadCost says, and may cost loadBudget at most; whoever reads a file
+// for a slot asks whyNotLoadable with the file's header before reading any audio. Audio handed
+// over already padded (requestSetPaddedAudio) becomes the held arrays without a copy when it is at
+// the engine's rate; otherwise it is resampled straight into new arrays and let go. What the slot
+// held before stays until the new audio is ready, so a swap that cannot have its memory changes
+// nothing.
 //
 // Threads:
 //  - requestSetAudio runs the whole swap at once on the calling thread, allocating as it goes. It

@@ -166,8 +166,20 @@ TEST (Sample, RefusedRequestsChangeNothing)
         slot.requestSetAudio (makeNoise (2, 400, 6), rate, count);
 
     // A request while a swap runs is refused too, and its callback never runs.
-    slot.swapBeginCallback = [&] { slot.requestSetAudio (makeNoise (2, 999, 7), 44100, count); };
-    slot.requestSetAudio (original, 44100, nullptr);
+    slot.swapBeginCallback = [&] { EXPECT_FALSE (slot.requestSetAudio (makeNoise (2, 999, 7), 44100, count)); };
+    EXPECT_TRUE (slot.requestSetAudio (original, 44100, nullptr));
+    slot.swapBeginCallback = nullptr;
+
+    // A swap whose memory cannot be had (here more resampled frames than an array holds) changes
+    // nothing either: what the slot held stays until the new audio is ready.
+    auto parameter = makeRepitchParameter (0.3f);
+    slot.repitchParameter = parameter.get();
+    slot.doesRepitching = true;
+    slot.engineSampleRate = Sample::maxSampleRate;
+    EXPECT_FALSE (slot.requestSetAudio (makeSine (1, 3000000, 1000, 110.0), 1000, count));
+    EXPECT_FLOAT_EQ (parameter->get(), 0.3f);
+    EXPECT_FALSE (slot.isEmpty);
+    slot.engineSampleRate = 44100;
 
     EXPECT_EQ (completions, 0);
     EXPECT_EQ (slot.length, 300);
