@@ -14,12 +14,20 @@ namespace QuenloftCore
 {
 class MPF;
 
-// One sample slot of the grain engine. It holds the loaded audio at the engine's rate as two
-// zero-padded arrays for the windowed-sinc reads, plus prefix sums for level queries.
+// One sample slot of the grain engine. It holds the loaded audio at the engine's rate as zero-padded
+// arrays for the windowed-sinc reads (one array for a mono file, which stands for both sides), plus
+// level tables for range queries.
 //
-// New audio arrives in two steps: a request, then the swap that normalises, pitch-analyses, pads
-// and resamples it. Two atomic flags mark a pending (isWaitingOnRequest) and a running
+// New audio arrives in two steps: a request, then the swap that normalises, pitch-analyses and
+// resamples it. Two atomic flags mark a pending (isWaitingOnRequest) and a running
 // (isSettingAudio) swap; while either is set the audio-thread readers return silence.
+//
+// Memory: a load costs what loadCost says, and may cost loadBudget at most; whoever reads a file
+// for a slot asks whyNotLoadable with the file's header before reading any audio. Audio handed
+// over already padded (requestSetPaddedAudio) becomes the held arrays without a copy when it is at
+// the engine's rate; otherwise it is resampled straight into new arrays and let go. What the slot
+// held before stays until the new audio is ready, so a swap that cannot have its memory changes
+// nothing.
 //
 // Threads:
 //  - requestSetAudio runs the whole swap at once on the calling thread, allocating as it goes. It
@@ -29,7 +37,7 @@ class MPF;
 //    without allocating, locking or analysing anything.
 //  - permissionToSetAudio, called by the audio thread every slice, finishes an emptying that had
 //    to wait for a message-thread reader (see ScopedArrayReader).
-//  - visualize, and any other message-thread code that reads the arrays or the prefix sums, holds
+//  - visualize, and any other message-thread code that reads the arrays or the level tables, holds
 //    a ScopedArrayReader, so it never runs against a swap.
 class Sample
 {
@@ -37,6 +45,7 @@ public:
     // Zero frames kept before and after the audio; wider than the kernel's reach of 8 frames, so
     // reads near either end need no range test.
     static constexpr float padding = 10.0f;
+    static constexpr int paddingFrames = (int) padding;
 
     // A rate outside this range comes from a broken header: a request carrying one is refused,
     // and an engine rate outside it is never resampled to.
@@ -48,14 +57,42 @@ public:
     static constexpr int emptyLength = 512;
     static constexpr int emptySampleRate = 44100;
 
+    // What loading one sample may cost at its largest moment: 2 GB, within which ten minutes at
+    // any rate up to 192 kHz, mono or stereo, load on a device at any rate up to 192 kHz.
+    static constexpr juce::int64 defaultLoadBudget = 2000000000;
+
+    // The bytes a load of audio costs the slot: at its largest moment (the audio at the file's
+    // rate, and while it is resampled the audio at the engine's rate too, or the held audio and
+    // its level tables), and what stays held afterwards. Channels beyond two are not held; a
+    // single channel is held once. The engine rate is where the audio will be held (the file's own
+    // when it is not usable).
+    struct LoadCost
+    {
+        juce::int64 peak = 0;
+        juce::int64 held = 0;
+    };
+    static LoadCost loadCost (juce::int64 frames, int channels, int fileRate, int engineRate) noexcept;
+
+    // From a file's header, before any audio is read: an empty text when loading it here, with
+    // readingBytes more for the reader's own working memory, stays within loadBudget; otherwise
+    // the reason, in words for the user.
+    juce::String whyNotLoadable (juce::int64 frames, int channels, int fileRate, juce::int64 readingBytes = 0) const;
+
     Sample();
     ~Sample();
 
     // Hands over new audio and runs the swap on this thread. Ignored, with nothing changed and the
     // callback never run, when the audio has no samples or channels, when the rate is not usable,
-    // or while another swap is running. The callback runs at the end of the swap, after both flags
-    // are clear.
-    void requestSetAudio (juce::AudioBuffer<float> audio, int sampleRate, std::function<void()> callback);
+    // while another swap is running, or when the memory for the swap cannot be had. The callback
+    // runs at the end of the swap, after both flags are clear. Returns whether the swap ran.
+    // Channels 0 and 1 are copied into place (a single channel stays single, further channels are
+    // left out).
+    bool requestSetAudio (const juce::AudioBuffer<float>& audio, int sampleRate, std::function<void()> callback);
+
+    // The same for audio laid out as the slot holds it: one or two channels, each with
+    // paddingFrames frames of silence before and after the audio. At the engine's rate the buffer
+    // itself becomes the held arrays; a file read straight into one reaches them without a copy.
+    bool requestSetPaddedAudio (juce::AudioBuffer<float> padded, int sampleRate, std::function<void()> callback);
 
     // Audio thread: swaps in the silent empty state and marks the slot empty, calling
     // swapBeginCallback first and emptiedCallback at the end. Allocates nothing and never waits:
@@ -66,15 +103,6 @@ public:
 
     // Performs a pending swap; returns after one atomic load when there is none.
     void permissionToSetAudio();
-
-    // Copies the audio into the padded arrays (non-finite samples become 0) and rebuilds the
-    // prefix sums from what was stored.
-    void holdPadded (juce::AudioBuffer<float>& audio, int sampleRate);
-
-    // The swap's resampler: the reading kernel without swap guards, repitch or output gain. Adds
-    // into channels 0 and 1 of out from outStart to outEnd - 1; returns the position after the
-    // last sample written.
-    double readSincForce (double start, float readRate, int outStart, int outEnd, juce::AudioBuffer<float>& out);
 
     // Adds out[outStart..outEnd) = held audio read from start at readRate (times the repitch
     // factor) with a windowed-sinc kernel, times outFactor; wraps past the end. Returns the read
@@ -93,7 +121,7 @@ public:
     // Waits while a swap runs.
     WaveformData visualize (int unused = 0) const;
 
-    // Keeps swaps out while message-thread code reads the arrays or the prefix sums. Waits while a
+    // Keeps swaps out while message-thread code reads the arrays or the level tables. Waits while a
     // swap is running; an audio-thread emptying that meets a reader is postponed, never waited
     // for. Must not be created inside a swap's own callbacks.
     class ScopedArrayReader
@@ -110,7 +138,9 @@ public:
     };
 
     bool isLoaded = false;
-    juce::HeapBlock<float> leftChannel, rightChannel;
+    // The padded arrays, paddedLength entries each in use; the same array for mono audio.
+    float* leftChannel = nullptr;
+    float* rightChannel = nullptr;
     int paddedLength = 0;
     int length = 0;
     RelaxedAtomic<bool> doesNormalization { false };
@@ -123,6 +153,7 @@ public:
     int heldSampleRate = 44100;
     BinaryRMSBuffer rmsBuffer;
     BinaryRMSBuffer dcBuffer;
+    // Padded, as requestSetPaddedAudio takes it.
     juce::AudioBuffer<float> pendingAudio;
     int pendingSampleRate = 44100;
     std::atomic<bool> isWaitingOnRequest { false };
@@ -143,18 +174,30 @@ public:
     static inline std::atomic<int> readDuringSettingCount { 0 };
     static inline std::atomic<int> readDuringWaitCount { 0 };
 
-    // Frames the arrays can hold without reallocating; never shrinks.
-    int getAllocatedLength() const noexcept { return allocatedLength; }
+    // What a load may cost (see loadCost); the processor leaves it at the default, tests make it
+    // small.
+    juce::int64 loadBudget = defaultLoadBudget;
+
+    // Frames each array has room for: the held audio's padded length, or the longest empty state
+    // when that is more, so that an emptying on the audio thread never needs more.
+    int getAllocatedLength() const noexcept { return held.getNumSamples(); }
 
 private:
-    void swapIn();
+    bool takeRequest (juce::AudioBuffer<float>&& padded, int sampleRate, std::function<void()>&& callback);
+    bool swapIn();
     void swapInEmpty() noexcept;
     void waitForArrayReaders() const noexcept;
-    void ensureCapacity (int newPaddedLength);
+    void hold (juce::AudioBuffer<float>&& padded, int sampleRate);
     void holdSilence (int frames, int sampleRate) noexcept;
     void rebuildSums() noexcept;
 
-    int allocatedLength = 0;
+    // The swap's resampler: the reading kernel without swap guards, repitch or output gain, from
+    // the padded audio in into the padded audio out (its channels cleared, as many as in's), read
+    // from the start at readRate input frames per output frame.
+    static void resample (const juce::AudioBuffer<float>& in, float readRate, juce::AudioBuffer<float>& out) noexcept;
+
+    // The held audio the arrays point into.
+    juce::AudioBuffer<float> held;
     bool pendingIsEmptying = false;
     mutable std::atomic<int> arrayReaders { 0 };
 

@@ -8,30 +8,66 @@
 #include <cmath>
 #include <limits>
 
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
+
 namespace QuenloftCore
 {
+//==============================================================================
+namespace
+{
+// The smallest and largest sample of data, folded into smallest and largest by the scalar
+// comparisons (x < smallest, x > largest), so that a NaN sample is simply skipped. The extremes
+// of a set do not depend on the order it is walked in (only a tie of 0 and -0 could, and it
+// cannot change the peak), so four lanes run side by side where the processor has them: MINPS
+// and MAXPS are these comparisons exactly, keeping the running value when x is NaN.
+void foldExtremes (const float* data, int n, float& smallest, float& largest) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    if (n >= 4)
+    {
+        __m128 low = _mm_set1_ps (smallest), high = _mm_set1_ps (largest);
+        for (; i + 4 <= n; i += 4)
+        {
+            const __m128 x = _mm_loadu_ps (data + i);
+            low = _mm_min_ps (x, low);
+            high = _mm_max_ps (x, high);
+        }
+        alignas (16) float lows[4], highs[4];
+        _mm_store_ps (lows, low);
+        _mm_store_ps (highs, high);
+        for (int lane = 0; lane < 4; ++lane)
+        {
+            if (lows[lane] < smallest)
+                smallest = lows[lane];
+            if (highs[lane] > largest)
+                largest = highs[lane];
+        }
+    }
+#endif
+    for (; i < n; ++i)
+    {
+        if (data[i] < smallest)
+            smallest = data[i];
+        if (data[i] > largest)
+            largest = data[i];
+    }
+}
+} // namespace
+
 //==============================================================================
 void AENormalize::execute (juce::AudioBuffer<float>& buffer)
 {
     float peak = 0.0f;
     if (! buffer.hasBeenCleared() && buffer.getNumChannels() > 0)
     {
-        // Scalar on purpose: a NaN sample must simply be skipped, which vector min/max do not
-        // guarantee.
         float smallest = std::numeric_limits<float>::infinity();
         float largest = -std::numeric_limits<float>::infinity();
         const int channels = std::min (buffer.getNumChannels(), 2);
         for (int ch = 0; ch < channels; ++ch)
-        {
-            const float* data = buffer.getReadPointer (ch);
-            for (int i = 0; i < buffer.getNumSamples(); ++i)
-            {
-                if (data[i] < smallest)
-                    smallest = data[i];
-                if (data[i] > largest)
-                    largest = data[i];
-            }
-        }
+            foldExtremes (buffer.getReadPointer (ch), buffer.getNumSamples(), smallest, largest);
         peak = std::max (std::abs (smallest), largest);
     }
 

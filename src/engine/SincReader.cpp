@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
  #define QUENLOFT_SINC_X86 1
@@ -142,8 +144,8 @@ double advance (const KernelJob& job) noexcept
     return p;
 }
 
-// The windowed-sinc loop shared by both readers. Gain receives the sum of the 16 tap weights and
-// returns the factor for that output sample. Returns the padded position after the last sample.
+// The windowed-sinc loop of the reader. Gain receives the sum of the 16 tap weights and returns
+// the factor for that output sample. Returns the padded position after the last sample.
 template <typename Gain>
 double runKernel (const KernelJob& job, Gain&& gain) noexcept
 {
@@ -188,6 +190,80 @@ double runKernel (const KernelJob& job, Gain&& gain) noexcept
         p += (double) job.rate;
     }
     return p;
+}
+
+// The swap's resampler: runKernel's loop at gain 1 / (sum of the weights), writing into cleared
+// output, with the same operations in the same order for every output sample. The weights of a
+// read position depend on its fraction alone: p - floor (p) is exact, and so is every distance
+// to a tap made from it. Rates in a ratio of powers of two bring the same fractions back (192 kHz
+// to 48 kHz reads at fraction 0 throughout), so the weights of the fractions met last are kept
+// and used again. Mono reads the left channel alone and writes outLeft alone.
+template <bool mono>
+void runResampler (const KernelJob& job) noexcept
+{
+    const float* sinc = Shapes::sincBufferUnwindowed;
+    const float* window = Shapes::windowBuffer;
+    const float bandwidth = 1.0f / std::max (job.rate, 1.0f);
+
+    struct Weights
+    {
+        double fraction = -1.0;   // none
+        float values[2 * taps] {};  // left and right of each k, in the order they are summed
+        float gain = 0.0f;
+    };
+    constexpr int kept = 64;
+    Weights known[kept];
+
+    double p = job.position;
+    for (int i = job.outStart; i < job.outEnd; ++i)
+    {
+        p = job.wrapped (p);
+
+        const double base = std::floor (p);
+        const auto b = (int) base;
+        const double fraction = p - base;
+
+        std::uint64_t bits;
+        std::memcpy (&bits, &fraction, sizeof (bits));
+        auto& weights = known[(bits * 0x9e3779b97f4a7c15ull) >> 58];
+        if (weights.fraction != fraction)
+        {
+            float weightSum = 0.0f;
+            for (int k = 0; k < taps; ++k)
+            {
+                const int leftTap = b - k;
+                const int rightTap = b + 1 + k;
+                weights.values[2 * k] = tapWeight ((float) (p - (double) leftTap), bandwidth, sinc, window);
+                weights.values[2 * k + 1] = tapWeight ((float) ((double) rightTap - p), bandwidth, sinc, window);
+                weightSum += weights.values[2 * k];
+                weightSum += weights.values[2 * k + 1];
+            }
+            weights.fraction = fraction;
+            weights.gain = 1.0f / weightSum;
+        }
+
+        float sumLeft = 0.0f, sumRight = 0.0f;
+        for (int k = 0; k < taps; ++k)
+        {
+            const float wl = weights.values[2 * k];
+            const float wr = weights.values[2 * k + 1];
+            const int li = wrapIndex (b - k, job.paddedLength);
+            const int ri = wrapIndex (b + 1 + k, job.paddedLength);
+            sumLeft += wl * job.left[li];
+            sumLeft += wr * job.left[ri];
+            if constexpr (! mono)
+            {
+                sumRight += wl * job.right[li];
+                sumRight += wr * job.right[ri];
+            }
+        }
+
+        job.outLeft[i] += sumLeft * weights.gain;
+        if constexpr (! mono)
+            job.outRight[i] += sumRight * weights.gain;
+
+        p += (double) job.rate;
+    }
 }
 
 #if QUENLOFT_SINC_X86
@@ -777,21 +853,67 @@ bool setReadKernel (ReadKernel kernel) noexcept
     return true;
 }
 
-double Sample::readSincForce (double start, float readRate, int outStart, int outEnd, juce::AudioBuffer<float>& out)
+void Sample::resample (const juce::AudioBuffer<float>& in, float readRate, juce::AudioBuffer<float>& out) noexcept
 {
-    const double from = clampedStart (start);
-    if (! isLoaded || length < 1 || ! std::isfinite (readRate) || readRate == 0.0f || out.getNumChannels() < 2)
-        return from;
+    const int inFrames = in.getNumSamples() - 2 * paddingFrames;
+    const int outFrames = out.getNumSamples() - 2 * paddingFrames;
+    if (inFrames < 1 || outFrames < 1 || ! std::isfinite (readRate) || readRate == 0.0f)
+        return;
 
-    outStart = std::max (outStart, 0);
-    outEnd = std::min (outEnd, out.getNumSamples());
-    if (outStart >= outEnd)
-        return from;
+    const bool mono = in.getNumChannels() == 1;
+    const KernelJob whole { in.getReadPointer (0), in.getReadPointer (mono ? 0 : 1), in.getNumSamples(), inFrames, (double) padding,
+                            readRate, out.getWritePointer (0, paddingFrames), out.getWritePointer (mono ? 0 : 1, paddingFrames),
+                            0, outFrames };
 
-    reportNonFiniteOutput (out, outStart, outEnd);
+    // Each output frame depends on the others only through the read position, which every
+    // kernel advances by the same additions and wraps: one cheap pass finds where each part of
+    // the output starts, and the parts are then read side by side, each frame exactly as one long
+    // read gives it.
+    constexpr int shortestPart = 1 << 16;
+    const int parts = std::clamp (std::min ((int) std::thread::hardware_concurrency(), outFrames / shortestPart), 1, 8);
+    auto read = [&whole, mono] (int from, int to, double position) noexcept
+    {
+        auto job = whole;
+        job.outStart = from;
+        job.outEnd = to;
+        job.position = position;
+        if (mono)
+            runResampler<true> (job);
+        else
+            runResampler<false> (job);
+    };
 
-    const KernelJob job { leftChannel, rightChannel, paddedLength, length, from + (double) padding, readRate,
-                          out.getWritePointer (0), out.getWritePointer (1), outStart, outEnd };
-    return runKernel (job, [] (float w) { return 1.0f / w; }) - (double) padding;
+    std::vector<std::thread> workers;
+    int from = 0;
+    double position = whole.position;
+    for (int part = 0; part < parts; ++part)
+    {
+        const int to = (int) ((juce::int64) outFrames * (part + 1) / parts);
+        auto span = whole;
+        span.outStart = from;
+        span.outEnd = to;
+        span.position = position;
+        const double next = advance (span);
+
+        bool started = false;
+        if (part < parts - 1)
+        {
+            try
+            {
+                workers.emplace_back (read, from, to, position);
+                started = true;
+            }
+            catch (const std::exception&)
+            {
+            }
+        }
+        if (! started)
+            read (from, to, position);
+
+        from = to;
+        position = next;
+    }
+    for (auto& worker : workers)
+        worker.join();
 }
 } // namespace QuenloftCore

@@ -12,29 +12,38 @@ BinaryRMSBuffer::BinaryRMSBuffer (Function functionToUse, Function inverseFuncti
 {
 }
 
-void BinaryRMSBuffer::set (juce::AudioBuffer<float> buffer)
+std::vector<double> BinaryRMSBuffer::storageFor (int n)
 {
-    const int channels = buffer.getNumChannels();
-    if (channels == 0)
-        return;
-    set (buffer.getReadPointer (0), buffer.getReadPointer (channels > 1 ? 1 : 0), buffer.getNumSamples());
+    std::vector<double> storage;
+    storage.reserve ((size_t) (std::max (n, 1) + stride - 1) / stride);
+    return storage;
 }
 
-void BinaryRMSBuffer::set (const float* left, const float* right, int n)
+void BinaryRMSBuffer::set (const float* leftChannel, const float* rightChannel, int n, std::vector<double>&& storage)
+{
+    stored = std::move (storage);
+    stored.clear();
+    if (n < 1)
+        length = 0;
+    set (leftChannel, rightChannel, n);
+}
+
+void BinaryRMSBuffer::set (const float* leftChannel, const float* rightChannel, int n)
 {
     if (n < 1)
         return;
 
+    left = leftChannel;
+    right = rightChannel;
     length = n;
-    prefixSums.clear();
-    prefixSums.resize ((size_t) n);
+    stored.resize ((size_t) (n + stride - 1) / stride);
 
     double sum = 0.0;
     for (int j = 0; j < n; ++j)
     {
-        const float mono = (left[j] + right[j]) / 2.0f;
-        sum += (double) function (mono);
-        prefixSums[(size_t) j] = sum;
+        if (j % stride == 0)
+            stored[(size_t) (j / stride)] = sum;
+        sum += term (j);
     }
 }
 
@@ -44,10 +53,8 @@ std::pair<float, float> Sample::getRMSAndDCOffset (int start, int end) const noe
     if (isSettingAudio.load() || isWaitingOnRequest.load())
         return { 0.0f, 0.0f };
 
-    const auto& squares = rmsBuffer.prefixSums;
-    const auto& values = dcBuffer.prefixSums;
-    const int size = (int) std::min (squares.size(), values.size());
-    if (size == 0)
+    const int size = std::min (rmsBuffer.length, dcBuffer.length);
+    if (size <= 0)
         return { 0.0f, 0.0f };
 
     // The frames covered are s+1..e after clamping, and the mean is taken over exactly those, so
@@ -59,8 +66,8 @@ std::pair<float, float> Sample::getRMSAndDCOffset (int start, int end) const noe
         return { 0.0f, 0.0f };
 
     // Kept in double: for long samples the prefix values are large and their differences small.
-    const double qe = squares[(size_t) e], qs = squares[(size_t) s];
-    const double de = values[(size_t) e], ds = values[(size_t) s];
+    const double qe = rmsBuffer.sumAt (e), qs = rmsBuffer.sumAt (s);
+    const double de = dcBuffer.sumAt (e), ds = dcBuffer.sumAt (s);
     const auto n = (double) covered;
 
     const double mean = (de - ds) / n;
@@ -83,20 +90,32 @@ WaveformData Sample::visualize (int) const
     const float* right = rightChannel;
     const int chunk = paddedLength / count;
 
-    for (int i = 0; i < count; ++i)
+    // Each level is a chain of dependent additions; eight chains run side by side, each in its own
+    // order, so that they overlap instead of waiting on one another.
+    constexpr int together = 8;
+    float sums[count] = {};
+    for (int i = 0; i < count; i += together)
     {
+        const int levels = std::min (together, count - i);
         // A sample shorter than one frame per level spreads its frames over the levels, so the
         // picture still spans the whole sample as positions do.
-        const int first = chunk > 0 ? i * chunk : (int) ((juce::int64) i * paddedLength / count);
+        int first[together] = {};
+        for (int k = 0; k < levels; ++k)
+            first[k] = chunk > 0 ? (i + k) * chunk : (int) ((juce::int64) (i + k) * paddedLength / count);
         const int frames = std::max (chunk, 1);
 
-        float sum = 0.0f;
-        for (int j = first; j < first + frames; ++j)
+        for (int j = 0; j < frames; ++j)
         {
-            sum = (float) ((double) sum + (double) left[j] * (double) left[j]);
-            sum = (float) ((double) sum + (double) right[j] * (double) right[j]);
+            for (int k = 0; k < levels; ++k)
+            {
+                const int at = first[k] + j;
+                float& sum = sums[i + k];
+                sum = (float) ((double) sum + (double) left[at] * (double) left[at]);
+                sum = (float) ((double) sum + (double) right[at] * (double) right[at]);
+            }
         }
-        data.levels.push_back (sum / (float) (2 * frames));
+        for (int k = 0; k < levels; ++k)
+            data.levels.push_back (sums[i + k] / (float) (2 * frames));
     }
 
     data.levelCount = count;

@@ -75,7 +75,7 @@ juce::String whyNotWorthReading (const juce::AudioFormatReader& reader)
     if ((double) length > rate * CheckedAudioFile::longestSeconds || length > (juce::int64) std::numeric_limits<int>::max())
         return "longer than ten minutes";
     if (length > CheckedAudioFile::mostSamples / (juce::int64) reader.numChannels)
-        return "over a sample's memory budget";
+        return "more than " + juce::String ((double) CheckedAudioFile::mostSamples / 1.0e6, 1) + " million samples (frames times channels)";
     return {};
 }
 
@@ -434,24 +434,32 @@ std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManag
     return refuse (why);
 }
 
-CheckedAudioFile::Whole CheckedAudioFile::readWhole (juce::AudioFormatManager& formats, const juce::File& file)
+CheckedAudioFile::Whole CheckedAudioFile::readWhole (juce::AudioFormatManager& formats, const juce::File& file, int margin,
+                                                     const Admission& admit)
 {
-    return readWhole (formats, file, {});
+    return readWhole (formats, file, {}, margin, admit);
 }
 
 CheckedAudioFile::Whole CheckedAudioFile::readWhole (juce::AudioFormatManager& formats, const juce::File& file,
-                                                     const Opener& openStream)
+                                                     const Opener& openStream, int margin, const Admission& admit)
 {
     Whole whole;
     auto source = open (formats, file, &whole.refusal, openStream);
     if (source == nullptr)
         return whole;
 
+    if (admit)
+    {
+        whole.refusal = admit (source->getSampleRate(), source->getNumChannels(), source->getLength());
+        if (whole.refusal.isNotEmpty())
+            return whole;
+    }
+
     whole.sampleRate = source->getSampleRate();
     bool readOk = false;
     try
     {
-        readOk = source->readAll (whole.audio);
+        readOk = source->readAll (whole.audio, juce::jmax (0, margin));
     }
     catch (const std::bad_alloc&)
     {
@@ -498,14 +506,29 @@ int CheckedAudioFile::read (juce::AudioBuffer<float>& dest, int destStart, juce:
 
 bool CheckedAudioFile::readAll (juce::AudioBuffer<float>& audio)
 {
+    return readAll (audio, 0);
+}
+
+bool CheckedAudioFile::readAll (juce::AudioBuffer<float>& audio, int margin)
+{
     // One buffer for the whole file, sized from the header's length (which the budget bounds):
     // the frames are read straight into it.
-    audio.setSize (juce::jmin (getNumChannels(), 2), (int) length);
+    if (length + 2 * (juce::int64) margin > std::numeric_limits<int>::max())
+    {
+        audio.setSize (0, 0);
+        return false;
+    }
+    audio.setSize (juce::jmin (getNumChannels(), 2), (int) length + 2 * margin);
+    for (int ch = 0; ch < audio.getNumChannels(); ++ch)
+    {
+        audio.clear (ch, 0, margin);
+        audio.clear (ch, margin + (int) length, margin);
+    }
     juce::int64 total = 0;
 
     while (total < length)
     {
-        const int n = read (audio, (int) total, total, (int) juce::jmin ((juce::int64) chunkFrames, length - total));
+        const int n = read (audio, margin + (int) total, total, (int) juce::jmin ((juce::int64) chunkFrames, length - total));
         if (n <= 0)
             break;
         total += n;

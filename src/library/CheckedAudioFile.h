@@ -29,12 +29,13 @@ class CheckedAudioFile
 {
 public:
     static constexpr double longestSeconds = 600.0;
-    // The memory budget of a sample: the frames times the file's channels its header may claim,
-    // what ten minutes of stereo at 192 kHz hold (921.6 MB as 32-bit floats). Every channel
-    // counts, since the decoders work through each even when a slot keeps two. Ten minutes at the
-    // highest rate a slot takes would be four times as much.
+    // The most audio a file may have: the frames times the file's channels its header may claim,
+    // what ten minutes of stereo at 192 kHz hold. Every channel counts, since the decoders work
+    // through each even when a slot keeps two: this bounds the work of a whole read, and the buffer
+    // readAll fills (921.6 MB as 32-bit floats). What a sample slot pays in memory for the file is
+    // the slot's own budget (Sample::whyNotLoadable).
     static constexpr juce::int64 mostSamples = juce::int64 (600) * 192000 * 2;
-    // No file is read past this: the budget's samples at 32 bits, with room for tags and pictures.
+    // No file is read past this: the most samples at 32 bits, with room for tags and pictures.
     static constexpr juce::int64 largestFileBytes = juce::int64 (1) << 30;
     // The engine plays two channels: a file with more gives its first two. A header claiming more
     // than this is taken as broken; readers that walk whole frames through a fixed buffer would not
@@ -47,6 +48,11 @@ public:
     static constexpr float loudestSample = 16.0f;
     // The frames read at once when a whole file is read.
     static constexpr int chunkFrames = 65536;
+
+    // The working memory a decoder may take for a file of this many channels: the FLAC decoder's
+    // largest block (65535 frames of 32-bit samples) about five times over per channel, between
+    // libFLAC's buffers and JUCE's reservoir. The other decoders take less.
+    static constexpr juce::int64 decoderBytes (int channels) noexcept { return juce::int64 (channels) * 5 * 65536 * 4; }
 
     ~CheckedAudioFile();
 
@@ -77,10 +83,18 @@ public:
         bool readFailed = false;
     };
 
+    // What a whole read of the file would be, judged from its header before any audio is read:
+    // gets the rate, the file's channels and its frames, and returns an empty text to go on or the
+    // refusal. The reader's own checks come first.
+    using Admission = std::function<juce::String (double rate, int channels, juce::int64 frames)>;
+
     // Opens the file and reads it whole (readAll), an allocation that fails counting as a failed
-    // read.
-    static Whole readWhole (juce::AudioFormatManager& formats, const juce::File& file);
-    static Whole readWhole (juce::AudioFormatManager& formats, const juce::File& file, const Opener& openStream);
+    // read. With a margin, the audio lies between margin frames of silence on either side; with
+    // an admission, it is read only when the admission lets it.
+    static Whole readWhole (juce::AudioFormatManager& formats, const juce::File& file, int margin = 0,
+                            const Admission& admit = {});
+    static Whole readWhole (juce::AudioFormatManager& formats, const juce::File& file, const Opener& openStream,
+                            int margin = 0, const Admission& admit = {});
 
     double getSampleRate() const noexcept { return reader->sampleRate; }
     int getNumChannels() const noexcept { return (int) reader->numChannels; }
@@ -103,6 +117,9 @@ public:
     // read fails or the file ends before its header's length (a file cut short is refused, like a
     // WAV or AIFF file that lacks frames).
     bool readAll (juce::AudioBuffer<float>& audio);
+
+    // The same into a buffer margin frames longer on either side, the margins silent.
+    bool readAll (juce::AudioBuffer<float>& audio, int margin);
 
     // Zeroes every sample that is not finite and limits the rest to +-loudestSample.
     static void sanitise (juce::AudioBuffer<float>& audio, int start, int count) noexcept;

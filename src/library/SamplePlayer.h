@@ -34,9 +34,9 @@ public:
     // Starts the file from its beginning and stops the current audition at once. A path that is
     // not an existing file is ignored (the current audition goes on); a file no registered format
     // reads, or that a sample slot would refuse (one that is not a regular file, such as a FIFO or
-    // a link to a device, or over a sample's memory budget), stops the current audition and
-    // leaves the player silent. Returns why the file does not play, in the reader's few words, or
-    // an empty string when it plays.
+    // a link to a device, or one with more samples than any file may have), stops the current
+    // audition and leaves the player silent. Returns why the file does not play, in the reader's
+    // few words, or an empty string when it plays.
     juce::String playFileExclusive (const juce::File& file);
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;

@@ -105,9 +105,9 @@ public:
 
     //==============================================================================
     // Reads the audio file on the calling thread and hands it to slot 0 or 1 with processing
-    // suspended. A missing, unreadable or over-long file changes no audio. Returns why the file
-    // was not given to the slot, in a few words, or an empty string when it was. Message thread,
-    // or the thread that prepares the processor.
+    // suspended. Returns an empty text once the slot holds the file; otherwise why not, in words
+    // for the user (a missing, unreadable or over-long file, one over a sample's memory budget),
+    // and the slot keeps its audio. Message thread, or the thread that prepares the processor.
     juce::String giveFile (const juce::File& file, int slot);
     // The file that slot 0 or 1 holds; empty when none.
     juce::File getSampleFilePath (int slot) override;

@@ -103,7 +103,7 @@ void DravikAudioProcessor::releaseAliveFlag (const std::shared_ptr<std::atomic<b
 juce::String DravikAudioProcessor::giveFile (const juce::File& file, int slot)
 {
     if (slot < 0 || slot > 1)
-        return "no such slot";
+        return "there is no such slot";
     if (! isRegularFile (file))
         return file.exists() ? "not a regular file" : "no such file";
 
@@ -119,19 +119,25 @@ juce::String DravikAudioProcessor::giveFile (const juce::File& file, int slot)
     // step past it.
     record.siblingIndex = positionIn (record.siblings, file);
 
-    // Ten minutes at most at a rate the slot takes, and no more frames than the file holds.
-    auto whole = CheckedAudioFile::readWhole (formatManager, file);
+    // Ten minutes at most at a rate the slot takes, and no more frames than the file holds. What
+    // the load will cost in memory, the slot's part at the engine's rate and the decoder's, is
+    // judged from the header before any audio is read. The audio is read padded as the slot
+    // holds it, so that at the engine's rate it becomes the slot's arrays as it is.
+    auto& sample = slot == 0 ? sample1 : sample2;
+    const auto admit = [&sample] (double rate, int channels, juce::int64 frames)
+    {
+        return sample.whyNotLoadable (frames, channels, (int) rate, CheckedAudioFile::decoderBytes (channels));
+    };
+    auto whole = CheckedAudioFile::readWhole (formatManager, file, QuenloftCore::Sample::paddingFrames, admit);
     if (whole.readFailed)
         MyLogger::messageQueue1.add ("ERROR: problem reading file into buffer");
     if (whole.refusal.isNotEmpty())
         return whole.refusal;
 
     const int fileRate = (int) whole.sampleRate;
-    auto audio = std::move (whole.audio);
     if (! isRegularFile (file))
-        return "not a regular file";
+        return "the file went away while it was read";
 
-    auto& sample = slot == 0 ? sample1 : sample2;
     auto completion = [this, slot, file]
     {
         auto& slotFiles = sampleSlotFiles[(size_t) slot];
@@ -153,15 +159,20 @@ juce::String DravikAudioProcessor::giveFile (const juce::File& file, int slot)
         swapFadeInRequested.store (true);
     };
 
+    bool swapped = false;
+    const bool busy = sample.isSettingAudio.load();
     QLLogger::log ("GIVEFILE: calling suspendProcessing(true) for sampleNum=" + std::to_string (slot));
     {
         const ScopedProcessingSuspension suspension (*this);
         QLLogger::log ("GIVEFILE: processing suspended, calling requestSetAudio");
-        sample.requestSetAudio (std::move (audio), fileRate, std::move (completion));
+        swapped = sample.requestSetPaddedAudio (std::move (whole.audio), fileRate, std::move (completion));
         QLLogger::log ("GIVEFILE: requestSetAudio done, calling suspendProcessing(false)");
     }
     QLLogger::log ("GIVEFILE: processing resumed");
-    return {};
+
+    if (swapped)
+        return {};
+    return busy ? "another load into the slot was under way" : "there was not enough memory to load it";
 }
 
 juce::File DravikAudioProcessor::getSampleFilePath (int slot)

@@ -29,8 +29,8 @@ inline double referenceReadSinc (const QuenloftCore::Sample& slot, double start,
 
     const auto pad = (double) QuenloftCore::Sample::padding;
     const int size = slot.paddedLength;
-    const float* left = slot.leftChannel.getData();
-    const float* right = slot.rightChannel.getData();
+    const float* left = slot.leftChannel;
+    const float* right = slot.rightChannel;
     const float bandwidth = 1.0f / std::max (rate, 1.0f);
     auto weight = [bandwidth] (float d) {
         constexpr auto resolution = (float) Shapes::kernelResolution;

@@ -166,8 +166,20 @@ TEST (Sample, RefusedRequestsChangeNothing)
         slot.requestSetAudio (makeNoise (2, 400, 6), rate, count);
 
     // A request while a swap runs is refused too, and its callback never runs.
-    slot.swapBeginCallback = [&] { slot.requestSetAudio (makeNoise (2, 999, 7), 44100, count); };
-    slot.requestSetAudio (original, 44100, nullptr);
+    slot.swapBeginCallback = [&] { EXPECT_FALSE (slot.requestSetAudio (makeNoise (2, 999, 7), 44100, count)); };
+    EXPECT_TRUE (slot.requestSetAudio (original, 44100, nullptr));
+    slot.swapBeginCallback = nullptr;
+
+    // A swap whose memory cannot be had (here more resampled frames than an array holds) changes
+    // nothing either: what the slot held stays until the new audio is ready.
+    auto parameter = makeRepitchParameter (0.3f);
+    slot.repitchParameter = parameter.get();
+    slot.doesRepitching = true;
+    slot.engineSampleRate = Sample::maxSampleRate;
+    EXPECT_FALSE (slot.requestSetAudio (makeSine (1, 3000000, 1000, 110.0), 1000, count));
+    EXPECT_FLOAT_EQ (parameter->get(), 0.3f);
+    EXPECT_FALSE (slot.isEmpty);
+    slot.engineSampleRate = 44100;
 
     EXPECT_EQ (completions, 0);
     EXPECT_EQ (slot.length, 300);
@@ -202,23 +214,57 @@ TEST (Sample, SwapLogsItsStepsAndRefusalsLogNothing)
     EXPECT_EQ (end.size(), 1u);
 }
 
-TEST (Sample, ArraysGrowOnlyWhenNeeded)
+// A slot holds its audio and nothing more: the arrays of a long sample go with it, and a mono
+// sample is held once for both sides. Padded audio at the engine's rate becomes the arrays
+// themselves; other audio is resampled into new ones.
+TEST (Sample, ArraysAreTheHeldAudiosOwn)
 {
+    const int roomForEmptying = Sample::emptyLength * Sample::maxSampleRate / Sample::emptySampleRate + 2 + 2 * pad;
+
     Sample slot;
+    EXPECT_EQ (slot.getAllocatedLength(), roomForEmptying);
     load (slot, makeNoise (2, 20000, 1), 44100);
-    const float* arrays = slot.leftChannel.getData();
     EXPECT_EQ (slot.getAllocatedLength(), 20020);
+    EXPECT_NE (slot.leftChannel, slot.rightChannel);
 
     load (slot, makeNoise (2, 100, 2), 44100);
-    EXPECT_EQ (slot.leftChannel.getData(), arrays);
     EXPECT_EQ (slot.paddedLength, 120);
-    EXPECT_EQ (slot.getAllocatedLength(), 20020);
+    EXPECT_EQ (slot.getAllocatedLength(), roomForEmptying);
     EXPECT_TRUE (edgesAreZero (slot));
 
-    load (slot, makeNoise (2, 25000, 3), 44100);
+    load (slot, makeNoise (1, 25000, 3), 44100);
     EXPECT_EQ (slot.getAllocatedLength(), 25020);
-    EXPECT_EQ (slot.paddedLength, 25020);
+    EXPECT_EQ (slot.leftChannel, slot.rightChannel);
     EXPECT_TRUE (edgesAreZero (slot));
+
+    struct Case
+    {
+        int channels;
+        int fileRate;
+        bool asHandedOver;
+    };
+    for (const auto& c : { Case { 1, 44100, true }, Case { 2, 44100, true }, Case { 2, 48000, false } })
+    {
+        juce::AudioBuffer<float> padded (c.channels, 30000 + 2 * pad);
+        padded.clear();
+        const auto noise = makeNoise (c.channels, 30000, 4);
+        for (int ch = 0; ch < c.channels; ++ch)
+            padded.copyFrom (ch, pad, noise, ch, 0, 30000);
+        const float* frames = padded.getReadPointer (0);
+
+        EXPECT_TRUE (slot.requestSetPaddedAudio (std::move (padded), c.fileRate, nullptr));
+        EXPECT_EQ (slot.leftChannel == frames, c.asHandedOver) << c.channels << " at " << c.fileRate;
+        EXPECT_EQ (slot.leftChannel == slot.rightChannel, c.channels == 1);
+        EXPECT_EQ (slot.length, c.asHandedOver ? 30000 : 27563);
+        EXPECT_TRUE (edgesAreZero (slot));
+        for (int i = 0; c.asHandedOver && i < 30000; i += 997)
+            ASSERT_EQ (slot.rightChannel[pad + i], noise.getSample (c.channels - 1, i));
+    }
+
+    // Padded audio without its padding, or with more channels than a slot holds, is refused.
+    EXPECT_FALSE (slot.requestSetPaddedAudio (juce::AudioBuffer<float> (2, 2 * pad), 44100, nullptr));
+    EXPECT_FALSE (slot.requestSetPaddedAudio (juce::AudioBuffer<float> (3, 100), 44100, nullptr));
+    EXPECT_EQ (slot.length, 27563);
 }
 
 TEST (Sample, NonFiniteSamplesAreHeldAsZero)
@@ -339,16 +385,18 @@ TEST (SampleEmptying, AllocatesNothingAndLeavesSilence)
     struct Case
     {
         int engineRate;
-        bool loadedBefore;
+        int framesBefore;   // loaded before, at 44100 Hz; 0 for none
         bool skip;
         int frames;
         float repitch;
     };
     const Case cases[] = {
-        { 44100, true, false, 512, 0.5f },
-        { 48000, true, false, 558, 0.5f },    // ceil (512 * 48000 / 44100)
-        { 192000, false, false, 2230, 0.5f },
-        { Sample::maxSampleRate, true, true, 8917, 0.3f },
+        { 44100, 30000, false, 512, 0.5f },
+        { 48000, 30000, false, 558, 0.5f },    // ceil (512 * 48000 / 44100)
+        { 192000, 0, false, 2230, 0.5f },
+        { Sample::maxSampleRate, 30000, true, 8917, 0.3f },
+        // A short mono sample held at the highest rate leaves room for the longest silence.
+        { Sample::maxSampleRate, 10, false, 8917, 0.5f },
     };
     for (const auto& c : cases)
     {
@@ -356,8 +404,8 @@ TEST (SampleEmptying, AllocatesNothingAndLeavesSilence)
         Sample slot;
         slot.engineSampleRate = c.engineRate;
         slot.repitchParameter = parameter.get();
-        if (c.loadedBefore)
-            load (slot, makeNoise (2, 30000, 9), 44100);
+        if (c.framesBefore > 0)
+            load (slot, makeNoise (c.framesBefore < 100 ? 1 : 2, c.framesBefore, 9), 44100);
         slot.doesRepitching = true;
         slot.doesNormalization = true;
         slot.skipRepitchOnce = c.skip;

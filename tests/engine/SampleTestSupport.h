@@ -53,7 +53,7 @@ inline void load (QuenloftCore::Sample& slot, const juce::AudioBuffer<float>& au
 // The padded arrays as they stand.
 inline std::vector<float> padded (const QuenloftCore::Sample& slot, int channel)
 {
-    const float* data = channel == 0 ? slot.leftChannel.getData() : slot.rightChannel.getData();
+    const float* data = channel == 0 ? slot.leftChannel : slot.rightChannel;
     return std::vector<float> (data, data + slot.paddedLength);
 }
 } // namespace quenloft_test

@@ -129,17 +129,54 @@ TEST (LevelData, NonFiniteFramesDoNotPoisonLaterRanges)
 TEST (LevelData, SumsRebuildOnlyFromAudio)
 {
     BinaryRMSBuffer squares ([] (float x) { return x * x; }, [] (float x) { return std::sqrt (x); });
-    squares.set (makeAudio (2, 3, [] (int ch, int i) { return ch == 0 ? (float) i : (float) (i + 2); }));
+    const float left[] = { 0.0f, 1.0f, 2.0f }, right[] = { 2.0f, 3.0f, 4.0f };
+    squares.set (left, right, 3);
     EXPECT_EQ (squares.length, 3);
-    EXPECT_EQ (squares.prefixSums, (std::vector<double> { 1.0, 5.0, 14.0 }));   // mono 1, 2, 3
+    EXPECT_EQ ((std::vector<double> { squares.sumAt (0), squares.sumAt (1), squares.sumAt (2) }),
+               (std::vector<double> { 1.0, 5.0, 14.0 }));   // mono 1, 2, 3
 
-    squares.set (juce::AudioBuffer<float> (2, 0));
+    squares.set (left, right, 0);
     EXPECT_EQ (squares.length, 3);
-    EXPECT_EQ (squares.prefixSums.size(), 3u);
+    EXPECT_EQ (squares.sumAt (2), 14.0);
 
     // One channel stands for both.
-    squares.set (makeAudio (1, 2, [] (int, int) { return 0.5f; }));
-    EXPECT_EQ (squares.prefixSums, (std::vector<double> { 0.25, 0.5 }));
+    const float half[] = { 0.5f, 0.5f };
+    squares.set (half, half, 2);
+    EXPECT_EQ (squares.length, 2);
+    EXPECT_EQ (squares.sumAt (1), 0.5);
+}
+
+// Only every stride-th sum is stored; every other one is carried on from it over the frames
+// since. Each must be the running sum of the whole table to the bit, across the stored ones and
+// at the end, for loud and quiet audio alike.
+TEST (LevelData, EverySumIsTheRunningSumToTheBit)
+{
+    constexpr int stride = BinaryRMSBuffer::stride;
+    std::mt19937 gen (31);
+    for (const int n : { 1, stride - 1, stride, stride + 1, 37 * stride + 5, 200000 })
+    {
+        std::vector<float> left ((size_t) n), right ((size_t) n);
+        for (int j = 0; j < n; ++j)
+        {
+            const float scale = j % 1000 < 500 ? 16.0f : 1.0e-4f;
+            left[(size_t) j] = std::uniform_real_distribution<float> (-scale, scale) (gen);
+            right[(size_t) j] = std::uniform_real_distribution<float> (-scale, scale) (gen);
+        }
+        BinaryRMSBuffer squares ([] (float x) { return x * x; }, [] (float x) { return std::sqrt (x); });
+        BinaryRMSBuffer values ([] (float x) { return x; }, [] (float x) { return x; });
+        squares.set (left.data(), right.data(), n);
+        values.set (left.data(), right.data(), n);
+
+        double squareSum = 0.0, valueSum = 0.0;
+        for (int j = 0; j < n; ++j)
+        {
+            const float mono = (left[(size_t) j] + right[(size_t) j]) / 2.0f;
+            squareSum += (double) (mono * mono);
+            valueSum += (double) mono;
+            ASSERT_EQ (squares.sumAt (j), squareSum) << n << " frames, frame " << j;
+            ASSERT_EQ (values.sumAt (j), valueSum) << n << " frames, frame " << j;
+        }
+    }
 }
 
 //==============================================================================

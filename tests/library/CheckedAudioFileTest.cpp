@@ -383,12 +383,12 @@ TEST (CheckedAudioFile, AHeaderClaimingMoreThanTheMemoryBudgetIsRefusedBeforeAny
         return bytes;
     };
     const Case cases[] = {
-        { "768 kHz.flac", flac (768000, 2, 600ull * 768000), 0, "over a sample's memory budget" },
+        { "768 kHz.flac", flac (768000, 2, 600ull * 768000), 0, "more than 230.4 million samples (frames times channels)" },
         { "192 kHz.flac", flac (192000, 2, 600ull * 192000), 600ll * 192000, nullptr },
         { "four channels.flac", flac (192000, 4, 57600000), 57600000, nullptr },
-        { "four channels and a frame.flac", flac (192000, 4, 57600001), 0, "over a sample's memory budget" },
+        { "four channels and a frame.flac", flac (192000, 4, 57600001), 0, "more than 230.4 million samples (frames times channels)" },
         // Ten minutes of four channels at 192 kHz (921.6 MB of data) claimed by 68 bytes.
-        { "four channels.wav", hostile::wav (4, 600ull * 192000 * 4 * 2, 0, false, 0, 192000), 0, "over a sample's memory budget" },
+        { "four channels.wav", hostile::wav (4, 600ull * 192000 * 4 * 2, 0, false, 0, 192000), 0, "more than 230.4 million samples (frames times channels)" },
     };
     for (const auto& c : cases)
     {

@@ -470,7 +470,7 @@ TEST_F (SamplePlayerTest, HeadersClaimingMoreThanTheFileHoldsCostNothing)
     player.prepareToPlay (blockSize, deviceRate);
 
     // A real FLAC file of 3000 frames whose header claims ten minutes; 42 bytes claiming ten
-    // minutes of stereo at 192 kHz (the memory budget of a sample) and at 768 kHz (four times it).
+    // minutes of stereo at 192 kHz (the most samples a file may have) and at 768 kHz (four times it).
     const auto cut = folder.file ("ten minutes.flac");
     writeFlac (cut, makeSquare (2, 3000, 0.05f), 96000.0);
     claimFlacFrames (cut, 600 * 96000);

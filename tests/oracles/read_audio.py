@@ -119,7 +119,7 @@ with tempfile.TemporaryDirectory() as folder:
     check(f"folder.wav: {line}", status == 0 and line == "refused: not a regular file")
 
     # Files that are not what they claim: answered at once, in little memory. A FIFO and a link
-    # to /dev/zero are never opened; headers claiming more than a sample's memory budget (ten
+    # to /dev/zero are never opened; headers claiming more samples than a file may have (ten
     # minutes of stereo at 192 kHz, every channel counted) are refused before any audio is read.
     os.mkfifo(path("pipe.wav"))
     os.symlink("/dev/zero", path("zero.flac"))
@@ -141,8 +141,8 @@ with tempfile.TemporaryDirectory() as folder:
     hostile = {
         "pipe.wav": (None, "not a regular file"),
         "zero.flac": (None, "not a regular file"),
-        "768k.flac": (flac_header(768000, 2, 600 * 768000), "over a sample's memory budget"),
-        "four.wav": (wav(4, 192000, 600 * 192000 * 8, b""), "over a sample's memory budget"),
+        "768k.flac": (flac_header(768000, 2, 600 * 768000), "more than 230.4 million samples (frames times channels)"),
+        "four.wav": (wav(4, 192000, 600 * 192000 * 8, b""), "more than 230.4 million samples (frames times channels)"),
         "wide.wav": (wav(200, 44100, 64 * 400, b"\0" * 64 * 400, 3), "200 channels"),
     }
     for name, (data, reason) in hostile.items():

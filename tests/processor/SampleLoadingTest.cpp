@@ -2,6 +2,7 @@
 
 #include "engine/QLLogger.h"
 #include "library/AudioFileTestSupport.h"
+#include "library/CheckedAudioFile.h"
 #include "library/HostileFiles.h"
 #include "library/LibraryTestSupport.h"
 #include "processor/LockCounter.h"
@@ -448,6 +449,125 @@ TEST (SampleLoading, CompressedFilesClaimingMoreThanTheyHoldAreRefusedQuickly)
     l.p.giveFile (cut, 0);
     EXPECT_EQ (l.p.getSampleFilePath (0), cut);
     EXPECT_EQ (l.p.sample1.length, 4410);
+}
+
+// What a load costs is judged from the file's header against the slot's budget, before any audio
+// is read: the audio at the file's rate, the audio at the engine's rate while it is resampled,
+// the held audio and its level tables, and the decoder's working memory. The counted bytes show
+// the load staying within the cost it was admitted at and keeping what loadCost says it keeps.
+TEST (SampleLoading, ALoadCostsNoMoreThanTheBudgetItIsAdmittedAt)
+{
+    if (! ScopedAllocationCounter::available())
+        GTEST_SKIP() << "allocations are not counted under a sanitizer";
+
+    struct Case
+    {
+        const char* name;
+        int channels;
+        int fileRate;
+        int engineRate;
+        int frames;
+        int heldFrames;
+    };
+    // Less than the smallest copy of any of the audio below.
+    constexpr long long slack = 96 * 1024;
+    const Case cases[] = {
+        { "stereo resampled down", 2, 48000, 44100, 96000, 88200 },
+        { "stereo resampled up", 2, 22050, 44100, 44100, 88200 },
+        { "stereo at the engine's rate", 2, 44100, 44100, 88200, 88200 },
+        { "mono at the engine's rate, held once", 1, 44100, 44100, 88200, 88200 },
+        { "mono resampled down", 1, 96000, 48000, 96000, 48000 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Loading l;
+        l.p.sample1.engineSampleRate = c.engineRate;
+        juce::FlacAudioFormat flac;
+        const auto file = write (flac, l.audio.getChildFile ("a.flac"), sine (c.channels, c.frames, c.fileRate), c.fileRate, 24);
+
+        const auto cost = QuenloftCore::Sample::loadCost (c.frames, c.channels, c.fileRate, c.engineRate);
+        const auto budget = cost.peak + CheckedAudioFile::decoderBytes (c.channels);
+        const auto audioBytes = (std::size_t) c.frames * (std::size_t) c.channels * sizeof (float);
+
+        // A byte short: refused from the header, with nothing the size of the audio allocated.
+        l.p.sample1.loadBudget = budget - 1;
+        juce::String refusal;
+        std::size_t largest = 0;
+        {
+            ScopedAllocationCounter counter;
+            refusal = l.p.giveFile (file, 0);
+            largest = counter.largest();
+        }
+        EXPECT_TRUE (refusal.startsWith ("over a sample's memory budget: loading it would take ")) << refusal;
+        EXPECT_LT (largest, audioBytes / 4);
+        EXPECT_FALSE (l.p.sampleSlotFiles[0].loaded);
+
+        l.p.sample1.loadBudget = budget;
+        long long peak = 0, kept = 0;
+        {
+            ScopedAllocationCounter counter;
+            refusal = l.p.giveFile (file, 0);
+            peak = counter.peak();
+            kept = counter.live();
+        }
+        EXPECT_EQ (refusal, "");
+        EXPECT_TRUE (l.p.sampleSlotFiles[0].loaded);
+        EXPECT_EQ (l.p.sample1.length, c.heldFrames);
+        // The slot's part as loadCost counts it, beside the decoder's few blocks: no copy of the
+        // audio beyond those it names.
+        EXPECT_LE (peak, budget);
+        EXPECT_LE (peak, cost.peak + slack);
+        // What stays is the held audio, less the empty state it replaced, give or take what the
+        // load posted and logged.
+        EXPECT_NEAR ((double) kept, (double) cost.held, (double) slack);
+    }
+}
+
+// The budget is generous for what people load, and a file over it is refused at once, without a
+// read: the 42-byte file below holds no audio, and reading it would fail another way.
+TEST (SampleLoading, OrdinaryLongSamplesFitTheBudgetAndOthersAreRefusedAtOnce)
+{
+    Loading l;
+    auto& slot = l.p.sample1;
+    const auto decoder = CheckedAudioFile::decoderBytes (2);
+    struct Shape
+    {
+        int channels;
+        int fileRate;
+        int engineRate;
+    };
+    // Ten minutes at any common rate, mono or stereo, on a device at any common rate.
+    for (const int engineRate : { 44100, 48000, 96000, 192000 })
+        for (const int fileRate : { 44100, 48000, 96000, 192000 })
+            for (const int channels : { 1, 2 })
+            {
+                slot.engineSampleRate = engineRate;
+                EXPECT_EQ (slot.whyNotLoadable (600 * (juce::int64) fileRate, channels, fileRate, decoder), "")
+                    << channels << " channels at " << fileRate << " on " << engineRate;
+            }
+    slot.engineSampleRate = 48000;
+    EXPECT_EQ (slot.whyNotLoadable (600 * 384000, 1, 384000, decoder), "");
+
+    const auto good = writeWav (l.audio.getChildFile ("good.wav"), 4410);
+    ASSERT_EQ (l.p.giveFile (good, 0), "");
+    const int length = slot.length;
+
+    // Ten minutes of stereo at 192 kHz held at 768 kHz: 3.7 GB for the arrays alone.
+    slot.engineSampleRate = 768000;
+    const auto tooMuch = l.audio.getChildFile ("ten minutes.flac");
+    writeFlacHeaderOnly (tooMuch, 192000, 600ull * 192000);
+    EXPECT_EQ (l.p.giveFile (tooMuch, 0),
+               "over a sample's memory budget: loading it would take 4.6 GB of memory, more than the 2.0 GB a sample may take");
+
+    // Just over, the figures say so.
+    slot.engineSampleRate = 48000;
+    slot.loadBudget = QuenloftCore::Sample::loadCost (600 * 48000, 2, 48000, 48000).peak + decoder - 1;
+    EXPECT_EQ (slot.whyNotLoadable (600 * 48000, 2, 48000, decoder),
+               "over a sample's memory budget: loading it would take 0.261821648 GB of memory, more than the 0.261821647 GB a "
+               "sample may take");
+    EXPECT_EQ (l.p.getSampleFilePath (0), good);
+    EXPECT_EQ (slot.length, length);
 }
 
 TEST (SampleLoading, StoredPathsResolveOnlyInsideTheirRoots)

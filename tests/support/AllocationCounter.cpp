@@ -2,6 +2,10 @@
 
 #include <cstddef>
 
+#if ! defined(__SANITIZE_ADDRESS__) && ! defined(__SANITIZE_THREAD__)
+ #include <malloc.h>
+#endif
+
 namespace quenloft_test
 {
 namespace
@@ -21,7 +25,7 @@ ScopedAllocationCounter::~ScopedAllocationCounter()
     activeCounter = previous;
 }
 
-void noteAllocation (std::size_t bytes) noexcept
+void noteAllocation (std::size_t bytes, std::size_t usableBytes) noexcept
 {
     if (activeCounter != nullptr)
     {
@@ -29,7 +33,21 @@ void noteAllocation (std::size_t bytes) noexcept
         activeCounter->totalBytes += bytes;
         if (bytes > activeCounter->largestBytes)
             activeCounter->largestBytes = bytes;
+        activeCounter->liveBytes += (long long) usableBytes;
+        if (activeCounter->liveBytes > activeCounter->peakBytes)
+            activeCounter->peakBytes = activeCounter->liveBytes;
     }
+}
+
+void noteFree (std::size_t usableBytes) noexcept
+{
+    if (activeCounter != nullptr)
+        activeCounter->liveBytes -= (long long) usableBytes;
+}
+
+bool counting() noexcept
+{
+    return activeCounter != nullptr;
 }
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
@@ -51,24 +69,36 @@ void __libc_free (void*);
 
 void* malloc (size_t size) noexcept
 {
-    quenloft_test::noteAllocation (size);
-    return __libc_malloc (size);
+    void* p = __libc_malloc (size);
+    if (quenloft_test::counting())
+        quenloft_test::noteAllocation (size, p != nullptr ? malloc_usable_size (p) : 0);
+    return p;
 }
 
 void* calloc (size_t count, size_t size) noexcept
 {
-    quenloft_test::noteAllocation (count * size);
-    return __libc_calloc (count, size);
+    void* p = __libc_calloc (count, size);
+    if (quenloft_test::counting())
+        quenloft_test::noteAllocation (count * size, p != nullptr ? malloc_usable_size (p) : 0);
+    return p;
 }
 
 void* realloc (void* p, size_t size) noexcept
 {
-    quenloft_test::noteAllocation (size);
-    return __libc_realloc (p, size);
+    const std::size_t before = p != nullptr && quenloft_test::counting() ? malloc_usable_size (p) : 0;
+    void* moved = __libc_realloc (p, size);
+    if (quenloft_test::counting() && (moved != nullptr || size == 0))
+    {
+        quenloft_test::noteFree (before);
+        quenloft_test::noteAllocation (size, moved != nullptr ? malloc_usable_size (moved) : 0);
+    }
+    return moved;
 }
 
 void free (void* p) noexcept
 {
+    if (p != nullptr && quenloft_test::counting())
+        quenloft_test::noteFree (malloc_usable_size (p));
     __libc_free (p);
 }
 }

@@ -67,8 +67,9 @@ void GrainContentVisualizer::computeContent (const QuenloftCore::GrainCache::Val
     if (sample->isWaitingOnRequest.load() || sample->isSettingAudio.load())
         return;
 
-    const auto& P = sample->rmsBuffer.prefixSums;
-    const int m = juce::jmin (sample->rmsBuffer.length, (int) P.size());
+    const auto& sums = sample->rmsBuffer;
+    const auto P = [&sums] (int j) { return sums.sumAt (j); };
+    const int m = sums.length;
     const float start = (float) sample->paddedLength * grain.position;
     const float span = grain.size * grain.readRate;
     const double step = ((double) (start + span) - (double) start) / (double) n;
@@ -92,11 +93,11 @@ void GrainContentVisualizer::computeContent (const QuenloftCore::GrainCache::Val
             {
                 const int i0 = (int) std::ceil (x0);
                 const int i1 = (int) std::floor (x1);
-                const double dl = i0 == 0 ? 0.0 : P[(size_t) i0] - P[(size_t) (i0 - 1)];
-                const double dr = (i1 == 0 || i1 + 1 >= m) ? 0.0 : P[(size_t) (i1 + 1)] - P[(size_t) i1];
+                const double dl = i0 == 0 ? 0.0 : P (i0) - P (i0 - 1);
+                const double dr = (i1 == 0 || i1 + 1 >= m) ? 0.0 : P (i1 + 1) - P (i1);
                 const double fl = (double) i0 - x0;
                 const double fr = x1 - (double) i1;
-                const float sum = (float) ((P[(size_t) i1] - P[(size_t) i0]) + dl * fl + dr * fr);
+                const float sum = (float) ((P (i1) - P (i0)) + dl * fl + dr * fr);
                 const float len = (float) (fl + fr + (double) juce::jmax (i1 - i0, 0));
                 level = std::sqrt (sum / len);
                 if (std::isnan (level))
