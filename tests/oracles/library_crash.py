@@ -95,9 +95,9 @@ def check_consistent(exe, base, failures, what):
 
 def traced_env():
     # LeakSanitizer cannot run under ptrace; the processes strace runs skip its check at exit.
+    # A sanitizer build leaks-checks by default, ASAN_OPTIONS set or not.
     env = dict(os.environ)
-    if "ASAN_OPTIONS" in env:
-        env["ASAN_OPTIONS"] += ":detect_leaks=0"
+    env["ASAN_OPTIONS"] = (env["ASAN_OPTIONS"] + ":" if env.get("ASAN_OPTIONS") else "") + "detect_leaks=0"
     return env
 
 
