@@ -1,8 +1,53 @@
 #include "library/PresetBrowserModel.h"
+#include "library/RegularFile.h"
 
 namespace
 {
 constexpr int compressionLevel = 9;
+
+// One file of the pack as the archive writer reads it: opened only when the writer comes to it,
+// so that a pack of many files holds one open at a time, and read from that open. A FIFO or a
+// device put in a file's place fails the export instead of blocking it, and a file cut short
+// while it is read fails it instead of looping on a read that gives nothing.
+class PackEntryInput final : public juce::InputStream
+{
+public:
+    explicit PackEntryInput (const juce::File& fileToRead) : file (fileToRead) {}
+
+    juce::int64 getTotalLength() override { return opened() ? input->getTotalLength() : 0; }
+    juce::int64 getPosition() override { return input != nullptr ? input->getPosition() : 0; }
+    bool setPosition (juce::int64 newPosition) override { return opened() && input->setPosition (newPosition); }
+    // Not exhausted until opened, so that the writer's first read finds a file that cannot be.
+    bool isExhausted() override { return opened() && input->isExhausted(); }
+
+    int read (void* destBuffer, int maxBytesToRead) override
+    {
+        if (! opened())
+            return -1;
+        const int got = input->read (destBuffer, maxBytesToRead);
+        return got == 0 && maxBytesToRead > 0 && ! input->isExhausted() ? -1 : got;
+    }
+
+private:
+    bool opened()
+    {
+        if (! tried)
+        {
+            tried = true;
+            input = RegularFile::open (file);
+        }
+        return input != nullptr;
+    }
+
+    const juce::File file;
+    std::unique_ptr<RegularFile::Input> input;
+    bool tried = false;
+};
+
+void addFileEntry (juce::ZipFile::Builder& builder, const juce::File& file, const juce::String& storedPath)
+{
+    builder.addEntry (new PackEntryInput (file), compressionLevel, storedPath, file.getLastModificationTime());
+}
 
 // Depth first, in the order the folder lists its items. Symbolic links are left out: a link to
 // a folder can loop back on itself, and a link to a file would carry whatever it points at,
@@ -16,8 +61,9 @@ void addFolderEntries (juce::ZipFile::Builder& builder, const juce::File& folder
 
         if (item.isDirectory())
             addFolderEntries (builder, item, baseFolder, skip);
-        else
-            builder.addFile (item, compressionLevel, item.getRelativePathFrom (baseFolder).replaceCharacter ('\\', '/'));
+        // A FIFO, a socket or a device in the pack folder is no file of the pack.
+        else if (LibraryFolders::isRegularFile (item))
+            addFileEntry (builder, item, item.getRelativePathFrom (baseFolder).replaceCharacter ('\\', '/'));
     }
 }
 } // namespace
@@ -55,9 +101,10 @@ juce::File PresetBrowserModel::buildPackArchive (const juce::String& packName)
     addFolderEntries (builder, packFolder, packFolder, withThumbnail ? packFolder.getChildFile (packName + ".png") : juce::File());
 
     if (withThumbnail)
-        builder.addFile (thumbnail, compressionLevel, packName + ".png");
+        addFileEntry (builder, thumbnail, packName + ".png");
 
     bool written = false;
+    juce::int64 size = 0;
     {
         juce::FileOutputStream out (archive, 32768);
         if (out.failedToOpen())
@@ -66,7 +113,12 @@ juce::File PresetBrowserModel::buildPackArchive (const juce::String& packName)
         written = builder.writeToStream (out, nullptr);
         out.flush();
         written = written && out.getStatus().wasOk();
+        size = out.getPosition();
     }
+
+    // The stream's last flush does not report a write the system cut short (a full disk, a
+    // quota): only the closed file's length tells.
+    written = written && archive.getSize() == size;
 
     // A truncated archive would be handed out as if it were whole.
     if (! written)

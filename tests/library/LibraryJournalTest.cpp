@@ -195,6 +195,15 @@ const std::vector<Operation>& operations()
     static const std::vector<Operation> all (std::begin (list), std::end (list));
     return all;
 }
+// How many changes the operation makes when nothing fails (0 when it fails even so): each is a
+// place where a fault can be planted.
+int changesMadeBy (const Operation& operation)
+{
+    int changes = 0;
+    Scene scene;
+    const PlantedFault counting ([&] (const juce::File&) { ++changes; return false; });
+    return operation.run (scene) ? changes : 0;
+}
 } // namespace
 
 // Each operation is run once to count the changes it makes, then again with each of those
@@ -205,12 +214,8 @@ TEST (LibraryJournal, EveryOperationFailingAtEveryChangeLeavesEverythingAsItWas)
     for (const auto& operation : operations())
     {
         SCOPED_TRACE (operation.what);
-        int changes = 0;
-        {
-            Scene scene;
-            const PlantedFault counting ([&] (const juce::File&) { ++changes; return false; });
-            ASSERT_TRUE (operation.run (scene));
-        }
+        const int changes = changesMadeBy (operation);
+        ASSERT_GT (changes, 0);
         EXPECT_GE (changes, operation.changes);
         int failed = 0;
 
@@ -285,12 +290,8 @@ TEST (LibraryJournal, WritesFailingFromAChangeOnAreNamedAndPutBackAtTheNextStart
     for (const auto& operation : operations())
     {
         SCOPED_TRACE (operation.what);
-        int changes = 0;
-        {
-            Scene scene;
-            const PlantedFault counting ([&] (const juce::File&) { ++changes; return false; });
-            ASSERT_TRUE (operation.run (scene));
-        }
+        const int changes = changesMadeBy (operation);
+        ASSERT_GT (changes, 0);
 
         for (int from = 1; from <= changes; ++from)
         {

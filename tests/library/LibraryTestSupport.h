@@ -4,10 +4,13 @@
 
 #include <juce_core/juce_core.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>
+
+#include <sys/resource.h>
 
 namespace juce
 {
@@ -20,6 +23,34 @@ inline void PrintTo (const StringArray& names, std::ostream* os)
 
 namespace librarytest
 {
+// The file-size limit lowered for the object's lifetime, its signal ignored so that a write past
+// it returns short instead of killing the process: a disk that fills part way through a write.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        ::getrlimit (RLIMIT_FSIZE, &previous);
+        auto lowered = previous;
+        lowered.rlim_cur = bytes;
+        ::setrlimit (RLIMIT_FSIZE, &lowered);
+    }
+
+    ~FileSizeLimit()
+    {
+        ::setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    FileSizeLimit (const FileSizeLimit&) = delete;
+    FileSizeLimit& operator= (const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
 // Sets (or, with nullptr, unsets) an environment variable and puts the old value back.
 class ScopedEnv
 {

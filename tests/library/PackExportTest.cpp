@@ -1,4 +1,6 @@
+#include "library/AudioFileTestSupport.h"
 #include "library/PackTestSupport.h"
+#include "library/RegularFile.h"
 #include "library/PresetBrowserModel.h"
 
 #include <gtest/gtest.h>
@@ -132,6 +134,14 @@ TEST (PackExport, AnArchiveThatCannotBeWrittenIsNotKept)
     EXPECT_EQ (model.buildPackArchive ("Drums"), juce::File());
     lib.root().getChildFile ("Drums.zorrin").deleteRecursively();
 
+    // A disk that fills part way: the system cuts the archive's last write short, and the stream
+    // says nothing of it.
+    {
+        const librarytest::FileSizeLimit limit (100);
+        EXPECT_EQ (model.buildPackArchive ("Drums"), juce::File());
+    }
+    EXPECT_FALSE (lib.root().getChildFile ("Drums.zorrin").exists());
+
     if (::geteuid() == 0)
         GTEST_SKIP() << "file permissions do not stop root";
 
@@ -140,6 +150,35 @@ TEST (PackExport, AnArchiveThatCannotBeWrittenIsNotKept)
     writeText (unreadable, "data");
     ASSERT_EQ (::chmod (unreadable.getFullPathName().toRawUTF8(), 0), 0);
     EXPECT_EQ (model.buildPackArchive ("Drums"), juce::File());
+    EXPECT_FALSE (lib.root().getChildFile ("Drums.zorrin").exists());
+}
+
+// A FIFO or a device never holds the export up: one lying in the pack folder is no file of the
+// pack, and one put in a file's place after the folder was listed (here: just before the open)
+// fails the export at once instead of waiting for a writer.
+TEST (PackExport, AFileThatIsNoRegularFileNeverHoldsTheExportUp)
+{
+    Library lib;
+    const auto drums = addDrums (lib);
+    auto& model = lib.model();
+    const auto pipe = drums.getChildFile ("pipe.wav");
+    ASSERT_EQ (::mkfifo (pipe.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const auto archive = quenloft_test::withinAMinute (pipe, [&] { return model.buildPackArchive ("Drums"); });
+    ASSERT_NE (archive, juce::File());
+    EXPECT_FALSE (entryNames (archive).contains ("pipe.wav"));
+    EXPECT_TRUE (entryNames (archive).contains ("sampleDependencies/kick.wav"));
+    archive.deleteFile();
+
+    const auto kick = drums.getChildFile ("sampleDependencies/kick.wav");
+    bool swapped = false;
+    const RegularFile::ScopedBeforeOpen seam ([&] (const juce::File& opening)
+    {
+        if (opening == kick && ! swapped)
+            swapped = kick.deleteFile() && ::mkfifo (kick.getFullPathName().toRawUTF8(), 0600) == 0;
+    });
+    EXPECT_EQ (quenloft_test::withinAMinute (kick, [&] { return model.buildPackArchive ("Drums"); }), juce::File());
+    EXPECT_TRUE (swapped);
     EXPECT_FALSE (lib.root().getChildFile ("Drums.zorrin").exists());
 }
 

@@ -98,6 +98,22 @@ TEST (RegularFile, AFifoPutInTheFilesPlaceBeforeTheOpenIsRefusedAtOnce)
     }
 }
 
+// A copy that the system cuts short (a disk filling up) is no copy: nothing stays of it.
+TEST (RegularFile, ACopyTheSystemCutsShortIsNotKept)
+{
+    TempFolder folder;
+    const auto source = folder.file ("source.wav");
+    source.replaceWithText (juce::String::repeatedString ("x", 1000));
+    const auto target = folder.file ("target.wav");
+    {
+        const librarytest::FileSizeLimit limit (100);
+        EXPECT_FALSE (RegularFile::copy (source, target));
+    }
+    EXPECT_FALSE (target.exists());
+    EXPECT_TRUE (RegularFile::copy (source, target));
+    EXPECT_EQ (target.getSize(), 1000);
+}
+
 // The stream reads the file as it was when opened: what is appended later is not read, and a file
 // cut short fails its reads below the length it had.
 TEST (RegularFile, ReadsTheFileAsLongAsItWasWhenOpened)
