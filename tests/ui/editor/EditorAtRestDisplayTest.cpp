@@ -269,24 +269,29 @@ TEST (EditorAtRestDisplayTest, ASampleFailureLineRestsAndGoesAtThePressThatFollo
         auto& scalable = rig.editor().scalable;
         auto& panel = scalable.sampleWindow;
         ASSERT_EQ (rig.harness->giveFile (good, 0), "");
-        // The new sample's waveform takes the display's first ticks.
+        // The new sample's waveform is drawn at the display's first ticks.
         rig.settle();
         for (int i = 0; i < ticks; ++i)
             rig.tick();
+        rig.settle();
 
         const auto overlay = scalable.sampleDropWindow.getBounds();
         const juce::StringArray files { damaged.getFullPathName() };
         scalable.fileDragEnter (files, overlay.getX() + 20, overlay.getY() + 20);
         scalable.filesDropped (files, overlay.getX() + 20, overlay.getY() + 20);
         ASSERT_TRUE (panel.failureLine.isVisible());
-        rig.settle();
 
+        // Attaching the census repaints everything once: those frames come before the count.
         RepaintCensus census (rig.editor());
+        rig.settle();
         census.reset();
         const int frames = rig.editor().framesRendered.load();
+        const int requests = rig.visualiser().framesRequested;
         for (int i = 0; i < ticks; ++i)
             rig.tick();
         EXPECT_TRUE (census.sources().isEmpty()) << census.sources().joinIntoString ("\n");
+        EXPECT_EQ (rig.visualiser().framesRequested, requests);
+        // As above: on a loaded machine a frame asked for before the count may arrive during it.
         EXPECT_LE (rig.editor().framesRendered.load() - frames, 1);
         EXPECT_TRUE (panel.failureLine.isVisible());
 
