@@ -56,6 +56,8 @@ public:
     // One line saying why the last chosen preset did not load, or loaded without a sample it
     // names; empty when it loaded whole.
     juce::String lastLoadProblem;
+    // The heading it is told under: "Preset Not Loaded", "Sample Missing" or "Sample Not Loaded".
+    juce::String lastLoadProblemTitle;
     bool lastChoiceLoaded = true;
     // Called on the message thread once a preset asked for through the fade has been chosen.
     std::function<void()> onPresetChosen;

@@ -1,5 +1,7 @@
 #include "library/PresetBrowserModel.h"
 
+#include <algorithm>
+
 namespace
 {
 bool loadChosenFile (PresetBrowserModel& model, const juce::File& file)
@@ -58,12 +60,16 @@ juce::File descendantOf (const juce::File& folder, const juce::String& relative)
     return any && folder.getFullPathName().isNotEmpty() ? juce::File (path) : juce::File();
 }
 // "The preset "Pad" loaded without its sample "kick.wav", which is missing: slot 1 kept the sample
-// it had." One clause a file, in slot order.
+// it had." One clause a file, in slot order. A file that is there but did not load says why:
+// "... its samples "a.wav", which is missing, and "b.wav", which cannot be loaded (no audio):
+// slot 1 stayed empty; slot 2 was emptied."
 juce::String missingSamplesText (const juce::String& preset, const std::vector<MissingSample>& missing)
 {
     juce::StringArray files, slots;
+    bool anyUnreadable = false;
     for (const auto& m : missing)
     {
+        anyUnreadable = anyUnreadable || m.reason.isNotEmpty();
         files.add ("\"" + m.fileName + "\"");
         const auto slot = "slot " + juce::String (m.slot + 1);
         switch (m.outcome)
@@ -75,9 +81,16 @@ juce::String missingSamplesText (const juce::String& preset, const std::vector<M
     }
 
     const bool one = missing.size() == 1;
-    return "The preset \"" + preset + "\" loaded without its " + (one ? "sample " : "samples ")
-           + files.joinIntoString (" and ") + (one ? ", which is missing: " : ", which are missing: ")
-           + slots.joinIntoString ("; ") + ".";
+    const auto opening = "The preset \"" + preset + "\" loaded without its " + (one ? "sample " : "samples ");
+    if (! anyUnreadable)
+        return opening + files.joinIntoString (" and ") + (one ? ", which is missing: " : ", which are missing: ")
+               + slots.joinIntoString ("; ") + ".";
+
+    juce::StringArray clauses;
+    for (size_t i = 0; i < missing.size(); ++i)
+        clauses.add (files[(int) i] + ", which "
+                     + (missing[i].reason.isEmpty() ? juce::String ("is missing") : "cannot be loaded (" + missing[i].reason + ")"));
+    return opening + clauses.joinIntoString (", and ") + ": " + slots.joinIntoString ("; ") + ".";
 }
 } // namespace
 
@@ -114,6 +127,7 @@ int PresetBrowserModel::findListed (const juce::String& name, const juce::String
 void PresetBrowserModel::choosePreset (const juce::String& name, const juce::String& pack)
 {
     lastLoadProblem.clear();
+    lastLoadProblemTitle.clear();
     lastChoiceLoaded = false;
 
     const int index = findListed (name, pack);
@@ -128,6 +142,7 @@ void PresetBrowserModel::choosePreset (const juce::String& name, const juce::Str
     {
         lastChoiceLoaded = false;
         lastLoadProblem = "The preset \"" + name + "\" cannot be read; the sound is unchanged.";
+        lastLoadProblemTitle = "Preset Not Loaded";
         return;
     }
 
@@ -135,7 +150,11 @@ void PresetBrowserModel::choosePreset (const juce::String& name, const juce::Str
     lastPresetPackNName = file.getParentDirectory().getFileName() + "/" + file.getFileName();
 
     if (const auto missing = processor.samplesMissingFromLastRestore(); ! missing.empty())
+    {
         lastLoadProblem = missingSamplesText (name, missing);
+        const bool allMissing = std::all_of (missing.begin(), missing.end(), [] (const MissingSample& m) { return m.reason.isEmpty(); });
+        lastLoadProblemTitle = allMissing ? "Sample Missing" : "Sample Not Loaded";
+    }
 }
 
 std::pair<juce::String, juce::String> PresetBrowserModel::getPresetDecriptionFromMetadata (const juce::String& name,

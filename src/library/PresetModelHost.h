@@ -4,7 +4,7 @@
 
 #include <vector>
 
-// A sample file a state named that could not be found, and what became of its slot.
+// A sample file a state named that could not be found or loaded, and what became of its slot.
 struct MissingSample
 {
     enum class Slot
@@ -17,6 +17,8 @@ struct MissingSample
     juce::String fileName;
     int slot = 0; // 0 or 1
     Slot outcome = Slot::keptItsSample;
+    // Why a file that is there did not load, in a few words; empty when it is missing.
+    juce::String reason;
 };
 
 // What a preset model asks of the processor that owns it.
@@ -29,7 +31,7 @@ public:
     // nothing changed, when the file is not a readable preset.
     virtual bool loadPresetFromFile (const juce::File& file) = 0;
 
-    // The stored sample files that the last state restore could not find, slot 1's first.
+    // The stored sample files that the last state restore could not find or load, slot 1's first.
     virtual std::vector<MissingSample> samplesMissingFromLastRestore() { return {}; }
 
     // What saving a preset reads and writes on the processor (message thread only). The bodies

@@ -344,7 +344,8 @@ private:
     // from the parsed state and checks every value it takes.
     void restoreRoutings (const juce::DynamicObject& state);
     void restoreSamples (const juce::DynamicObject& state);
-    // The stored sample files the last restore did not find, and what became of their slots.
+    // The stored sample files the last restore did not find or load, and what became of their
+    // slots.
     std::vector<MissingSample> missingSamples;
     void restoreScalingChoices (const juce::DynamicObject& state);
     void restoreSound (const juce::DynamicObject& state);

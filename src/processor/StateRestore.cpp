@@ -168,27 +168,34 @@ void DravikAudioProcessor::restoreSamples (const juce::DynamicObject& state)
     const auto get = [&state] (const juce::Identifier& key) { return state.getProperty (key); };
 
     missingSamples.clear();
-    // Called before the slot's rule runs: what the slot holds now is what it keeps.
-    const auto noteMissing = [this] (const juce::String& stored, int slot, bool emptied)
+    // Called before the slot's rule runs: what the slot holds now is what it keeps. A file that
+    // is there but did not load comes with why.
+    const auto noteMissing = [this] (const juce::String& stored, int slot, bool emptied, const juce::String& why)
     {
         using Slot = MissingSample::Slot;
         const bool hadSample = sampleSlotFiles[(size_t) slot].file != juce::File();
         missingSamples.push_back ({ stored.replaceCharacter ('\\', '/').fromLastOccurrenceOf ("/", false, false), slot,
-                                    emptied && hadSample ? Slot::emptied : (hadSample ? Slot::keptItsSample : Slot::stayedEmpty) });
+                                    emptied && hadSample ? Slot::emptied : (hadSample ? Slot::keptItsSample : Slot::stayedEmpty), why });
     };
 
     // The file is handed over only when it is a regular file, so that giveFile never opens a FIFO
-    // or a device; the kept "sample N repitch" value stands instead of a new detection.
-    const auto loadKeepingPitch = [this] (const juce::File& file, int slot)
+    // or a device; the kept "sample N repitch" value stands instead of a new detection. False when
+    // the file did not load, with why in `why` (left empty for a file that is not there at all).
+    const auto loadKeepingPitch = [this] (const juce::File& file, int slot, juce::String& why)
     {
+        why.clear();
         if (! isRegularFile (file))
+        {
+            if (file != juce::File() && file.exists())
+                why = "not a regular file";
             return false;
+        }
         auto& sample = slot == 0 ? sample1 : sample2;
         sample.skipRepitchOnce = true;
-        giveFile (file, slot);
+        why = giveFile (file, slot);
         // A file that did not load must not pass the flag on to the next one.
         sample.skipRepitchOnce = false;
-        return true;
+        return why.isEmpty();
     };
 
     // Slot 1; its lock also keeps slot 2's switches.
@@ -205,18 +212,20 @@ void DravikAudioProcessor::restoreSamples (const juce::DynamicObject& state)
 
         const auto stored = get ("file1").toString();
         bool found = true;
+        juce::String why;
         if ((bool) get ("genericSampleRoot"))
-            found = loadKeepingPitch (resolveLibraryPath (presetBrowserModel, stored), 0);
+            found = loadKeepingPitch (resolveLibraryPath (presetBrowserModel, stored), 0, why);
         else if (stored.isNotEmpty())
-            found = loadKeepingPitch (absoluteFile (stored), 0);
+            found = loadKeepingPitch (absoluteFile (stored), 0, why);
         if (! found && stored.isNotEmpty())
-            noteMissing (stored, 0, false);
+            noteMissing (stored, 0, false, why);
     }
 
     if (! sample2Locked)
     {
         const auto stored = get ("file2").toString();
         bool emptySlot = false;
+        juce::String why;
 
         // A template brings no second sample of its own: it plays over the one loaded.
         const bool keepsSecondSample = has ("presetName") && get ("presetName").toString().contains ("Template ");
@@ -225,13 +234,13 @@ void DravikAudioProcessor::restoreSamples (const juce::DynamicObject& state)
             emptySlot = true;
         else if ((bool) get ("genericSampleRoot2"))
         {
-            emptySlot = ! loadKeepingPitch (resolveLibraryPath (presetBrowserModel, stored), 1);
+            emptySlot = ! loadKeepingPitch (resolveLibraryPath (presetBrowserModel, stored), 1, why);
             if (emptySlot)
-                noteMissing (stored, 1, ! keepsSecondSample);
+                noteMissing (stored, 1, ! keepsSecondSample, why);
         }
-        // A missing file leaves slot 2 as it is.
-        else if (! loadKeepingPitch (absoluteFile (stored), 1))
-            noteMissing (stored, 1, false);
+        // A missing or unreadable file leaves slot 2 as it is.
+        else if (! loadKeepingPitch (absoluteFile (stored), 1, why))
+            noteMissing (stored, 1, false, why);
 
         if (emptySlot && ! keepsSecondSample)
             removeSecondSample();

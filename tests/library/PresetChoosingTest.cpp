@@ -300,22 +300,30 @@ TEST (PresetChoosing, OnlyAPresetThatLoadsBecomesCurrentAndProblemsAreKeptForThe
     EXPECT_EQ (model->currentIndex, goodIndex);
     EXPECT_FALSE (model->lastChoiceLoaded);
     EXPECT_EQ (model->lastLoadProblem, "The preset \"Broken\" cannot be read; the sound is unchanged.");
+    EXPECT_EQ (model->lastLoadProblemTitle, "Preset Not Loaded");
 
     // Loaded without its sample: it is current, and the missing file and what its slot plays are
-    // named.
+    // named; a file that is there but did not load says why, under another heading.
     using Slot = MissingSample::Slot;
     const struct
     {
         std::vector<MissingSample> missing;
+        const char* title;
         const char* told;
     } cases[] = {
-        { { { "kick.wav", 0, Slot::keptItsSample } },
+        { { { "kick.wav", 0, Slot::keptItsSample, {} } }, "Sample Missing",
           "The preset \"Thin\" loaded without its sample \"kick.wav\", which is missing: slot 1 kept the sample it had." },
-        { { { "kick.wav", 1, Slot::emptied } },
+        { { { "kick.wav", 1, Slot::emptied, {} } }, "Sample Missing",
           "The preset \"Thin\" loaded without its sample \"kick.wav\", which is missing: slot 2 was emptied." },
-        { { { "a.wav", 0, Slot::stayedEmpty }, { "b.wav", 1, Slot::keptItsSample } },
+        { { { "a.wav", 0, Slot::stayedEmpty, {} }, { "b.wav", 1, Slot::keptItsSample, {} } }, "Sample Missing",
           "The preset \"Thin\" loaded without its samples \"a.wav\" and \"b.wav\", which are missing: slot 1 stayed empty; "
           "slot 2 kept the sample it had." },
+        { { { "kick.wav", 0, Slot::keptItsSample, "fewer frames than its header claims" } }, "Sample Not Loaded",
+          "The preset \"Thin\" loaded without its sample \"kick.wav\", which cannot be loaded (fewer frames than its header "
+          "claims): slot 1 kept the sample it had." },
+        { { { "a.wav", 0, Slot::stayedEmpty, {} }, { "b.wav", 1, Slot::emptied, "not a WAV file" } }, "Sample Not Loaded",
+          "The preset \"Thin\" loaded without its samples \"a.wav\", which is missing, and \"b.wav\", which cannot be loaded "
+          "(not a WAV file): slot 1 stayed empty; slot 2 was emptied." },
     };
     for (const auto& c : cases)
     {
@@ -324,6 +332,7 @@ TEST (PresetChoosing, OnlyAPresetThatLoadsBecomesCurrentAndProblemsAreKeptForThe
         EXPECT_EQ (model->lastPresetPackNName, "user/Thin.orrin");
         EXPECT_TRUE (model->lastChoiceLoaded);
         EXPECT_EQ (model->lastLoadProblem, c.told);
+        EXPECT_EQ (model->lastLoadProblemTitle, c.title);
     }
 
     // A name that is not listed loads nothing and leaves no earlier problem behind to be told.

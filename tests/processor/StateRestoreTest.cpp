@@ -509,6 +509,86 @@ TEST (StateRestore, SamplePathsFromAStateStayInsideTheirRoots)
     }
 }
 
+// A stored sample that is there but does not load is named with why and with what its slot did,
+// and the slot plays the audio it played: slot 1 keeps its sample, an empty slot 2 stays empty, and
+// slot 2 under a relative path is emptied as for a missing file.
+TEST (StateRestore, AStoredSampleThatDoesNotLoadIsNotedWithWhyAndTheSlotKeepsItsAudio)
+{
+    StateHome home;
+    const auto kit = home.sampleLibrary().getChildFile ("kit");
+    const auto start = writeWav (home.home.dir.getChildFile ("audio/start.wav"), 4410);
+    const auto damaged = writeHalfWav (kit.getChildFile ("damaged.wav"), 4410);
+    const auto text = kit.getChildFile ("text.wav");
+    ASSERT_TRUE (text.replaceWithText ("A note saved under the wrong name, in words and not in audio."));
+    const auto fifo = kit.getChildFile ("fifo.wav");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+    const auto big = writeWav (kit.getChildFile ("big.wav"), 4410);
+
+    struct Case
+    {
+        juce::File file;
+        juce::String why; // how the reason begins
+        bool smallBudget;
+    };
+    const Case cases[] = {
+        { damaged, "fewer frames than its header claims", false },
+        { text, "not a WAV file", false },
+        { fifo, "not a regular file", false },
+        { big, "over a sample's memory budget: loading it would take", true },
+    };
+    using Slot = MissingSample::Slot;
+    enum class Road { slotOneFull, slotTwoEmpty, slotTwoRelative };
+
+    for (const auto& c : cases)
+        for (const auto road : { Road::slotOneFull, Road::slotTwoEmpty, Road::slotTwoRelative })
+        {
+            // A relative path finds only a regular file: a FIFO there counts as missing.
+            if (road == Road::slotTwoRelative && c.file == fifo)
+                continue;
+            SCOPED_TRACE (c.file.getFileName() + " road " + juce::String ((int) road));
+            auto p = home.plugin();
+            p->giveFile (start, 0);
+            const int slot = road == Road::slotOneFull ? 0 : 1;
+            if (road == Road::slotTwoRelative)
+                p->giveFile (start, 1);
+            auto& sample = slot == 0 ? p->sample1 : p->sample2;
+            const auto* heldBefore = sample.leftChannel;
+            const int lengthBefore = sample.length;
+            if (c.smallBudget)
+                sample.loadBudget = 1;
+
+            const juce::String key (slot == 0 ? "file1" : "file2"), flag (slot == 0 ? "genericSampleRoot" : "genericSampleRoot2");
+            const bool relative = road == Road::slotTwoRelative;
+            const juce::String stored = relative ? "kit/" + c.file.getFileName() : c.file.getFullPathName();
+            // The other slot's key names nothing, which leaves slot 1 alone and slot 2 empty.
+            restore (*p, with (juce::JSON::parse ("{}"), { { key.toRawUTF8(), stored }, { flag.toRawUTF8(), relative } }));
+
+            const auto missing = p->samplesMissingFromLastRestore();
+            ASSERT_EQ (missing.size(), 1u);
+            EXPECT_EQ (missing[0].fileName, c.file.getFileName());
+            EXPECT_EQ (missing[0].slot, slot);
+            EXPECT_TRUE (missing[0].reason.startsWith (c.why)) << missing[0].reason;
+            switch (road)
+            {
+                case Road::slotOneFull:
+                    EXPECT_EQ (missing[0].outcome, Slot::keptItsSample);
+                    EXPECT_EQ (slotPath (*p, 0), pathOf (start));
+                    EXPECT_EQ (sample.leftChannel, heldBefore);
+                    EXPECT_EQ (sample.length, lengthBefore);
+                    break;
+                case Road::slotTwoEmpty:
+                    EXPECT_EQ (missing[0].outcome, Slot::stayedEmpty);
+                    EXPECT_EQ (slotPath (*p, 1), "");
+                    EXPECT_TRUE (sample.isEmpty.load());
+                    break;
+                case Road::slotTwoRelative:
+                    EXPECT_EQ (missing[0].outcome, Slot::emptied);
+                    EXPECT_EQ (slotPath (*p, 1), "");
+                    break;
+            }
+        }
+}
+
 TEST (StateRestore, EmptyObjectResetsWhatIsMissingAndMigratesFromVersionZero)
 {
     StateHome home;

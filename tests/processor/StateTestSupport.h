@@ -157,6 +157,17 @@ inline juce::File writeWav (const juce::File& file, int frames = 2205, double hz
     return file;
 }
 
+// A WAV of the given length cut off half way, as a copy that broke off leaves it: its header
+// claims frames that are not there.
+inline juce::File writeHalfWav (const juce::File& file, int frames = 2205)
+{
+    writeWav (file, frames);
+    juce::MemoryBlock bytes;
+    if (file.loadFileAsData (bytes))
+        file.replaceWithData (bytes.getData(), bytes.getSize() / 2);
+    return file;
+}
+
 // A home folder of its own (the constructor reads and writes the library folders there) and
 // processors built in it.
 struct StateHome

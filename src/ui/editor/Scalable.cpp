@@ -807,7 +807,7 @@ void Scalable::filesDropped (const juce::StringArray& files, int x, int y)
 {
     const int slot = dropSlotAt (x, y);
     fileDragExit (files);
-    processor.giveFile (juce::File (files[0]), slot);
+    sampleWindow.loadIntoSlot (juce::File (files[0]), slot);
 }
 
 //==============================================================================

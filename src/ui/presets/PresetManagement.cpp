@@ -123,7 +123,7 @@ void PresetManagement::presetChosen()
     if (problem.isEmpty())
         return;
 
-    const juce::String title (presetModel.lastChoiceLoaded ? "Sample Missing" : "Preset Not Loaded");
+    const auto title = presetModel.lastLoadProblemTitle;
     if (showAlert)
         showAlert (title, problem);
     else

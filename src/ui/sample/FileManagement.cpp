@@ -224,7 +224,17 @@ void FileManagement::step (bool forward)
 
     const int r = next % n;
     const auto file = juce::isPositiveAndBelow (r, n) ? record.siblings[r] : juce::File();
-    processor.giveFile (file, i);
+    load (file);
+}
+
+bool FileManagement::load (const juce::File& file)
+{
+    const int i = slot - 1;
+    const bool held = processor.sampleSlotFiles[(size_t) i].file != juce::File();
+    const auto why = processor.giveFile (file, i);
+    if (onLoadAnswered)
+        onLoadAnswered (file, why, held);
+    return why.isEmpty();
 }
 
 void FileManagement::removeSecondSample()
@@ -251,16 +261,16 @@ void FileManagement::switchNormalisation()
         const bool before = sample.doesNormalization.load();
         sample.doesNormalization = s;
         const auto file = p->getSampleFilePath (i);
-        // A moved or deleted file cannot be reloaded: the switch must not claim a setting the
-        // audio does not have.
-        if (! file.existsAsFile())
+        // A file that cannot be loaded again (moved, deleted, damaged since) leaves the audio as
+        // it was: the switch must not claim a setting the audio does not have.
+        const bool reloaded = file != juce::File() && (header != nullptr ? header->load (file) : p->giveFile (file, i).isEmpty());
+        if (! reloaded)
         {
             sample.doesNormalization = before;
             if (header != nullptr)
                 header->normaliseToggle.setToggleState (before, juce::dontSendNotification);
             return;
         }
-        p->giveFile (file, i);
         repitchOf (*p, i + 1).setValueNotifyingHost (v);
     });
 }
@@ -279,13 +289,12 @@ void FileManagement::switchAutoPitch()
         if (! s)
             return;
         const auto file = p->getSampleFilePath (i);
-        if (! file.existsAsFile())
+        const bool reloaded = file != juce::File() && (header != nullptr ? header->load (file) : p->giveFile (file, i).isEmpty());
+        if (! reloaded)
         {
             sample.doesRepitching = before;
             if (header != nullptr)
                 header->autoPitchToggle.setToggleState (before, juce::dontSendNotification);
-            return;
         }
-        p->giveFile (file, i);
     });
 }

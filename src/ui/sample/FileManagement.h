@@ -49,6 +49,10 @@ public:
     SampleItem previewItem;
     std::function<void (const juce::File&)> onPlaySample;
     std::function<void (const juce::File&)> onStopSample;
+    // Told of each file the header hands to its slot (previous, next, or a reload by the
+    // normalisation or auto-pitch switch): the file, why it did not go in, in a few words (empty
+    // when it did), and whether the slot held a sample before.
+    std::function<void (const juce::File&, const juce::String&, bool)> onLoadAnswered;
     SourceInfo& sourceInfo;
     DravikAudioProcessor& processor;
     SimpleButton fileNameButton;
@@ -62,6 +66,8 @@ public:
 
 private:
     void step (bool forward);
+    // Hands the file to the slot and tells onLoadAnswered; true when it went in.
+    bool load (const juce::File& file);
     void removeSecondSample();
     void switchNormalisation();
     void switchAutoPitch();

@@ -20,6 +20,7 @@ SampleWindow::SampleWindow (DravikAudioProcessor& p, Parameters* parameters, Sou
       fileManagement1 (p, s, 1),
       fileManagement2 (p, s, 2),
       addSecondSampleButton ("ADD SECOND SAMPLE", s),
+      failureLine (s),
       browser (browserModel, s),
       samplePlayer (&player)
 {
@@ -32,6 +33,7 @@ SampleWindow::SampleWindow (DravikAudioProcessor& p, Parameters* parameters, Sou
     addAndMakeVisible (fileManagement1);
     addAndMakeVisible (fileManagement2);
     manageColors();
+    addChildComponent (failureLine);
     addChildComponent (browser);
 
     addSecondSampleButton.type = 1;
@@ -66,18 +68,22 @@ SampleWindow::SampleWindow (DravikAudioProcessor& p, Parameters* parameters, Sou
         const int slot = browser.targetSlot;
         const bool slotHeldASample = juce::isPositiveAndBelow (slot, 2) && processor.sampleSlotFiles[(size_t) slot].file != juce::File();
         if (const auto why = processor.giveFile (file, slot); why.isNotEmpty())
-            browser.showLoadFailure (file, "The sample " + quoted (file) + " cannot be loaded (" + why + "): slot " + juce::String (slot + 1)
-                                               + (slotHeldASample ? " kept the sample it had." : " stayed empty."));
+            browser.showLoadFailure (file, loadFailureText (file, why, slot, slotHeldASample));
     };
 
     for (auto* header : { &fileManagement1, &fileManagement2 })
     {
-        header->onPlaySample = [this] (const juce::File& file)
+        header->onPlaySample = [this, slot = header->slot] (const juce::File& file)
         {
             resetSlotRows();
             stopAudition();
             resetBrowserRows();
-            play (file);
+            if (const auto why = play (file); why.isNotEmpty())
+                showFailure (slot, "The sample " + quoted (file) + " cannot be played (" + why + ").");
+        };
+        header->onLoadAnswered = [this, slot = header->slot] (const juce::File& file, const juce::String& why, bool slotHeldASample)
+        {
+            showFailure (slot, why.isEmpty() ? juce::String() : loadFailureText (file, why, slot - 1, slotHeldASample));
         };
         header->onStopSample = [this] (const juce::File&)
         {
@@ -97,6 +103,7 @@ SampleWindow::SampleWindow (DravikAudioProcessor& p, Parameters* parameters, Sou
 
 SampleWindow::~SampleWindow()
 {
+    watchPresses (false);
     // The audition stops and the display stops drawing before any child goes.
     stopTimer();
     resetBrowserRows();
@@ -116,6 +123,65 @@ void SampleWindow::resized()
     area.removeFromRight (1);
     glslVisualizer.setBounds (area);
     waveform.setBounds (area);
+    placeFailureLine();
+}
+
+void SampleWindow::placeFailureLine()
+{
+    // Along the display's edge at the header's side, as far as the display reaches.
+    const auto display = glslVisualizer.getBounds();
+    const int h = juce::jmin (FailureLine::height, display.getHeight());
+    failureLine.setBounds (failureSlot == 2 ? display.withTop (display.getBottom() - h) : display.withHeight (h));
+}
+
+juce::String SampleWindow::loadFailureText (const juce::File& file, const juce::String& why, int slot, bool slotHeldASample)
+{
+    return "The sample " + quoted (file) + " cannot be loaded (" + why + "): slot " + juce::String (slot + 1)
+           + (slotHeldASample ? " kept the sample it had." : " stayed empty.");
+}
+
+juce::String SampleWindow::loadIntoSlot (const juce::File& file, int slot)
+{
+    const bool slotHeldASample = juce::isPositiveAndBelow (slot, 2) && processor.sampleSlotFiles[(size_t) slot].file != juce::File();
+    const auto why = processor.giveFile (file, slot);
+    showFailure (slot + 1, why.isEmpty() ? juce::String() : loadFailureText (file, why, slot, slotHeldASample));
+    return why;
+}
+
+void SampleWindow::showFailure (int slot, const juce::String& text)
+{
+    if (text.isNotEmpty() && slot != failureSlot)
+    {
+        failureSlot = slot;
+        placeFailureLine();
+    }
+    failureLine.setText (text);
+    if (text.isEmpty())
+    {
+        watchPresses (false);
+        return;
+    }
+
+    // Watched from the next message on: a line shown while a press is being handed out must not
+    // be taken away by that same press.
+    juce::MessageManager::callAsync ([weak = juce::Component::SafePointer<SampleWindow> (this)]
+    {
+        if (weak != nullptr && weak->failureLine.getText().isNotEmpty())
+            weak->watchPresses (true);
+    });
+}
+
+void SampleWindow::watchPresses (bool shouldWatch)
+{
+    if (pressesWatched != nullptr)
+        pressesWatched->removeMouseListener (&pressWatch);
+    pressesWatched = nullptr;
+
+    if (shouldWatch)
+    {
+        pressesWatched = getTopLevelComponent();
+        pressesWatched->addMouseListener (&pressWatch, true);
+    }
 }
 
 void SampleWindow::paintOverChildren (juce::Graphics& g)
@@ -142,6 +208,8 @@ void SampleWindow::watchTick()
 
 void SampleWindow::openBrowser (int slot)
 {
+    // The browser covers the panel and has its own line.
+    showFailure (failureSlot, {});
     resetSlotRows();
     resetBrowserRows();
     stopAudition();

@@ -3,6 +3,7 @@
 #include "library/SampleBrowserModel.h"
 #include "library/SamplePlayer.h"
 #include "params/MPF.h"
+#include "ui/sample/FailureLine.h"
 #include "ui/sample/FileManagement.h"
 #include "ui/sample/GLSLGrainVisualizer.h"
 #include "ui/sample/SampleBrowserView.h"
@@ -22,6 +23,11 @@ class Parameters;
 // off). The sample browser covers the whole panel while the user picks a file. The panel joins
 // the headers and the browser to the processor's loading and to the audition player, so that only
 // one audition plays at a time and every play button goes back to idle when it ends.
+//
+// A sample that the panel was asked to load or play and that did not is told on the failure line,
+// a strip of the display against the header of the slot concerned: which file, why, and what the
+// slot plays now. It goes at the next press anywhere in the window, at the next load the panel
+// hands over that succeeds, and when the browser opens.
 //
 // The panel is opaque and paints nothing itself, so that the OpenGL picture under the display
 // shows through; the editor owns the context and forwards its renderer callbacks to
@@ -52,6 +58,14 @@ public:
     // Opens the browser for slot 1 or 2, with the slot's file selected when it still exists.
     void openBrowser (int slot);
 
+    // Hands a file to slot 0 or 1 (a file dropped on the panel); one that does not go in is told
+    // on the failure line. Returns why it did not, in a few words (empty when it did).
+    juce::String loadIntoSlot (const juce::File& file, int slot);
+    // Says the text on the failure line, against slot 1's or 2's header; an empty text clears it.
+    void showFailure (int slot, const juce::String& text);
+    // "The sample "kick.wav" cannot be loaded (no audio): slot 1 kept the sample it had."
+    static juce::String loadFailureText (const juce::File& file, const juce::String& why, int slot, bool slotHeldASample);
+
     static constexpr int headerHeight = 38;
     static constexpr int watchIntervalMs = 50;
 
@@ -67,10 +81,26 @@ public:
     SimpleButton addSecondSampleButton;
     // True while slot 2 holds a sample; the editor writes it.
     bool hasSecondSample = false;
+    FailureLine failureLine;
+    // 1 or 2: the header the failure line stands against.
+    int failureSlot = 1;
     SampleBrowserView browser;
     SamplePlayer* samplePlayer;
 
 private:
+    // While the failure line shows, a press anywhere in the window takes it away; the press
+    // itself goes where it was meant.
+    struct PressWatch : juce::MouseListener
+    {
+        explicit PressWatch (SampleWindow& w) : window (w) {}
+        void mouseDown (const juce::MouseEvent&) override { window.showFailure (window.failureSlot, {}); }
+        SampleWindow& window;
+    };
+    void watchPresses (bool shouldWatch);
+    void placeFailureLine();
+    PressWatch pressWatch { *this };
+    juce::Component::SafePointer<juce::Component> pressesWatched;
+
     void resetSlotRows();
     void resetBrowserRows() { browser.stopEverything(); }
     void stopAudition() { samplePlayer->transport.stop(); }

@@ -1,5 +1,6 @@
 #include "ui/editor/PluginEditor.h"
 
+#include "processor/StateTestSupport.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
 
@@ -247,6 +248,69 @@ TEST (EditorAtRestDisplayTest, FxViewRendersNoGrainFrameWhileNotesPlay)
     EXPECT_EQ (grainFramesOver (2), 0);
     EXPECT_GT (rig.harness->grainReceiver.getGrainsReceived(), received);
     EXPECT_GT (grainFramesOver (1), 0);
+}
+
+// A failed drop's line on the sample panel paints when it shows and then nothing more: at rest
+// nothing repaints and no frame renders, OpenGL on and off. A press on it reaches the display under
+// it, and takes the line away.
+TEST (EditorAtRestDisplayTest, ASampleFailureLineRestsAndGoesAtThePressThatFollows)
+{
+    QUENLOFT_REQUIRE_DISPLAY();
+    juce::TemporaryFile dir;
+    dir.getFile().createDirectory();
+    const auto good = statetest::writeWav (dir.getFile().getChildFile ("good.wav"), 4410);
+    const auto damaged = statetest::writeHalfWav (dir.getFile().getChildFile ("damaged.wav"), 4410);
+
+    for (const bool openGL : { false, true })
+    {
+        SCOPED_TRACE ("OpenGL " + juce::String (openGL ? "on" : "off"));
+        EditorInWindow rig (openGL);
+        rig.show (1);
+        auto& scalable = rig.editor().scalable;
+        auto& panel = scalable.sampleWindow;
+        ASSERT_EQ (rig.harness->giveFile (good, 0), "");
+        // The new sample's waveform is drawn at the display's first ticks.
+        rig.settle();
+        for (int i = 0; i < ticks; ++i)
+            rig.tick();
+        rig.settle();
+
+        const auto overlay = scalable.sampleDropWindow.getBounds();
+        const juce::StringArray files { damaged.getFullPathName() };
+        scalable.fileDragEnter (files, overlay.getX() + 20, overlay.getY() + 20);
+        scalable.filesDropped (files, overlay.getX() + 20, overlay.getY() + 20);
+        ASSERT_TRUE (panel.failureLine.isVisible());
+
+        // Attaching the census repaints everything once: those frames come before the count.
+        RepaintCensus census (rig.editor());
+        rig.settle();
+        census.reset();
+        const int frames = rig.editor().framesRendered.load();
+        const int requests = rig.visualiser().framesRequested;
+        for (int i = 0; i < ticks; ++i)
+            rig.tick();
+        EXPECT_TRUE (census.sources().isEmpty()) << census.sources().joinIntoString ("\n");
+        EXPECT_EQ (rig.visualiser().framesRequested, requests);
+        // As above: on a loaded machine a frame asked for before the count may arrive during it.
+        EXPECT_LE (rig.editor().framesRendered.load() - frames, 1);
+        EXPECT_TRUE (panel.failureLine.isVisible());
+
+        // A press and release on the line's middle, through the window.
+        auto& position1 = static_cast<juce::AudioProcessorParameter&> (*rig.harness->host.set.position1);
+        position1.setValueNotifyingHost (0.0f);
+        auto* peer = rig.editor().getPeer();
+        ASSERT_NE (peer, nullptr);
+        const auto at = peer->globalToLocal (panel.failureLine.localPointToGlobal (panel.failureLine.getLocalBounds().getCentre()).toFloat());
+        const auto now = juce::Time::currentTimeMillis();
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                                juce::MouseInputSource::defaultPressure, 0.0f, now);
+        peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, at, juce::ModifierKeys(),
+                                juce::MouseInputSource::defaultPressure, 0.0f, now + 10);
+        quenloft_test::drainMessages();
+        EXPECT_FALSE (panel.failureLine.isVisible());
+        EXPECT_NEAR (position1.getValue(), 0.5f, 0.02f) << "the press reached the display";
+        EXPECT_EQ (rig.harness->getSampleFilePath (0), good);
+    }
 }
 
 namespace

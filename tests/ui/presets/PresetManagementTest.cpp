@@ -4,6 +4,7 @@
 #include "ui/presets/SavePresetComponent.h"
 
 #include "library/FactoryContent.h"
+#include "processor/StateTestSupport.h"
 #include "support/UiTestSupport.h"
 #include "ui/widgets/SimpleControlsTestSupport.h"
 
@@ -405,6 +406,27 @@ TEST (PresetNavigation, APresetThatDoesNotLoadWholeIsToldAndOnlyWhatLoadedIsMark
     EXPECT_EQ (alerts[1].second, "The preset \"Thin\" loaded without its sample \"kick.wav\", which is missing: slot 1 stayed empty.");
     EXPECT_EQ (model.lastPresetPackNName, "User/Thin.orrin");
     EXPECT_EQ (rig.bar->presetSelection.presetName, "THIN");
+
+    // Its sample is there but cut off half way: told with why, under a heading of its own, while
+    // slot 1 plays the sample it had.
+    auto& p = rig.processor();
+    const auto good = statetest::writeWav (user.getChildFile ("good.wav"), 4410);
+    const auto damaged = statetest::writeHalfWav (user.getChildFile ("damaged.wav"), 4410);
+    const auto cut = user.getChildFile ("Cut.orrin");
+    state.getDynamicObject()->setProperty ("file1", damaged.getFullPathName());
+    ASSERT_TRUE (cut.replaceWithText (juce::JSON::toString (state)));
+    model.siblings = { broken, thin, cut };
+    ASSERT_EQ (p.giveFile (good, 0), "");
+    const auto* held = p.sample1.leftChannel;
+
+    ASSERT_TRUE (stepAndLoad());
+    ASSERT_EQ (alerts.size(), 3u);
+    EXPECT_EQ (alerts[2].first, "Sample Not Loaded");
+    EXPECT_EQ (alerts[2].second, "The preset \"Cut\" loaded without its sample \"damaged.wav\", which cannot be loaded (fewer "
+                                 "frames than its header claims): slot 1 kept the sample it had.");
+    EXPECT_EQ (model.lastPresetPackNName, "User/Cut.orrin");
+    EXPECT_EQ (p.getSampleFilePath (0), good);
+    EXPECT_EQ (p.sample1.leftChannel, held);
 }
 
 TEST (PresetBarNotices, WhatTheStartPutBackAfterACrashIsToldOnce)

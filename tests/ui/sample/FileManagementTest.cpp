@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <tuple>
+#include <vector>
 
 using quenloft_test::coloursAt;
 using quenloft_test::renderComponent;
@@ -347,21 +349,36 @@ TEST (FileManagementTest, AutoPitchOffFadesWithoutAReload)
     EXPECT_TRUE (rig.harness->sample1.doesRepitching);
 }
 
-TEST (FileManagementTest, ASwitchWhoseReloadCannotHappenGoesBack)
+// The slot's file deleted, or cut off half way, after it loaded: the switch's reload fails, the
+// switch goes back, the slot plays what it played, and the header tells which file and why.
+TEST (FileManagementTest, ASwitchWhoseReloadCannotHappenGoesBackAndSaysWhy)
 {
     struct Case
     {
         const char* what;
         bool normalise;
+        bool deleted;
+        const char* why;
     };
-    for (const auto c : { Case { "normalise", true }, Case { "auto pitch", false } })
+    for (const auto c : { Case { "normalise, deleted", true, true, "no such file" },
+                          Case { "auto pitch, deleted", false, true, "no such file" },
+                          Case { "normalise, damaged", true, false, "fewer frames than its header claims" },
+                          Case { "auto pitch, damaged", false, false, "fewer frames than its header claims" } })
     {
+        SCOPED_TRACE (c.what);
         Folder folder;
         Rig rig (1);
         auto& h = *rig.header;
-        rig.harness->giveFile (folder.file ("b.wav"), 0);
-        folder.file ("b.wav").deleteFile();
+        const auto file = folder.file ("b.wav");
+        rig.harness->giveFile (file, 0);
+        const auto* held = rig.harness->sample1.leftChannel;
+        if (c.deleted)
+            file.deleteFile();
+        else
+            statetest::writeHalfWav (file);
 
+        std::vector<std::tuple<juce::File, juce::String, bool>> answers;
+        h.onLoadAnswered = [&] (const juce::File& f, const juce::String& why, bool hadOne) { answers.emplace_back (f, why, hadOne); };
         auto& toggle = c.normalise ? h.normaliseToggle : h.autoPitchToggle;
         auto flag = [&] { return c.normalise ? rig.harness->sample1.doesNormalization.load() : rig.harness->sample1.doesRepitching.load(); };
         int clicks = 0;
@@ -369,10 +386,16 @@ TEST (FileManagementTest, ASwitchWhoseReloadCannotHappenGoesBack)
         toggle.onClick = [&] { ++clicks; action(); };
 
         click (toggle);
-        EXPECT_TRUE (toggle.getToggleState()) << c.what;
-        EXPECT_TRUE (rig.runUntil ([&] { return ! toggle.getToggleState(); })) << c.what;
-        EXPECT_FALSE (flag()) << c.what;
-        EXPECT_EQ (clicks, 1) << c.what << ": the toggle was set back with a notification";
+        EXPECT_TRUE (toggle.getToggleState());
+        EXPECT_TRUE (rig.runUntil ([&] { return ! toggle.getToggleState(); }));
+        EXPECT_FALSE (flag());
+        EXPECT_EQ (clicks, 1) << "the toggle was set back with a notification";
+        EXPECT_EQ (rig.harness->getSampleFilePath (0), file);
+        EXPECT_EQ (rig.harness->sample1.leftChannel, held);
+        ASSERT_EQ (answers.size(), 1u);
+        EXPECT_EQ (std::get<0> (answers[0]), file);
+        EXPECT_EQ (std::get<1> (answers[0]), c.why);
+        EXPECT_TRUE (std::get<2> (answers[0])) << "the slot held a sample";
     }
 }
 

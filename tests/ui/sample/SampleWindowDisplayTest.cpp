@@ -2,6 +2,7 @@
 #include "support/UiTestSupport.h"
 #include "ui/editor/ScalableTestSupport.h"
 #include "ui/sample/SampleWindow.h"
+#include "ui/theme/ThemeColours.h"
 #include "ui/widgets/SimpleControlsTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -104,6 +105,71 @@ TEST_F (SampleWindowDisplayTest, TheEditorContentShowsTheLoadedSamplesInDesignAn
         EXPECT_TRUE (quenloft_test::coloursAt (
             image, { { { panel.getX() + panel.getWidth() / 2, panel.getY() }, s.sourceInfo.colour (37), "outline" } }));
     }
+}
+
+// The failure line in the editor content, against either header, with one sample and with two, in
+// both themes: legible in the warning red, and no header control under it.
+TEST_F (SampleWindowDisplayTest, AFailedDropIsToldOnALineAgainstItsHeader)
+{
+    juce::TemporaryFile dir;
+    dir.getFile().createDirectory();
+    const auto first = writeDecay (dir.getFile().getChildFile ("Deep Kick.wav"));
+    const auto second = statetest::writeWav (dir.getFile().getChildFile ("pad.wav"), 44100);
+    const auto damaged = statetest::writeHalfWav (dir.getFile().getChildFile ("Long Evening Pad Recorded Outside.wav"), 44100);
+
+    for (const bool two : { false, true })
+        for (const int theme : { 0, 1 })
+            for (const int slot : { 1, 2 })
+            {
+                const auto name = juce::String ("samplewindow-failure-") + (two ? "two-" : "one-") + juce::String (theme) + "-slot"
+                                  + juce::String (slot);
+                SCOPED_TRACE (name);
+                scalable_test::ScalableRig rig (1);
+                quenloft_test::ScopedDesktopWindow window { *rig.content, { 100, 100, 1045, 710 } };
+                ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return rig.content->isShowing(); }));
+                auto& s = *rig.content;
+                auto& panel = s.sampleWindow;
+                rig.host->host.palettePicker->setValueNotifyingHost ((float) theme);
+                rig.host->giveFile (first, 0);
+                showLoadedSlot (panel, *rig.host, 1);
+                if (two)
+                {
+                    rig.host->giveFile (second, 1);
+                    showLoadedSlot (panel, *rig.host, 2);
+                    rig.setSecondSample (true);
+                }
+                panel.softwareView = true;
+                s.applyLiveViewState();
+
+                // Dropped on the slot's part of the overlay.
+                const auto overlay = s.sampleDropWindow.getBounds();
+                const juce::StringArray files { damaged.getFullPathName() };
+                const int y = slot == 1 ? overlay.getY() + 20 : overlay.getBottom() - 5;
+                s.fileDragEnter (files, overlay.getX() + 20, y);
+                s.filesDropped (files, overlay.getX() + 20, y);
+                quenloft_test::runMessageLoopFor (150);
+                ASSERT_TRUE (panel.failureLine.isVisible());
+
+                const auto image = s.createComponentSnapshot (s.getLocalBounds(), true, 1.0f);
+                quenloft_test::saveSnapshot (image, name);
+
+                const auto line = panel.failureLine.getBounds().translated (panel.getX(), panel.getY());
+                const auto red = ThemeColours::warning (theme == 1);
+                const auto upper = line.withHeight (line.getHeight() / 2), lower = line.withTrimmedTop (line.getHeight() / 2);
+                for (const auto& half : { upper, lower })
+                    EXPECT_GT (quenloft_test::fractionOfPixelsNear (image, half, red, 40), 0.02) << "two lines of text";
+                // Nothing of either header is under it.
+                for (auto* header : { &panel.fileManagement1, &panel.fileManagement2 })
+                    for (auto* control : header->getChildren())
+                    {
+                        if (! control->isVisible())
+                            continue;
+                        // What the header shows of it: a child is cut off at the header's edge.
+                        const auto shown = control->getBounds().getIntersection (header->getLocalBounds()) + header->getPosition();
+                        EXPECT_FALSE (panel.failureLine.getBounds().intersects (shown))
+                            << control->getName();
+                    }
+            }
 }
 
 namespace

@@ -96,7 +96,7 @@ TEST (SampleWindowTest, StacksTheChildrenWithTheBrowserOnTopAndStartsIdle)
     auto& s = *rig.window;
     EXPECT_TRUE (s.isOpaque());
     const std::vector<juce::Component*> order { &s.waveform, &s.addSecondSampleButton, &s.glslVisualizer,
-                                                &s.fileManagement1, &s.fileManagement2, &s.browser };
+                                                &s.fileManagement1, &s.fileManagement2, &s.failureLine, &s.browser };
     ASSERT_EQ (s.getNumChildComponents(), (int) order.size());
     for (int i = 0; i < (int) order.size(); ++i)
         EXPECT_EQ (s.getChildComponent (i), order[(size_t) i]) << "child " << i;
@@ -106,6 +106,7 @@ TEST (SampleWindowTest, StacksTheChildrenWithTheBrowserOnTopAndStartsIdle)
     EXPECT_TRUE (s.fileManagement1.isVisible());
     EXPECT_TRUE (s.fileManagement2.isVisible());
     EXPECT_FALSE (s.browser.isVisible());
+    EXPECT_FALSE (s.failureLine.isVisible());
     EXPECT_FALSE (s.addSecondSampleButton.isVisible());
     EXPECT_TRUE (s.addSecondSampleButton.getBounds().isEmpty());
     EXPECT_EQ (s.addSecondSampleButton.getEducationalTooltipText(), "Add sample");
@@ -194,6 +195,9 @@ TEST (SampleWindowTest, AFileThatCannotPlayResetsTheRowsWithoutWaitingForATick)
         pressPlay (s.fileManagement1);
         EXPECT_FALSE (s.fileManagement1.sampleRow.isPlaying);
         EXPECT_FALSE (s.isTimerRunning());
+        // The panel says why, against the header.
+        EXPECT_EQ (s.failureLine.getText(), "The sample \"" + path.getFileName() + "\" cannot be played (no such file).");
+        EXPECT_EQ (s.failureLine.getY(), s.fileManagement1.getBottom());
     }
 
     // The timer itself gives the watch's ticks when they are not held: an audition that played to
@@ -399,4 +403,60 @@ TEST (SampleWindowTest, AnUnreadableSampleStopsAtOnceAndTheBrowserSaysWhy)
     EXPECT_EQ (p.getSampleFilePath (1), good);
     EXPECT_EQ (s.browser.failureText, "");
     EXPECT_FALSE (s.browser.isVisible());
+}
+
+// A folder whose middle file is a WAV cut off half way. Slot 1's next and slot 2's previous step
+// onto it: the panel says which file, why and that the slot kept its sample, against that slot's
+// header, and the slot plays what it played; the next file that loads takes the line away.
+TEST (SampleWindowTest, AFileTheHeadersStepOntoThatDoesNotLoadIsToldAgainstTheirSlot)
+{
+    juce::TemporaryFile dir;
+    dir.getFile().createDirectory();
+    const auto a = statetest::writeWav (dir.getFile().getChildFile ("a.wav"), 4410);
+    statetest::writeHalfWav (dir.getFile().getChildFile ("b.wav"), 4410);
+    const auto c = statetest::writeWav (dir.getFile().getChildFile ("c.wav"), 4410);
+    Rig rig;
+    auto& s = *rig.window;
+    auto& p = *rig.harness;
+
+    struct Case
+    {
+        int slot;
+        juce::File from, after;
+        bool next;
+    };
+    for (const auto& k : { Case { 1, a, c, true }, Case { 2, c, a, false } })
+    {
+        SCOPED_TRACE (k.slot);
+        const int i = k.slot - 1;
+        auto& header = k.slot == 1 ? s.fileManagement1 : s.fileManagement2;
+        auto& step = k.next ? header.nextToggle : header.previousToggle;
+        ASSERT_EQ (p.giveFile (k.from, i), "");
+        const auto& sample = i == 0 ? p.sample1 : p.sample2;
+        const auto* held = sample.leftChannel;
+
+        step.triggerClick();
+        quenloft_test::drainMessages();
+        EXPECT_EQ (s.failureLine.getText(), "The sample \"b.wav\" cannot be loaded (fewer frames than its header claims): slot "
+                                                + juce::String (k.slot) + " kept the sample it had.");
+        EXPECT_TRUE (s.failureLine.isVisible());
+        EXPECT_EQ (p.getSampleFilePath (i), k.from);
+        EXPECT_EQ (sample.leftChannel, held);
+        // Along the display, against the header; neither header is covered.
+        EXPECT_EQ (s.failureLine.getX(), s.glslVisualizer.getX());
+        EXPECT_EQ (s.failureLine.getWidth(), s.glslVisualizer.getWidth());
+        if (k.slot == 1)
+            EXPECT_EQ (s.failureLine.getY(), s.fileManagement1.getBottom());
+        else
+            EXPECT_EQ (s.failureLine.getBottom(), s.fileManagement2.getY());
+        for (auto* h : { &s.fileManagement1, &s.fileManagement2 })
+            EXPECT_FALSE (s.failureLine.getBounds().intersects (h->getBounds()));
+
+        // Stepping on past it loads the next file, and the line goes.
+        step.triggerClick();
+        quenloft_test::drainMessages();
+        EXPECT_EQ (p.getSampleFilePath (i), k.after);
+        EXPECT_FALSE (s.failureLine.isVisible());
+        EXPECT_EQ (s.failureLine.getText(), "");
+    }
 }
