@@ -129,6 +129,29 @@ struct EditorInWindow
     std::unique_ptr<quenloft_test::ScopedDesktopWindow> window;
 };
 
+// Over the ticks nothing asks for a frame: no component repaints and the grain display asks for
+// none. Attaching the census repaints everything once, so the count starts after those frames.
+void expectRestOverTicks (EditorInWindow& rig)
+{
+    RepaintCensus census (rig.editor());
+    rig.settle();
+    census.reset();
+
+    const int frames = rig.editor().framesRendered.load();
+    const int grainFrames = rig.visualiser().framesDrawn.load();
+    const int requests = rig.visualiser().framesRequested;
+    for (int i = 0; i < ticks; ++i)
+        rig.tick();
+
+    EXPECT_TRUE (census.sources().isEmpty()) << census.sources().joinIntoString ("\n");
+    EXPECT_EQ (rig.visualiser().framesRequested, requests);
+    // A frame asked for before the count began may still arrive on a loaded machine, where the
+    // render thread can wait seconds for a core; a display that kept rendering would show one a
+    // tick.
+    EXPECT_LE (rig.editor().framesRendered.load() - frames, 1);
+    EXPECT_LE (rig.visualiser().framesDrawn.load() - grainFrames, 1);
+}
+
 juce::String viewName (int view)
 {
     return view == 0 ? "Play" : (view == 1 ? "Design" : "FX");
@@ -147,24 +170,7 @@ TEST (EditorAtRestDisplayTest, NothingPaintsOrRendersAtRestInAnyView)
         {
             SCOPED_TRACE ("OpenGL " + juce::String (openGL ? "on" : "off") + ", " + viewName (view) + " view");
             rig.show (view);
-            RepaintCensus census (rig.editor());
-            rig.settle();
-            census.reset();
-
-            const int frames = rig.editor().framesRendered.load();
-            const int grainFrames = rig.visualiser().framesDrawn.load();
-            const int requests = rig.visualiser().framesRequested;
-            for (int i = 0; i < ticks; ++i)
-                rig.tick();
-
-            // Nothing asks for a frame: no component repaints and the grain display asks for none.
-            EXPECT_TRUE (census.sources().isEmpty()) << census.sources().joinIntoString ("\n");
-            EXPECT_EQ (rig.visualiser().framesRequested, requests);
-            // A frame asked for before the count began may still arrive on a loaded machine, where
-            // the render thread can wait seconds for a core; a display that kept rendering would
-            // show one a tick.
-            EXPECT_LE (rig.editor().framesRendered.load() - frames, 1);
-            EXPECT_LE (rig.visualiser().framesDrawn.load() - grainFrames, 1);
+            expectRestOverTicks (rig);
         }
     }
 }
@@ -281,18 +287,7 @@ TEST (EditorAtRestDisplayTest, ASampleFailureLineRestsAndGoesAtThePressThatFollo
         scalable.filesDropped (files, overlay.getX() + 20, overlay.getY() + 20);
         ASSERT_TRUE (panel.failureLine.isVisible());
 
-        // Attaching the census repaints everything once: those frames come before the count.
-        RepaintCensus census (rig.editor());
-        rig.settle();
-        census.reset();
-        const int frames = rig.editor().framesRendered.load();
-        const int requests = rig.visualiser().framesRequested;
-        for (int i = 0; i < ticks; ++i)
-            rig.tick();
-        EXPECT_TRUE (census.sources().isEmpty()) << census.sources().joinIntoString ("\n");
-        EXPECT_EQ (rig.visualiser().framesRequested, requests);
-        // As above: on a loaded machine a frame asked for before the count may arrive during it.
-        EXPECT_LE (rig.editor().framesRendered.load() - frames, 1);
+        expectRestOverTicks (rig);
         EXPECT_TRUE (panel.failureLine.isVisible());
 
         // A press and release on the line's middle, through the window.
