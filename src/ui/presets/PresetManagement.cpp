@@ -123,11 +123,7 @@ void PresetManagement::presetChosen()
     if (problem.isEmpty())
         return;
 
-    const auto title = presetModel.lastLoadProblemTitle;
-    if (showAlert)
-        showAlert (title, problem);
-    else
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, problem, "OK", nullptr, nullptr);
+    tell (presetModel.lastLoadProblemTitle, problem);
 }
 
 void PresetManagement::tellRecovery()
@@ -137,11 +133,15 @@ void PresetManagement::tellRecovery()
     if (notice.isEmpty())
         return;
 
-    const juce::String title ("Preset Library Restored");
+    tell ("Preset Library Restored", notice);
+}
+
+void PresetManagement::tell (const juce::String& title, const juce::String& message)
+{
     if (showAlert)
-        showAlert (title, notice);
+        showAlert (title, message);
     else
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, notice, "OK", nullptr, nullptr);
+        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", nullptr, nullptr);
 }
 
 void PresetManagement::paint (juce::Graphics& g)

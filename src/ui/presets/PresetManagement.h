@@ -65,6 +65,8 @@ public:
     // Tells, once, what the start of the library put back after a crash (the model's
     // recoveryNotice, cleared here); called soon after the bar is made.
     void tellRecovery();
+    // Through showAlert, or an alert window of its own when the owner has set none.
+    void tell (const juce::String& title, const juce::String& message);
     SourceInfo& sourceInfo;
     PresetBrowserModel& presetModel;
     HoverOverButtonDrawable leftButton { "left", juce::DrawableButton::ImageFitted };

@@ -8,6 +8,11 @@ juce::String quoted (const juce::File& file)
 {
     return "\"" + file.getFileName() + "\"";
 }
+
+juce::String playFailureText (const juce::File& file, const juce::String& why)
+{
+    return "The sample " + quoted (file) + " cannot be played (" + why + ").";
+}
 } // namespace
 
 SampleWindow::SampleWindow (DravikAudioProcessor& p, Parameters* parameters, SourceInfo& s,
@@ -44,7 +49,7 @@ SampleWindow::SampleWindow (DravikAudioProcessor& p, Parameters* parameters, Sou
         stopAudition();
         resetBrowserRows();
         if (const auto why = play (file); why.isNotEmpty())
-            browser.showFailure ("The sample " + quoted (file) + " cannot be played (" + why + ").");
+            browser.showFailure (playFailureText (file, why));
     };
     browser.onStopSample = [this] (const juce::File&)
     {
@@ -65,10 +70,8 @@ SampleWindow::SampleWindow (DravikAudioProcessor& p, Parameters* parameters, Sou
     browser.onSampleChosen = [this] (juce::File& file)
     {
         resetBrowserRows();
-        const int slot = browser.targetSlot;
-        const bool slotHeldASample = juce::isPositiveAndBelow (slot, 2) && processor.sampleSlotFiles[(size_t) slot].file != juce::File();
-        if (const auto why = processor.giveFile (file, slot); why.isNotEmpty())
-            browser.showLoadFailure (file, loadFailureText (file, why, slot, slotHeldASample));
+        if (const auto failure = giveFileTellingWhyNot (file, browser.targetSlot).second; failure.isNotEmpty())
+            browser.showLoadFailure (file, failure);
     };
 
     for (auto* header : { &fileManagement1, &fileManagement2 })
@@ -79,7 +82,7 @@ SampleWindow::SampleWindow (DravikAudioProcessor& p, Parameters* parameters, Sou
             stopAudition();
             resetBrowserRows();
             if (const auto why = play (file); why.isNotEmpty())
-                showFailure (slot, "The sample " + quoted (file) + " cannot be played (" + why + ").");
+                showFailure (slot, playFailureText (file, why));
         };
         header->onLoadAnswered = [this, slot = header->slot] (const juce::File& file, const juce::String& why, bool slotHeldASample)
         {
@@ -140,11 +143,17 @@ juce::String SampleWindow::loadFailureText (const juce::File& file, const juce::
            + (slotHeldASample ? " kept the sample it had." : " stayed empty.");
 }
 
-juce::String SampleWindow::loadIntoSlot (const juce::File& file, int slot)
+std::pair<juce::String, juce::String> SampleWindow::giveFileTellingWhyNot (const juce::File& file, int slot)
 {
     const bool slotHeldASample = juce::isPositiveAndBelow (slot, 2) && processor.sampleSlotFiles[(size_t) slot].file != juce::File();
     const auto why = processor.giveFile (file, slot);
-    showFailure (slot + 1, why.isEmpty() ? juce::String() : loadFailureText (file, why, slot, slotHeldASample));
+    return { why, why.isEmpty() ? juce::String() : loadFailureText (file, why, slot, slotHeldASample) };
+}
+
+juce::String SampleWindow::loadIntoSlot (const juce::File& file, int slot)
+{
+    const auto [why, failure] = giveFileTellingWhyNot (file, slot);
+    showFailure (slot + 1, failure);
     return why;
 }
 

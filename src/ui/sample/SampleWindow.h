@@ -15,6 +15,8 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 #include <juce_opengl/juce_opengl.h>
 
+#include <utility>
+
 class DravikAudioProcessor;
 class Parameters;
 
@@ -98,6 +100,9 @@ private:
     };
     void watchPresses (bool shouldWatch);
     void placeFailureLine();
+    // Hands the file to slot 0 or 1: why it did not go in, in a few words, and the failure text
+    // that tells it (both empty when it did).
+    std::pair<juce::String, juce::String> giveFileTellingWhyNot (const juce::File& file, int slot);
     PressWatch pressWatch { *this };
     juce::Component::SafePointer<juce::Component> pressesWatched;
 
