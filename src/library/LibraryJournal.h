@@ -108,9 +108,17 @@ private:
         juce::File file, other;
     };
 
+    // A record read back at the next start.
+    struct Record;
+    static Record readRecord (const juce::File& record, const juce::File& presetsRoot, const juce::File& settingsFolder);
+    // One step undone, by this journal's rollback or by the next start's.
+    static bool putBack (const Step& step);
+
     bool backUp (const juce::File& file);
     std::optional<Step> prepareBackup (const juce::File& file);
     bool note (const std::vector<Step>& added);
+    bool appendToRecord (const juce::String& text);
+    void closeRecord();
     bool refused (const juce::File& file) const;
     void stopPoint();
     juce::StringArray rollBack();
