@@ -289,9 +289,8 @@ bool LibraryJournal::replace (const juce::File& target, const void* data, size_t
 
 bool LibraryJournal::replaceWithCrLfText (const juce::File& target, const juce::String& text)
 {
-    juce::MemoryOutputStream bytes;
-    bytes.writeText (text, false, false, "\r\n");
-    return replace (target, bytes.getData(), bytes.getDataSize());
+    const auto bytes = PresetWrites::crLfText (text);
+    return replace (target, bytes.getData(), bytes.getSize());
 }
 
 bool LibraryJournal::replaceWithSingleLineJson (const juce::File& target, const juce::var& value)
