@@ -18,9 +18,16 @@ namespace
 const juce::String recordName { "record" };
 const juce::String backupPrefix { "backup-" };
 
+// The folder inside the root that holds the record and the backups of the operation that runs,
+// while one runs; never listed as a pack.
+juce::File journalFolderIn (const juce::File& presetsRoot)
+{
+    return presetsRoot.getChildFile (PackFiles::journalFolderName);
+}
+
 juce::File recordIn (const juce::File& presetsRoot)
 {
-    return LibraryLock::folderIn (presetsRoot).getChildFile (recordName);
+    return journalFolderIn (presetsRoot).getChildFile (recordName);
 }
 
 // One rename, atomic over a file in the way; across file systems, JUCE's copy and delete.
@@ -135,7 +142,7 @@ bool LibraryJournal::putBack (const Step& step)
 LibraryJournal::LibraryJournal (PresetBrowserModel& modelToChange, const juce::String& operationName)
     : model (modelToChange),
       operation (operationName),
-      folder (LibraryLock::folderIn (model.presetFolder)),
+      folder (journalFolderIn (model.presetFolder)),
       presetNameBefore (model.processor.getCurrentPresetName()),
       currentPresetBefore (model.lastPresetPackNName),
       currentIndexBefore (model.currentIndex)
@@ -539,7 +546,7 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
         else if (! inLibrary (path))
             continue;
         else if (kind == "backup" && LibraryFolders::isSafeName (parsed[2].toString()))
-            result.steps.push_back ({ Step::Kind::backup, juce::File (path), LibraryLock::folderIn (presetsRoot).getChildFile (parsed[2].toString()) });
+            result.steps.push_back ({ Step::Kind::backup, juce::File (path), journalFolderIn (presetsRoot).getChildFile (parsed[2].toString()) });
         else if (kind == "absent")
             result.steps.push_back ({ Step::Kind::absent, juce::File (path), {} });
         else if (kind == "folder")
@@ -555,7 +562,7 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
 LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot, const juce::File& settingsFolder)
 {
     Recovery result;
-    const auto folder = LibraryLock::folderIn (presetsRoot);
+    const auto folder = journalFolderIn (presetsRoot);
     const auto record = recordIn (presetsRoot);
 
     if (record.existsAsFile())
@@ -613,7 +620,7 @@ bool LibraryJournal::recordLeft (const juce::File& presetsRoot)
 
 bool LibraryJournal::needsRecovery (const juce::File& presetsRoot, const juce::File& settingsFolder)
 {
-    return LibraryLock::folderIn (presetsRoot).exists() || presetsRoot.getChildFile (PackFiles::tempFolderName).exists()
+    return journalFolderIn (presetsRoot).exists() || presetsRoot.getChildFile (PackFiles::tempFolderName).exists()
         || ! interruptedWrites (presetsRoot, settingsFolder).isEmpty();
 }
 

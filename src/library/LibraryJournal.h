@@ -17,9 +17,9 @@ class PresetBrowserModel;
 
 // The one way a library operation (save, edit, delete, create, rename, import) changes files.
 // Each change is written down before it is made, in a record on the disk beside the library
-// (LibraryLock::folderIn the presets root): a file's bytes are kept before they are replaced or
-// removed (a hard link to the file where the file system allows, else a copy), a file or folder
-// it creates is noted, a move is noted. Unless the operation commits, everything is put back in
+// (PackFiles::journalFolderName in the presets root): a file's bytes are kept before they are
+// replaced or removed (a hard link to the file where the file system allows, else a copy), a file
+// or folder it creates is noted, a move is noted. Unless the operation commits, everything is put back in
 // the reverse order, together with what the operation may have changed on the instrument: the
 // slots' stored sample paths and folder lists, the preset name and the model's current preset.
 // When the process dies on the way, the record stays, and the next start (recover) puts the files
