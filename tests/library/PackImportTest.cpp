@@ -17,13 +17,6 @@ juce::StringArray packNames (const PresetBrowserModel& model)
 {
     return model.getPacksStrings();
 }
-
-// The files of a snapshot, its folders left out.
-std::map<std::string, std::string> filesOf (std::map<std::string, std::string> all)
-{
-    std::erase_if (all, [] (const auto& item) { return item.second == "<dir>"; });
-    return all;
-}
 } // namespace
 
 TEST (PackImport, InstallsAValidArchiveAndCleansUp)
