@@ -504,11 +504,6 @@ int CheckedAudioFile::read (juce::AudioBuffer<float>& dest, int destStart, juce:
     return n;
 }
 
-bool CheckedAudioFile::readAll (juce::AudioBuffer<float>& audio)
-{
-    return readAll (audio, 0);
-}
-
 bool CheckedAudioFile::readAll (juce::AudioBuffer<float>& audio, int margin)
 {
     // One buffer for the whole file, sized from the header's length (which the budget bounds):

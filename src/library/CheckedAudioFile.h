@@ -115,11 +115,9 @@ public:
     // The whole file, at most two channels, read a chunk at a time into one buffer allocated
     // from the header's length (which mostSamples bounds). False, with the buffer emptied, when a
     // read fails or the file ends before its header's length (a file cut short is refused, like a
-    // WAV or AIFF file that lacks frames).
-    bool readAll (juce::AudioBuffer<float>& audio);
-
-    // The same into a buffer margin frames longer on either side, the margins silent.
-    bool readAll (juce::AudioBuffer<float>& audio, int margin);
+    // WAV or AIFF file that lacks frames). With a margin, the buffer is that many frames longer
+    // on either side, the margins silent.
+    bool readAll (juce::AudioBuffer<float>& audio, int margin = 0);
 
     // Zeroes every sample that is not finite and limits the rest to +-loudestSample.
     static void sanitise (juce::AudioBuffer<float>& audio, int start, int count) noexcept;

@@ -18,9 +18,16 @@ namespace
 const juce::String recordName { "record" };
 const juce::String backupPrefix { "backup-" };
 
+// The folder inside the root that holds the record and the backups of the operation that runs,
+// while one runs; never listed as a pack.
+juce::File journalFolderIn (const juce::File& presetsRoot)
+{
+    return presetsRoot.getChildFile (PackFiles::journalFolderName);
+}
+
 juce::File recordIn (const juce::File& presetsRoot)
 {
-    return LibraryLock::folderIn (presetsRoot).getChildFile (recordName);
+    return journalFolderIn (presetsRoot).getChildFile (recordName);
 }
 
 // One rename, atomic over a file in the way; across file systems, JUCE's copy and delete.
@@ -44,11 +51,20 @@ void removeInterruptedWrites (const juce::File& target)
             file.deleteFile();
 }
 
-void removeInterruptedWritesIn (const juce::File& folder)
+// The hidden files of writes that never reached their rename, in every place the library writes:
+// the presets root, each pack folder and the thumbnails' folder.
+juce::Array<juce::File> interruptedWrites (const juce::File& presetsRoot, const juce::File& settingsFolder)
 {
-    for (const auto& file : LibraryFolders::childrenOf (folder, juce::File::findFiles))
-        if (PresetWrites::isInterruptedWrite (file))
-            file.deleteFile();
+    auto places = LibraryFolders::childrenOf (presetsRoot, juce::File::findDirectories);
+    places.add (presetsRoot);
+    places.add (settingsFolder.getChildFile (LibraryFiles::thumbsFolderName));
+
+    juce::Array<juce::File> found;
+    for (const auto& place : places)
+        for (const auto& file : LibraryFolders::childrenOf (place, juce::File::findFiles))
+            if (PresetWrites::isInterruptedWrite (file))
+                found.add (file);
+    return found;
 }
 
 // The file as the user knows it: its path in the presets root or the settings folder.
@@ -58,11 +74,6 @@ juce::String describe (const juce::File& file, const juce::File& presetsRoot, co
         if (file.isAChildOf (root))
             return file.getRelativePathFrom (root).replaceCharacter ('\\', '/');
     return file.getFullPathName();
-}
-
-juce::String withoutFinalStop (const juce::String& text)
-{
-    return text.endsWithChar ('.') ? text.dropLastCharacters (1) : text;
 }
 
 // One line of the record: a JSON array of texts.
@@ -78,33 +89,30 @@ juce::String notPutBackText (const juce::StringArray& files)
 {
     return "these files could not be put back: " + files.joinIntoString (", ");
 }
+
+// Why an operation failed, followed by the files its rollback could not put back, if any.
+juce::String failureText (const juce::String& why, const juce::StringArray& notPutBack)
+{
+    if (notPutBack.isEmpty())
+        return why;
+    return (why.endsWithChar ('.') ? why.dropLastCharacters (1) : why) + "; " + notPutBackText (notPutBack) + ".";
+}
 } // namespace
 
 // ---- putting one change back ----------------------------------------------------------------
 
-namespace
-{
-// What a record says, read back from the disk.
-struct ReadRecord
-{
-    juce::String operation;
-    std::vector<std::pair<int, std::array<juce::File, 2>>> steps; // kind as in Step, file, other
-    juce::Array<juce::File> removeOnCommit;
-    bool committed = false;
-};
-} // namespace
-
 // Every way of putting a change back needs no new space: a kept backup is renamed over its
 // target, a move is moved back, what was made is removed. Each one can be run again after a crash
 // in the middle of a rollback and finds its work done.
-static bool putBack (int kind, const juce::File& file, const juce::File& other)
+bool LibraryJournal::putBack (const Step& step)
 {
-    if (LibraryJournal::refuseRestore != nullptr && LibraryJournal::refuseRestore (file))
+    const auto& [kind, file, other] = step;
+    if (refuseRestore != nullptr && refuseRestore (file))
         return false;
 
     switch (kind)
     {
-        case 0: // backup: other holds the old bytes
+        case Step::Kind::backup:
         {
             removeInterruptedWrites (file);
             if (! other.existsAsFile())
@@ -116,18 +124,17 @@ static bool putBack (int kind, const juce::File& file, const juce::File& other)
             return other.loadFileAsData (bytes) && PresetWrites::replaceWholeFile (file, bytes.getData(), bytes.getSize())
                 && other.deleteFile();
         }
-        case 1: // absent: a file the operation made
+        case Step::Kind::absent:
             removeInterruptedWrites (file);
             return (! file.existsAsFile() || file.deleteFile()) && ! file.existsAsFile();
-        case 2: // folder: made by the operation, so whatever it holds came with it
+        case Step::Kind::folder: // whatever it holds came with it
             return ! file.exists() || (LibraryFolders::removeTree (file) && ! file.exists());
-        case 3: // move: from file to other
+        case Step::Kind::move:
             if (file.exists())
                 return true;
             return other.exists() && renameOver (other, file);
-        default:
-            return false;
     }
+    return false;
 }
 
 // ---- the journal of a running operation -----------------------------------------------------
@@ -135,7 +142,7 @@ static bool putBack (int kind, const juce::File& file, const juce::File& other)
 LibraryJournal::LibraryJournal (PresetBrowserModel& modelToChange, const juce::String& operationName)
     : model (modelToChange),
       operation (operationName),
-      folder (LibraryLock::folderIn (model.presetFolder)),
+      folder (journalFolderIn (model.presetFolder)),
       presetNameBefore (model.processor.getCurrentPresetName()),
       currentPresetBefore (model.lastPresetPackNName),
       currentIndexBefore (model.currentIndex)
@@ -150,8 +157,7 @@ LibraryJournal::~LibraryJournal()
     if (done)
         return;
     if (const auto notPutBack = rollBack(); ! notPutBack.isEmpty())
-        model.lastFailure = withoutFinalStop (model.lastFailure.isNotEmpty() ? model.lastFailure : "The change could not be made")
-                          + "; " + notPutBackText (notPutBack) + ".";
+        model.lastFailure = failureText (model.lastFailure.isNotEmpty() ? model.lastFailure : "The change could not be made", notPutBack);
 }
 
 bool LibraryJournal::refused (const juce::File& file) const
@@ -165,11 +171,7 @@ void LibraryJournal::stopPoint()
         return;
 
     // What a killed process leaves: the record and the backups as they are, nothing put back.
-   #if ! JUCE_WINDOWS
-    if (recordFd >= 0)
-        ::close (recordFd);
-   #endif
-    recordFd = -1;
+    closeRecord();
     done = true;
     throw StoppedDead {};
 }
@@ -211,23 +213,35 @@ bool LibraryJournal::note (const std::vector<Step>& added)
         }
     }
 
-   #if ! JUCE_WINDOWS
     // The note is on the disk before the change it names is made, and so are the backups and
     // the record's own name in its folder.
-    const auto bytes = text.toStdString();
-    if (::write (recordFd, bytes.data(), bytes.size()) != (ssize_t) bytes.size() || ::fdatasync (recordFd) != 0)
+    if (! appendToRecord (text))
         return false;
     if (newEntries)
         PresetWrites::syncToDisk (folder);
-   #else
-    juce::ignoreUnused (newEntries);
-    if (! folder.getChildFile (recordName).appendText (text))
-        return false;
-   #endif
 
     steps.insert (steps.end(), added.begin(), added.end());
     stopPoint();
     return true;
+}
+
+bool LibraryJournal::appendToRecord (const juce::String& text)
+{
+   #if ! JUCE_WINDOWS
+    const auto bytes = text.toStdString();
+    return ::write (recordFd, bytes.data(), bytes.size()) == (ssize_t) bytes.size() && ::fdatasync (recordFd) == 0;
+   #else
+    return folder.getChildFile (recordName).appendText (text);
+   #endif
+}
+
+void LibraryJournal::closeRecord()
+{
+   #if ! JUCE_WINDOWS
+    if (recordFd >= 0)
+        ::close (recordFd);
+   #endif
+    recordFd = -1;
 }
 
 std::optional<LibraryJournal::Step> LibraryJournal::prepareBackup (const juce::File& file)
@@ -282,9 +296,8 @@ bool LibraryJournal::replace (const juce::File& target, const void* data, size_t
 
 bool LibraryJournal::replaceWithCrLfText (const juce::File& target, const juce::String& text)
 {
-    juce::MemoryOutputStream bytes;
-    bytes.writeText (text, false, false, "\r\n");
-    return replace (target, bytes.getData(), bytes.getDataSize());
+    const auto bytes = PresetWrites::crLfText (text);
+    return replace (target, bytes.getData(), bytes.getSize());
 }
 
 bool LibraryJournal::replaceWithSingleLineJson (const juce::File& target, const juce::var& value)
@@ -423,10 +436,7 @@ void LibraryJournal::removeTreeOnCommit (const juce::File& tree)
 
 bool LibraryJournal::fail (const juce::String& why)
 {
-    const auto notPutBack = rollBack();
-    if (notPutBack.isEmpty())
-        return PresetWrites::fail (model, why);
-    return PresetWrites::fail (model, withoutFinalStop (why) + "; " + notPutBackText (notPutBack) + ".");
+    return PresetWrites::fail (model, failureText (why, rollBack()));
 }
 
 void LibraryJournal::commit()
@@ -439,13 +449,7 @@ void LibraryJournal::commit()
             text << recordLine ({ "removeOnCommit", tree.getFullPathName() });
         text << recordLine ({ "commit" });
         stopPoint();
-       #if ! JUCE_WINDOWS
-        const auto bytes = text.toStdString();
-        if (::write (recordFd, bytes.data(), bytes.size()) == (ssize_t) bytes.size())
-            ::fdatasync (recordFd);
-       #else
-        folder.getChildFile (recordName).appendText (text);
-       #endif
+        appendToRecord (text);
         stopPoint();
     }
 
@@ -464,10 +468,7 @@ void LibraryJournal::discardRecord()
 {
     if (recordFd < 0)
         return;
-   #if ! JUCE_WINDOWS
-    ::close (recordFd);
-   #endif
-    recordFd = -1;
+    closeRecord();
     // The record goes first: backups without a record are only removed.
     folder.getChildFile (recordName).deleteFile();
     for (const auto& step : steps)
@@ -482,22 +483,13 @@ juce::StringArray LibraryJournal::rollBack()
 
     juce::StringArray notPutBack;
     for (auto step = steps.rbegin(); step != steps.rend(); ++step)
-        if (! putBack ((int) step->kind, step->file, step->other))
+        if (! putBack (*step))
             notPutBack.add (describe (step->file, model.presetFolder, model.settingsFolder));
 
     if (notPutBack.isEmpty())
-    {
         discardRecord();
-    }
     else
-    {
-        // The record stays for the next start, or the next operation, to try again.
-       #if ! JUCE_WINDOWS
-        if (recordFd >= 0)
-            ::close (recordFd);
-       #endif
-        recordFd = -1;
-    }
+        closeRecord(); // the record stays for the next start, or the next operation, to try again
     steps.clear();
     removeOnCommit.clear();
 
@@ -512,14 +504,22 @@ juce::StringArray LibraryJournal::rollBack()
 
 // ---- after a crash --------------------------------------------------------------------------
 
-namespace
+// What a record says, read back from the disk.
+struct LibraryJournal::Record
 {
+    juce::String operation;
+    std::vector<Step> steps;
+    juce::Array<juce::File> removeOnCommit;
+    bool committed = false;
+};
+
 // The record as written, up to its first line that does not read whole (the last note of a
 // process that died while writing it: its change was never made). Paths outside the library's
 // two folders are not the library's, and are left alone.
-ReadRecord readRecord (const juce::File& record, const juce::File& presetsRoot, const juce::File& settingsFolder)
+LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, const juce::File& presetsRoot,
+                                                   const juce::File& settingsFolder)
 {
-    ReadRecord result;
+    Record result;
     const auto inLibrary = [&] (const juce::String& path)
     {
         const juce::File file (path);
@@ -546,24 +546,23 @@ ReadRecord readRecord (const juce::File& record, const juce::File& presetsRoot, 
         else if (! inLibrary (path))
             continue;
         else if (kind == "backup" && LibraryFolders::isSafeName (parsed[2].toString()))
-            result.steps.push_back ({ 0, { juce::File (path), LibraryLock::folderIn (presetsRoot).getChildFile (parsed[2].toString()) } });
+            result.steps.push_back ({ Step::Kind::backup, juce::File (path), journalFolderIn (presetsRoot).getChildFile (parsed[2].toString()) });
         else if (kind == "absent")
-            result.steps.push_back ({ 1, { juce::File (path), {} } });
+            result.steps.push_back ({ Step::Kind::absent, juce::File (path), {} });
         else if (kind == "folder")
-            result.steps.push_back ({ 2, { juce::File (path), {} } });
+            result.steps.push_back ({ Step::Kind::folder, juce::File (path), {} });
         else if (kind == "move" && inLibrary (parsed[2].toString()))
-            result.steps.push_back ({ 3, { juce::File (path), juce::File (parsed[2].toString()) } });
+            result.steps.push_back ({ Step::Kind::move, juce::File (path), juce::File (parsed[2].toString()) });
         else if (kind == "removeOnCommit")
             result.removeOnCommit.add (juce::File (path));
     }
     return result;
 }
-} // namespace
 
 LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot, const juce::File& settingsFolder)
 {
     Recovery result;
-    const auto folder = LibraryLock::folderIn (presetsRoot);
+    const auto folder = journalFolderIn (presetsRoot);
     const auto record = recordIn (presetsRoot);
 
     if (record.existsAsFile())
@@ -582,8 +581,8 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
         else
         {
             for (auto step = read.steps.rbegin(); step != read.steps.rend(); ++step)
-                if (! putBack (step->first, step->second[0], step->second[1]))
-                    result.notPutBack.add (describe (step->second[0], presetsRoot, settingsFolder));
+                if (! putBack (*step))
+                    result.notPutBack.add (describe (step->file, presetsRoot, settingsFolder));
             result.notice = "Quenloft stopped while " + what + ". The preset library has been put back as it was before.";
         }
 
@@ -598,11 +597,8 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
         }
     }
 
-    // Hidden files of writes that never reached their rename, in the places the library writes.
-    removeInterruptedWritesIn (presetsRoot);
-    for (const auto& pack : LibraryFolders::childrenOf (presetsRoot, juce::File::findDirectories))
-        removeInterruptedWritesIn (pack);
-    removeInterruptedWritesIn (settingsFolder.getChildFile (LibraryFiles::thumbsFolderName));
+    for (const auto& file : interruptedWrites (presetsRoot, settingsFolder))
+        file.deleteFile();
 
     // While a record stays, its backups and what it moved aside (a deleted pack in the scratch
     // folder) are still needed.
@@ -624,22 +620,8 @@ bool LibraryJournal::recordLeft (const juce::File& presetsRoot)
 
 bool LibraryJournal::needsRecovery (const juce::File& presetsRoot, const juce::File& settingsFolder)
 {
-    if (LibraryLock::folderIn (presetsRoot).exists() || presetsRoot.getChildFile (PackFiles::tempFolderName).exists())
-        return true;
-
-    const auto anyInterrupted = [] (const juce::File& where)
-    {
-        for (const auto& file : LibraryFolders::childrenOf (where, juce::File::findFiles))
-            if (PresetWrites::isInterruptedWrite (file))
-                return true;
-        return false;
-    };
-    if (anyInterrupted (presetsRoot) || anyInterrupted (settingsFolder.getChildFile (LibraryFiles::thumbsFolderName)))
-        return true;
-    for (const auto& pack : LibraryFolders::childrenOf (presetsRoot, juce::File::findDirectories))
-        if (anyInterrupted (pack))
-            return true;
-    return false;
+    return journalFolderIn (presetsRoot).exists() || presetsRoot.getChildFile (PackFiles::tempFolderName).exists()
+        || ! interruptedWrites (presetsRoot, settingsFolder).isEmpty();
 }
 
 // ---- an operation's hold on the library -----------------------------------------------------

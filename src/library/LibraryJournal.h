@@ -8,7 +8,6 @@
 
 #include <array>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -17,9 +16,9 @@ class PresetBrowserModel;
 
 // The one way a library operation (save, edit, delete, create, rename, import) changes files.
 // Each change is written down before it is made, in a record on the disk beside the library
-// (LibraryLock::folderIn the presets root): a file's bytes are kept before they are replaced or
-// removed (a hard link to the file where the file system allows, else a copy), a file or folder
-// it creates is noted, a move is noted. Unless the operation commits, everything is put back in
+// (PackFiles::journalFolderName in the presets root): a file's bytes are kept before they are
+// replaced or removed (a hard link to the file where the file system allows, else a copy), a file
+// or folder it creates is noted, a move is noted. Unless the operation commits, everything is put back in
 // the reverse order, together with what the operation may have changed on the instrument: the
 // slots' stored sample paths and folder lists, the preset name and the model's current preset.
 // When the process dies on the way, the record stays, and the next start (recover) puts the files
@@ -108,9 +107,17 @@ private:
         juce::File file, other;
     };
 
+    // A record read back at the next start.
+    struct Record;
+    static Record readRecord (const juce::File& record, const juce::File& presetsRoot, const juce::File& settingsFolder);
+    // One step undone, by this journal's rollback or by the next start's.
+    static bool putBack (const Step& step);
+
     bool backUp (const juce::File& file);
     std::optional<Step> prepareBackup (const juce::File& file);
     bool note (const std::vector<Step>& added);
+    bool appendToRecord (const juce::String& text);
+    void closeRecord();
     bool refused (const juce::File& file) const;
     void stopPoint();
     juce::StringArray rollBack();

@@ -1,7 +1,5 @@
 #include "library/LibraryLock.h"
 
-#include "library/PackFiles.h"
-
 #if ! JUCE_WINDOWS
  #include <cerrno>
  #include <fcntl.h>
@@ -10,11 +8,6 @@
 #endif
 
 int LibraryLock::waitMilliseconds = 3000;
-
-juce::File LibraryLock::folderIn (const juce::File& presetsRoot)
-{
-    return presetsRoot.getChildFile (PackFiles::journalFolderName);
-}
 
 LibraryLock::LibraryLock (const juce::File& presetsRoot)
 {

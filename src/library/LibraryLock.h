@@ -18,10 +18,6 @@ public:
     // Whether it was not had because another holds it (rather than the root being unwritable).
     bool busy() const { return contended; }
 
-    // The folder inside the root that holds the journal of the operation that runs, while one
-    // runs; never listed as a pack.
-    static juce::File folderIn (const juce::File& presetsRoot);
-
     // How long an operation waits for another instance's before it says the library is busy.
     // The user is waiting on it too, so it is short; tests shorten it further.
     static int waitMilliseconds;

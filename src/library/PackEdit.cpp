@@ -92,11 +92,7 @@ bool rewriteSamplePaths (PresetBrowserModel& model, LibraryJournal& journal, con
         }
 
         if (changed)
-        {
-            juce::MemoryOutputStream bytes;
-            bytes.writeText (juce::JSON::toString (state, false, 15), false, false, "\r\n");
-            rewritten.emplace_back (preset, bytes.getMemoryBlock());
-        }
+            rewritten.emplace_back (preset, PresetWrites::crLfText (juce::JSON::toString (state, false, 15)));
     }
     // All of them in one go: a pack of hundreds of presets waits for the disk once.
     return rewritten.empty() || journal.replaceAll (rewritten);

@@ -5,7 +5,6 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <mutex>
-#include <string>
 #include <vector>
 
 // The PNG bytes of the picture in source, read as a cover; empty, with the reason in error, when

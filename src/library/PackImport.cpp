@@ -63,34 +63,6 @@ juce::File entryTarget (const juce::File& folder, const juce::String& entryName)
     return target.isAChildOf (folder) ? target : juce::File();
 }
 
-// Copies at most expectedSize bytes; a stream that gives more or fewer than the entry declares
-// is broken or hostile, and the entry fails.
-bool writeEntry (juce::InputStream& in, const juce::File& target, juce::int64 expectedSize)
-{
-    juce::FileOutputStream out (target);
-    if (out.failedToOpen())
-        return false;
-
-    juce::HeapBlock<char> buffer (32768);
-    juce::int64 written = 0;
-
-    for (;;)
-    {
-        const int got = in.read (buffer, 32768);
-        if (got < 0)
-            return false;
-        if (got == 0)
-            break;
-
-        written += got;
-        if (written > expectedSize || ! out.write (buffer, (size_t) got))
-            return false;
-    }
-
-    out.flush();
-    return written == expectedSize && out.getStatus().wasOk();
-}
-
 // JUCE keeps an entry's name as the archive's raw bytes; any text operation on a name that is not
 // UTF-8 would overflow the heap (see Utf8Text), so such a name is refused before it is used.
 bool hasUsableName (const juce::ZipFile::ZipEntry& entry)
@@ -230,11 +202,12 @@ Extraction extractArchive (juce::ZipFile& zip, const juce::File& folder, juce::i
         }
 
         // A later entry of the same name replaces the earlier one.
-        if (target.isDirectory() || ! target.deleteFile() || ! target.getParentDirectory().createDirectory())
+        if (target.isDirectory() || ! target.getParentDirectory().createDirectory())
             return {};
 
+        // A stream that gives more or fewer bytes than the entry declares is broken or hostile.
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
-        if (in == nullptr || ! writeEntry (*in, target, entry->uncompressedSize))
+        if (in == nullptr || ! RegularFile::writeFrom (*in, entry->uncompressedSize, target))
             return {};
 
         target.setLastModificationTime (entry->fileTime);

@@ -59,6 +59,12 @@ juce::File descendantOf (const juce::File& folder, const juce::String& relative)
 
     return any && folder.getFullPathName().isNotEmpty() ? juce::File (path) : juce::File();
 }
+// Whether every file is missing, none there but unreadable: the text and its heading both say so.
+bool allMissing (const std::vector<MissingSample>& missing)
+{
+    return std::all_of (missing.begin(), missing.end(), [] (const MissingSample& m) { return m.reason.isEmpty(); });
+}
+
 // "The preset "Pad" loaded without its sample "kick.wav", which is missing: slot 1 kept the sample
 // it had." One clause a file, in slot order. A file that is there but did not load says why:
 // "... its samples "a.wav", which is missing, and "b.wav", which cannot be loaded (no audio):
@@ -66,10 +72,8 @@ juce::File descendantOf (const juce::File& folder, const juce::String& relative)
 juce::String missingSamplesText (const juce::String& preset, const std::vector<MissingSample>& missing)
 {
     juce::StringArray files, slots;
-    bool anyUnreadable = false;
     for (const auto& m : missing)
     {
-        anyUnreadable = anyUnreadable || m.reason.isNotEmpty();
         files.add ("\"" + m.fileName + "\"");
         const auto slot = "slot " + juce::String (m.slot + 1);
         switch (m.outcome)
@@ -82,7 +86,7 @@ juce::String missingSamplesText (const juce::String& preset, const std::vector<M
 
     const bool one = missing.size() == 1;
     const auto opening = "The preset \"" + preset + "\" loaded without its " + (one ? "sample " : "samples ");
-    if (! anyUnreadable)
+    if (allMissing (missing))
         return opening + files.joinIntoString (" and ") + (one ? ", which is missing: " : ", which are missing: ")
                + slots.joinIntoString ("; ") + ".";
 
@@ -152,8 +156,7 @@ void PresetBrowserModel::choosePreset (const juce::String& name, const juce::Str
     if (const auto missing = processor.samplesMissingFromLastRestore(); ! missing.empty())
     {
         lastLoadProblem = missingSamplesText (name, missing);
-        const bool allMissing = std::all_of (missing.begin(), missing.end(), [] (const MissingSample& m) { return m.reason.isEmpty(); });
-        lastLoadProblemTitle = allMissing ? "Sample Missing" : "Sample Not Loaded";
+        lastLoadProblemTitle = allMissing (missing) ? "Sample Missing" : "Sample Not Loaded";
     }
 }
 

@@ -147,9 +147,8 @@ bool writeTextPreset (PresetBrowserModel& model, LibraryJournal& journal, const 
     if (! PresetWrites::readyToWritePreset (model, presetFile, record.name))
         return false;
 
-    juce::MemoryOutputStream bytes;
-    bytes.writeText (stateText, false, false, "\r\n");
-    return writePresetAndRecord (model, journal, record, presetFile, bytes.getData(), bytes.getDataSize());
+    const auto bytes = crLfText (stateText);
+    return writePresetAndRecord (model, journal, record, presetFile, bytes.getData(), bytes.getSize());
 }
 } // namespace PresetWrites
 

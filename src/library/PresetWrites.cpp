@@ -170,11 +170,17 @@ bool canReplace (const juce::File& target)
         && ! isMarkedReadOnly (target);
 }
 
-bool replaceWithCrLfText (const juce::File& target, const juce::String& text)
+juce::MemoryBlock crLfText (const juce::String& text)
 {
     juce::MemoryOutputStream bytes;
     bytes.writeText (text, false, false, "\r\n");
-    return replaceWholeFile (target, bytes.getData(), bytes.getDataSize());
+    return bytes.getMemoryBlock();
+}
+
+bool replaceWithCrLfText (const juce::File& target, const juce::String& text)
+{
+    const auto bytes = crLfText (text);
+    return replaceWholeFile (target, bytes.getData(), bytes.getSize());
 }
 
 bool replaceWithSingleLineJson (const juce::File& target, const juce::var& value)

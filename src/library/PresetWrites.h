@@ -38,7 +38,10 @@ bool isInterruptedWrite (const juce::File& file);
 // and not marked read-only. Checked before a write that others must follow.
 bool canReplace (const juce::File& target);
 
-// The text as UTF-8 without byte-order mark, every line break written as CR LF.
+// The text as UTF-8 without byte-order mark, every line break written as CR LF: the form of every
+// text file the library writes.
+juce::MemoryBlock crLfText (const juce::String& text);
+// The file replaced by that text.
 bool replaceWithCrLfText (const juce::File& target, const juce::String& text);
 
 // The JSON writer's one-line form, CR LF setting: the form of "metadata.json" and the favourites.

@@ -100,38 +100,48 @@ std::unique_ptr<Input> open (const juce::File& file, Failure* failure)
     return std::unique_ptr<Input> (new Input (fd, identityOf (info)));
 }
 
-bool copy (const juce::File& source, const juce::File& target)
+bool writeFrom (juce::InputStream& in, juce::int64 size, const juce::File& target)
 {
-    auto in = open (source);
-    if (in == nullptr || ! target.deleteFile())
+    if (! target.deleteFile())
         return false;
 
-    bool copied = false;
+    bool written = false;
     {
         juce::FileOutputStream out (target);
         if (out.failedToOpen())
             return false;
 
         juce::HeapBlock<char> buffer (chunkBytes);
-        juce::int64 written = 0;
+        juce::int64 total = 0;
         for (;;)
         {
-            const int got = in->read (buffer, chunkBytes);
-            if (got <= 0 || ! out.write (buffer, (size_t) got))
+            const int got = in.read (buffer, chunkBytes);
+            if (got <= 0)
+            {
+                written = got == 0 && total == size;
                 break;
-            written += got;
+            }
+            total += got;
+            if (total > size || ! out.write (buffer, (size_t) got))
+                break;
         }
         out.flush();
-        copied = written == in->getTotalLength() && ! in->readFailed() && out.getStatus().wasOk();
+        written = written && out.getStatus().wasOk();
     }
 
     // The stream's last flush does not report a write the system cut short (a full disk, a
     // quota): only the closed file's length tells.
-    copied = copied && target.getSize() == in->getTotalLength();
+    written = written && target.getSize() == size;
 
-    if (! copied)
+    if (! written)
         target.deleteFile();
-    return copied;
+    return written;
+}
+
+bool copy (const juce::File& source, const juce::File& target)
+{
+    const auto in = open (source);
+    return in != nullptr && writeFrom (*in, in->getTotalLength(), target);
 }
 
 bool sameContent (const juce::File& a, const juce::File& b)

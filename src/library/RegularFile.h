@@ -70,6 +70,11 @@ private:
 // there, it is not a regular file or it cannot be opened.
 std::unique_ptr<Input> open (const juce::File& file, Failure* failure = nullptr);
 
+// Writes what in gives to target (replaced when there), which must be exactly size bytes: true
+// when the closed file holds all of them. A stream that gives more or fewer, or fails, and a write
+// the system cut short (a full disk, a quota, which JUCE's stream does not report) leave no target.
+bool writeFrom (juce::InputStream& in, juce::int64 size, const juce::File& target);
+
 // Copies the regular file source to target (replaced when there): true when target holds exactly
 // the bytes the source held when opened.
 bool copy (const juce::File& source, const juce::File& target);

@@ -111,35 +111,15 @@ std::string differences (const std::string& a, const std::string& b)
 }
 
 // The process dies where the journal's stopDead is consulted, as told by when.
-class StopDead
+struct StopDead : juce::ScopedValueSetter<std::function<bool()>>
 {
-public:
-    explicit StopDead (std::function<bool()> when) { LibraryJournal::stopDead = std::move (when); }
-    ~StopDead() { LibraryJournal::stopDead = nullptr; }
-    StopDead (const StopDead&) = delete;
-    StopDead& operator= (const StopDead&) = delete;
+    explicit StopDead (std::function<bool()> when) : ScopedValueSetter (LibraryJournal::stopDead, std::move (when)) {}
 };
 
 // Every restore of a rollback fails, as on a disk that fails for good.
-class RestoresFail
+struct RestoresFail : juce::ScopedValueSetter<std::function<bool (const juce::File&)>>
 {
-public:
-    RestoresFail() { LibraryJournal::refuseRestore = [] (const juce::File&) { return true; }; }
-    ~RestoresFail() { LibraryJournal::refuseRestore = nullptr; }
-    RestoresFail (const RestoresFail&) = delete;
-    RestoresFail& operator= (const RestoresFail&) = delete;
-};
-
-class LockWait
-{
-public:
-    explicit LockWait (int milliseconds) : before (LibraryLock::waitMilliseconds) { LibraryLock::waitMilliseconds = milliseconds; }
-    ~LockWait() { LibraryLock::waitMilliseconds = before; }
-    LockWait (const LockWait&) = delete;
-    LockWait& operator= (const LockWait&) = delete;
-
-private:
-    int before;
+    RestoresFail() : ScopedValueSetter (LibraryJournal::refuseRestore, [] (const juce::File&) { return true; }) {}
 };
 
 PackMetadata packNamed (const juce::String& name, const juce::String& author)
@@ -366,7 +346,7 @@ TEST (LibraryJournal, TheStartPutsBackACrashedRenameAndSaysSoOnce)
 // every operation answers that the library is busy once its wait runs out, and changes nothing.
 TEST (LibraryJournal, AnOperationWhileAnotherInstanceHoldsTheLibrarySaysItIsBusy)
 {
-    const LockWait shortWait (20);
+    const juce::ScopedValueSetter<int> shortWait (LibraryLock::waitMilliseconds, 20);
     for (const auto& operation : operations())
     {
         SCOPED_TRACE (operation.what);

@@ -17,13 +17,6 @@ juce::StringArray packNames (const PresetBrowserModel& model)
 {
     return model.getPacksStrings();
 }
-
-// The files of a snapshot, its folders left out.
-std::map<std::string, std::string> filesOf (std::map<std::string, std::string> all)
-{
-    std::erase_if (all, [] (const auto& item) { return item.second == "<dir>"; });
-    return all;
-}
 } // namespace
 
 TEST (PackImport, InstallsAValidArchiveAndCleansUp)
@@ -463,4 +456,25 @@ TEST (PackImport, EntriesLargerThanTheirKindOrTheDiskAreRefusedBeforeAnyWrite)
             EXPECT_EQ (packNames (model), juce::StringArray ("Keys"));
         }
     }
+}
+
+// A disk that fills part way through an entry: the system cuts its last write short, and the
+// stream says nothing of it. The pack is not installed with a file shorter than its archive's.
+TEST (PackImport, AnEntryTheSystemCutsShortFailsTheImport)
+{
+    Library lib;
+    auto entries = Library::packEntries ("Drums");
+    entries.push_back ({ "sampleDependencies/kick.wav", std::string (5000, 'k') });
+    const auto archive = writeZip (lib.archives().getChildFile ("Drums.zorrin"), entries);
+    auto& model = lib.model();
+
+    {
+        const librarytest::FileSizeLimit limit (1000);
+        model.importArchives ({ archive }, false);
+    }
+
+    EXPECT_EQ (lib.alerts, (Alerts { { "DRUMS: Invalid Pack", "This pack is not compatible with Quenloft." } }));
+    EXPECT_FALSE (lib.root().getChildFile ("Drums").exists());
+    EXPECT_FALSE (lib.tempLeftBehind());
+    EXPECT_EQ (packNames (model), juce::StringArray());
 }

@@ -136,12 +136,17 @@ inline std::map<std::string, std::string> snapshot (const juce::File& root, cons
     return result;
 }
 
+// The files of a snapshot, its folders left out.
+inline std::map<std::string, std::string> filesOf (std::map<std::string, std::string> all)
+{
+    std::erase_if (all, [] (const auto& item) { return item.second == "<dir>"; });
+    return all;
+}
+
 // Files only, for comparing packs: folders without files do not travel in an archive.
 inline std::map<std::string, std::string> fileSnapshot (const juce::File& root)
 {
-    auto all = snapshot (root);
-    std::erase_if (all, [] (const auto& item) { return item.second == "<dir>"; });
-    return all;
+    return filesOf (snapshot (root));
 }
 
 inline juce::StringArray entryNames (const juce::File& archive)

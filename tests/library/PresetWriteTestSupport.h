@@ -3,6 +3,7 @@
 #include "library/LibraryJournal.h"
 #include "library/LibraryTestSupport.h"
 #include "library/PresetBrowserModel.h"
+#include "support/TwoSlotHost.h"
 
 #include <juce_core/juce_core.h>
 
@@ -11,13 +12,15 @@
 
 namespace librarytest
 {
-// A processor stand-in with two sample slots and a preset name, resolving stored paths the way
-// the processor does: a relative path against the presets root first, then the sample library.
-struct SavingHost : FakeHost
+// The two-slot instrument over the home's presets root and sample library, whose state also holds
+// a description that is not ASCII, and which can refuse to give a state and counts those it gives.
+struct SavingHost : quenloft_test::TwoSlotHost
 {
-    explicit SavingHost (const TempHome& homeToUse)
-        : home (homeToUse)
+    explicit SavingHost (const TempHome& home)
+        : TwoSlotHost (home.presets(), home.settings())
     {
+        presetName = "before";
+        description = juce::String (juce::CharPointer_UTF8 ("d\xc3\xa9j\xc3\xa0"));
     }
 
     void getStateInformation (juce::MemoryBlock& destData) override
@@ -26,64 +29,11 @@ struct SavingHost : FakeHost
         if (emptyState)
             return;
 
-        const auto text = stateText();
-        destData.append (text.toRawUTF8(), text.getNumBytesAsUTF8());
+        TwoSlotHost::getStateInformation (destData);
         ++statesTaken;
     }
 
-    juce::String stateText() const
-    {
-        auto object = std::make_unique<juce::DynamicObject>();
-        object->setProperty ("presetName", presetName);
-        object->setProperty ("file1", paths[0]);
-        object->setProperty ("genericSampleRoot", relative[0]);
-        object->setProperty ("file2", paths[1]);
-        object->setProperty ("genericSampleRoot2", relative[1]);
-        object->setProperty ("lastPresetDesc", juce::String (juce::CharPointer_UTF8 ("d\xc3\xa9j\xc3\xa0")));
-        return juce::JSON::toString (juce::var (object.release()), false);
-    }
-
-    juce::File resolve (const juce::String& stored, bool isRelative) const
-    {
-        if (stored.isEmpty())
-            return {};
-
-        if (! isRelative)
-            return juce::File (stored);
-
-        for (const auto& root : { home.presets(), home.settings().getChildFile ("samples") })
-            if (root.getChildFile (stored).existsAsFile())
-                return root.getChildFile (stored);
-
-        return {};
-    }
-
-    juce::File getSampleFilePath (int slot) override { return resolve (paths[slot], relative[slot]); }
     bool isSecondSampleLoaded() override { return secondLoaded; }
-
-    void setStoredSamplePath (int slot, const juce::String& path, bool isRelative) override
-    {
-        paths[slot] = path;
-        relative[slot] = isRelative;
-        ++pathWrites;
-    }
-
-    SlotFileRecord getSlotFileRecord (int slot) override
-    {
-        return { paths[slot], relative[slot], folders[slot], siblings[slot], siblingIndex[slot] };
-    }
-
-    void setSlotFileRecord (int slot, const SlotFileRecord& record) override
-    {
-        paths[slot] = record.path;
-        relative[slot] = record.relative;
-        folders[slot] = record.folder;
-        siblings[slot] = record.siblings;
-        siblingIndex[slot] = record.siblingIndex;
-    }
-
-    juce::String getCurrentPresetName() override { return presetName; }
-    void setCurrentPresetName (const juce::String& name) override { presetName = name; }
 
     // What giveFile does: an absolute path with the flag clear, and the audio files of its folder
     // for previous and next.
@@ -99,17 +49,9 @@ struct SavingHost : FakeHost
             secondLoaded = true;
     }
 
-    const TempHome& home;
-    juce::String paths[2];
-    bool relative[2] {};
-    juce::File folders[2];
-    juce::Array<juce::File> siblings[2];
-    int siblingIndex[2] {};
     bool secondLoaded = false;
-    juce::String presetName { "before" };
     bool emptyState = false;
     int statesTaken = 0;
-    int pathWrites = 0;
 };
 
 struct NameLog : PresetBrowserModelListener

@@ -3,6 +3,7 @@
 #include "library/PackFiles.h"
 #include "library/PresetBrowserModel.h"
 #include "library/PresetWrites.h"
+#include "support/TwoSlotHost.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,61 +13,8 @@
 
 namespace
 {
-// The instrument as far as the library sees it: two slots storing a path and its relative flag,
-// resolved the way the processor does (a relative path in the presets root, then the samples).
-struct ProbeHost : PresetModelHost
-{
-    ProbeHost (juce::File presetsRoot, juce::File settingsFolder) : root (std::move (presetsRoot)), settings (std::move (settingsFolder)) {}
-
-    bool loadPresetFromFile (const juce::File&) override { return true; }
-
-    void getStateInformation (juce::MemoryBlock& destData) override
-    {
-        auto object = std::make_unique<juce::DynamicObject>();
-        object->setProperty ("presetName", presetName);
-        object->setProperty ("file1", paths[0]);
-        object->setProperty ("genericSampleRoot", relative[0]);
-        object->setProperty ("file2", paths[1]);
-        object->setProperty ("genericSampleRoot2", relative[1]);
-        const auto text = juce::JSON::toString (juce::var (object.release()));
-        destData.replaceAll (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    }
-
-    juce::File resolve (const juce::String& stored, bool isRelative) const
-    {
-        if (stored.isEmpty())
-            return {};
-        if (! isRelative)
-            return juce::File::isAbsolutePath (stored) ? juce::File (stored) : juce::File();
-        for (const auto& folder : { root, settings.getChildFile (LibraryFiles::samplesFolderName) })
-            if (folder.getChildFile (stored).existsAsFile())
-                return folder.getChildFile (stored);
-        return {};
-    }
-
-    juce::File getSampleFilePath (int slot) override { return resolve (paths[slot], relative[slot]); }
-    void setStoredSamplePath (int slot, const juce::String& path, bool isRelative) override
-    {
-        paths[slot] = path;
-        relative[slot] = isRelative;
-    }
-    SlotFileRecord getSlotFileRecord (int slot) override { return { paths[slot], relative[slot], {}, {}, 0 }; }
-    void setSlotFileRecord (int slot, const SlotFileRecord& record) override
-    {
-        paths[slot] = record.path;
-        relative[slot] = record.relative;
-    }
-    juce::String getCurrentPresetName() override { return presetName; }
-    void setCurrentPresetName (const juce::String& name) override { presetName = name; }
-
-    juce::File root, settings;
-    juce::String paths[2];
-    bool relative[2] {};
-    juce::String presetName;
-};
-
 // What a start would find wrong: one line per pack, preset, favourite and leftover.
-void check (PresetBrowserModel& model, ProbeHost& host)
+void check (PresetBrowserModel& model, quenloft_test::TwoSlotHost& host)
 {
     const auto root = model.presetFolder;
     for (const auto& pack : model.getPacksStrings())
@@ -147,7 +95,7 @@ QL_PROBE (library)
         std::getline (std::cin, line);
     };
 
-    ProbeHost host (root, settings);
+    quenloft_test::TwoSlotHost host (root, settings);
     PresetBrowserModel model (host, PresetBrowserModel::presetCategoryNames(), root, settings);
     if (model.recoveryNotice.isNotEmpty())
         std::cout << "notice " << model.recoveryNotice << "\n";
