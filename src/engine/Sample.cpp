@@ -154,15 +154,10 @@ bool Sample::requestSetAudio (const juce::AudioBuffer<float>& audio, int sampleR
     {
         return false;
     }
-    return takeRequest (std::move (padded), sampleRate, std::move (callback));
+    return requestSetPaddedAudio (std::move (padded), sampleRate, std::move (callback));
 }
 
 bool Sample::requestSetPaddedAudio (juce::AudioBuffer<float> padded, int sampleRate, std::function<void()> callback)
-{
-    return takeRequest (std::move (padded), sampleRate, std::move (callback));
-}
-
-bool Sample::takeRequest (juce::AudioBuffer<float>&& padded, int sampleRate, std::function<void()>&& callback)
 {
     const int channels = padded.getNumChannels();
     if (padded.getNumSamples() <= 2 * paddingFrames || channels < 1 || channels > 2)
