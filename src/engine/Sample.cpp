@@ -6,8 +6,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <cstring>
 #include <limits>
 #include <thread>
 
@@ -58,41 +56,13 @@ juce::int64 paddedBytes (int channels, juce::int64 frames) noexcept
     return channels * entries * (juce::int64) sizeof (float) + channels * (juce::int64) sizeof (float*) + 32;
 }
 
-// Whether any of the n samples is infinite or NaN: all its exponent bits are set. One pass without
-// an early exit, which the compiler turns into vector code; the usual answer is no.
-bool anyNonFinite (const float* data, int n) noexcept
-{
-    constexpr int lanes = 8;
-    std::uint32_t found[lanes] = {};
-    int i = 0;
-    for (; i + lanes <= n; i += lanes)
-    {
-        for (int lane = 0; lane < lanes; ++lane)
-        {
-            std::uint32_t bits;
-            std::memcpy (&bits, data + i + lane, sizeof (bits));
-            found[lane] |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
-        }
-    }
-    std::uint32_t any = 0;
-    for (; i < n; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, data + i, sizeof (bits));
-        any |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
-    }
-    for (auto lane : found)
-        any |= lane;
-    return any != 0;
-}
-
 // Non-finite samples are held as 0: the kernel would spread one over every read that reaches it.
 void zeroNonFinite (juce::AudioBuffer<float>& audio, int frames) noexcept
 {
     for (int ch = 0; ch < audio.getNumChannels(); ++ch)
     {
         float* data = audio.getWritePointer (ch, paddingFrames);
-        if (! anyNonFinite (data, frames))
+        if (! VectorOps::anyNonFinite (data, frames))
             continue;
         for (int j = 0; j < frames; ++j)
             data[j] = std::isfinite (data[j]) ? data[j] : 0.0f;
@@ -184,15 +154,10 @@ bool Sample::requestSetAudio (const juce::AudioBuffer<float>& audio, int sampleR
     {
         return false;
     }
-    return takeRequest (std::move (padded), sampleRate, std::move (callback));
+    return requestSetPaddedAudio (std::move (padded), sampleRate, std::move (callback));
 }
 
 bool Sample::requestSetPaddedAudio (juce::AudioBuffer<float> padded, int sampleRate, std::function<void()> callback)
-{
-    return takeRequest (std::move (padded), sampleRate, std::move (callback));
-}
-
-bool Sample::takeRequest (juce::AudioBuffer<float>&& padded, int sampleRate, std::function<void()>&& callback)
 {
     const int channels = padded.getNumChannels();
     if (padded.getNumSamples() <= 2 * paddingFrames || channels < 1 || channels > 2)

@@ -183,7 +183,6 @@ public:
     int getAllocatedLength() const noexcept { return held.getNumSamples(); }
 
 private:
-    bool takeRequest (juce::AudioBuffer<float>&& padded, int sampleRate, std::function<void()>&& callback);
     bool swapIn();
     void swapInEmpty() noexcept;
     void waitForArrayReaders() const noexcept;

@@ -3,6 +3,7 @@
 #include "engine/SampleReadKernel.h"
 #include "engine/Shapes.h"
 #include "params/MPF.h"
+#include "platform/VectorOps.h"
 
 #include <algorithm>
 #include <atomic>
@@ -56,30 +57,7 @@ void reportNonFiniteOutput (const juce::AudioBuffer<float>& out, int outStart, i
         return;
 
     const float* data = out.getReadPointer (0);
-
-    // The usual answer, that all is finite, from one pass without an early exit, four values at a
-    // time where the processor allows: an infinity or NaN has all exponent bits set.
-    std::uint32_t nonFinite = 0;
-    int scanned = outStart;
-#if QUENLOFT_SINC_X86
-    {
-        const __m128i exponent = _mm_set1_epi32 (0x7f800000);
-        __m128i found = _mm_setzero_si128();
-        for (; scanned + 4 <= outEnd; scanned += 4)
-        {
-            const __m128i bits = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (data + scanned));
-            found = _mm_or_si128 (found, _mm_cmpeq_epi32 (_mm_and_si128 (bits, exponent), exponent));
-        }
-        nonFinite = _mm_movemask_epi8 (found) != 0 ? 1u : 0u;
-    }
-#endif
-    for (int i = scanned; i < outEnd; ++i)
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, data + i, sizeof (bits));
-        nonFinite |= (bits & 0x7f800000u) == 0x7f800000u ? 1u : 0u;
-    }
-    if (nonFinite == 0)
+    if (! VectorOps::anyNonFinite (data + outStart, outEnd - outStart))
         return;
 
     for (int i = outStart; i < outEnd; ++i)

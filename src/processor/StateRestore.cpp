@@ -178,18 +178,14 @@ void DravikAudioProcessor::restoreSamples (const juce::DynamicObject& state)
                                     emptied && hadSample ? Slot::emptied : (hadSample ? Slot::keptItsSample : Slot::stayedEmpty), why });
     };
 
-    // The file is handed over only when it is a regular file, so that giveFile never opens a FIFO
-    // or a device; the kept "sample N repitch" value stands instead of a new detection. False when
-    // the file did not load, with why in `why` (left empty for a file that is not there at all).
+    // The kept "sample N repitch" value stands instead of a new detection. False when the file did
+    // not load, with why in `why`: giveFile's reason (it opens only a regular file, never a FIFO or
+    // a device), left empty for a file that is not there at all.
     const auto loadKeepingPitch = [this] (const juce::File& file, int slot, juce::String& why)
     {
         why.clear();
-        if (! isRegularFile (file))
-        {
-            if (file != juce::File() && file.exists())
-                why = "not a regular file";
+        if (! file.exists())
             return false;
-        }
         auto& sample = slot == 0 ? sample1 : sample2;
         sample.skipRepitchOnce = true;
         why = giveFile (file, slot);

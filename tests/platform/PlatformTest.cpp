@@ -94,6 +94,29 @@ TEST (VectorOps, BlockOperations)
     EXPECT_EQ (a, std::vector<float> (4, 0.0f));
 }
 
+// Every position of a block, in the vector lanes and in the tail, is looked at, and only infinity
+// and NaN count: the largest finite value and a denormal do not.
+TEST (VectorOps, AnyNonFiniteFindsInfinityOrNaNAnywhere)
+{
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float bad[] = { inf, -inf, std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN() };
+    for (int n = 0; n <= 19; ++n)
+    {
+        std::vector<float> block ((size_t) n, std::numeric_limits<float>::max());
+        for (int i = 0; i < n; i += 2)
+            block[(size_t) i] = std::numeric_limits<float>::denorm_min();
+        EXPECT_FALSE (VectorOps::anyNonFinite (block.data(), n)) << n;
+        for (int at = 0; at < n; ++at)
+        {
+            auto spoilt = block;
+            spoilt[(size_t) at] = bad[at % 4];
+            EXPECT_TRUE (VectorOps::anyNonFinite (spoilt.data(), n)) << n << " at " << at;
+            // Outside the n values looked at, it does not count.
+            EXPECT_FALSE (VectorOps::anyNonFinite (spoilt.data(), at)) << n << " at " << at;
+        }
+    }
+}
+
 TEST (PostedValue, HandsOverTheNewestValueOnce)
 {
     PostedValue<float> slot { 1.0f };
