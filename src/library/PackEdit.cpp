@@ -32,11 +32,13 @@ bool movedInto (juce::File& file, const juce::File& from, const juce::File& to)
     return true;
 }
 
+} // namespace
+
 // Every stored sample path of the pack's presets that names a place in the pack, relative
 // ("{old}/...") or in full, now names it in the folder the pack moved to, relative to the presets
 // root with its flag set (the form a save gives a sample inside the pack). A user's folder that
 // merely shares the pack's name is not the pack, and a preset that is no state is left alone.
-bool rewriteSamplePaths (PresetBrowserModel& model, LibraryJournal& journal, const juce::File& oldFolder, const juce::File& newFolder)
+bool PackFiles::rewriteSamplePaths (PresetBrowserModel& model, LibraryJournal& journal, const juce::File& oldFolder, const juce::File& newFolder)
 {
     const auto oldName = oldFolder.getFileName();
     const juce::File library (model.getGenericSampleRootSamples());
@@ -97,7 +99,6 @@ bool rewriteSamplePaths (PresetBrowserModel& model, LibraryJournal& journal, con
     // All of them in one go: a pack of hundreds of presets waits for the disk once.
     return rewritten.empty() || journal.replaceAll (rewritten);
 }
-} // namespace
 
 bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, const juce::File& picture)
 {
@@ -216,7 +217,7 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
     }
 
     // Every edit also brings the paths into the pack's own samples to the relative form.
-    if (! rewriteSamplePaths (*this, journal, oldFolder, newFolder))
+    if (! PackFiles::rewriteSamplePaths (*this, journal, oldFolder, newFolder))
         return journal.fail ("A preset of the pack cannot be written.");
 
     const auto metadataFile = newFolder.getChildFile (LibraryFiles::metadataFileName);

@@ -4,6 +4,9 @@
 
 #include <juce_core/juce_core.h>
 
+class LibraryJournal;
+class PresetBrowserModel;
+
 namespace PackFiles
 {
 // The import's scratch folder in the presets root; removed with its content by every import.
@@ -25,4 +28,10 @@ inline bool isUsablePackName (const juce::String& name)
 {
     return LibraryFolders::isSafeName (name) && ! isLibraryOwnFolder (name);
 }
+
+// Every stored sample path of the presets in newFolder that names a place in oldFolder, relative
+// ("{old}/...") or in full, made to name the same place in newFolder, through the journal: what a
+// pack that moves carries along (a rename, an archive installed under another name than it was
+// exported with). False when a preset cannot be written. Defined with the pack edits.
+bool rewriteSamplePaths (PresetBrowserModel& model, LibraryJournal& journal, const juce::File& oldFolder, const juce::File& newFolder);
 } // namespace PackFiles

@@ -1,33 +1,16 @@
 #include "library/PresetBrowserModel.h"
-#include "library/CheckedAudioFile.h"
-#include "library/JsonReader.h"
-#include "library/LibraryJournal.h"
-#include "library/PackFiles.h"
 #include "library/ImageReader.h"
+#include "library/LibraryJournal.h"
+#include "library/PackArchive.h"
+#include "library/PackFiles.h"
+#include "library/PresetWrites.h"
 #include "library/RegularFile.h"
-#include "library/Utf8Text.h"
 
-#include <cmath>
-#include <cstring>
 #include <map>
-#include <string_view>
 
 namespace
 {
 const juce::String archivePattern { "*.zorrin" };
-
-// An archive is somebody else's file: these bound what one may put on the disk, so that a
-// hostile or broken one cannot fill it. Real packs stay far below both.
-constexpr int maxArchiveEntries = 10000;
-constexpr juce::int64 maxArchiveBytes = juce::int64 (4) << 30;
-
-// A file of a kind the program never reads (a pack's notes, licence or manual) is only carried
-// along; this leaves room for any such document while keeping one entry from taking gigabytes.
-constexpr juce::int64 largestOtherFile = juce::int64 (64) << 20;
-
-// What an import leaves free on the presets' disk: a disk filled to its last bytes fails every
-// write on it, the library's own records and those of every other program.
-constexpr juce::int64 keptFreeBytes = juce::int64 (512) << 20;
 
 juce::String invalidPackTitle (const juce::String& stem)
 {
@@ -37,184 +20,6 @@ juce::String invalidPackTitle (const juce::String& stem)
 const juce::String invalidPackMessage { "This pack is not compatible with Quenloft." };
 
 const juce::String notImportedTitle { "Pack Not Imported" };
-
-// The file an entry name stands for inside folder, or an empty File when the name is absolute,
-// goes through "..", "." or an empty segment, or would pass through a symbolic link.
-juce::File entryTarget (const juce::File& folder, const juce::String& entryName)
-{
-    auto path = entryName.replaceCharacter ('\\', '/');
-    if (path.endsWithChar ('/'))
-        path = path.dropLastCharacters (1);
-
-    if (path.isEmpty() || path.startsWithChar ('/'))
-        return {};
-
-    auto target = folder;
-    for (const auto& segment : juce::StringArray::fromTokens (path, "/", {}))
-    {
-        if (target.isSymbolicLink())
-            return {};
-
-        target = LibraryFolders::childInside (target, segment);
-        if (target == juce::File())
-            return {};
-    }
-
-    return target.isAChildOf (folder) ? target : juce::File();
-}
-
-// JUCE keeps an entry's name as the archive's raw bytes; any text operation on a name that is not
-// UTF-8 would overflow the heap (see Utf8Text), so such a name is refused before it is used.
-bool hasUsableName (const juce::ZipFile::ZipEntry& entry)
-{
-    const auto* raw = entry.filename.toRawUTF8();
-    return Utf8Text::isValid (std::string_view (raw, std::strlen (raw)));
-}
-
-// A size in words, rounded to a tenth of its unit: up for what a file takes, down for what a
-// disk has free, so that a file over a limit never reads as the limit.
-juce::String sizeText (juce::int64 bytes, bool roundUp)
-{
-    if (bytes < 1024)
-        return juce::String (bytes) + (bytes == 1 ? " byte" : " bytes");
-
-    const int shift = bytes >= (juce::int64 (1) << 30) ? 30 : (bytes >= (juce::int64 (1) << 20) ? 20 : 10);
-    const double tenths = (double) bytes * 10.0 / (double) (juce::int64 (1) << shift);
-    const double rounded = (roundUp ? std::ceil (tenths) : std::floor (tenths)) / 10.0;
-    const auto number = rounded == std::floor (rounded) ? juce::String ((juce::int64) rounded) : juce::String (rounded, 1);
-    return number + (shift == 30 ? " GB" : (shift == 20 ? " MB" : " KB"));
-}
-
-// An entry's name as a message quotes it: a name may run to 64 KB.
-juce::String quoted (const juce::String& name)
-{
-    constexpr int longest = 80;
-    return "\"" + (name.length() > longest ? name.substring (0, longest) + "..." : name) + "\"";
-}
-
-// The largest entry of its kind the program could ever use, as a message names it.
-struct Bound
-{
-    juce::int64 bytes;
-    const char* kind;
-};
-
-Bound boundOf (const juce::String& name, juce::AudioFormatManager& formats)
-{
-    const auto fileName = name.fromLastOccurrenceOf ("/", false, false);
-    const auto extension = fileName.containsChar ('.') ? fileName.fromLastOccurrenceOf (".", true, false) : juce::String();
-
-    if (extension.isNotEmpty() && formats.findFormatForFileExtension (extension) != nullptr)
-        return { CheckedAudioFile::largestFileBytes, "any audio file Quenloft reads" };
-    if (extension.equalsIgnoreCase (".png") || extension.equalsIgnoreCase (".jpg") || extension.equalsIgnoreCase (".jpeg"))
-        return { ImageReader::maxFileBytes, "any picture Quenloft reads" };
-    if (extension.equalsIgnoreCase (".orrin") || extension.equalsIgnoreCase (".json"))
-        return { (juce::int64) JsonReader::maxBytes, "any preset or JSON file Quenloft reads" };
-    return { largestOtherFile, "any other file a pack may hold" };
-}
-
-const juce::String notImported { " The pack was not imported." };
-
-// Why the archive's files may not be written, in a line for the user; empty when they may. Taken
-// from the archive's directory alone, before anything is written: each entry is held to the
-// largest file of its kind the program reads (a larger one could never be used), and all of them
-// to the room on the presets' disk, freeBytes less what is kept free.
-juce::String whyTooLarge (juce::ZipFile& zip, juce::int64 freeBytes)
-{
-    juce::AudioFormatManager formats;
-    CheckedAudioFile::registerFormats (formats);
-
-    juce::int64 total = 0;
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        const auto* entry = zip.getEntry (i);
-        const auto name = entry->filename.replaceCharacter ('\\', '/');
-        if (name.isEmpty() || name.endsWithChar ('/'))
-            continue;
-
-        const auto bound = boundOf (name, formats);
-        if (entry->uncompressedSize > bound.bytes)
-            return quoted (name) + " takes " + sizeText (entry->uncompressedSize, true) + ", more than " + bound.kind + " ("
-                 + sizeText (bound.bytes, false) + ")." + notImported;
-
-        total += entry->uncompressedSize;
-    }
-
-    if (total > maxArchiveBytes)
-        return "The pack's files take " + sizeText (total, true) + ", more than a pack may take (" + sizeText (maxArchiveBytes, false) + ")."
-             + notImported;
-
-    if (total > freeBytes - keptFreeBytes)
-        return "The pack's files take " + sizeText (total, true) + ", and the disk of the presets folder has "
-             + sizeText (juce::jmax ((juce::int64) 0, freeBytes), false) + " free, of which " + sizeText (keptFreeBytes, false)
-             + " is kept free." + notImported;
-
-    return {};
-}
-
-// How an archive's extraction ended: ok, or refused with the reason the user is told (empty:
-// the archive is no pack this program takes).
-struct Extraction
-{
-    bool ok = false;
-    juce::String reason;
-};
-
-// Extracts every entry into folder, created once the archive has passed every check. Unlike
-// ZipFile::uncompressTo, symbolic-link entries are refused (JUCE would create the link), and so
-// are names that are not UTF-8; only regular files are written, and sizes are bounded
-// (whyTooLarge). Fails on the first entry that fails; what was written before stays for the
-// caller to discard.
-Extraction extractArchive (juce::ZipFile& zip, const juce::File& folder, juce::int64 freeBytes)
-{
-    if (zip.getNumEntries() > maxArchiveEntries)
-        return {};
-
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        const auto* entry = zip.getEntry (i);
-        if (entry->isSymbolicLink || ! hasUsableName (*entry))
-            return {};
-    }
-
-    if (const auto reason = whyTooLarge (zip, freeBytes); reason.isNotEmpty())
-        return { false, reason };
-
-    if (! folder.createDirectory())
-        return {};
-
-    for (int i = 0; i < zip.getNumEntries(); ++i)
-    {
-        const auto* entry = zip.getEntry (i);
-        if (entry->filename.isEmpty())
-            continue;
-
-        const auto target = entryTarget (folder, entry->filename);
-        if (target == juce::File())
-            return {};
-
-        const auto name = entry->filename.replaceCharacter ('\\', '/');
-        if (name.endsWithChar ('/'))
-        {
-            if (! target.createDirectory())
-                return {};
-            continue;
-        }
-
-        // A later entry of the same name replaces the earlier one.
-        if (target.isDirectory() || ! target.getParentDirectory().createDirectory())
-            return {};
-
-        // A stream that gives more or fewer bytes than the entry declares is broken or hostile.
-        std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
-        if (in == nullptr || ! RegularFile::writeFrom (*in, entry->uncompressedSize, target))
-            return {};
-
-        target.setLastModificationTime (entry->fileTime);
-    }
-
-    return { true, {} };
-}
 
 // The pack test: a root "metadataPack.json" holding an array with an object whose "plugin" is
 // "grain" in any case.
@@ -230,6 +35,62 @@ bool isValidPack (const juce::File& folder)
             return true;
 
     return false;
+}
+
+// The names the pack had where it was exported, other than stem, as its preset records give them:
+// its presets name the samples it carries under that name ("Drums/sampleDependencies/kick.wav").
+juce::StringArray exportedNames (const juce::File& pack, const juce::String& stem)
+{
+    juce::StringArray names;
+    const auto records = LibraryFiles::readJson (pack.getChildFile (LibraryFiles::metadataFileName));
+    if (const auto* elements = records.getArray())
+        for (const auto& record : *elements)
+            if (const auto name = record.getProperty ("pack", {}).toString(); name != stem && LibraryFolders::isSafeName (name))
+                names.addIfNotAlreadyThere (name);
+    return names;
+}
+
+// The pack's preset records, each naming the pack it is installed as; void when all do already.
+juce::var recordsOfPack (const juce::File& metadataFile, const juce::String& stem)
+{
+    auto records = LibraryFiles::readJson (metadataFile);
+    bool changed = false;
+    if (const auto* elements = records.getArray())
+        for (const auto& element : *elements)
+            if (auto* record = element.getDynamicObject(); record != nullptr && record->getProperty ("pack").toString() != stem)
+            {
+                record->setProperty ("pack", stem);
+                changed = true;
+            }
+    return changed ? records : juce::var();
+}
+
+// The favourites without the stars of the pack's presets that it does not hold (those of the
+// pack it replaced, or left by another copy); void when none goes. Other elements are kept as
+// they are.
+juce::var favouritesOfPack (const juce::File& favouritesFile, const juce::File& pack, const juce::String& presetExtension)
+{
+    auto root = LibraryFiles::readJson (favouritesFile);
+    auto* elements = root.getArray();
+    if (elements == nullptr)
+        return {};
+
+    const auto packName = pack.getFileName();
+    bool changed = false;
+    for (int i = elements->size(); --i >= 0;)
+    {
+        const auto& element = elements->getReference (i);
+        if (! element.isString() || ! PresetWrites::isInsidePack (element.toString(), packName))
+            continue;
+
+        const auto preset = LibraryFolders::childInside (pack, element.toString().substring (packName.length() + 1) + "." + presetExtension);
+        if (preset != juce::File() && LibraryFolders::isRegularFile (preset))
+            continue;
+
+        elements->remove (i);
+        changed = true;
+    }
+    return changed ? root : juce::var();
 }
 
 bool isUsableThumbnail (const juce::File& file)
@@ -317,13 +178,17 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
     // Folders of _temp_ in the order their archives came; a stem chosen twice is extracted into
     // the same folder, the later archive's files replacing the earlier's.
     juce::Array<juce::File> extracted;
-    // The stems that failed, with what the user is told (empty: the pack is not compatible).
-    std::map<juce::String, juce::String> failed;
+    // The stems that failed, with the alert they are told through.
+    std::map<juce::String, std::pair<juce::String, juce::String>> failed;
 
-    auto alertInvalid = [this] (const juce::String& stem, const juce::String& reason = {})
+    auto invalid = [] (const juce::String& stem, const juce::String& reason = {})
+    {
+        return std::pair { invalidPackTitle (stem), reason.isNotEmpty() ? reason : invalidPackMessage };
+    };
+    auto alert = [this] (const std::pair<juce::String, juce::String>& titleAndMessage)
     {
         if (showAlert)
-            showAlert (invalidPackTitle (stem), reason.isNotEmpty() ? reason : invalidPackMessage);
+            showAlert (titleAndMessage.first, titleAndMessage.second);
     };
 
     for (const auto& archive : archives)
@@ -336,7 +201,7 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
         // into the presets root itself, over every pack.
         if (! PackFiles::isUsablePackName (stem))
         {
-            alertInvalid (stem);
+            alert (invalid (stem));
             continue;
         }
 
@@ -347,13 +212,14 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
         auto opened = RegularFile::open (archive);
         if (opened == nullptr)
         {
-            alertInvalid (stem);
+            alert (invalid (stem));
             continue;
         }
+        const auto archiveBytes = opened->getTotalLength();
         juce::ZipFile zip (opened.release(), true);
         if (zip.getNumEntries() == 0)
         {
-            alertInvalid (stem);
+            alert (invalid (stem));
             continue;
         }
 
@@ -361,10 +227,17 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
         if (! extracted.contains (folder))
             extracted.add (folder);
 
-        // A partly extracted archive would install a broken pack: it counts as invalid.
+        // A partly extracted archive would install a broken pack. Only what the archive holds
+        // makes it invalid: a disk that fails a write says so.
         const auto freeBytes = freeSpaceForImport ? freeSpaceForImport() : presetFolder.getBytesFreeOnVolume();
-        if (const auto extraction = extractArchive (zip, folder, freeBytes); ! extraction.ok)
-            failed[stem] = extraction.reason;
+        using Kind = PackArchive::Outcome::Kind;
+        switch (const auto outcome = PackArchive::unpack (zip, archiveBytes, folder, freeBytes); outcome.kind)
+        {
+            case Kind::unpacked: break;
+            case Kind::invalid:
+            case Kind::refused: failed[stem] = invalid (stem, outcome.reason); break;
+            case Kind::notWritten: failed[stem] = { notImportedTitle, "The pack \"" + stem + "\" was not imported: " + outcome.reason }; break;
+        }
     }
 
     for (const auto& folder : extracted)
@@ -372,11 +245,11 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
         const auto stem = folder.getFileName();
 
         if (const auto refused = failed.find (stem); refused != failed.end())
-            alertInvalid (stem, refused->second);
+            alert (refused->second);
         else if (! isValidPack (folder))
-            alertInvalid (stem);
-        else if (! installImportedPack (folder, overwrite) && lastFailure.isNotEmpty() && showAlert)
-            showAlert (notImportedTitle, lastFailure);
+            alert (invalid (stem));
+        else if (! installImportedPack (folder, overwrite) && lastFailure.isNotEmpty())
+            alert ({ notImportedTitle, lastFailure });
     }
 
     // A rollback that could not put everything back may still need what it moved in here.
@@ -436,6 +309,24 @@ bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool 
 
     if (! journal.move (extracted, destination))
         return journal.fail (cannotWrite);
+
+    // Installed under another name than it was exported with ("Drums (1)" from a second download
+    // of "Drums.zorrin"), the presets would name another pack's samples, or none: the paths of
+    // what the pack carries follow it, as in a rename, and so do its records.
+    for (const auto& name : exportedNames (destination, stem))
+        if (const auto exported = LibraryFolders::childInside (presetFolder, name);
+            ! PackFiles::rewriteSamplePaths (*this, journal, exported, destination))
+            return journal.fail ("A preset of the pack cannot be written.");
+
+    const auto metadataFile = destination.getChildFile (LibraryFiles::metadataFileName);
+    if (const auto records = recordsOfPack (metadataFile, stem); ! records.isVoid() && ! journal.replaceWithSingleLineJson (metadataFile, records))
+        return journal.fail ("The pack's records cannot be written.");
+
+    // A star stays only on a preset the pack now holds: those of the replaced pack's other presets
+    // would point at nothing.
+    if (const auto favourites = favouritesOfPack (favouritesFile, destination, presetExtension);
+        ! favourites.isVoid() && ! journal.replaceWithSingleLineJson (favouritesFile, favourites))
+        return journal.fail ("The favourites cannot be written.");
 
     if (isUsableThumbnail (heldThumbnail) && ! installThumbnail (journal, heldThumbnail, stem))
         return journal.fail ("The pack's thumbnail cannot be written.");

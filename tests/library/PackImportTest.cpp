@@ -1,9 +1,14 @@
 #include "library/HostileFiles.h"
 #include "library/HostileImages.h"
+#include "library/PackArchive.h"
 #include "library/PackTestSupport.h"
+#include "library/SyncCounter.h"
+#include "library/LibraryJournal.h"
 #include "library/PresetBrowserModel.h"
 
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 using namespace packtest;
 
@@ -253,7 +258,9 @@ TEST (PackImport, HostileArchivesLeaveTheLibraryAlone)
           "A file named \"favsCache.json\" is in the presets folder, where the pack would go." },
         { "no zip archive", "Drums.zorrin", [] (const juce::File&) { return juce::MemoryBlock ("PK\x03\x04 not really", 15); }, "DRUMS: Invalid Pack" },
         { "an empty zip archive", "Drums.zorrin", [] (const juce::File&) { return zipBytes ({}); }, "DRUMS: Invalid Pack" },
-        { "too many entries", "Drums.zorrin", [many] (const juce::File&) { return zipBytes (many); }, "DRUMS: Invalid Pack" },
+        { "too many entries", "Drums.zorrin", [many] (const juce::File&) { return zipBytes (many); }, "DRUMS: Invalid Pack",
+          "The pack holds more than 10,000 files and folders, more than a pack may hold (each folder a file lies in counts). "
+          "The pack was not imported." },
         // JUCE keeps the raw bytes of the name; the import must not turn them into text.
         { "Latin-1 entry name", "Drums.zorrin",
           [] (const juce::File&)
@@ -396,7 +403,12 @@ TEST (PackImport, EntriesLargerThanTheirKindOrTheDiskAreRefusedBeforeAnyWrite)
     const std::vector<Case> cases {
         { "two audio entries of 1.9 GB", { { "sampleDependencies/a.wav", "x" }, { "sampleDependencies/b.wav", "x" } },
           { { "sampleDependencies/a.wav", 2040000000u }, { "sampleDependencies/b.wav", 2040000000u } }, plenty,
-          "\"sampleDependencies/a.wav\" takes 1.9 GB, more than any audio file Quenloft reads (1 GB). The pack was not imported." },
+          "\"sampleDependencies/a.wav\" takes 1.9 GB, more than a WAV or AIFF file of the longest sample Quenloft loads (894.9 MB). "
+          "The pack was not imported." },
+        // 230,400,000 samples of 4 bytes, and 16 MB of chunks beside them.
+        { "AIFF a byte over the longest sample", { { "Pad.aiff", "x" } }, { { "Pad.aiff", 921600000u + (16u << 20) + 1 } }, plenty,
+          "\"Pad.aiff\" takes 895 MB, more than a WAV or AIFF file of the longest sample Quenloft loads (894.9 MB). "
+          "The pack was not imported." },
         { "audio a byte over", { { "Kick.FLAC", "x" } }, { { "Kick.FLAC", gib + 1 } }, plenty,
           "\"Kick.FLAC\" takes 1.1 GB, more than any audio file Quenloft reads (1 GB). The pack was not imported." },
         { "picture", { { "art/cover.jpeg", "x" } }, { { "art/cover.jpeg", 6 * mib } }, plenty,
@@ -407,12 +419,12 @@ TEST (PackImport, EntriesLargerThanTheirKindOrTheDiskAreRefusedBeforeAnyWrite)
           "\"metadata.json\" takes 5 MB, more than any preset or JSON file Quenloft reads (4 MB). The pack was not imported." },
         { "other file", { { "docs\\manual.pdf", "x" } }, { { "docs\\manual.pdf", 100 * mib } }, plenty,
           "\"docs/manual.pdf\" takes 100 MB, more than any other file a pack may hold (64 MB). The pack was not imported." },
-        { "five audio entries of 1 GB", { { "1.wav", "x" }, { "2.wav", "x" }, { "3.wav", "x" }, { "4.wav", "x" }, { "5.wav", "x" } },
-          { { "1.wav", gib }, { "2.wav", gib }, { "3.wav", gib }, { "4.wav", gib }, { "5.wav", gib } }, plenty,
-          "The pack's files take 5.1 GB, more than a pack may take (4 GB). The pack was not imported." },
+        { "five audio entries of 1 GB", { { "1.ogg", "x" }, { "2.ogg", "x" }, { "3.ogg", "x" }, { "4.ogg", "x" }, { "5.ogg", "x" } },
+          { { "1.ogg", gib }, { "2.ogg", gib }, { "3.ogg", gib }, { "4.ogg", gib }, { "5.ogg", gib } }, plenty,
+          "The pack's files and folders take 5.1 GB on the disk, more than a pack may take (4 GB). The pack was not imported." },
         { "more than the disk can spare", { { "sampleDependencies/kick.wav", twoMiB } }, {}, keptFree + mib,
-          "The pack's files take 2.1 MB, and the disk of the presets folder has 513 MB free, of which 512 MB is kept free. "
-          "The pack was not imported." },
+          "The pack's files and folders take 2.1 MB on the disk, and the disk of the presets folder has 513 MB free, of which 512 MB "
+          "is kept free. The pack was not imported." },
         { "what the disk can spare", { { "sampleDependencies/kick.wav", twoMiB } }, {}, keptFree + 3 * mib, {} },
         { "a picture and a record at their limit",
           { { "Drums.png", toString (pngBytes (juce::Colours::red, 4 * mib)) }, { "notes.json", std::string (4 * mib, ' ') } }, {}, plenty, {} },
@@ -458,8 +470,9 @@ TEST (PackImport, EntriesLargerThanTheirKindOrTheDiskAreRefusedBeforeAnyWrite)
     }
 }
 
-// A disk that fills part way through an entry: the system cuts its last write short, and the
-// stream says nothing of it. The pack is not installed with a file shorter than its archive's.
+// A file-size limit met part way through an entry: the system cuts the write short, then refuses
+// the rest. The pack is not installed with a file shorter than its archive's, and the archive is
+// not blamed for it.
 TEST (PackImport, AnEntryTheSystemCutsShortFailsTheImport)
 {
     Library lib;
@@ -473,8 +486,343 @@ TEST (PackImport, AnEntryTheSystemCutsShortFailsTheImport)
         model.importArchives ({ archive }, false);
     }
 
-    EXPECT_EQ (lib.alerts, (Alerts { { "DRUMS: Invalid Pack", "This pack is not compatible with Quenloft." } }));
+    EXPECT_EQ (lib.alerts, (Alerts { { "Pack Not Imported", "The pack \"Drums\" was not imported: its file "
+                                                             "\"sampleDependencies/kick.wav\" is larger than the system lets a file be." } }));
     EXPECT_FALSE (lib.root().getChildFile ("Drums").exists());
     EXPECT_FALSE (lib.tempLeftBehind());
     EXPECT_EQ (packNames (model), juce::StringArray());
+}
+
+// A write the disk refuses is told with its cause, never as an archive that is no pack; the pack
+// that was there stays as it was.
+TEST (PackImport, AWriteTheDiskRefusesIsToldWithItsCause)
+{
+    struct Case
+    {
+        int error;
+        const char* failing; // the entry whose write fails
+        const char* cause;
+    };
+
+    const std::vector<Case> cases {
+        { ENOSPC, "kick.wav", "the disk of the presets folder is full." },
+        { ENOSPC, "metadataPack.json", "the disk of the presets folder is full." },
+        { EDQUOT, "kick.wav", "the disk quota of the presets folder is used up." },
+        { EROFS, "kick.wav", "the presets folder cannot be written." },
+        { EIO, "kick.wav", "its file \"sampleDependencies/kick.wav\" could not be written (Input/output error)." },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.cause);
+        Library lib;
+        const auto drums = lib.addPack ("Drums", "Old");
+        const auto before = snapshot (lib.home.dir);
+        auto entries = Library::packEntries ("Drums");
+        entries.push_back ({ "sampleDependencies/kick.wav", std::string (5000, 'k') });
+        const auto archive = writeZip (lib.archives().getChildFile ("Drums.zorrin"), entries);
+
+        PackArchive::failWrite = [&] (const juce::File& target) { return target.getFileName() == c.failing ? c.error : 0; };
+        lib.model().importArchives ({ archive }, true);
+        PackArchive::failWrite = nullptr;
+
+        EXPECT_EQ (lib.alerts, (Alerts { { "Pack Not Imported", juce::String ("The pack \"Drums\" was not imported: ") + c.cause } }));
+        EXPECT_EQ (snapshot (lib.home.dir, lib.archives()), before);
+        EXPECT_EQ (packNames (lib.model()), juce::StringArray ("Drums"));
+    }
+}
+
+// Folders cost what files do: each one counts against the entries a pack may hold and takes a
+// block of the disk, whether the archive names it or only a file's path implies it. Paths are
+// bounded in depth and length. An archive over any bound is refused, saying why, before any of it
+// is written.
+TEST (PackImport, FoldersCountAndPathsAreBoundedBeforeAnyWrite)
+{
+    constexpr juce::int64 keptFree = juce::int64 (512) << 20;
+    constexpr juce::int64 plenty = juce::int64 (1) << 40;
+    const auto repeated = [] (const juce::String& part, int times)
+    {
+        juce::String text;
+        for (int i = 0; i < times; ++i)
+            text += part;
+        return text;
+    };
+    const auto quoted = [] (const juce::String& name) { return "\"" + (name.length() > 80 ? name.substring (0, 80) + "..." : name) + "\""; };
+    const juce::String notImported { " The pack was not imported." };
+    const auto tooMany = "The pack holds more than 10,000 files and folders, more than a pack may hold (each folder a file lies in counts)."
+                       + notImported;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Entry> extra;
+        juce::int64 freeBytes;
+        juce::String message; // empty: installed
+    };
+
+    std::vector<Entry> deepFolderEntries;
+    for (int k = 0; k < 20; ++k)
+        deepFolderEntries.push_back ({ "d" + juce::String (k) + "/" + repeated ("a/", 2000), "" });
+
+    std::vector<Entry> impliedFolders; // three folders implied by each file
+    for (int i = 0; i < 2500; ++i)
+        impliedFolders.push_back ({ "f" + juce::String (i) + "/g/h/x.txt", "" });
+
+    std::vector<Entry> folderEntries; // two folders to each entry
+    for (int i = 0; i < 5000; ++i)
+        folderEntries.push_back ({ "d" + juce::String (i) + "/e/", "" });
+
+    std::vector<Entry> emptyFolders;
+    for (int i = 0; i < 1000; ++i)
+        emptyFolders.push_back ({ "d" + juce::String (i) + "/", "" });
+
+    const auto deepFile = repeated ("a/", 40) + "f.txt";
+    const auto longPath = repeated (repeated ("p", 250) + "/", 5) + "f.txt";
+
+    const std::vector<Case> cases {
+        { "deep folder entries", deepFolderEntries, plenty,
+          quoted (deepFolderEntries[0].name) + " lies 2001 levels deep in the pack, deeper than a pack may go (32)." + notImported },
+        { "a deep file", { { deepFile, "x" } }, plenty, quoted (deepFile) + " lies 41 levels deep in the pack, deeper than a pack may go (32)." + notImported },
+        { "a file at the deepest level", { { repeated ("a/", 31) + "f.txt", "x" } }, plenty, {} },
+        { "a name too long", { { "docs/" + repeated ("n", 256), "x" } }, plenty,
+          quoted ("docs/" + repeated ("n", 256)) + " holds a name of 256 bytes, longer than a file name may be (255 bytes)." + notImported },
+        { "a name of 255 bytes", { { "docs/" + repeated ("n", 255), "x" } }, plenty, {} },
+        { "a path too long", { { longPath, "x" } }, plenty,
+          quoted (longPath) + " has a path of 1,260 bytes, longer than a path in a pack may be (1,024 bytes)." + notImported },
+        { "folders implied by files", impliedFolders, plenty, tooMany },
+        { "folder entries and their parents", folderEntries, plenty, tooMany },
+        { "a block for each folder", emptyFolders, keptFree + (juce::int64 (3) << 20),
+          "The pack's files and folders take 4 MB on the disk, and the disk of the presets folder has 515 MB free, of which "
+          "512 MB is kept free." + notImported },
+        { "as many folders as the disk can spare", emptyFolders, keptFree + (juce::int64 (4) << 20), {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Library lib;
+        lib.addPack ("Keys");
+        auto entries = Library::packEntries ("Drums");
+        entries.insert (entries.end(), c.extra.begin(), c.extra.end());
+        const auto archive = writeZip (lib.archives().getChildFile ("Drums.zorrin"), entries);
+        const auto before = snapshot (lib.home.dir, lib.archives());
+
+        auto& model = lib.model();
+        model.freeSpaceForImport = [&] { return c.freeBytes; };
+        // While the refusal is shown, nothing of the archive is on the disk.
+        model.showAlert = [&] (const juce::String& title, const juce::String& message)
+        {
+            lib.alerts.emplace_back (title, message);
+            EXPECT_EQ (filesOf (snapshot (lib.home.dir, lib.archives())), filesOf (before));
+            EXPECT_FALSE (lib.root().getChildFile ("_temp_/Drums").exists());
+        };
+
+        model.importArchives ({ archive }, false);
+
+        EXPECT_FALSE (lib.tempLeftBehind());
+        if (c.message.isEmpty())
+        {
+            EXPECT_TRUE (lib.alerts.empty()) << (lib.alerts.empty() ? "" : lib.alerts[0].second);
+            EXPECT_EQ (packNames (model), juce::StringArray ("Drums", "Keys"));
+        }
+        else
+        {
+            EXPECT_EQ (lib.alerts, (Alerts { { "DRUMS: Invalid Pack", c.message } }));
+            EXPECT_EQ (snapshot (lib.home.dir, lib.archives()), before);
+        }
+    }
+}
+
+
+// No real pack packs hundreds of times smaller than its files: an archive whose files would take
+// more than 200 times its size (and more than a small allowance) is refused before any of it is
+// written, whatever each entry's own bound. The zeros here are declared larger than they are.
+TEST (PackImport, AnArchiveThatUnpacksFarBeyondItsSizeIsRefused)
+{
+    const std::string zeros (1 << 20, '\0');
+    const std::string ending = ": no real pack packs that tightly, so the archive is damaged or made to fill the disk. The pack was not imported.";
+
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<juce::String, juce::uint32>> declared; // empty: the zeros as they are
+        const char* start; // empty: installed
+    };
+
+    const std::vector<Case> cases {
+        { "a WAV file of zeros", { { "sampleDependencies/zeros.wav", 900000000u } }, "The pack's files would take 858.4 MB once unpacked" },
+        { "three audio files each within its bound",
+          { { "sampleDependencies/zeros.wav", 900000000u }, { "sampleDependencies/a.flac", 1u << 30 }, { "sampleDependencies/b.flac", 1u << 30 } },
+          "The pack's files would take 2.9 GB once unpacked" },
+        { "a megabyte of zeros as it is", {}, "" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Library lib;
+        lib.addPack ("Keys");
+        auto entries = Library::packEntries ("Drums");
+        entries.push_back ({ "sampleDependencies/zeros.wav", zeros });
+        entries.push_back ({ "sampleDependencies/a.flac", "x" });
+        entries.push_back ({ "sampleDependencies/b.flac", "x" });
+        auto zip = zipBytes (entries);
+        for (const auto& [entry, size] : c.declared)
+            declareSize (zip, entry, size);
+        const auto archive = writeFile (lib.archives().getChildFile ("Drums.zorrin"), zip);
+        const auto before = snapshot (lib.home.dir, lib.archives());
+
+        auto& model = lib.model();
+        model.freeSpaceForImport = [] { return juce::int64 (1) << 40; };
+        // While the refusal is shown, nothing of the archive is on the disk.
+        model.showAlert = [&] (const juce::String& title, const juce::String& message)
+        {
+            lib.alerts.emplace_back (title, message);
+            EXPECT_EQ (filesOf (snapshot (lib.home.dir, lib.archives())), filesOf (before));
+            EXPECT_FALSE (lib.root().getChildFile ("_temp_/Drums").exists());
+        };
+        model.importArchives ({ archive }, false);
+
+        if (*c.start == 0)
+        {
+            EXPECT_TRUE (lib.alerts.empty());
+            EXPECT_EQ (readBytes (lib.root().getChildFile ("Drums/sampleDependencies/zeros.wav")), zeros);
+            continue;
+        }
+        ASSERT_EQ (lib.alerts.size(), 1u);
+        EXPECT_EQ (lib.alerts[0].first, "DRUMS: Invalid Pack");
+        EXPECT_TRUE (lib.alerts[0].second.startsWith (c.start)) << lib.alerts[0].second;
+        EXPECT_TRUE (lib.alerts[0].second.contains (", more than 200 times the archive's ")) << lib.alerts[0].second;
+        EXPECT_TRUE (lib.alerts[0].second.endsWith (ending)) << lib.alerts[0].second;
+        EXPECT_EQ (snapshot (lib.home.dir, lib.archives()), before);
+    }
+}
+
+namespace
+{
+// A preset naming its two samples, as a save stores samples inside a pack.
+std::string presetNaming (const juce::String& first, const juce::String& second)
+{
+    auto state = std::make_unique<juce::DynamicObject>();
+    state->setProperty ("presetName", "Lead");
+    state->setProperty ("file1", first);
+    state->setProperty ("genericSampleRoot", true);
+    state->setProperty ("file2", second);
+    state->setProperty ("genericSampleRoot2", true);
+    return juce::JSON::toString (juce::var (state.release())).toStdString();
+}
+
+juce::var readJsonFile (const juce::File& file)
+{
+    return juce::JSON::parse (file.loadFileAsString());
+}
+} // namespace
+
+// The name an archive installs under is its file's, while its presets name the samples it carries
+// under the pack's name at export. A second download saved as "Drums (1).zorrin" installs
+// "Drums (1)", whose presets must name its own samples, never those of the pack "Drums".
+TEST (PackImport, AnArchiveInstalledUnderAnotherNameNamesItsOwnSamples)
+{
+    Library lib;
+    const auto drums = lib.addPack ("Drums");
+    writeText (drums.getChildFile ("sampleDependencies/kick.wav"), "the installed pack's kick");
+    const auto before = snapshot (drums);
+
+    // As exported from "Drums": a sample it carries, one it never had, one of the sample library.
+    auto entries = Library::packEntries ("Drums");
+    entries[2].data = presetNaming ("Drums/sampleDependencies/kick.wav", "Drums/sampleDependencies/gone.wav");
+    entries.push_back ({ "Other.orrin", presetNaming ("Loops/beat.wav", "Drums/sampleDependencies/kick.wav") });
+    entries.push_back ({ "sampleDependencies/kick.wav", "the archive's kick" });
+    const auto archive = writeZip (lib.archives().getChildFile ("Drums (1).zorrin"), entries);
+    // Installed under the name it was exported with, a pack is left as the archive holds it.
+    auto keys = Library::packEntries ("Keys");
+    keys[2].data = presetNaming ("Keys/a.wav", "Keys/b.wav");
+    const auto same = writeZip (lib.archives().getChildFile ("Keys.zorrin"), keys);
+
+    lib.model().importArchives ({ archive, same }, false);
+    EXPECT_TRUE (lib.alerts.empty());
+
+    const auto copy = lib.root().getChildFile ("Drums (1)");
+    const auto lead = readJsonFile (copy.getChildFile ("Lead.orrin"));
+    EXPECT_EQ (lead["file1"].toString(), "Drums (1)/sampleDependencies/kick.wav");
+    EXPECT_EQ (lead["file2"].toString(), "Drums (1)/sampleDependencies/gone.wav");
+    EXPECT_TRUE ((bool) lead["genericSampleRoot"]);
+    EXPECT_EQ (lead["presetName"].toString(), "Lead");
+    const auto other = readJsonFile (copy.getChildFile ("Other.orrin"));
+    EXPECT_EQ (other["file1"].toString(), "Loops/beat.wav");
+    EXPECT_EQ (other["file2"].toString(), "Drums (1)/sampleDependencies/kick.wav");
+    EXPECT_EQ (readBytes (copy.getChildFile ("sampleDependencies/kick.wav")), "the archive's kick");
+
+    // Its records name the pack it now is; the pack "Drums" is untouched.
+    const auto records = PresetMetadata::readAll (copy.getChildFile ("metadata.json"));
+    ASSERT_EQ (records.size(), 1u);
+    EXPECT_EQ (records[0].pack, "Drums (1)");
+    EXPECT_EQ (snapshot (drums), before);
+
+    EXPECT_EQ (readBytes (lib.root().getChildFile ("Keys/Lead.orrin")), keys[2].data);
+    EXPECT_EQ (readBytes (lib.root().getChildFile ("Keys/metadata.json")), keys[1].data);
+}
+
+// The import over a pack settles the stars of the pack it replaces in the same operation: a star
+// stays on a preset the new pack holds, and goes with one it does not. When the stars cannot be
+// written, nothing of the import is done.
+TEST (PackImport, ReplacingAPackSettlesItsStars)
+{
+    for (const bool starsWritable : { true, false })
+    {
+        SCOPED_TRACE (starsWritable);
+        Library lib;
+        const auto drums = lib.addPack ("Drums", "Old");
+        writeText (drums.getChildFile ("Lead.orrin"), "{}");
+        const auto favourites = lib.root().getChildFile ("favsCache.json");
+        writeText (favourites, R"(["Drums/Lead", "Drums/Old", "Keys/Old", 5, "Drums Two/Old"])");
+        const auto before = snapshot (lib.home.dir);
+
+        const auto archive = writeZip (lib.archives().getChildFile ("Drums.zorrin"), Library::packEntries ("Drums", "Lead"));
+        if (! starsWritable)
+            LibraryJournal::refuseChange = [favourites] (const juce::File& file) { return file == favourites; };
+        lib.model().importArchives ({ archive }, true);
+        LibraryJournal::refuseChange = nullptr;
+
+        if (starsWritable)
+        {
+            EXPECT_TRUE (lib.alerts.empty());
+            EXPECT_FALSE (drums.getChildFile ("Old.orrin").exists());
+            EXPECT_EQ (juce::JSON::toString (readJsonFile (favourites), true), R"(["Drums/Lead", "Keys/Old", 5, "Drums Two/Old"])");
+        }
+        else
+        {
+            EXPECT_EQ (lib.alerts, (Alerts { { "Pack Not Imported", "The favourites cannot be written." } }));
+            EXPECT_EQ (snapshot (lib.home.dir, lib.archives()), before);
+        }
+        EXPECT_FALSE (lib.tempLeftBehind());
+    }
+}
+
+// An import writes its files, then puts them on the disk together: the calls that wait for the
+// disk do not grow with the number of files.
+TEST (PackImport, TheFilesOfAnArchiveAreSyncedTogether)
+{
+    const auto syncsToImport = [] (int files)
+    {
+        Library lib;
+        auto entries = Library::packEntries ("Drums");
+        for (int i = 0; i < files; ++i)
+            entries.push_back ({ "sampleDependencies/" + juce::String (i) + ".txt", "a small file" });
+        const auto archive = writeZip (lib.archives().getChildFile ("Drums.zorrin"), entries);
+        auto& model = lib.model();
+
+        const auto before = synccount::calls();
+        model.importArchives ({ archive }, false);
+        const auto syncs = synccount::calls() - before;
+
+        EXPECT_TRUE (lib.alerts.empty());
+        EXPECT_EQ (lib.root().getChildFile ("Drums/sampleDependencies").getNumberOfChildFiles (juce::File::findFiles), files);
+        return syncs;
+    };
+
+    const auto few = syncsToImport (2);
+    const auto many = syncsToImport (500);
+    EXPECT_EQ (many, few);
+    EXPECT_LT (many, 20);
 }
