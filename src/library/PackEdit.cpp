@@ -31,7 +31,6 @@ bool movedInto (juce::File& file, const juce::File& from, const juce::File& to)
     file = to.getChildFile (file.getRelativePathFrom (from));
     return true;
 }
-
 } // namespace
 
 // Every stored sample path of the pack's presets that names a place in the pack, relative
