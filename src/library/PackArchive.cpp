@@ -426,9 +426,16 @@ PackArchive::Outcome PackArchive::unpack (juce::ZipFile& zip, juce::int64 archiv
         target.setLastModificationTime (entry->fileTime);
     }
 
-    // All of them on the disk at once, before the pack is put in place.
+    // All of them on the disk at once, before the pack is put in place. A disk that allots its
+    // blocks late tells only now that it is full.
+    errno = 0;
     if (! PresetWrites::syncAll (written))
-        return { Kind::notWritten, "its files could not be put on the disk." };
+    {
+        const int error = errno;
+        if (error == ENOSPC || error == EDQUOT || error == EROFS)
+            return { Kind::notWritten, whyNotWritten (error, {}) };
+        return { Kind::notWritten, "its files could not be put on the disk (" + juce::String (std::strerror (error)) + ")." };
+    }
 
     return { Kind::unpacked, {} };
 }
