@@ -172,7 +172,7 @@ bool isLowSurrogate (long unit) noexcept { return unit >= 0xdc00 && unit <= 0xdf
 
 void appendUtf8 (std::string& out, juce::juce_wchar c)
 {
-    char bytes[4];
+    char bytes[4] {};
     juce::CharPointer_UTF8 written (bytes);
     written.write (c);
     out.append (bytes, (size_t) (written.getAddress() - bytes));
