@@ -3,7 +3,9 @@
 #include "library/RegularFile.h"
 #include "library/Utf8Text.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 #include <string_view>
 
 namespace
@@ -136,6 +138,107 @@ bool isSafeToParse (const char* p, const char* end) noexcept
 
     return true;
 }
+
+int hexValue (char c) noexcept
+{
+    if (isDigit (c))
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// The UTF-16 unit of a "\uXXXX" escape starting at p, or -1 when none starts there.
+long escapedUnit (const char* p, const char* end) noexcept
+{
+    if (end - p < 6 || p[0] != '\\' || p[1] != 'u')
+        return -1;
+
+    long unit = 0;
+    for (int i = 2; i < 6; ++i)
+    {
+        const auto digit = hexValue (p[i]);
+        if (digit < 0)
+            return -1;
+        unit = (unit << 4) | digit;
+    }
+    return unit;
+}
+
+bool isHighSurrogate (long unit) noexcept { return unit >= 0xd800 && unit <= 0xdbff; }
+bool isLowSurrogate (long unit) noexcept { return unit >= 0xdc00 && unit <= 0xdfff; }
+
+void appendUtf8 (std::string& out, juce::juce_wchar c)
+{
+    char bytes[4] {};
+    juce::CharPointer_UTF8 written (bytes);
+    written.write (c);
+    out.append (bytes, (size_t) (written.getAddress() - bytes));
+}
+
+// JUCE's writer puts a character beyond U+FFFF as the escapes of its two UTF-16 halves, and its
+// parser makes each escape a character of its own: a name with an emoji would read back as a
+// different, ill-formed text. Each escaped pair is given to the parser as the character's own
+// UTF-8 bytes, which it reads as one character. A half without its other half stands for no
+// character at all: it becomes U+FFFD, the character that stands for one that could not be
+// read, so that the rest of the file still reads and no ill-formed text is made. The program
+// never writes such a half; another writer or a damaged disk may.
+// Strings are found as the parser and isSafeToParse find them; the bytes put in are never ASCII,
+// so the result holds the same brackets, quotes and numbers.
+std::string joinSurrogateEscapes (std::string_view text)
+{
+    std::string out;
+    out.reserve (text.size());
+
+    const char* p = text.data();
+    const char* const end = p + text.size();
+    char quote = 0;
+
+    while (p < end)
+    {
+        const char c = *p;
+
+        if (quote == 0 || c != '\\')
+        {
+            if (quote == 0 && (c == '"' || c == '\''))
+                quote = c;
+            else if (quote != 0 && c == quote)
+                quote = 0;
+            out += c;
+            ++p;
+            continue;
+        }
+
+        const auto unit = escapedUnit (p, end);
+
+        if (isHighSurrogate (unit))
+        {
+            if (const auto low = escapedUnit (p + 6, end); isLowSurrogate (low))
+            {
+                appendUtf8 (out, (juce::juce_wchar) (0x10000 + ((unit - 0xd800) << 10) + (low - 0xdc00)));
+                p += 12;
+                continue;
+            }
+        }
+
+        if (isHighSurrogate (unit) || isLowSurrogate (unit))
+        {
+            appendUtf8 (out, 0xfffd);
+            p += 6;
+            continue;
+        }
+
+        // Any other escape goes to the parser as it is; its second character is never a quote
+        // that ends the string.
+        const auto length = std::min<std::ptrdiff_t> (2, end - p);
+        out.append (p, (size_t) length);
+        p += length;
+    }
+
+    return out;
+}
 } // namespace
 
 namespace JsonReader
@@ -152,9 +255,12 @@ juce::var parse (const void* bytes, std::size_t size)
     // The parser stops at the first zero: nothing after it is read, so nothing after it is checked.
     text = text.substr (0, text.find ('\0'));
 
-    // Converted first: the check below reads bytes, which stand for characters only in UTF-8.
-    const auto converted = Utf8Text::from (text);
-    if (! converted || ! isSafeToParse (text.data(), text.data() + text.size()))
+    // Validated first: the check below reads bytes, which stand for characters only in UTF-8.
+    if (! Utf8Text::isValid (text) || ! isSafeToParse (text.data(), text.data() + text.size()))
+        return {};
+
+    const auto converted = Utf8Text::from (joinSurrogateEscapes (text));
+    if (! converted)
         return {};
 
     return juce::JSON::parse (*converted);

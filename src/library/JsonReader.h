@@ -29,7 +29,9 @@ inline constexpr int maxExponentDigits = 4;
 
 // The parsed text, or a void var when the bytes are refused (too large, not UTF-8, beyond the
 // limits above) or do not parse. A UTF-8 byte-order mark is skipped; the text ends at the first
-// zero byte, as it does for the parser.
+// zero byte, as it does for the parser. An escaped UTF-16 surrogate pair (what juce::JSON writes
+// for a character beyond U+FFFF) reads as its one character; an escaped half without its other
+// half reads as U+FFFD.
 juce::var parse (const void* bytes, std::size_t size);
 
 // The parsed content of a regular file, or a void var when it is missing, not a regular file,

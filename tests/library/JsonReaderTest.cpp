@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -119,4 +120,73 @@ TEST (JsonReader, LibraryFilesRefuseNestedAndOverlongFiles)
         EXPECT_TRUE (LibraryFiles::readFavourites (file).isEmpty());
         EXPECT_TRUE (PresetMetadata::readAll (file).isEmpty());
     }
+}
+
+// juce::JSON writes a character beyond U+FFFF as the escapes of its two UTF-16 halves: each text
+// the program writes, as a value or as a member's name, reads back as it was.
+TEST (JsonReader, TextsReadBackAsJuceWroteThem)
+{
+    const char* const texts[] = {
+        "Pads", "déjà vu", "日本語", "\xef\xbf\xbd", "🎹 Pads", "🎵 tone.wav", "𝄞", "\xf4\x8f\xbf\xbf",
+        "a🎹🎵b \"q\" \\ud83c\\udfb9 𝄞/é\n",
+    };
+
+    for (const auto* bytes : texts)
+    {
+        const auto text = juce::String::fromUTF8 (bytes);
+        SCOPED_TRACE (bytes);
+
+        auto object = std::make_unique<juce::DynamicObject>();
+        object->setProperty (juce::Identifier (text), juce::Array<juce::var> { text });
+        const juce::var value (object.release());
+
+        for (const auto& written : { juce::JSON::toString (value, true), juce::JSON::toString (value, false) })
+        {
+            const std::string utf8 (written.toRawUTF8());
+            const auto read = parse (utf8);
+            ASSERT_TRUE (read.getDynamicObject() != nullptr) << utf8;
+            EXPECT_EQ (read.getDynamicObject()->getProperties().getName (0).toString(), text) << utf8;
+            EXPECT_EQ (read[juce::Identifier (text)][0].toString(), text) << utf8;
+        }
+    }
+}
+
+// The halves as another writer may put them: either case, single quotes, and a half without its
+// other half, which reads as U+FFFD rather than as text that is not UTF-8.
+TEST (JsonReader, SurrogateEscapesReadAsOneCharacterOrAsAReplacement)
+{
+    struct Case
+    {
+        const char* text;
+        const char* reads;
+    };
+
+    const Case cases[] = {
+        { R"(["\uD83C\uDFB9 Pads"])", "🎹 Pads" },
+        { R"(['\ud834\udd1e'])", "𝄞" },
+        { R"(["\udbff\udfff"])", "\xf4\x8f\xbf\xbf" },
+        { R"(["\ud83c"])", "\xef\xbf\xbd" },
+        { R"(["\udfb9 x"])", "\xef\xbf\xbd x" },
+        { R"(["\ud83c\ud83c\udfb9"])", "\xef\xbf\xbd🎹" },
+        { R"(["\ud83c\u0041"])", "\xef\xbf\xbd" "A" },
+        { R"(["\ud83c\n"])", "\xef\xbf\xbd\n" },
+        { R"(["\udfb9\ud83c"])", "\xef\xbf\xbd\xef\xbf\xbd" },
+        { R"(["\\ud83c\\udfb9"])", R"(\ud83c\udfb9)" },
+        { R"(["\\\ud83c\udfb9"])", "\\🎹" },
+        { R"(["'\ud83c\udfb9'"])", "'🎹'" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.text);
+        const auto read = parse (c.text);
+        ASSERT_TRUE (read.isArray());
+        EXPECT_EQ (read[0].toString(), juce::String::fromUTF8 (c.reads));
+    }
+
+    EXPECT_EQ ((int) parse (R"({"\ud83c\udfb5 tone": 1})")[juce::Identifier (juce::String::fromUTF8 ("🎵 tone"))], 1);
+
+    // Cut short, the escapes are as broken as they were.
+    for (const auto* broken : { R"(["\ud83c\udfb"])", R"(["\ud83c)", R"(["\ud8)" })
+        EXPECT_TRUE (parse (broken).isVoid()) << broken;
 }
