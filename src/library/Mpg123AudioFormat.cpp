@@ -1,5 +1,7 @@
 #include "library/Mpg123AudioFormat.h"
 
+#include "library/CheckedAudioFile.h"
+
 #include <mpg123.h>
 
 #include <climits>
@@ -84,20 +86,64 @@ public:
             || rate <= 0 || channels < 1 || channels > 2)
             return;
 
-        // Every frame is walked once: the length is what the file holds, and seeks are exact. A
-        // scan that a failed read cut short would give a length the file does not have.
-        if (mpg123_scan (handle) != MPG123_OK || decoderInput.failed)
+        // Gapless information (a LAME or Info tag) gives the encoder's delay and padding, which
+        // the decoder then removes together with its own delay.
+        long encoderDelay = -1, encoderPadding = -1;
+        double unused = 0.0;
+        if (mpg123_getstate (handle, MPG123_ENC_DELAY, &encoderDelay, &unused) != MPG123_OK
+            || mpg123_getstate (handle, MPG123_ENC_PADDING, &encoderPadding, &unused) != MPG123_OK)
+            encoderDelay = encoderPadding = -1;
+        const bool gapless = encoderDelay >= 0 && encoderPadding >= 0;
+        const int framesPerBlock = juce::jmax (1, mpg123_spf (handle));
+
+        const auto longest = (juce::int64) ((double) rate * CheckedAudioFile::longestSeconds);
+        const juce::int64 unheard = unheardFrames (framesPerBlock);
+
+        // Frames are counted first, with a stop: a file of tiny frames may hold hours, and
+        // counting them all would take as long as the scan below, only to be refused. Once the
+        // count is past the longest a slot takes (with what the decoder or encoder adds to the
+        // audio), the file is longer than that whatever follows, and the reader gives the count
+        // as its length: at least that much, which is all the refusal needs.
+        const juce::int64 stop = longest + unheard + (gapless ? encoderDelay + encoderPadding : 0);
+        juce::int64 counted = framesPerBlock;  // the frame read to find the format
+        for (;;)
+        {
+            const int result = mpg123_framebyframe_next (handle);
+            if (decoderInput.failed)
+                return;
+            if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
+                break;
+            counted += mpg123_spf (handle);
+            if (counted > stop)
+            {
+                setFormat (rate, channels, counted);
+                return;
+            }
+        }
+
+        // Every frame is walked once more, by the decoder's own scan: the length is what the file
+        // holds (gapless information weighed against the frames there), and seeks are exact. A
+        // scan that a failed read cut short would give a length the file does not have. The scan
+        // leaves the decoder where it found it, at the end: the reads start from the beginning.
+        if (mpg123_scan (handle) != MPG123_OK || decoderInput.failed || mpg123_seek (handle, 0, SEEK_SET) != 0
+            || decoderInput.failed)
             return;
-        const auto frames = (juce::int64) mpg123_length (handle);
+        auto frames = (juce::int64) mpg123_length (handle);
         if (frames <= 0)
             return;
 
-        sampleRate = (double) rate;
-        numChannels = (unsigned int) channels;
-        lengthInSamples = frames;
-        bitsPerSample = 32;
-        usesFloatingPointData = true;
-        opened = true;
+        // Without gapless information the decoded audio holds the decoder's delay and the
+        // encoder's delay at its start and the padding of the last frame at its end: a file of
+        // exactly ten minutes decodes longer than that. When the excess is no more than those
+        // can be, it is taken off: from the start as far as the delays of the decoder and of the
+        // common encoder go (for such a file, exactly what a LAME tag would have removed), the
+        // rest from the end.
+        if (! gapless && frames > longest && frames - longest <= unheard)
+        {
+            skipped = juce::jmin (frames - longest, (juce::int64) (decoderDelay + lameEncoderDelay));
+            frames = longest;
+        }
+        setFormat (rate, channels, frames);
     }
 
     ~Mpg123Reader() override
@@ -121,13 +167,14 @@ public:
         if (! opened)
             return false;
 
-        if (startSampleInFile != position)
+        const auto first = startSampleInFile + skipped;
+        if (first != position)
         {
-            const auto at = mpg123_seek (handle, (off_t) startSampleInFile, SEEK_SET);
+            const auto at = mpg123_seek (handle, (off_t) first, SEEK_SET);
             if (at < 0)
                 return false;
             position = (juce::int64) at;
-            if (position != startSampleInFile)
+            if (position != first)
                 return false;
         }
 
@@ -181,11 +228,34 @@ public:
 private:
     static constexpr int chunkFrames = 4096;
 
+    // The decoder's own delay, in frames (of every layer, as libmpg123 counts it).
+    static constexpr int decoderDelay = 529;
+    // The delay LAME, the usual encoder, puts before the audio.
+    static constexpr int lameEncoderDelay = 576;
+
+    // What the decoded audio of a file without gapless information may hold beyond the encoded
+    // audio: the decoder's delay and two blocks, for the encoder's delay (LAME's takes half a
+    // block of layer III at 44.1 or 48 kHz, a whole one at the lower rates) and the padding that
+    // fills the last block.
+    static constexpr juce::int64 unheardFrames (int framesPerBlock) noexcept { return decoderDelay + 2 * (juce::int64) framesPerBlock; }
+
+    void setFormat (long rate, int channels, juce::int64 frames)
+    {
+        sampleRate = (double) rate;
+        numChannels = (unsigned int) channels;
+        lengthInSamples = frames;
+        bitsPerSample = 32;
+        usesFloatingPointData = true;
+        opened = true;
+    }
+
     DecoderInput decoderInput;
     mpg123_handle* handle = nullptr;
     bool opened = false;
-    // The frame the decoder gives next.
+    // The frame the decoder gives next, counted as the decoder counts.
     juce::int64 position = 0;
+    // The decoded frames before the reader's first: a delay taken off the start.
+    juce::int64 skipped = 0;
     std::vector<float> interleaved;
 };
 } // namespace

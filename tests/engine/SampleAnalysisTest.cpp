@@ -54,6 +54,10 @@ TEST (AENormalize, GainBringsThePeakOfTheFirstTwoChannelsToFullScale)
         { "full scale", { { 1.0f, -1.0f } }, 1.0f },
         { "silence", { { 0.0f, 0.0f }, { 0.0f, 0.0f } }, 1.0f },
         { "a NaN is skipped", { { 0.1f, nan, -0.5f } }, 2.0f },
+        // Eight samples and more are searched four at a time: a NaN later in the lane that held
+        // the peak leaves the peak found.
+        { "a NaN after the negative peak in its lane", { { 0.1f, -0.8f, 0.2f, 0.1f, 0.1f, nan, 0.1f, 0.1f, 0.1f } }, 1.25f },
+        { "a NaN after the positive peak in its lane", { { 0.1f, 0.5f, 0.2f, 0.1f, 0.1f, nan, 0.1f, 0.1f } }, 2.0f },
         { "infinite peak", { { 0.1f, inf } }, 1.0f },
         { "channel 2 is not looked at", { { 0.5f }, { 0.25f }, { 1.0e6f } }, 2.0f },
         { "peak without a finite reciprocal", { { 1.0e-40f, 0.0f } }, 1.0f },

@@ -376,6 +376,53 @@ TEST (Sample, AudioIsResampledToTheEngineRate)
     }
 }
 
+// A long resample is split into parts read side by side, the first split past 131,072 frames out:
+// the tone runs on through every frame, across each part's start and end, in both channels, as
+// one read from the start would give it.
+TEST (Sample, ALongResampleIsTheToneThroughEveryFrame)
+{
+    struct Case
+    {
+        int channels;
+        int fileRate;
+        int engineRate;
+        int frames;
+        int heldFrames;
+    };
+    const Case cases[] = {
+        { 2, 48000, 44100, 600000, 551250 },
+        { 1, 22050, 48000, 300000, 653062 },  // ceil (300000 * 48000 / 22050)
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.fileRate) + " -> " + juce::String (c.engineRate));
+        // A tone of its own in each channel, so that a part read from the wrong channel shows.
+        const auto hz = [] (int channel) { return channel == 0 ? 1000.0 : 440.0; };
+        Sample slot;
+        slot.engineSampleRate = c.engineRate;
+        load (slot, makeAudio (c.channels, c.frames, [&] (int ch, int i)
+                               { return (float) (0.5 * std::sin (2.0 * M_PI * hz (ch) * i / c.fileRate)); }),
+              c.fileRate);
+        ASSERT_EQ (slot.length, c.heldFrames);
+        EXPECT_TRUE (edgesAreZero (slot));
+
+        // Output frame i reads the input at i times the ratio, which is held in single precision.
+        const double ratio = (double) ((float) c.fileRate / (float) c.engineRate);
+        for (int ch = 0; ch < c.channels; ++ch)
+        {
+            const auto held = padded (slot, ch);
+            int wrong = 0, firstWrong = -1;
+            for (int i = 100; i < c.heldFrames - 100; ++i)
+            {
+                const double expected = 0.5 * std::sin (2.0 * M_PI * hz (ch) * (i * ratio) / c.fileRate);
+                if (std::abs (held[(size_t) (pad + i)] - expected) > 2.0e-4 && wrong++ == 0)
+                    firstWrong = i;
+            }
+            EXPECT_EQ (wrong, 0) << "channel " << ch << ", first at frame " << firstWrong;
+        }
+    }
+}
+
 //==============================================================================
 TEST (SampleEmptying, AllocatesNothingAndLeavesSilence)
 {

@@ -248,7 +248,8 @@ TEST (CheckedAudioFile, Mp3FramesDecodeThroughLibmpg123)
     }
 
     // Ten minutes is the longest a slot takes, here in MPEG 2.5 frames of 576 samples at 8 kHz
-    // (72 bytes of silence each, mono).
+    // (72 bytes of silence each, mono); beyond the delays and padding the decoder leaves uncounted
+    // (Mp3FilesTest).
     const auto quietFrames = [] (int count)
     {
         return hostile::bytesOf ([count] (juce::MemoryOutputStream& out)
@@ -260,7 +261,7 @@ TEST (CheckedAudioFile, Mp3FramesDecodeThroughLibmpg123)
             }
         });
     };
-    for (const int frames : { 8333, 8334 })
+    for (const int frames : { 8333, 8337 })
     {
         SCOPED_TRACE (frames);
         juce::String refusal;

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <filesystem>
 
@@ -148,4 +152,46 @@ TEST (PackImages, AThumbnailReplacedByOneOfTheSameSizeAndTimeShowsTheNewPicture)
         EXPECT_EQ (cache.get (thumbnail).getPixelAt (1, 1), colour);
     }
     EXPECT_EQ (cache.decodes(), 3);
+}
+
+// A picture written over the old one in place keeps its inode, and may keep its length and (set
+// back by whatever wrote it) its modification time: only the change time, which no program can
+// set back, tells the cache that the file is another picture.
+TEST (PackImages, AThumbnailOverwrittenInPlaceWithTheSameLengthAndTimeShowsTheNewPicture)
+{
+    Library lib;
+    ThumbnailCache cache;
+    const auto thumbnail = writeFile (lib.thumbs().getChildFile ("Keys.png"), pngBytes (juce::Colours::red, 4096));
+    const auto path = thumbnail.getFullPathName().toStdString();
+    EXPECT_EQ (cache.get (thumbnail).getPixelAt (1, 1), juce::Colours::red);
+
+    struct stat first {};
+    ASSERT_EQ (::stat (path.c_str(), &first), 0);
+    const auto yellow = pngBytes (juce::Colours::yellow, 4096);
+    ASSERT_EQ (yellow.getSize(), (size_t) first.st_size);
+
+    // The change time moves in steps of the system's clock tick: the write is made again until it
+    // lands in another one (the deadline only catches a clock that never moves).
+    struct stat now {};
+    const auto deadline = juce::Time::getMillisecondCounter() + 60000;
+    do
+    {
+        const int fd = ::open (path.c_str(), O_WRONLY);
+        ASSERT_GE (fd, 0);
+        ASSERT_EQ (::pwrite (fd, yellow.getData(), yellow.getSize(), 0), (ssize_t) yellow.getSize());
+        const struct timespec times[2] = { first.st_atim, first.st_mtim };
+        ASSERT_EQ (::futimens (fd, times), 0);
+        ::close (fd);
+        ASSERT_EQ (::stat (path.c_str(), &now), 0);
+        if (now.st_ctim.tv_sec == first.st_ctim.tv_sec && now.st_ctim.tv_nsec == first.st_ctim.tv_nsec)
+            juce::Thread::sleep (2);
+    } while (now.st_ctim.tv_sec == first.st_ctim.tv_sec && now.st_ctim.tv_nsec == first.st_ctim.tv_nsec
+             && juce::Time::getMillisecondCounter() < deadline);
+
+    ASSERT_EQ (now.st_ino, first.st_ino);
+    ASSERT_EQ (now.st_size, first.st_size);
+    ASSERT_EQ (now.st_mtim.tv_sec, first.st_mtim.tv_sec);
+    ASSERT_EQ (now.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+    EXPECT_EQ (cache.get (thumbnail).getPixelAt (1, 1), juce::Colours::yellow);
+    EXPECT_EQ (cache.decodes(), 2);
 }

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 
 using namespace quenloft_test;
@@ -127,6 +128,16 @@ TEST (RegularFile, ReadsTheFileAsLongAsItWasWhenOpened)
     EXPECT_EQ (in->getTotalLength(), 10);
     file.appendText ("more");
     EXPECT_EQ (in->readEntireStreamAsString(), "0123456789");
+
+    // The stream itself stops there, not only a caller that sizes its reads from the length: a
+    // read asked for more gets what the file held, and nothing more after it.
+    in->setPosition (6);
+    char read[16];
+    std::memset (read, '.', sizeof (read));
+    EXPECT_EQ (in->read (read, (int) sizeof (read)), 4);
+    EXPECT_EQ (juce::String (read, sizeof (read)), "6789............");
+    EXPECT_EQ (in->read (read, (int) sizeof (read)), 0);
+    EXPECT_TRUE (in->isExhausted());
 
     const auto shrinking = folder.file ("shrinks.bin");
     shrinking.replaceWithText ("0123456789");

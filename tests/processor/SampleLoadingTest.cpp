@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -451,6 +452,40 @@ TEST (SampleLoading, CompressedFilesClaimingMoreThanTheyHoldAreRefusedQuickly)
     EXPECT_EQ (l.p.sample1.length, 4410);
 }
 
+// A file at the engine's rate is read straight into the buffer that becomes the slot's arrays,
+// margins and all: the margins are silence whatever the memory held before, since the kernel reads
+// into them at both ends. Fresh memory is filled with 0x7f bytes here (3.4e38 as floats) where the
+// allocator can do so.
+TEST (SampleLoading, TheMarginsOfAFileReadIntoTheSlotAreSilent)
+{
+    Loading l;
+    for (const int channels : { 1, 2 })
+    {
+        SCOPED_TRACE (channels);
+        const auto file = writeWav (l.audio.getChildFile ("tone" + juce::String (channels) + ".wav"), 4410, 44100.0, channels);
+        l.p.sample1.engineSampleRate = 44100;
+#ifdef M_PERTURB
+        ASSERT_EQ (mallopt (M_PERTURB, 0x80), 1);
+#endif
+        const auto refusal = l.p.giveFile (file, 0);
+#ifdef M_PERTURB
+        mallopt (M_PERTURB, 0);
+#endif
+        ASSERT_EQ (refusal, "");
+        const auto& slot = l.p.sample1;
+        ASSERT_EQ (slot.length, 4410);
+        ASSERT_EQ (slot.heldSampleRate, 44100);
+        constexpr int pad = QuenloftCore::Sample::paddingFrames;
+        for (const float* array : { slot.leftChannel, slot.rightChannel })
+            for (int i = 0; i < pad; ++i)
+            {
+                EXPECT_EQ (array[i], 0.0f) << "before, " << i;
+                EXPECT_EQ (array[pad + slot.length + i], 0.0f) << "after, " << i;
+            }
+        EXPECT_NE (slot.leftChannel[pad + 1], 0.0f);
+    }
+}
+
 // What a load costs is judged from the file's header against the slot's budget, before any audio
 // is read: the audio at the file's rate, the audio at the engine's rate while it is resampled,
 // the held audio and its level tables, and the decoder's working memory. The counted bytes show
@@ -469,7 +504,7 @@ TEST (SampleLoading, ALoadCostsNoMoreThanTheBudgetItIsAdmittedAt)
         int frames;
         int heldFrames;
     };
-    // Less than the smallest copy of any of the audio below.
+    // Less than the smallest copy of any of the audio below, for each pair of the file's channels.
     constexpr long long slack = 96 * 1024;
     const Case cases[] = {
         { "stereo resampled down", 2, 48000, 44100, 96000, 88200 },
@@ -477,6 +512,8 @@ TEST (SampleLoading, ALoadCostsNoMoreThanTheBudgetItIsAdmittedAt)
         { "stereo at the engine's rate", 2, 44100, 44100, 88200, 88200 },
         { "mono at the engine's rate, held once", 1, 44100, 44100, 88200, 88200 },
         { "mono resampled down", 1, 96000, 48000, 96000, 48000 },
+        { "four channels, two held", 4, 44100, 44100, 88200, 88200 },
+        { "four channels resampled up, two held", 4, 22050, 44100, 44100, 88200 },
     };
     for (const auto& c : cases)
     {
@@ -514,10 +551,10 @@ TEST (SampleLoading, ALoadCostsNoMoreThanTheBudgetItIsAdmittedAt)
         EXPECT_EQ (refusal, "");
         EXPECT_TRUE (l.p.sampleSlotFiles[0].loaded);
         EXPECT_EQ (l.p.sample1.length, c.heldFrames);
-        // The slot's part as loadCost counts it, beside the decoder's few blocks: no copy of the
-        // audio beyond those it names.
+        // The slot's part as loadCost counts it, beside the decoder's few blocks (of every channel
+        // the file has): no copy of the audio beyond those it names.
         EXPECT_LE (peak, budget);
-        EXPECT_LE (peak, cost.peak + slack);
+        EXPECT_LE (peak, cost.peak + slack * std::max (2, c.channels) / 2);
         // What stays is the held audio, less the empty state it replaced, give or take what the
         // load posted and logged.
         EXPECT_NEAR ((double) kept, (double) cost.held, (double) slack);

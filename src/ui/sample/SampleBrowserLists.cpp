@@ -115,7 +115,7 @@ void PackListComponent::paintListBoxItem (int row, juce::Graphics& g, int width,
 
 juce::String PackListComponent::countText (int numberOfSamples)
 {
-    return juce::String (numberOfSamples) + " samples";
+    return juce::String (numberOfSamples) + (numberOfSamples == 1 ? " sample" : " samples");
 }
 
 void PackListComponent::backgroundClicked (const juce::MouseEvent&)

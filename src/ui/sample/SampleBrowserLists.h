@@ -29,7 +29,7 @@ public:
     // A click on the empty space below the last pack clears the selection.
     void backgroundClicked (const juce::MouseEvent&) override;
 
-    // The count under a pack's name: always the plural ("1 samples").
+    // The count under a pack's name: "1 sample", "12 samples".
     static juce::String countText (int numberOfSamples);
 
     // Told before the model's pack index changes (also when the selection is cleared).

@@ -43,7 +43,7 @@ TEST_F (SampleBrowserListsTest, PackRowsShowTheTileCountAndCheck)
     const int alpha = library.packIndex ("Alpha"), empty = library.packIndex ("Empty");
     const juce::Colour panel (0xff202024);
 
-    for (const auto& [count, text] : { std::pair { 0, "0 samples" }, std::pair { 1, "1 samples" }, std::pair { 12, "12 samples" } })
+    for (const auto& [count, text] : { std::pair { 0, "0 samples" }, std::pair { 1, "1 sample" }, std::pair { 12, "12 samples" } })
         EXPECT_EQ (PackListComponent::countText (count), text);
     EXPECT_EQ (model.packs[empty].items.size(), 0);
     EXPECT_EQ (model.packs[library.packIndex ("Solo")].items.size(), 1);

@@ -1,0 +1,189 @@
+#include "library/AudioFileTestSupport.h"
+#include "library/CheckedAudioFile.h"
+#include "library/HostileFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+using namespace quenloft_test;
+
+namespace
+{
+struct Formats
+{
+    Formats() { CheckedAudioFile::registerFormats (manager); }
+    juce::AudioFormatManager manager;
+};
+
+juce::File put (const TempFolder& folder, const juce::String& name, const juce::MemoryBlock& bytes)
+{
+    const auto file = folder.file (name);
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+
+// Frames of silence, each a header followed by zeros to the frame's length.
+juce::MemoryBlock frames (const char* header, int frameBytes, int count)
+{
+    return hostile::bytesOf ([&] (juce::MemoryOutputStream& out)
+    {
+        for (int f = 0; f < count; ++f)
+        {
+            out.write (header, 4);
+            out.writeRepeatedByte (0, (size_t) frameBytes - 4);
+        }
+    });
+}
+
+// MPEG 2.5 layer III, 8 kb/s at 8 kHz, mono: 576 frames of audio in 72 bytes.
+juce::MemoryBlock layer3At8k (int count) { return frames ("\xff\xe3\x18\xc0", 72, count); }
+
+// MPEG 1 layer I, 32 kb/s at 48 kHz, mono: 384 frames of audio in 32 bytes, the most audio a byte
+// of MPEG audio holds.
+juce::MemoryBlock layer1At48k (int count) { return frames ("\xff\xff\x14\xc0", 32, count); }
+
+// A stream over bytes in memory that counts what it gives.
+class CountingStream : public juce::MemoryInputStream
+{
+public:
+    CountingStream (const juce::MemoryBlock& bytes, juce::int64& given) : juce::MemoryInputStream (bytes, false), count (given) {}
+
+    int read (void* dest, int bytes) override
+    {
+        const int got = juce::MemoryInputStream::read (dest, bytes);
+        count += juce::jmax (0, got);
+        return got;
+    }
+
+private:
+    juce::int64& count;
+};
+
+// The lame encoder's output for the audio, with its info frame (gapless information) or without.
+juce::File encode (const juce::File& wav, const juce::File& mp3, bool infoFrame)
+{
+    juce::StringArray command { "lame", "--quiet", "-m", "m", "-b", "32" };
+    if (! infoFrame)
+        command.add ("-t");
+    command.addArray ({ wav.getFullPathName(), mp3.getFullPathName() });
+    juce::ChildProcess lame;
+    if (! lame.start (command) || ! lame.waitForProcessToFinish (120000) || lame.getExitCode() != 0)
+        return {};
+    return mp3.existsAsFile() ? mp3 : juce::File();
+}
+} // namespace
+
+// Ten minutes of audio encoded without an info frame decode longer than ten minutes: the decoder's
+// delay and the encoder's come first, the padding of the last frame last. That excess is not
+// counted as audio: the file loads as ten minutes, sample for sample the audio the same encoding
+// with an info frame gives, from the start and from any frame read on its own.
+TEST (Mp3Files, TenMinutesLoadWithOrWithoutAnInfoFrame)
+{
+    TempFolder folder;
+    Formats formats;
+    const auto wav = folder.file ("ten minutes.wav");
+    {
+        juce::WavAudioFormat format;
+        writeAudio (format, wav, makeSine (1, 600 * 8000, 8000.0, 440.0), 8000.0, 16);
+    }
+    const auto tagged = encode (wav, folder.file ("tagged.mp3"), true);
+    const auto untagged = encode (wav, folder.file ("untagged.mp3"), false);
+    if (tagged == juce::File() || untagged == juce::File())
+        GTEST_SKIP() << "the lame encoder is not installed";
+    ASSERT_LT (untagged.getSize(), tagged.getSize());
+
+    juce::AudioBuffer<float> audio[2];
+    for (int i = 0; i < 2; ++i)
+    {
+        const auto& file = i == 0 ? tagged : untagged;
+        SCOPED_TRACE (file.getFileName());
+        juce::String refusal;
+        auto opened = CheckedAudioFile::open (formats.manager, file, &refusal);
+        ASSERT_NE (opened, nullptr) << refusal;
+        EXPECT_EQ (opened->getLength(), 600 * 8000);
+        ASSERT_TRUE (opened->readAll (audio[i]));
+        EXPECT_GT (audio[i].getMagnitude (0, 0, 8000), 0.4f);
+        EXPECT_GT (audio[i].getMagnitude (0, 600 * 8000 - 8000, 8000), 0.4f);
+
+        // A read of its own, as an audition's seek makes one.
+        juce::AudioBuffer<float> part (1, 1000);
+        ASSERT_EQ (opened->read (part, 0, 123456, 1000), 1000);
+        for (int f = 0; f < 1000; f += 7)
+            ASSERT_EQ (part.getSample (0, f), audio[i].getSample (0, 123456 + f)) << f;
+    }
+
+    float largest = 0.0f;
+    for (int f = 0; f < 600 * 8000; ++f)
+        largest = std::max (largest, std::abs (audio[0].getSample (0, f) - audio[1].getSample (0, f)));
+    EXPECT_LT (largest, 1.0e-6f);
+}
+
+// Without an info frame, what a file decodes beyond ten minutes is taken for the decoder's delay
+// and the encoder's delay and padding as long as it is no more than they can be: the decoder's 529
+// frames and two frames of the file's. More is audio, and the file is refused. Here in frames of
+// 576 (MPEG 2.5 at 8 kHz): ten minutes are 8333.3 of them.
+TEST (Mp3Files, WithoutAnInfoFrameOnlyTheDelaysAndPaddingAreLeftUncounted)
+{
+    TempFolder folder;
+    Formats formats;
+    struct Case
+    {
+        int frames;
+        juce::int64 length;  // 0: refused
+    };
+    const Case cases[] = {
+        { 8333, 8333 * 576 },   // within ten minutes: every frame decoded
+        { 8334, 600 * 8000 },   // 384 over
+        { 8336, 600 * 8000 },   // 1536 over: 529 + 1152 = 1681 at most
+        { 8337, 0 },            // 2112 over
+        { 8400, 0 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.frames);
+        juce::String refusal;
+        auto file = CheckedAudioFile::open (formats.manager, put (folder, "long.mp3", layer3At8k (c.frames)), &refusal);
+        if (c.length == 0)
+        {
+            EXPECT_EQ (file, nullptr);
+            EXPECT_EQ (refusal, "longer than ten minutes");
+            continue;
+        }
+        ASSERT_NE (file, nullptr) << refusal;
+        EXPECT_EQ (file->getLength(), c.length);
+        juce::AudioBuffer<float> audio;
+        EXPECT_TRUE (file->readAll (audio));
+        EXPECT_EQ (audio.getNumSamples(), c.length);
+    }
+}
+
+// A file of the smallest frames MPEG audio has holds hours in the 64 MB an MP3 may have. Its frames
+// are counted only until they hold more than ten minutes: what is read of the file is what ten
+// minutes take, not the file, however long it goes on.
+TEST (Mp3Files, AFileOfTinyFramesIsRefusedOnceTenMinutesAreCounted)
+{
+    TempFolder folder;
+    Formats formats;
+    const int tenMinutes = 600 * 48000 / 384;  // 75,000 frames, 2.4 MB
+    for (const int count : { tenMinutes, 4 * tenMinutes })
+    {
+        SCOPED_TRACE (count);
+        const auto bytes = layer1At48k (count);
+        juce::int64 given = 0;
+        juce::String refusal;
+        auto file = CheckedAudioFile::open (formats.manager, folder.file ("tiny.mp3"), &refusal,
+                                            [&] (const juce::File&) { return std::make_unique<CountingStream> (bytes, given); });
+        if (count == tenMinutes)
+        {
+            ASSERT_NE (file, nullptr) << refusal;
+            EXPECT_EQ (file->getLength(), 600 * 48000);
+            continue;
+        }
+        EXPECT_EQ (file, nullptr);
+        EXPECT_EQ (refusal, "longer than ten minutes");
+        // Ten minutes of frames, give or take the decoder's buffer.
+        EXPECT_LT (given, (juce::int64) tenMinutes * 32 + (1 << 20));
+    }
+}
