@@ -115,9 +115,10 @@ PresetBrowserModel::PresetBrowserModel (PresetModelHost& owner,
 {
     // Before anything is read: a half-done operation would list a pack twice, or a preset whose
     // sample is gone. A start with nothing left behind does not touch the folder. Another
-    // instance that holds the lock is running and finishes its own operation.
+    // instance that holds the lock is running: the record is its own, not a crash, and it
+    // finishes it itself, so the start reads the library as it is rather than wait.
     if (LibraryJournal::needsRecovery (presetFolder, settingsFolder))
-        if (const LibraryLock lock (presetFolder); lock.held())
+        if (const LibraryLock lock (presetFolder, LibraryLock::Wait::never); lock.held())
             recoveryNotice = LibraryJournal::recover (presetFolder, settingsFolder).notice;
 
     initializeCategories (categoryNames);

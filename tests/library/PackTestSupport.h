@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/LibraryLock.h"
 #include "library/LibraryTestSupport.h"
 
 #include <juce_graphics/juce_graphics.h>
@@ -113,14 +114,15 @@ inline std::string toString (const juce::MemoryBlock& block)
 }
 
 // Every file, folder and link under root by relative path: file bytes, "<dir>" or "-> target".
-// Links are recorded, never followed. Anything under skip is left out.
+// Links are recorded, never followed. Anything under skip is left out, and so is the library's
+// lock file, which the first operation makes, whatever it does, and which stays.
 inline std::map<std::string, std::string> snapshot (const juce::File& root, const juce::File& skip = {})
 {
     std::map<std::string, std::string> result;
 
     for (const auto& item : root.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
     {
-        if (item == skip || item.isAChildOf (skip))
+        if (item == skip || item.isAChildOf (skip) || item.getFileName() == LibraryLock::fileName)
             continue;
 
         const auto path = item.getRelativePathFrom (root).toStdString();

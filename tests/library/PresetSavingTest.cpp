@@ -122,6 +122,8 @@ TEST (PresetSaving, UnsafeNamesAreRefusedWithoutAnyTrace)
         for (const bool inName : { true, false })
         {
             WriteLibrary lib;
+            // Made by any operation, a refused one too, for the lock file in it.
+            lib.presets().createDirectory();
             auto& model = lib.open();
             lib.host.load (0, lib.file ("outside/kick.wav", "kick"));
             const auto before = treeOf (lib.home.dir);

@@ -108,12 +108,14 @@ inline juce::StringArray recordNames (const juce::File& packFolder)
     return names;
 }
 
-// Relative paths of every file under the folder, sorted.
+// Relative paths of every file under the folder, sorted; the library's lock file, which stays
+// once made, is left out.
 inline juce::StringArray treeOf (const juce::File& folder)
 {
     juce::StringArray paths;
     for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, true))
-        paths.add (f.getRelativePathFrom (folder));
+        if (f.getFileName() != LibraryLock::fileName)
+            paths.add (f.getRelativePathFrom (folder));
     paths.sort (false);
     return paths;
 }

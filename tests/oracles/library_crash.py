@@ -1,27 +1,46 @@
 #!/usr/bin/env python3
-"""A pack rename killed for real at each of its rename() calls, and two processes on one library.
+"""Library operations and their recoveries killed for real, and processes sharing one library.
 
 Runs `quenloft_probe library ROOT SETTINGS ...` under strace, which kills the process with SIGKILL
-at the n-th rename() it makes, then lets a new process start over the same folders (the start-up
-recovery) and checks that every file is byte for byte as before the rename or as after it, that
-the library is consistent (every preset's sample found, every preset listed in its pack's records,
-every favourite pointing at a preset, no hidden temporary file or scratch folder left), and that
-only the old or only the new pack is listed. Then two processes on one library: a save that loaded
-its sample before another process renamed the pack, and a save while another process holds the
-library, must never write a preset naming a missing sample while answering success.
+at the n-th call of a system call that changes the disk, then lets a new process start over the
+same folders (the start-up recovery) and checks that every file is byte for byte as before the
+operation or as after it, that the library is consistent (every preset's sample found, every
+preset listed in its pack's records, every favourite pointing at a preset, no hidden temporary
+file or scratch folder left), and that only the packs of that state are listed:
+- a pack rename killed at each of its rename() calls;
+- a pack rename and an import (over a pack of its name) killed part way, then the recovery killed
+  at each of its rename(), unlink() and rmdir() calls, then a second recovery: whole, no record
+  left, and the next operation (a save) is made;
+- an operation killed through the real path and recovered through symbolic links to the presets
+  root and the settings folder: the same as through the real path.
+Then processes on one library: a save that loaded its sample before another process renamed the
+pack, and a save while another process holds the library, must never write a preset naming a
+missing sample while answering success; and with no presets root yet, a copy that starts and an
+operation while another operation (that made the root) runs leave that operation alone.
 
 usage: library_crash.py PATH_TO_QUENLOFT_PROBE
 """
 import os
+import re
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import time
+import zipfile
+import zlib
 
 PRESETS = 40
+# The library of the cases that kill recoveries: every kill point costs four runs of the probe.
+SMALL = 6
+# The lock file every operation makes in the presets root, and which stays.
+LOCK = ".lock"
+# The system calls that change names on the disk, where a recovery is killed.
+CHANGES = ("rename", "renameat", "renameat2", "unlink", "unlinkat", "rmdir")
 
 
-def make_library(base):
+def make_library(base, presets=PRESETS, favourites=True):
     root = os.path.join(base, "R")
     settings = os.path.join(base, "S")
     pads = os.path.join(root, "Pads")
@@ -35,7 +54,7 @@ def make_library(base):
         with open(os.path.join(folder, "metadataPack.json"), "w") as f:
             f.write(pack_record)
     records = []
-    for i in range(PRESETS):
+    for i in range(presets):
         name = "P%03d" % i
         records.append('{"name": "%s", "author": "A", "pack": "Pads", "description": "", "tags": ["Pad"]}' % name)
         with open(os.path.join(pads, name + ".orrin"), "w") as f:
@@ -44,29 +63,63 @@ def make_library(base):
         f.write("[" + ", ".join(records) + "]")
     with open(os.path.join(root, "Padsy", "metadata.json"), "w") as f:
         f.write("[]")
+    starred = ['"Pads/P%03d"' % i for i in range(0, presets, 10)] if favourites else []
     with open(os.path.join(root, "favsCache.json"), "w") as f:
-        f.write("[" + ", ".join('"Pads/P%03d"' % i for i in range(0, PRESETS, 10)) + ', "Padsy/Cold"]')
+        f.write("[" + ", ".join(starred + ['"Padsy/Cold"']) + "]")
     with open(os.path.join(settings, "thumbs", "Pads.png"), "wb") as f:
         f.write(b"pads picture")
+    with open(os.path.join(base, "tone.wav"), "wb") as f:
+        f.write(b"RIFF tone")
     return root, settings
 
 
+def small_library(base):
+    return make_library(base, SMALL, favourites=False)
+
+
+def png_bytes():
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xffffffff)
+    rows = b"".join(b"\x00" + b"\x20\x40\xff\xff" * 4 for _ in range(4))
+    return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 4, 4, 8, 6, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
+
+
+def make_archive(path):
+    """A pack archive "Pads" with one preset, its sample and a thumbnail."""
+    with zipfile.ZipFile(path, "w") as archive:
+        archive.writestr("metadataPack.json", '[{"author": "Orrin Audio"} ,  {"plugin":"grain"}]')
+        archive.writestr("metadata.json", '[{"name": "Cold", "author": "B", "pack": "Pads", "description": "", "tags": ["Pad"]}]')
+        archive.writestr("Cold.orrin", '{"presetName": "Cold", "file1": "Pads/sampleDependencies/snare.wav", "genericSampleRoot": true}')
+        archive.writestr("sampleDependencies/snare.wav", "RIFF snare")
+        archive.writestr("Pads.png", png_bytes())
+    return path
+
+
 def snapshot(base):
+    """The presets root and the settings folder: every folder, and every file's bytes."""
     files = {}
-    for folder, dirs, names in os.walk(base):
-        for name in dirs + names:
-            path = os.path.join(folder, name)
-            rel = os.path.relpath(path, base)
-            if os.path.isdir(path):
-                files[rel] = None
-            else:
-                with open(path, "rb") as f:
-                    files[rel] = f.read()
+    for top in ("R", "S"):
+        for folder, dirs, names in os.walk(os.path.join(base, top)):
+            for name in dirs + names:
+                path = os.path.join(folder, name)
+                rel = os.path.relpath(path, base)
+                if rel == os.path.join("R", LOCK):
+                    continue
+                if os.path.isdir(path):
+                    files[rel] = None
+                else:
+                    with open(path, "rb") as f:
+                        files[rel] = f.read()
     return files
 
 
-def probe(exe, base, *args, env=None, stdin=None):
-    return subprocess.run([exe, "library", os.path.join(base, "R"), os.path.join(base, "S")] + list(args),
+def changed_paths(state, reference):
+    return sorted(set(k for k in set(state) | set(reference) if state.get(k) != reference.get(k)))
+
+
+def probe(exe, base, *args, env=None, stdin=None, root="R", settings="S"):
+    return subprocess.run([exe, "library", os.path.join(base, root), os.path.join(base, settings)] + list(args),
                           capture_output=True, text=True, env=env, input=stdin, timeout=600)
 
 
@@ -75,11 +128,30 @@ def last_line(result):
     return lines[-1] if lines else ""
 
 
+def record_left(base):
+    return os.path.exists(os.path.join(base, "R", ".journal", "record"))
+
+
+def report(failures, what, problems, shown=3):
+    """One line for what, with its first problems."""
+    if problems:
+        more = " (and %d more)" % (len(problems) - shown) if len(problems) > shown else ""
+        failures.append("%s: %s%s" % (what, "; ".join(problems[:shown]), more))
+
+
 def check_consistent(exe, base, failures, what):
+    problems = []
+    packs = consistency(exe, base, problems)
+    report(failures, what, problems)
+    return packs
+
+
+def consistency(exe, base, problems):
+    """The packs the probe's check lists; what is wrong with the library goes into problems."""
     result = probe(exe, base, "check")
     lines = result.stdout.strip().splitlines()
     if not lines or lines[-1] != "ok":
-        failures.append("%s: check did not end ok: %r" % (what, lines[-1:] or result.stderr))
+        problems.append("check did not end ok: %r" % (lines[-1:] or result.stderr)[0][:300])
         return []
     for line in lines:
         bad = (line.startswith("preset ") and (" exists=no" in line or " listed=no" in line)) \
@@ -89,7 +161,7 @@ def check_consistent(exe, base, failures, what):
             name, pack = line[len("record "):].rsplit(" pack=", 1)
             bad = name.split("/")[0] != pack
         if bad:
-            failures.append("%s: %s" % (what, line))
+            problems.append(line)
     return [line[len("pack "):] for line in lines if line.startswith("pack ")]
 
 
@@ -101,13 +173,52 @@ def traced_env():
     return env
 
 
-def renames_of(exe, base):
-    log = os.path.join(base, "strace.log")
-    subprocess.run(["strace", "-f", "-qq", "-e", "trace=rename", "-o", log, exe, "library",
-                    os.path.join(base, "R"), os.path.join(base, "S"), "rename-pack", "Pads", "Pads Two"],
-                   capture_output=True, check=True, timeout=600, env=traced_env())
+def traced(exe, base, args, calls, kill=None, log="/dev/null", root="R", settings="S"):
+    """The probe under strace, tracing calls; kill=(call, n) kills it at the n-th call of that one."""
+    command = ["strace", "-f", "-qq", "-o", log, "-e", "trace=" + ",".join(calls)]
+    if kill is not None:
+        command += ["-e", "inject=%s:signal=SIGKILL:when=%d" % kill]
+    command += [exe, "library", os.path.join(base, root), os.path.join(base, settings)] + list(args)
+    return subprocess.run(command, capture_output=True, text=True, timeout=600, env=traced_env())
+
+
+def calls_made(exe, base, args, calls, log):
+    """Each traced call the probe makes, in order, as (call, its number among calls of its name)."""
+    traced(exe, base, args, calls, log=log)
+    seen = {}
+    made = []
     with open(log) as f:
-        return sum(1 for line in f if "rename(" in line)
+        for line in f:
+            match = re.match(r"^\d+\s+(\w+)\(", line)
+            if match and match.group(1) in calls:
+                name = match.group(1)
+                seen[name] = seen.get(name, 0) + 1
+                made.append((name, seen[name]))
+    return made
+
+
+def was_killed(result):
+    return last_line(result) != "ok" and not last_line(result).startswith("failed:")
+
+
+def whole(exe, base, failures, what, states, problems=None):
+    """Consistent and byte for byte one of the named states, with the packs of that state listed:
+    the name of that state, else None. Problems found before are reported with these."""
+    problems = list(problems or [])
+    packs = consistency(exe, base, problems)
+    state = snapshot(base)
+    found = None
+    for name, (files, expected) in states.items():
+        if state == files:
+            found = name
+            if sorted(packs) != sorted(expected):
+                problems.append("as %s, but the packs listed are %s" % (name, packs))
+    if found is None:
+        problems.insert(0, "neither %s: %s" % (" nor ".join(states),
+                                               ", ".join("changed from %s %s" % (name, changed_paths(state, files)[:4])
+                                                         for name, (files, _) in states.items())))
+    report(failures, what, problems)
+    return found if not problems else None
 
 
 def killed_renames(exe, work, failures):
@@ -121,10 +232,11 @@ def killed_renames(exe, work, failures):
         return
     probe(exe, done, "recover")
     after = snapshot(done)
+    states = {"before": (before, ["Pads", "Padsy"]), "after": (after, ["Pads Two", "Padsy"])}
 
     counting = os.path.join(work, "counting")
     shutil.copytree(clean, counting, symlinks=True)
-    count = renames_of(exe, counting)
+    count = len(calls_made(exe, counting, ["rename-pack", "Pads", "Pads Two"], ["rename"], os.path.join(work, "renames.log")))
     if count < 3:
         failures.append("only %d rename() calls seen" % count)
 
@@ -132,27 +244,115 @@ def killed_renames(exe, work, failures):
         what = "killed at rename() %d of %d" % (n, count)
         base = os.path.join(work, "kill%d" % n)
         shutil.copytree(clean, base, symlinks=True)
-        killed = subprocess.run(["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename",
-                                 "-e", "inject=rename:signal=SIGKILL:when=%d" % n, exe, "library",
-                                 os.path.join(base, "R"), os.path.join(base, "S"), "rename-pack", "Pads", "Pads Two"],
-                                capture_output=True, text=True, timeout=600, env=traced_env())
-        if "ok" in killed.stdout.split():
+        if not was_killed(traced(exe, base, ["rename-pack", "Pads", "Pads Two"], ["rename"], kill=("rename", n))):
             failures.append("%s: the process was not killed" % what)
-        packs = check_consistent(exe, base, failures, what)
-        state = snapshot(base)
-        state.pop("strace.log", None)
-        if state == before:
-            expected = ["Pads", "Padsy"]
-        elif state == after:
-            expected = ["Pads Two", "Padsy"]
-        else:
-            changed = sorted(set(k for k in set(state) | set(before) if state.get(k) != before.get(k)))
-            failures.append("%s: neither as before nor as after: %s" % (what, changed[:8]))
-            continue
-        if sorted(packs) != expected:
-            failures.append("%s: packs listed %s" % (what, packs))
+        whole(exe, base, failures, what, states)
         shutil.rmtree(base)
     print("rename of %d presets killed at each of its %d rename() calls" % (PRESETS, count))
+
+
+class Case:
+    """An operation on a library made by make, and the state before and after it."""
+
+    def __init__(self, exe, work, name, make, args, packs_before, packs_after):
+        self.exe, self.name, self.args = exe, name, args
+        self.clean = os.path.join(work, name, "clean")
+        make(self.clean)
+        done = os.path.join(work, name, "done")
+        shutil.copytree(self.clean, done, symlinks=True)
+        self.ok = last_line(probe(exe, done, *args)) == "ok"
+        probe(exe, done, "recover")
+        self.states = {"before": (snapshot(self.clean), packs_before), "after": (snapshot(done), packs_after)}
+        shutil.rmtree(done)
+
+    def killed(self, base, kill, failures, root="R", settings="S"):
+        """A copy of the library at base with the operation killed at kill; false when no record is left."""
+        shutil.copytree(self.clean, base, symlinks=True)
+        if not was_killed(traced(self.exe, base, self.args, [kill[0]], kill=kill, root=root, settings=settings)):
+            failures.append("%s killed at %s() %d: the process was not killed" % (self.name, kill[0], kill[1]))
+            return False
+        if not record_left(base):
+            failures.append("%s killed at %s() %d: no record left to recover" % (self.name, kill[0], kill[1]))
+            return False
+        return True
+
+
+def killed_recoveries(exe, work, failures):
+    archive = make_archive(os.path.join(work, "Pads.zorrin"))
+    cases = [Case(exe, work, "rename", small_library, ["rename-pack", "Pads", "Pads Two"], ["Pads", "Padsy"], ["Pads Two", "Padsy"]),
+             Case(exe, work, "import", small_library, ["import", archive], ["Pads", "Padsy"], ["Pads", "Padsy"])]
+    kills = 0
+    for case in cases:
+        if not case.ok:
+            failures.append("the %s itself failed" % case.name)
+            continue
+        counting = os.path.join(work, case.name, "counting")
+        shutil.copytree(case.clean, counting, symlinks=True)
+        made = calls_made(exe, counting, case.args, CHANGES, os.path.join(work, case.name, "op.log"))
+        renames = [i for i, call in enumerate(made) if call[0] == "rename"]
+        if len(renames) < 2:
+            failures.append("%s: only %d rename() calls seen" % (case.name, len(renames)))
+            continue
+        # Part way: at the middle rename, with changes made and changes to come; and, after the
+        # last rename, the first removal, which a committed record still has to finish.
+        points = [made[renames[len(renames) // 2]]]
+        if renames[-1] + 1 < len(made):
+            points.append(made[renames[-1] + 1])
+
+        for point in points:
+            # Each kill in a library of its own, killed there: the record names the library's
+            # folders, and a copy made after the kill would be recovered through another path.
+            what = "%s killed at %s() %d" % (case.name, point[0], point[1])
+            counting = os.path.join(work, case.name, "recovery")
+            if not case.killed(counting, point, failures):
+                continue
+            recovery = calls_made(exe, counting, ["recover"], CHANGES, os.path.join(work, case.name, "recovery.log"))
+            shutil.rmtree(counting)
+            if not recovery:
+                failures.append("%s: the recovery changed nothing" % what)
+
+            for call, n in recovery:
+                kills += 1
+                where = "%s, its recovery killed at %s() %d" % (what, call, n)
+                base = os.path.join(work, case.name, "%s%d" % (call, n))
+                if not case.killed(base, point, failures):
+                    continue
+                problems = []
+                if not was_killed(traced(exe, base, ["recover"], [call], kill=(call, n))):
+                    problems.append("the recovery was not killed")
+                # The check starts over the library as any start does: the second recovery.
+                if whole(exe, base, failures, where, case.states, problems) is not None:
+                    saved = probe(exe, base, "save", "Padsy", "New", os.path.join(base, "tone.wav"))
+                    if last_line(saved) != "ok":
+                        failures.append("%s: a save then answered %r" % (where, last_line(saved)))
+                shutil.rmtree(base)
+    print("recoveries of a pack rename and an import killed at each of their %d renames and removals" % kills)
+
+
+def recovered_through_links(exe, work, failures):
+    """Killed through the real path, recovered through links to both folders."""
+    cases = [(Case(exe, work, "delete", small_library, ["delete-pack", "Pads"], ["Pads", "Padsy"], ["Padsy"]), "link"),
+             (Case(exe, work, "linked-rename", small_library, ["rename-pack", "Pads", "Pads Two"], ["Pads", "Padsy"], ["Pads Two", "Padsy"]), "rename")]
+    for case, call in cases:
+        if not case.ok:
+            failures.append("the %s itself failed" % case.name)
+            continue
+        counting = os.path.join(work, case.name, "counting")
+        shutil.copytree(case.clean, counting, symlinks=True)
+        count = len(calls_made(exe, counting, case.args, [call], os.path.join(work, case.name, "op.log")))
+        # The first backup of a deletion; a rename part way.
+        point = (call, 1 if call == "link" else max(1, (count + 1) // 2))
+        what = "%s killed at %s() %d, recovered through links" % (case.name, point[0], point[1])
+        base = os.path.join(work, case.name, "killed")
+        if not case.killed(base, point, failures):
+            continue
+        os.symlink(os.path.join(base, "R"), os.path.join(base, "RL"))
+        os.symlink(os.path.join(base, "S"), os.path.join(base, "SL"))
+        recovered = probe(exe, base, "recover", root="RL", settings="SL")
+        problems = [] if last_line(recovered) == "ok" else ["the recovery answered %r" % last_line(recovered)[:300]]
+        # Killed before its commit: nothing of it stays.
+        whole(exe, base, failures, what, {"before": case.states["before"]}, problems)
+    print("operations recovered through links to the library's folders")
 
 
 def two_processes(exe, work, failures):
@@ -192,7 +392,32 @@ def two_processes(exe, work, failures):
     packs = check_consistent(exe, base, failures, "save while another process renames")
     if sorted(packs) != ["Pads Two", "Padsy"]:
         failures.append("after the held rename the packs are %s" % packs)
-    print("two processes on one library")
+
+    # No presets root yet: the first operation makes it, and is held with its record on the disk.
+    # A copy that starts meanwhile and another operation leave that record to it.
+    base = os.path.join(work, "two-new")
+    os.makedirs(base)
+    with open(os.path.join(base, "tone.wav"), "wb") as f:
+        f.write(b"RIFF tone")
+    first = subprocess.Popen([exe, "library", os.path.join(base, "R"), os.path.join(base, "S"), "create-pack", "Brass"],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                             env=dict(os.environ, QUENLOFT_PROBE_PAUSE="recorded"))
+    if first.stdout.readline().strip() != "paused" or not record_left(base):
+        failures.append("the first operation on a new library was not held with its record")
+    quiet = dict(os.environ, QUENLOFT_PROBE_WAIT_MS="200")
+    started = probe(exe, base, "check", env=quiet)
+    if "notice " in started.stdout or not record_left(base):
+        failures.append("a copy started while the first operation ran took its record for a crash: %r" % started.stdout)
+    other = probe(exe, base, "create-pack", "Other", env=quiet)
+    if not last_line(other).startswith("failed: The preset library is being changed by another copy of Quenloft"):
+        failures.append("an operation while the first one ran on a new library answered %r" % last_line(other))
+    out, _ = first.communicate("\n", timeout=600)
+    if out.strip().splitlines()[-1:] != ["ok"]:
+        failures.append("the first operation on a new library answered %r" % out.strip().splitlines()[-1:])
+    packs = check_consistent(exe, base, failures, "two operations on a new library")
+    if packs != ["Brass"]:
+        failures.append("after two operations on a new library the packs are %s" % packs)
+    print("processes on one library")
 
 
 def main():
@@ -203,8 +428,10 @@ def main():
     failures = []
     work = tempfile.mkdtemp(prefix="ql-library-crash-")
     try:
-        killed_renames(exe, work, failures)
-        two_processes(exe, work, failures)
+        for part in (killed_renames, killed_recoveries, recovered_through_links, two_processes):
+            started = time.monotonic()
+            part(exe, work, failures)
+            print("  (%.0f s)" % (time.monotonic() - started))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for failure in failures:

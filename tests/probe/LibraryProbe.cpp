@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <iostream>
 #include <string>
-#include <utility>
 
 namespace
 {
@@ -75,6 +74,8 @@ int finish (bool ok, const juce::String& why)
 //   QUENLOFT_PROBE_PAUSE=1  prints "paused" and waits for a line on stdin at the operation's first
 //                           change, holding the library meanwhile (save: also once the sample
 //                           is loaded, before the operation starts: "loaded").
+//   QUENLOFT_PROBE_PAUSE=recorded  the same, at the first of those points where the operation's
+//                           record is on the disk: what a crash would leave, but a live one.
 //   QUENLOFT_PROBE_WAIT_MS  how long an operation waits for another instance's hold.
 QL_PROBE (library)
 {
@@ -87,7 +88,9 @@ QL_PROBE (library)
 
     if (const char* wait = std::getenv ("QUENLOFT_PROBE_WAIT_MS"))
         LibraryLock::waitMilliseconds = std::atoi (wait);
-    const bool pause = std::getenv ("QUENLOFT_PROBE_PAUSE") != nullptr;
+    const char* pauseSetting = std::getenv ("QUENLOFT_PROBE_PAUSE");
+    const bool pause = pauseSetting != nullptr;
+    const bool pauseOnceRecorded = pause && std::string (pauseSetting) == "recorded";
     const auto waitForLine = [] (const char* what)
     {
         std::cout << what << std::endl;
@@ -101,10 +104,13 @@ QL_PROBE (library)
         std::cout << "notice " << model.recoveryNotice << "\n";
 
     if (pause && command != "save")
-        LibraryJournal::stopDead = [waitForLine, paused = false] () mutable
+        LibraryJournal::stopDead = [waitForLine, root, pauseOnceRecorded, paused = false] () mutable
         {
-            if (! std::exchange (paused, true))
+            if (! paused && (! pauseOnceRecorded || LibraryJournal::recordLeft (root)))
+            {
+                paused = true;
                 waitForLine ("paused");
+            }
             return false;
         };
 
