@@ -118,7 +118,11 @@ PresetBrowserModel::PresetBrowserModel (PresetModelHost& owner,
     // instance that holds the lock is running and finishes its own operation.
     if (LibraryJournal::needsRecovery (presetFolder, settingsFolder))
         if (const LibraryLock lock (presetFolder); lock.held())
-            recoveryNotice = LibraryJournal::recover (presetFolder, settingsFolder).notice;
+        {
+            const auto recovery = LibraryJournal::recover (presetFolder, settingsFolder);
+            recoveryHeading = recovery.heading;
+            recoveryNotice = recovery.notice;
+        }
 
     initializeCategories (categoryNames);
     initializePacks (presetFolder);
