@@ -1,8 +1,12 @@
 #include "library/LibraryJournal.h"
 
+#include "library/JsonReader.h"
 #include "library/PackFiles.h"
 #include "library/PresetBrowserModel.h"
 #include "library/RegularFile.h"
+
+#include <filesystem>
+#include <set>
 
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
@@ -17,6 +21,13 @@ namespace
 {
 const juce::String recordName { "record" };
 const juce::String backupPrefix { "backup-" };
+
+// The names a record gives the two folders its paths are relative to.
+const juce::String presetsTag { "presets" }, settingsTag { "settings" };
+
+// Far beyond a record of a change to every preset of the largest pack; a larger one is not the
+// program's, and is kept aside unread.
+constexpr juce::int64 maxRecordBytes = juce::int64 (64) << 20;
 
 // The folder inside the root that holds the record and the backups of the operation that runs,
 // while one runs; never listed as a pack.
@@ -76,13 +87,162 @@ juce::String describe (const juce::File& file, const juce::File& presetsRoot, co
     return file.getFullPathName();
 }
 
-// One line of the record: a JSON array of texts.
-juce::String recordLine (std::initializer_list<juce::String> items)
+// The path with every symbolic link resolved, as far as it exists.
+juce::File canonical (const juce::File& file)
 {
-    juce::Array<juce::var> line;
-    for (const auto& item : items)
-        line.add (item);
-    return juce::JSON::toString (line, true) + "\n";
+    std::error_code error;
+    const auto real = std::filesystem::weakly_canonical (std::filesystem::path (file.getFullPathName().toStdString()), error);
+    return error ? file : juce::File (juce::String (juce::CharPointer_UTF8 (real.string().c_str())));
+}
+
+// A file of the library as the record notes it: which of the two folders holds it, and its path
+// in there. A path in neither (which the journal never notes) stays absolute, and no recovery
+// will touch it.
+juce::var recordPath (const juce::File& file, const juce::File& presetsRoot, const juce::File& settingsFolder)
+{
+    const std::pair<juce::String, juce::File> roots[] { { presetsTag, presetsRoot }, { settingsTag, settingsFolder } };
+    const auto relative = [] (const juce::String& tag, const juce::File& inside, const juce::File& root)
+    {
+        return juce::var (juce::Array<juce::var> { tag, inside.getRelativePathFrom (root).replaceCharacter ('\\', '/') });
+    };
+    for (const auto& [tag, root] : roots)
+        if (file.isAChildOf (root))
+            return relative (tag, file, root);
+    const auto real = canonical (file);
+    for (const auto& [tag, root] : roots)
+        if (real.isAChildOf (canonical (root)))
+            return relative (tag, real, canonical (root));
+    return file.getFullPathName();
+}
+
+// Where a path of a record lies, through the library's folders as this process spells them. Older
+// records hold absolute paths: those are compared in their canonical form. They also name the
+// folders an operation made above the library's own (the presets root of a new home and its
+// parents), which stay.
+struct Place
+{
+    juce::File file;
+    bool aboveLibrary = false;
+};
+
+Place placeOf (const juce::var& item, const juce::File& presetsRoot, const juce::File& settingsFolder)
+{
+    if (item.isArray())
+    {
+        const auto tag = item[0].toString();
+        auto file = tag == presetsTag ? presetsRoot : tag == settingsTag ? settingsFolder : juce::File();
+        const auto parts = juce::StringArray::fromTokens (item[1].toString(), "/", {});
+        if (item.size() != 2 || ! item[1].isString() || parts.isEmpty())
+            return {};
+        for (const auto& part : parts)
+            if (file = LibraryFolders::childInside (file, part); file == juce::File())
+                return {};
+        return { file };
+    }
+
+    const auto path = item.toString();
+    if (! item.isString() || ! juce::File::isAbsolutePath (path))
+        return {};
+    const juce::File file (path);
+    for (const auto& root : { presetsRoot, settingsFolder })
+        if (file.isAChildOf (root))
+            return { file };
+    const auto real = canonical (file);
+    for (const auto& root : { presetsRoot, settingsFolder })
+    {
+        const auto realRoot = canonical (root);
+        if (real.isAChildOf (realRoot))
+            return { root.getChildFile (real.getRelativePathFrom (realRoot)) };
+        if (real == realRoot || realRoot.isAChildOf (real))
+            return { {}, true };
+    }
+    return {};
+}
+
+// Only the names the journal itself gives its backups: a record never has another file of the
+// journal's folder (the record itself, say) renamed over a preset.
+bool isBackupName (const juce::String& name)
+{
+    const auto number = name.substring (backupPrefix.length());
+    return name.startsWith (backupPrefix) && number.isNotEmpty() && number.length() <= 9 && number.containsOnly ("0123456789")
+        && ! number.startsWithChar ('0');
+}
+
+// One line of the record: a JSON array.
+juce::String recordLine (std::initializer_list<juce::var> items)
+{
+    return juce::JSON::toString (juce::Array<juce::var> (items.begin(), (int) items.size()), true) + "\n";
+}
+
+// The record of an interrupted operation opened again, to note each step its recovery puts back.
+class RecordAppender
+{
+public:
+    explicit RecordAppender (const juce::File& record)
+    {
+       #if ! JUCE_WINDOWS
+        fd = ::open (record.getFullPathName().toRawUTF8(), O_RDWR | O_APPEND | O_CLOEXEC);
+        // A last note cut short by the crash: what follows starts a line of its own.
+        char last = '\n';
+        torn = fd >= 0 && ::pread (fd, &last, 1, (off_t) record.getSize() - 1) == 1 && last != '\n';
+       #else
+        juce::ignoreUnused (record);
+       #endif
+    }
+
+    ~RecordAppender()
+    {
+       #if ! JUCE_WINDOWS
+        if (fd >= 0)
+            ::close (fd);
+       #endif
+    }
+
+    // Written and on the disk: a recovery stopped after it starts from the next step. Whether it
+    // got there or not, the recovery goes on: a step found undone again is put back again.
+    void append (const juce::String& line)
+    {
+       #if ! JUCE_WINDOWS
+        const auto bytes = ((torn ? "\n" : "") + line).toStdString();
+        if (fd >= 0 && ::write (fd, bytes.data(), bytes.size()) == (ssize_t) bytes.size() && ::fdatasync (fd) == 0)
+            torn = false;
+       #else
+        juce::ignoreUnused (line);
+       #endif
+    }
+
+    RecordAppender (const RecordAppender&) = delete;
+    RecordAppender& operator= (const RecordAppender&) = delete;
+
+private:
+    int fd = -1;
+    bool torn = false;
+};
+
+// A process dying inside a recovery, for the tests: what a killed process leaves.
+void recoveryStopPoint()
+{
+    if (LibraryJournal::stopDead != nullptr && LibraryJournal::stopDead())
+        throw LibraryJournal::StoppedDead {};
+}
+
+// Moves the record, its backups and the import's scratch folder (which may hold a pack a deletion
+// had moved aside) into a folder of the presets root of their own, which the library never reads,
+// and answers it: an empty File when they cannot be moved. The scratch folder goes into the
+// journal's folder first, so that nothing of it is swept away if the process dies in between.
+juce::File keepAside (const juce::File& presetsRoot)
+{
+    const auto journalFolder = journalFolderIn (presetsRoot);
+    const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
+    if (scratch.exists() && ! renameOver (scratch, journalFolder.getChildFile (PackFiles::tempFolderName)))
+        return {};
+
+    const auto kept = presetsRoot.getNonexistentChildFile (
+        PackFiles::keptFolderPrefix + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H.%M.%S"), {}, false);
+    if (! renameOver (journalFolder, kept))
+        return {};
+    PresetWrites::syncToDisk (presetsRoot);
+    return kept;
 }
 
 juce::String notPutBackText (const juce::StringArray& files)
@@ -106,8 +266,9 @@ juce::String failureText (const juce::String& why, const juce::StringArray& notP
 // in the middle of a rollback and finds its work done.
 bool LibraryJournal::putBack (const Step& step)
 {
-    const auto& [kind, file, other] = step;
-    if (refuseRestore != nullptr && refuseRestore (file))
+    const auto& [kind, file, other, number, unplaced] = step;
+    juce::ignoreUnused (number);
+    if (unplaced.isNotEmpty() || file == juce::File() || (refuseRestore != nullptr && refuseRestore (file)))
         return false;
 
     switch (kind)
@@ -132,9 +293,23 @@ bool LibraryJournal::putBack (const Step& step)
         case Step::Kind::move:
             if (file.exists())
                 return true;
-            return other.exists() && renameOver (other, file);
+            return other != juce::File() && other.exists() && renameOver (other, file);
     }
     return false;
+}
+
+// What a step put back changed is on the disk before the record says it is put back: else a power
+// cut could leave the note without the change, and the next start would skip it.
+void LibraryJournal::syncFoldersOf (const Step& step)
+{
+    PresetWrites::syncToDisk (step.file.getParentDirectory());
+    if (step.kind == Step::Kind::move && step.other.getParentDirectory() != step.file.getParentDirectory())
+        PresetWrites::syncToDisk (step.other.getParentDirectory());
+}
+
+juce::String LibraryJournal::describeStep (const Step& step, const juce::File& presetsRoot, const juce::File& settingsFolder)
+{
+    return step.unplaced.isNotEmpty() ? step.unplaced : describe (step.file, presetsRoot, settingsFolder);
 }
 
 // ---- the journal of a running operation -----------------------------------------------------
@@ -156,7 +331,7 @@ LibraryJournal::~LibraryJournal()
 {
     if (done)
         return;
-    if (const auto notPutBack = rollBack(); ! notPutBack.isEmpty())
+    if (const auto notPutBack = rollBack (false); ! notPutBack.isEmpty())
         model.lastFailure = failureText (model.lastFailure.isNotEmpty() ? model.lastFailure : "The change could not be made", notPutBack);
 }
 
@@ -199,17 +374,18 @@ bool LibraryJournal::note (const std::vector<Step>& added)
         newEntries = true;
     }
 
+    const auto pathOf = [this] (const juce::File& file) { return recordPath (file, model.presetFolder, model.settingsFolder); };
     for (const auto& step : added)
     {
         switch (step.kind)
         {
             case Step::Kind::backup:
-                text << recordLine ({ "backup", step.file.getFullPathName(), step.other.getFileName() });
+                text << recordLine ({ "backup", pathOf (step.file), step.other.getFileName() });
                 newEntries = true;
                 break;
-            case Step::Kind::absent: text << recordLine ({ "absent", step.file.getFullPathName() }); break;
-            case Step::Kind::folder: text << recordLine ({ "folder", step.file.getFullPathName() }); break;
-            case Step::Kind::move: text << recordLine ({ "move", step.file.getFullPathName(), step.other.getFullPathName() }); break;
+            case Step::Kind::absent: text << recordLine ({ "absent", pathOf (step.file) }); break;
+            case Step::Kind::folder: text << recordLine ({ "folder", pathOf (step.file) }); break;
+            case Step::Kind::move: text << recordLine ({ "move", pathOf (step.file), pathOf (step.other) }); break;
         }
     }
 
@@ -220,7 +396,11 @@ bool LibraryJournal::note (const std::vector<Step>& added)
     if (newEntries)
         PresetWrites::syncToDisk (folder);
 
-    steps.insert (steps.end(), added.begin(), added.end());
+    for (const auto& step : added)
+    {
+        steps.push_back (step);
+        steps.back().number = (int) steps.size() - 1;
+    }
     stopPoint();
     return true;
 }
@@ -228,8 +408,9 @@ bool LibraryJournal::note (const std::vector<Step>& added)
 bool LibraryJournal::appendToRecord (const juce::String& text)
 {
    #if ! JUCE_WINDOWS
-    const auto bytes = text.toStdString();
-    return ::write (recordFd, bytes.data(), bytes.size()) == (ssize_t) bytes.size() && ::fdatasync (recordFd) == 0;
+    const auto bytes = ((recordTorn ? "\n" : "") + text).toStdString();
+    recordTorn = ::write (recordFd, bytes.data(), bytes.size()) != (ssize_t) bytes.size();
+    return ! recordTorn && ::fdatasync (recordFd) == 0;
    #else
     return folder.getChildFile (recordName).appendText (text);
    #endif
@@ -369,6 +550,7 @@ bool LibraryJournal::remove (const juce::File& file)
     if (! file.existsAsFile())
         return ! file.exists();
 
+    toSync.addIfNotAlreadyThere (file.getParentDirectory());
     return backUp (file) && ! refused (file) && file.deleteFile();
 }
 
@@ -378,9 +560,14 @@ bool LibraryJournal::createFolder (const juce::File& toMake)
         return false;
     if (toMake.isDirectory())
         return true;
+    // The library's own two folders, and the folders above them, are made as they are: they belong
+    // to the home, not to the change, and stay.
+    if (! toMake.isAChildOf (model.presetFolder) && ! toMake.isAChildOf (model.settingsFolder))
+        return toMake.createDirectory().wasOk() && toMake.isDirectory();
     if (toMake.exists() || ! createFolder (toMake.getParentDirectory()))
         return false;
 
+    toSync.addIfNotAlreadyThere (toMake.getParentDirectory());
     return note ({ { Step::Kind::folder, toMake, {} } }) && ! refused (toMake) && toMake.createDirectory().wasOk()
         && toMake.isDirectory();
 }
@@ -396,6 +583,8 @@ bool LibraryJournal::move (const juce::File& from, const juce::File& to)
     if (! note ({ { Step::Kind::move, from, to } }))
         return false;
 
+    toSync.addIfNotAlreadyThere (from.getParentDirectory());
+    toSync.addIfNotAlreadyThere (to.getParentDirectory());
     return ! refused (from) && ! refused (to) && renameOver (from, to);
 }
 
@@ -421,6 +610,8 @@ juce::File LibraryJournal::copyDependency (const juce::File& sample, const juce:
             // would later pass for a different sample of that name.
             if (! backUp (candidate) || refused (candidate) || ! RegularFile::copy (sample, candidate))
                 return {};
+            toSync.add (candidate);
+            toSync.addIfNotAlreadyThere (dependencyFolder);
             return candidate;
         }
 
@@ -436,17 +627,22 @@ void LibraryJournal::removeTreeOnCommit (const juce::File& tree)
 
 bool LibraryJournal::fail (const juce::String& why)
 {
-    return PresetWrites::fail (model, failureText (why, rollBack()));
+    return PresetWrites::fail (model, failureText (why, rollBack (true)));
 }
 
 void LibraryJournal::commit()
 {
     if (recordFd >= 0)
     {
-        // From here the operation stands: a crash finishes it instead of undoing it.
+        // From here the operation stands: a crash finishes it instead of undoing it. So every
+        // change it made is on the disk first: a file system that logs each file on its own
+        // (btrfs) could otherwise keep the commit line through a power cut and lose a rename.
+        for (const auto& changed : toSync)
+            PresetWrites::syncToDisk (changed);
+
         juce::String text;
         for (const auto& tree : removeOnCommit)
-            text << recordLine ({ "removeOnCommit", tree.getFullPathName() });
+            text << recordLine ({ "removeOnCommit", recordPath (tree, model.presetFolder, model.settingsFolder) });
         text << recordLine ({ "commit" });
         stopPoint();
         appendToRecord (text);
@@ -477,19 +673,35 @@ void LibraryJournal::discardRecord()
     folder.deleteFile(); // only when empty
 }
 
-juce::StringArray LibraryJournal::rollBack()
+juce::StringArray LibraryJournal::rollBack (bool mayStop)
 {
     done = true;
 
     juce::StringArray notPutBack;
     for (auto step = steps.rbegin(); step != steps.rend(); ++step)
+    {
+        if (mayStop)
+            stopPoint();
         if (! putBack (*step))
-            notPutBack.add (describe (step->file, model.presetFolder, model.settingsFolder));
+        {
+            notPutBack.add (describeStep (*step, model.presetFolder, model.settingsFolder));
+            break;
+        }
+        if (mayStop)
+            stopPoint();
+        noteDone (step->number);
+    }
 
     if (notPutBack.isEmpty())
+    {
+        if (mayStop)
+            stopPoint();
         discardRecord();
+    }
     else
-        closeRecord(); // the record stays for the next start, or the next operation, to try again
+    {
+        closeRecord(); // the record stays for the next start, or the next operation, to finish
+    }
     steps.clear();
     removeOnCommit.clear();
 
@@ -502,59 +714,127 @@ juce::StringArray LibraryJournal::rollBack()
     return notPutBack;
 }
 
+void LibraryJournal::noteDone (int number)
+{
+    if (recordFd < 0)
+        return;
+    syncFoldersOf (steps[(size_t) number]);
+    appendToRecord (recordLine ({ "done", number }));
+}
+
 // ---- after a crash --------------------------------------------------------------------------
 
 // What a record says, read back from the disk.
 struct LibraryJournal::Record
 {
+    // False when its first line does not read: nothing of it can be trusted.
+    bool readable = true;
     juce::String operation;
     std::vector<Step> steps;
+    // The steps noted as put back by a rollback or recovery that was cut short.
+    std::set<int> done;
     juce::Array<juce::File> removeOnCommit;
     bool committed = false;
 };
 
 // The record as written, up to its first line that does not read whole (the last note of a
-// process that died while writing it: its change was never made). Paths outside the library's
-// two folders are not the library's, and are left alone.
+// process that died while writing it: its change was never made); after it, only the notes of
+// steps put back count, which a rollback appends after a note it could not finish. A step whose
+// path is outside the library's two folders, or whose backup is not one of the journal's own
+// names, is never put back.
 LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, const juce::File& presetsRoot,
                                                    const juce::File& settingsFolder)
 {
     Record result;
-    const auto inLibrary = [&] (const juce::String& path)
+    juce::MemoryBlock bytes;
+    if (record.getSize() > maxRecordBytes || ! record.loadFileAsData (bytes))
     {
-        const juce::File file (path);
-        return juce::File::isAbsolutePath (path) && (file.isAChildOf (presetsRoot) || file.isAChildOf (settingsFolder));
+        result.readable = false;
+        return result;
+    }
+
+    const auto placed = [&] (const juce::var& item, bool& unplaced)
+    {
+        const auto place = placeOf (item, presetsRoot, settingsFolder);
+        unplaced = unplaced || (place.file == juce::File() && ! place.aboveLibrary);
+        return place.file;
+    };
+    const auto shown = [] (const juce::var& item)
+    {
+        return item.isArray() ? item[1].toString() : item.toString();
     };
 
-    bool first = true;
-    for (const auto& line : juce::StringArray::fromLines (record.loadFileAsString()))
+    const auto* text = static_cast<const char*> (bytes.getData());
+    const auto* const end = text + bytes.getSize();
+    bool first = true, stepsEnded = false;
+    int number = 0;
+    for (const char* line = text; line < end;)
     {
-        juce::var parsed;
-        if (line.isEmpty() || juce::JSON::parse (line, parsed).failed() || ! parsed.isArray() || parsed.size() == 0)
-            break;
-        const auto kind = parsed[0].toString();
-        const auto path = parsed.size() > 1 ? parsed[1].toString() : juce::String();
+        const auto* lineEnd = std::find (line, end, '\n');
+        const auto parsed = JsonReader::parse (line, (size_t) (lineEnd - line));
+        line = lineEnd + 1;
 
-        if (first != (kind == "operation"))
-            break;
+        const auto kind = parsed.isArray() && parsed.size() > 0 ? parsed[0].toString() : juce::String();
+        if (first && kind != "operation")
+        {
+            result.readable = false;
+            return result;
+        }
         first = false;
 
-        if (kind == "operation")
-            result.operation = path;
-        else if (kind == "commit")
-            result.committed = true;
-        else if (! inLibrary (path))
+        if (kind == "done")
+        {
+            if (parsed[1].isInt())
+                result.done.insert ((int) parsed[1]);
             continue;
-        else if (kind == "backup" && LibraryFolders::isSafeName (parsed[2].toString()))
-            result.steps.push_back ({ Step::Kind::backup, juce::File (path), journalFolderIn (presetsRoot).getChildFile (parsed[2].toString()) });
-        else if (kind == "absent")
-            result.steps.push_back ({ Step::Kind::absent, juce::File (path), {} });
-        else if (kind == "folder")
-            result.steps.push_back ({ Step::Kind::folder, juce::File (path), {} });
-        else if (kind == "move" && inLibrary (parsed[2].toString()))
-            result.steps.push_back ({ Step::Kind::move, juce::File (path), juce::File (parsed[2].toString()) });
+        }
+        if (kind.isEmpty())
+            stepsEnded = true;
+        if (stepsEnded)
+            continue;
+
+        bool unplaced = false;
+        if (kind == "operation")
+        {
+            result.operation = parsed[1].toString();
+        }
+        else if (kind == "commit")
+        {
+            result.committed = true;
+        }
         else if (kind == "removeOnCommit")
-            result.removeOnCommit.add (juce::File (path));
+        {
+            if (const auto tree = placed (parsed[1], unplaced); tree != juce::File() && ! unplaced)
+                result.removeOnCommit.add (tree);
+        }
+        else if (kind == "backup" || kind == "absent" || kind == "folder" || kind == "move")
+        {
+            Step step { Step::Kind::absent, placed (parsed[1], unplaced), {}, number++ };
+            if (kind == "backup")
+            {
+                step.kind = Step::Kind::backup;
+                const auto name = parsed[2].toString();
+                step.other = isBackupName (name) ? journalFolderIn (presetsRoot).getChildFile (name) : juce::File();
+                unplaced = unplaced || step.other == juce::File();
+                if (step.other == juce::File())
+                    step.unplaced = shown (parsed[1]) + " (from \"" + name + "\")";
+            }
+            else if (kind == "folder")
+            {
+                step.kind = Step::Kind::folder;
+            }
+            else if (kind == "move")
+            {
+                step.kind = Step::Kind::move;
+                step.other = placed (parsed[2], unplaced);
+            }
+
+            if (unplaced && step.unplaced.isEmpty())
+                step.unplaced = shown (parsed[1]);
+            // The presets root of a new home and the folders above it stay.
+            if (unplaced || step.file != juce::File())
+                result.steps.push_back (step);
+        }
     }
     return result;
 }
@@ -570,30 +850,66 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
         const auto read = readRecord (record, presetsRoot, settingsFolder);
         const auto what = read.operation.isNotEmpty() ? read.operation : juce::String ("changing the preset library");
 
-        if (read.committed)
+        if (! read.readable)
         {
-            // Only removals were left: finishing them is the one whole state.
+            result.heading = Recovery::notRestoredHeading;
+            result.notPutBack.add (describe (record, presetsRoot, settingsFolder));
+            result.notice = "Quenloft found the record of a change to the preset library that it cannot read, so the library "
+                            "may not be as it was before that change.";
+        }
+        else if (read.committed)
+        {
+            // Only removals were left, all of them in the import's scratch folder: finishing
+            // them is the one whole state, and what stays of them goes with that folder below.
+            juce::StringArray notCleared;
             for (const auto& tree : read.removeOnCommit)
                 if (! LibraryFolders::removeTree (tree))
-                    result.notPutBack.add (describe (tree, presetsRoot, settingsFolder));
-            result.notice = "Quenloft stopped while " + what + ". The change had been made; what it left behind has been cleared away.";
+                    notCleared.add (describe (tree, presetsRoot, settingsFolder));
+            result.heading = Recovery::finishedHeading;
+            result.notice = "Quenloft stopped while " + what + ". The change had been made; "
+                          + (notCleared.isEmpty() ? juce::String ("what it left behind has been cleared away.")
+                                                  : "what it left behind could not all be cleared away: " + notCleared.joinIntoString (", ") + ".");
         }
         else
         {
+            RecordAppender progress (record);
             for (auto step = read.steps.rbegin(); step != read.steps.rend(); ++step)
-                if (! putBack (*step))
-                    result.notPutBack.add (describe (step->file, presetsRoot, settingsFolder));
+            {
+                if (read.done.count (step->number) != 0)
+                    continue;
+                recoveryStopPoint();
+                // A second try, for an error that passes. A step that fails even so is left, and
+                // the rest is put back all the same: the library is as near to whole as it can be.
+                if (! putBack (*step) && ! putBack (*step))
+                {
+                    result.notPutBack.add (describeStep (*step, presetsRoot, settingsFolder));
+                    continue;
+                }
+                recoveryStopPoint();
+                syncFoldersOf (*step);
+                progress.append (recordLine ({ "done", step->number }));
+            }
+            result.heading = Recovery::restoredHeading;
             result.notice = "Quenloft stopped while " + what + ". The preset library has been put back as it was before.";
         }
 
         if (result.notPutBack.isEmpty())
         {
+            recoveryStopPoint();
             record.deleteFile();
+            recoveryStopPoint();
         }
         else
         {
-            result.notice = "Quenloft stopped while " + what + ", and the preset library could not be put back as it was: "
-                          + notPutBackText (result.notPutBack) + ". Quenloft will try again at its next start.";
+            result.keptIn = keepAside (presetsRoot);
+            result.heading = Recovery::notRestoredHeading;
+            if (read.readable)
+                result.notice = "Quenloft stopped while " + what + ", and the preset library could not be put back as it was: "
+                              + notPutBackText (result.notPutBack) + ".";
+            result.notice << (result.keptIn != juce::File()
+                                  ? " The record of the change and the copies it kept of the files it changed are in \""
+                                        + result.keptIn.getFullPathName() + "\"."
+                                  : juce::String (" Quenloft will try again at its next start."));
         }
     }
 
@@ -651,10 +967,14 @@ LibraryOperation::LibraryOperation (PresetBrowserModel& modelToHold)
     {
         const auto recovery = LibraryJournal::recover (model.presetFolder, model.settingsFolder);
         model.recoveryNotice = recovery.notice;
+        model.recoveryHeading = recovery.heading;
         if (! recovery.notPutBack.isEmpty())
         {
-            model.lastFailure = "The preset library is not as it was after an earlier failure, and nothing is changed until it is: "
-                              + notPutBackText (recovery.notPutBack) + ".";
+            // Said once, with where the rest is kept; the next operation goes ahead.
+            model.lastFailure = recovery.keptIn != juce::File()
+                                  ? recovery.notice + " Nothing was changed: try again."
+                                  : "The preset library is not as it was after an earlier failure, and nothing is changed until it is: "
+                                        + notPutBackText (recovery.notPutBack) + ".";
             return;
         }
     }

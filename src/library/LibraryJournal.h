@@ -18,11 +18,14 @@ class PresetBrowserModel;
 // Each change is written down before it is made, in a record on the disk beside the library
 // (PackFiles::journalFolderName in the presets root): a file's bytes are kept before they are
 // replaced or removed (a hard link to the file where the file system allows, else a copy), a file
-// or folder it creates is noted, a move is noted. Unless the operation commits, everything is put back in
-// the reverse order, together with what the operation may have changed on the instrument: the
-// slots' stored sample paths and folder lists, the preset name and the model's current preset.
-// When the process dies on the way, the record stays, and the next start (recover) puts the files
-// back. Only made inside a LibraryOperation, which holds the lock on the presets root.
+// or folder it creates is noted, a move is noted. Paths are noted relative to the presets root or
+// the settings folder, so that the record means the same through any spelling of the home (a
+// symbolic link, a home that moved). Unless the operation commits, everything is put back in the
+// reverse order, together with what the operation may have changed on the instrument: the slots'
+// stored sample paths and folder lists, the preset name and the model's current preset. Each step
+// put back is noted too, so that a rollback cut short is taken up where it stopped. When the
+// process dies on the way, the record stays, and the next start (recover) puts the files back.
+// Only made inside a LibraryOperation, which holds the lock on the presets root.
 class LibraryJournal
 {
 public:
@@ -59,8 +62,10 @@ public:
     // cannot be undone. A crash after the commit finishes the removal at the next start.
     void removeTreeOnCommit (const juce::File& folder);
 
-    // Puts everything back, keeps why in the model's lastFailure and answers false. Files that
-    // could not be put back are named after why, and their record stays for the next start.
+    // Puts everything back, keeps why in the model's lastFailure and answers false. A file that
+    // cannot be put back is named after why, and the rollback stops there: the steps before it
+    // depend on it (a file put back into a folder that is yet to be moved back). The record stays
+    // with them, for the next operation or the next start to finish.
     bool fail (const juce::String& why);
 
     // The operation is done: nothing will be put back.
@@ -69,13 +74,24 @@ public:
     // At start, before the library is read, and by each operation before it begins: finishes
     // what an operation left in the record when its process died (or could not put back), under
     // the lock the caller holds. Rolled back, or forward when it had committed and only removals
-    // were left. Then the hidden files of interrupted writes and the import's scratch folder are
-    // removed. Answers what the user is to be told, or empty text when there was nothing to do.
+    // were left. A step that cannot be put back even so (a file the disk refuses, a record that
+    // does not read) does not hold the library for ever: the rest is put back, and the record
+    // with its backups and the import's scratch folder is kept aside, in a folder of the presets
+    // root that the library never reads (PackFiles::keptFolderPrefix), named in the notice. Then
+    // the hidden files of interrupted writes and the import's scratch folder are removed.
+    // Answers what the user is to be told, or empty texts when there was nothing to do.
     struct Recovery
     {
-        juce::String notice;
-        // Files a rollback could not put back; the record stays while any is left.
+        // The alert's title: what happened to the change that was interrupted.
+        static inline const juce::String restoredHeading { "Preset Library Restored" };
+        static inline const juce::String finishedHeading { "Preset Library Change Finished" };
+        static inline const juce::String notRestoredHeading { "Preset Library Not Fully Restored" };
+
+        juce::String heading, notice;
+        // Files that could not be put back.
         juce::StringArray notPutBack;
+        // Where the record was kept aside, when it was.
+        juce::File keptIn;
     };
     static Recovery recover (const juce::File& presetsRoot, const juce::File& settingsFolder);
     // Whether recover has anything to do; asked without the lock, so that a start with nothing
@@ -91,7 +107,8 @@ public:
     // The same for each file or folder that a rollback puts back, as a failing disk would.
     static std::function<bool (const juce::File&)> refuseRestore;
     // Consulted at each point where a process could die: before and after each note in the
-    // record, between a write and its rename, and around the commit. When it answers true, the
+    // record, between a write and its rename, around the commit, and around each step a rollback
+    // (of an operation that fails, or of the next start) puts back. When it answers true, the
     // journal stops dead: it throws StoppedDead and leaves the disk as a killed process would.
     static std::function<bool()> stopDead;
     struct StoppedDead
@@ -105,13 +122,22 @@ private:
         // backup: the target and the file that holds its old bytes; absent and folder: what was
         // made; move: where from and where to.
         juce::File file, other;
+        // Its place among the record's steps, which is how the record notes it put back.
+        int number = 0;
+        // A step read from a record that names no place in the library as this process finds it
+        // (a path outside its two folders, a backup not of the journal's own names): what the
+        // record says, for the user. It is never put back.
+        juce::String unplaced {};
     };
 
     // A record read back at the next start.
     struct Record;
     static Record readRecord (const juce::File& record, const juce::File& presetsRoot, const juce::File& settingsFolder);
-    // One step undone, by this journal's rollback or by the next start's.
+    // One step undone, by this journal's rollback or by the next start's. A step put back is
+    // synced to the disk before it is noted as put back.
     static bool putBack (const Step& step);
+    static void syncFoldersOf (const Step& step);
+    static juce::String describeStep (const Step& step, const juce::File& presetsRoot, const juce::File& settingsFolder);
 
     bool backUp (const juce::File& file);
     std::optional<Step> prepareBackup (const juce::File& file);
@@ -120,7 +146,8 @@ private:
     void closeRecord();
     bool refused (const juce::File& file) const;
     void stopPoint();
-    juce::StringArray rollBack();
+    juce::StringArray rollBack (bool mayStop);
+    void noteDone (int number);
     void discardRecord();
 
     PresetBrowserModel& model;
@@ -130,6 +157,10 @@ private:
     int nextBackup = 1;
     std::vector<Step> steps;
     juce::Array<juce::File> backedUp, removeOnCommit;
+    // What the changes so far wrote or renamed without syncing it: synced before the commit line.
+    juce::Array<juce::File> toSync;
+    // A note that failed part way leaves a line without its end; the next one starts a line.
+    bool recordTorn = false;
     std::array<PresetModelHost::SlotFileRecord, 2> slotsBefore;
     juce::String presetNameBefore, currentPresetBefore;
     int currentIndexBefore = 0;

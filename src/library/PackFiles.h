@@ -15,11 +15,15 @@ inline const juce::String tempFolderName { "_temp_" };
 // The folder in the presets root that holds the journal of a running operation.
 inline const juce::String journalFolderName { ".journal" };
 
+// The start of the names of the folders in the presets root where a record that could not be
+// finished is kept aside with its backups, for the user (see LibraryJournal::recover).
+inline const juce::String keptFolderPrefix { ".journal kept " };
+
 // The folders of the presets root that are the library's own, never packs: the import's scratch
-// folder and the journal's folder.
+// folder, the journal's folder and the records kept aside.
 inline bool isLibraryOwnFolder (const juce::String& name)
 {
-    return name == tempFolderName || name == journalFolderName;
+    return name == tempFolderName || name == journalFolderName || name.startsWith (keptFolderPrefix);
 }
 
 // A name a pack folder may be created under in the presets root: a plain folder name, and not

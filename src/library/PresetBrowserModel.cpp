@@ -119,7 +119,11 @@ PresetBrowserModel::PresetBrowserModel (PresetModelHost& owner,
     // finishes it itself, so the start reads the library as it is rather than wait.
     if (LibraryJournal::needsRecovery (presetFolder, settingsFolder))
         if (const LibraryLock lock (presetFolder, LibraryLock::Wait::never); lock.held())
-            recoveryNotice = LibraryJournal::recover (presetFolder, settingsFolder).notice;
+        {
+            const auto recovery = LibraryJournal::recover (presetFolder, settingsFolder);
+            recoveryHeading = recovery.heading;
+            recoveryNotice = recovery.notice;
+        }
 
     initializeCategories (categoryNames);
     initializePacks (presetFolder);

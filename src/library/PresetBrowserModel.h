@@ -106,6 +106,8 @@ public:
     // put back (or finished) before the library was read; empty when there was none. Whoever
     // shows it clears it.
     juce::String recoveryNotice;
+    // The notice's title: what became of that operation (see LibraryJournal::Recovery).
+    juce::String recoveryHeading;
     // The lock on the presets root while an operation runs, and how many nested operations hold
     // it (see LibraryOperation).
     std::unique_ptr<LibraryLock> libraryLock;

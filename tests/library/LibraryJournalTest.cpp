@@ -77,12 +77,27 @@ struct Scene
     {
         juce::StringArray found;
         for (const auto& item : lib.home.dir.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
-            if (PresetWrites::isInterruptedWrite (item) || item.getFileName() == "_temp_" || item.getFileName() == ".journal")
+            if (PresetWrites::isInterruptedWrite (item) || item.getFileName() == "_temp_" || item.getFileName().startsWith (".journal"))
                 found.add (item.getRelativePathFrom (lib.home.dir));
         return found;
     }
 
     bool recordLeft() const { return lib.presets().getChildFile (".journal/record").exists(); }
+
+    // A start of the program whose home is spelled through the folder given for "config".
+    PresetBrowserModel& openThrough (const juce::File& config)
+    {
+        const ScopedEnv spelled ("XDG_CONFIG_HOME", config.getFullPathName().toRawUTF8());
+        return lib.open();
+    }
+
+    // The folders where starts kept aside what they could not put back.
+    juce::Array<juce::File> keptAside() const
+    {
+        auto kept = lib.presets().findChildFiles (juce::File::findDirectories, false, ".journal kept *", juce::File::FollowSymlinks::no);
+        kept.sort();
+        return kept;
+    }
 
     WriteLibrary lib;
     juce::File picture, archive;
@@ -110,16 +125,37 @@ std::string differences (const std::string& a, const std::string& b)
     return text;
 }
 
+// One line of a record, as the journal writes them.
+std::string line (std::initializer_list<juce::var> items)
+{
+    return juce::JSON::toString (juce::Array<juce::var> (items.begin(), (int) items.size()), true).toStdString() + "\n";
+}
+
+// A disk text without the journal's folder and the folders records are kept aside in.
+std::string withoutJournal (const std::string& disk)
+{
+    std::istringstream in (disk);
+    std::string text;
+    for (std::string line; std::getline (in, line);)
+        if (line.find ("presets/Quenloft/.journal") == std::string::npos)
+            text += line + "\n";
+    return text;
+}
+
 // The process dies where the journal's stopDead is consulted, as told by when.
 struct StopDead : juce::ScopedValueSetter<std::function<bool()>>
 {
     explicit StopDead (std::function<bool()> when) : ScopedValueSetter (LibraryJournal::stopDead, std::move (when)) {}
 };
 
-// Every restore of a rollback fails, as on a disk that fails for good.
+// The restores of a rollback fail as told by when; by default every one, as on a disk that fails
+// for good.
 struct RestoresFail : juce::ScopedValueSetter<std::function<bool (const juce::File&)>>
 {
-    RestoresFail() : ScopedValueSetter (LibraryJournal::refuseRestore, [] (const juce::File&) { return true; }) {}
+    explicit RestoresFail (std::function<bool (const juce::File&)> when = [] (const juce::File&) { return true; })
+        : ScopedValueSetter (LibraryJournal::refuseRestore, std::move (when))
+    {
+    }
 };
 
 PackMetadata packNamed (const juce::String& name, const juce::String& author)
@@ -175,6 +211,31 @@ const std::vector<Operation>& operations()
     static const std::vector<Operation> all (std::begin (list), std::end (list));
     return all;
 }
+// The disk before and after the operation (through a new start), and the number of points where
+// it could die on the way.
+struct Outcome
+{
+    std::string before, after;
+    juce::StringArray packsBefore, packsAfter;
+    int points = 0;
+};
+
+Outcome outcomeOf (const Operation& operation)
+{
+    Outcome outcome;
+    Scene scene;
+    outcome.before = scene.disk();
+    outcome.packsBefore = scene.lib.model->getPacksStrings();
+    {
+        const StopDead counting ([&] { ++outcome.points; return false; });
+        EXPECT_TRUE (operation.run (scene));
+    }
+    scene.lib.open();
+    outcome.after = scene.disk();
+    outcome.packsAfter = scene.lib.model->getPacksStrings();
+    return outcome;
+}
+
 // How many changes the operation makes when nothing fails (0 when it fails even so): each is a
 // place where a fault can be planted.
 int changesMadeBy (const Operation& operation)
@@ -262,6 +323,211 @@ TEST (LibraryJournal, EveryOperationStoppedDeadAnywhereIsWholeAfterTheNextStart)
     }
 }
 
+// The last change without which the operation fails, counted from 1.
+int lastNeededChange (const Operation& operation)
+{
+    for (int change = changesMadeBy (operation); change > 0; --change)
+    {
+        Scene scene;
+        int counted = 0;
+        const auto fault = PlantedFault::atChange (change, counted);
+        if (! operation.run (scene))
+            return change;
+    }
+    return 0;
+}
+
+// Each operation stopped dead at each point, then the start's recovery stopped dead at each of its
+// own, then a second start (every other time through a link to the home, another spelling of the
+// same folders): every file is as before the operation or as after it, no record is left, and the
+// library takes the next change.
+TEST (LibraryJournal, EveryOperationAndThenItsRecoveryStoppedDeadAnywhereAreWholeAfterASecondStart)
+{
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE (operation.what);
+        const auto outcome = outcomeOf (operation);
+
+        for (int stop = 1; stop <= outcome.points; ++stop)
+        {
+            bool recovered = false;
+            for (int recoveryStop = 1; ! recovered; ++recoveryStop)
+            {
+                SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + " of " + std::to_string (outcome.points)
+                              + ", its recovery at point " + std::to_string (recoveryStop));
+                Scene scene;
+                {
+                    int counted = 0;
+                    const StopDead dies ([&] { return ++counted == stop; });
+                    EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
+                }
+                if (! scene.recordLeft())
+                    break; // the other test covers a start with nothing to recover
+
+                {
+                    int counted = 0;
+                    const StopDead dies ([&] { return ++counted == recoveryStop; });
+                    try
+                    {
+                        scene.lib.open();
+                        recovered = true;
+                    }
+                    catch (const LibraryJournal::StoppedDead&)
+                    {
+                    }
+                }
+
+                const LinkTo link (scene.lib.home.dir.getChildFile ("config"));
+                auto& restarted = recoveryStop % 2 == 0 ? scene.openThrough (link.link) : scene.lib.open();
+                const auto now = scene.disk();
+                EXPECT_TRUE (now == outcome.before || now == outcome.after)
+                    << "from before:\n" << differences (outcome.before, now) << "from after:\n" << differences (outcome.after, now);
+                EXPECT_FALSE (scene.recordLeft());
+                EXPECT_EQ (scene.leftovers(), juce::StringArray());
+                EXPECT_TRUE (restarted.createPack (packNamed ("Next", "Zoe"))) << restarted.lastFailure;
+            }
+        }
+    }
+}
+
+// The last change of each operation fails, and its rollback stops dead at each of its steps: the
+// next start puts everything back, and says so exactly when a record was left.
+TEST (LibraryJournal, ARollbackStoppedDeadAnywhereIsFinishedByTheNextStart)
+{
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE (operation.what);
+        const int change = lastNeededChange (operation);
+        ASSERT_GT (change, 0);
+
+        for (int stop = 1;; ++stop)
+        {
+            SCOPED_TRACE ("rollback stopped dead at point " + std::to_string (stop));
+            Scene scene;
+            const auto before = scene.disk();
+            bool stopped = false;
+            {
+                bool failed = false;
+                int counted = 0, stops = 0;
+                const PlantedFault fault ([&] (const juce::File&) { return failed = ++counted == change || failed; });
+                const StopDead dies ([&] { return failed && ++stops == stop; });
+                try
+                {
+                    EXPECT_FALSE (operation.run (scene));
+                }
+                catch (const LibraryJournal::StoppedDead&)
+                {
+                    stopped = true;
+                }
+            }
+            if (! stopped)
+                break;
+
+            const bool recordLeft = scene.recordLeft();
+            auto& restarted = scene.lib.open();
+            EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+            EXPECT_EQ (restarted.recoveryNotice.isNotEmpty(), recordLeft);
+            EXPECT_FALSE (scene.recordLeft());
+            EXPECT_EQ (scene.leftovers(), juce::StringArray());
+        }
+    }
+}
+
+// The last change of each operation fails, and one restore of its rollback (each in turn) fails
+// once, as a disk with a passing error would: the rollback stops there, names the file and keeps
+// the record; the next start, whose own first restore meets a passing error too, finishes it.
+TEST (LibraryJournal, ARollbackWhoseRestoreFailsOnceIsFinishedByTheNextStart)
+{
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE (operation.what);
+        const int change = lastNeededChange (operation);
+        ASSERT_GT (change, 0);
+
+        int restores = 0;
+        {
+            Scene scene;
+            int counted = 0;
+            const auto fault = PlantedFault::atChange (change, counted);
+            const RestoresFail counting ([&] (const juce::File&) { ++restores; return false; });
+            ASSERT_FALSE (operation.run (scene));
+        }
+        ASSERT_GT (restores, 0);
+
+        for (int failing = 1; failing <= restores; ++failing)
+        {
+            SCOPED_TRACE ("restore " + std::to_string (failing) + " of " + std::to_string (restores) + " fails once");
+            Scene scene;
+            const auto before = scene.disk();
+            {
+                int counted = 0, restored = 0;
+                const auto fault = PlantedFault::atChange (change, counted);
+                const RestoresFail once ([&] (const juce::File&) { return ++restored == failing; });
+                // An import that is left half way may pass its own check: its failure tells.
+                operation.run (scene);
+            }
+            EXPECT_TRUE (scene.lib.model->lastFailure.contains ("; these files could not be put back: ")) << scene.lib.model->lastFailure;
+            EXPECT_TRUE (scene.recordLeft());
+
+            int restored = 0;
+            const RestoresFail firstOnce ([&] (const juce::File&) { return ++restored == 1; });
+            auto& restarted = scene.lib.open();
+            EXPECT_EQ (restarted.recoveryHeading, "Preset Library Restored") << restarted.recoveryNotice;
+            EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+            EXPECT_FALSE (scene.recordLeft());
+            EXPECT_EQ (scene.leftovers(), juce::StringArray());
+            EXPECT_TRUE (restarted.createPack (packNamed ("Next", "Zoe"))) << restarted.lastFailure;
+        }
+    }
+}
+
+// A home reached through a symbolic link is the same library: a pack deletion stopped dead at each
+// point through the real path and recovered through the link leaves the pack whole or gone, never
+// in part; a record of the older kind, with absolute paths, is put back through the link too.
+TEST (LibraryJournal, APackDeletionStoppedDeadIsRecoveredThroughALinkToTheHome)
+{
+    const auto& deletion = operations()[6];
+    ASSERT_EQ (std::string (deletion.what), "delete a pack");
+    const auto outcome = outcomeOf (deletion);
+
+    int putBack = 0;
+    for (int stop = 1; stop <= outcome.points; ++stop)
+    {
+        SCOPED_TRACE ("stopped dead at point " + std::to_string (stop));
+        Scene scene;
+        {
+            int counted = 0;
+            const StopDead dies ([&] { return ++counted == stop; });
+            EXPECT_THROW (deletion.run (scene), LibraryJournal::StoppedDead);
+        }
+        const LinkTo link (scene.lib.home.dir.getChildFile ("config"));
+        auto& restarted = scene.openThrough (link.link);
+        const auto now = scene.disk();
+        EXPECT_TRUE (now == outcome.before || now == outcome.after) << differences (outcome.before, now);
+        EXPECT_EQ (restarted.getPacksStrings(), now == outcome.before ? outcome.packsBefore : outcome.packsAfter);
+        if (restarted.recoveryHeading == "Preset Library Restored")
+        {
+            EXPECT_EQ (now, outcome.before);
+            ++putBack;
+        }
+        EXPECT_EQ (scene.leftovers(), juce::StringArray());
+    }
+    EXPECT_GT (putBack, 0);
+
+    Scene scene;
+    const auto before = scene.disk();
+    const auto pads = scene.lib.presets().getChildFile ("Pads"), padsTwo = scene.lib.presets().getChildFile ("Pads Two");
+    const auto record = "[\"operation\", \"renaming the pack\"]\n"
+                      + juce::JSON::toString (juce::Array<juce::var> { "move", pads.getFullPathName(), padsTwo.getFullPathName() }, true) + "\n";
+    scene.lib.presets().getChildFile (".journal").createDirectory();
+    scene.lib.presets().getChildFile (".journal/record").replaceWithText (record, false, false, "\n");
+    ASSERT_TRUE (pads.moveFileTo (padsTwo));
+    const LinkTo link (scene.lib.home.dir.getChildFile ("config"));
+    auto& restarted = scene.openThrough (link.link);
+    EXPECT_EQ (restarted.recoveryHeading, "Preset Library Restored") << restarted.recoveryNotice;
+    EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+}
+
 // Every write fails from some change on, the rollback's restores included: the operation fails,
 // and either nothing had changed or its failure names what was not put back. That record stays,
 // and the next start, on a disk that works again, puts everything back.
@@ -316,22 +582,8 @@ TEST (LibraryJournal, TheStartPutsBackACrashedRenameAndSaysSoOnce)
     ASSERT_TRUE (scene.recordLeft());
     ASSERT_TRUE (scene.lib.presets().getChildFile ("Pads Two").isDirectory());
 
-    // A start whose restores fail says which files it could not put back and keeps the record.
-    {
-        const RestoresFail restoresFail;
-        auto& failing = scene.lib.open();
-        EXPECT_TRUE (failing.recoveryNotice.startsWith (
-            "Quenloft stopped while renaming the pack \"Pads\" to \"Pads Two\", and the preset library could not be put back "
-            "as it was: these files could not be put back: "))
-            << failing.recoveryNotice;
-        EXPECT_TRUE (failing.recoveryNotice.contains ("Pads Two/Warm.orrin")) << failing.recoveryNotice;
-        EXPECT_TRUE (scene.recordLeft());
-        // Nothing is written over a library that is not whole.
-        EXPECT_FALSE (failing.deletePreset ("Still", "Pads Two"));
-        EXPECT_TRUE (failing.lastFailure.startsWith ("The preset library is not as it was after an earlier failure")) << failing.lastFailure;
-    }
-
     auto& model = scene.lib.open();
+    EXPECT_EQ (model.recoveryHeading, "Preset Library Restored");
     EXPECT_EQ (model.recoveryNotice, "Quenloft stopped while renaming the pack \"Pads\" to \"Pads Two\". "
                                      "The preset library has been put back as it was before.");
     EXPECT_EQ (scene.disk(), before);
@@ -340,6 +592,157 @@ TEST (LibraryJournal, TheStartPutsBackACrashedRenameAndSaysSoOnce)
 
     // Told once: the next start has nothing to say.
     EXPECT_EQ (scene.lib.open().recoveryNotice, "");
+}
+
+// A change that had committed and was stopped while clearing away what it replaced is finished,
+// and said so under a heading of its own.
+TEST (LibraryJournal, TheStartFinishesACommittedChangeAndSaysItWasFinished)
+{
+    Scene scene;
+    int points = 0;
+    {
+        const StopDead counting ([&] { ++points; return false; });
+        ASSERT_TRUE (scene.lib.model->deletePack ("Pads"));
+    }
+    Scene stopped;
+    {
+        // The last point: after the removal, before the record goes.
+        int counted = 0;
+        const StopDead dies ([&] { return ++counted == points; });
+        EXPECT_THROW (stopped.lib.model->deletePack ("Pads"), LibraryJournal::StoppedDead);
+    }
+    ASSERT_TRUE (stopped.recordLeft());
+    auto& model = stopped.lib.open();
+    EXPECT_EQ (model.recoveryHeading, "Preset Library Change Finished");
+    EXPECT_EQ (model.recoveryNotice, "Quenloft stopped while deleting the pack \"Pads\". The change had been made; "
+                                     "what it left behind has been cleared away.");
+    EXPECT_EQ (model.getPacksStrings(), juce::StringArray());
+    EXPECT_EQ (stopped.leftovers(), juce::StringArray());
+}
+
+// A start whose restores all fail cannot put the library back, but does not refuse it for ever:
+// what it could not place (the record and its backups) is kept aside in a folder the notice
+// names, which the library never lists, and the library takes changes again.
+TEST (LibraryJournal, AStartThatCannotPutBackKeepsTheRecordAsideAndTheLibraryWorksAgain)
+{
+    Scene scene;
+    {
+        int counted = 0;
+        const StopDead dies ([&] { return ++counted == 12; });
+        EXPECT_THROW (scene.lib.model->editPack (packNamed ("Pads", "A"), packNamed ("Pads Two", "A")), LibraryJournal::StoppedDead);
+    }
+    ASSERT_TRUE (scene.recordLeft());
+    const auto record = readBytes (scene.lib.presets().getChildFile (".journal/record"));
+
+    {
+        const RestoresFail restoresFail;
+        auto& failing = scene.lib.open();
+        EXPECT_EQ (failing.recoveryHeading, "Preset Library Not Fully Restored");
+        ASSERT_EQ (scene.keptAside().size(), 1);
+        const auto kept = scene.keptAside()[0];
+        EXPECT_TRUE (failing.recoveryNotice.startsWith (
+            "Quenloft stopped while renaming the pack \"Pads\" to \"Pads Two\", and the preset library could not be put back "
+            "as it was: these files could not be put back: "))
+            << failing.recoveryNotice;
+        EXPECT_TRUE (failing.recoveryNotice.contains ("Pads Two/Warm.orrin")) << failing.recoveryNotice;
+        EXPECT_TRUE (failing.recoveryNotice.endsWith (" The record of the change and the copies it kept of the files it changed are in \""
+                                                      + kept.getFullPathName() + "\"."))
+            << failing.recoveryNotice;
+        EXPECT_EQ (readBytes (kept.getChildFile ("record")), record);
+        EXPECT_TRUE (kept.getChildFile ("backup-1").existsAsFile());
+        EXPECT_FALSE (scene.recordLeft());
+        EXPECT_FALSE (failing.getPacksStrings().contains (kept.getFileName()));
+    }
+
+    // The next start has nothing to do, and changes are taken again; the kept folder stays.
+    auto& model = scene.lib.open();
+    EXPECT_EQ (model.recoveryNotice, "");
+    EXPECT_TRUE (model.createPack (packNamed ("Keys", "Zoe"))) << model.lastFailure;
+    EXPECT_EQ (model.getPacksStrings(), juce::StringArray ({ "Keys", "Pads Two" }));
+    EXPECT_EQ (scene.keptAside().size(), 1);
+}
+
+// A record does not name just anything: a step outside the library's two folders (a hand-written
+// path, or one climbing out of them) and a backup that is not one of the journal's own names are
+// never acted on, and a record whose first line does not read is kept aside whole with its
+// backups. Each is kept aside, and the library works again.
+TEST (LibraryJournal, ARecordIsTrustedOnlyWithinTheLibraryAndItsOwnBackups)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<std::string (Scene&)> record;
+    };
+    const auto path = [] (const juce::File& file) { return juce::var (file.getFullPathName()); };
+    const auto inPresets = [] (const char* relative) { return juce::var (juce::Array<juce::var> { "presets", relative }); };
+    const Case cases[] = {
+        { "a file and a folder outside both library folders",
+          [&] (Scene& s)
+          {
+              return line ({ "operation", "saving" })
+                   + line ({ "absent", path (s.lib.home.dir.getChildFile ("outside.txt")) })
+                   + line ({ "folder", path (s.lib.home.dir.getChildFile ("outside")) })
+                   + line ({ "absent", inPresets ("../../outside.txt") })
+                   + line ({ "folder", inPresets ("Pads/../../../../outside") });
+          } },
+        { "backups that are not the journal's",
+          [&] (Scene&)
+          {
+              return line ({ "operation", "saving" })
+                   + line ({ "backup", inPresets ("Pads/Warm.orrin"), "record" })
+                   + line ({ "backup", inPresets ("Pads/Still.orrin"), "../Pads/Warm.orrin" })
+                   + line ({ "backup", inPresets ("Pads/metadata.json"), "backup-01" });
+          } },
+        { "a first line that does not read",
+          [&] (Scene&) { return std::string ("[\"operati\n") + line ({ "absent", inPresets ("Pads/Warm.orrin") }); } },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Scene scene;
+        writeText (scene.lib.home.dir.getChildFile ("outside.txt"), "mine");
+        scene.lib.home.dir.getChildFile ("outside").createDirectory();
+        const auto journal = scene.lib.presets().getChildFile (".journal");
+        writeText (journal.getChildFile ("backup-1"), "old bytes");
+        const auto text = c.record (scene);
+        journal.getChildFile ("record").replaceWithData (text.data(), text.size());
+        const auto recordBytes = readBytes (journal.getChildFile ("record"));
+        const auto before = scene.disk();
+
+        auto& model = scene.lib.open();
+        EXPECT_EQ (model.recoveryHeading, "Preset Library Not Fully Restored");
+        ASSERT_EQ (scene.keptAside().size(), 1);
+        const auto kept = scene.keptAside()[0];
+        EXPECT_TRUE (model.recoveryNotice.contains (kept.getFullPathName())) << model.recoveryNotice;
+
+        // Nothing of the library or outside it was touched; the record and its backup moved aside whole.
+        EXPECT_EQ (withoutJournal (scene.disk()), withoutJournal (before)) << differences (before, scene.disk());
+        EXPECT_EQ (readBytes (kept.getChildFile ("record")), recordBytes);
+        EXPECT_EQ (readBytes (kept.getChildFile ("backup-1")), "old bytes");
+
+        EXPECT_TRUE (model.createPack (packNamed ("Keys", "Zoe"))) << model.lastFailure;
+        EXPECT_EQ (scene.lib.open().recoveryNotice, "");
+    }
+}
+
+// The start sweeps away the hidden files of writes that never reached their rename, wherever the
+// library writes, with no record to name them.
+TEST (LibraryJournal, TheStartSweepsAwayInterruptedWritesNoRecordNames)
+{
+    Scene scene;
+    const auto before = scene.disk();
+    const juce::File strays[] = { scene.lib.presets().getChildFile (".authorCache_temp1a2b3c.json"),
+                                  scene.lib.presets().getChildFile ("Pads/.Warm_temp9f.orrin"),
+                                  scene.lib.home.settings().getChildFile ("thumbs/.Pads_temp00c0ffee.png") };
+    for (const auto& stray : strays)
+        writeText (stray, "half");
+
+    auto& model = scene.lib.open();
+    for (const auto& stray : strays)
+        EXPECT_FALSE (stray.exists()) << stray.getFullPathName();
+    EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+    EXPECT_EQ (model.recoveryNotice, "");
 }
 
 // Another instance holds the library (a second hold on the root excludes like another process):

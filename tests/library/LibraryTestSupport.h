@@ -11,6 +11,7 @@
 #include <string>
 
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace juce
 {
@@ -112,6 +113,25 @@ private:
     }
 
     ScopedEnv home, config;
+};
+
+// A symbolic link to the folder, in the temporary folder beside it, removed with the object:
+// another spelling of the same place, as a home reached through a link is.
+class LinkTo
+{
+public:
+    explicit LinkTo (const juce::File& target)
+        : link (juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("ql-link-" + juce::Uuid().toString()))
+    {
+        target.createSymbolicLink (link, true);
+    }
+
+    ~LinkTo() { ::unlink (link.getFullPathName().toRawUTF8()); }
+
+    LinkTo (const LinkTo&) = delete;
+    LinkTo& operator= (const LinkTo&) = delete;
+
+    const juce::File link;
 };
 
 struct FakeHost : PresetModelHost

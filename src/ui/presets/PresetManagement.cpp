@@ -1,6 +1,7 @@
 #include "ui/presets/PresetManagement.h"
 
 #include "BinaryData.h"
+#include "library/LibraryJournal.h"
 #include "processor/PluginProcessor.h"
 #include "ui/lookandfeel/PopupClickShield.h"
 #include "ui/presets/PackMenus.h"
@@ -129,11 +130,13 @@ void PresetManagement::presetChosen()
 void PresetManagement::tellRecovery()
 {
     const auto notice = presetModel.recoveryNotice;
+    const auto heading = presetModel.recoveryHeading;
     presetModel.recoveryNotice.clear();
+    presetModel.recoveryHeading.clear();
     if (notice.isEmpty())
         return;
 
-    tell ("Preset Library Restored", notice);
+    tell (heading.isNotEmpty() ? heading : LibraryJournal::Recovery::restoredHeading, notice);
 }
 
 void PresetManagement::tell (const juce::String& title, const juce::String& message)
