@@ -265,9 +265,10 @@ private:
             return "a codebook of " + juce::String (books.largestEntries) + " entries, more than any encoder writes";
         entries += books.entries;
         values += books.values;
-        if (entries > VorbisAudioFormat::mostEntries || values > VorbisAudioFormat::mostValues)
-            return "codebooks larger than any encoder writes (" + juce::String (entries) + " entries, "
-                   + juce::String (values) + " values)";
+        if (entries > VorbisAudioFormat::mostEntries)
+            return "codebooks of more than " + juce::String (VorbisAudioFormat::mostEntries) + " entries in all, more than any encoder writes";
+        if (values > VorbisAudioFormat::mostValues)
+            return "codebooks of more than " + juce::String (VorbisAudioFormat::mostValues) + " values in all, more than any encoder writes";
         if (! books.valid)
             return "a damaged Vorbis header";
         return {};
@@ -499,6 +500,8 @@ VorbisAudioFormat::Codebooks VorbisAudioFormat::readCodebooks (const void* packe
         if ((juce::int64) entries > mostBookEntries)
             return books;
         books.entries += entries;
+        if (books.entries > mostEntries)
+            return books;
         if (dimensions == 0 || entries == 0 || ! in.read (1, ordered))
             return books;
 

@@ -53,7 +53,7 @@ public:
         bool valid = false;
     };
     // Reads the codebooks of the packet, stopping at the first book of more than mostBookEntries
-    // (then largestEntries is that book's).
+    // (then largestEntries is that book's) or once the books hold more than mostEntries.
     static Codebooks readCodebooks (const void* packet, std::size_t bytes);
 
     juce::Array<int> getPossibleSampleRates() override;

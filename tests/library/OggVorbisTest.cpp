@@ -291,8 +291,8 @@ TEST (OggVorbis, CodebooksLargerThanAnEncoderWritesAreRefusedBeforeDecoding)
         { "a book of 2^20 - 1 entries", 1, 1048575, 1, false, "a codebook of 1048575 entries, more than any encoder writes" },
         { "a book of the most entries the format has", 1, 16777215, 1, false, "a codebook of 16777215 entries, more than any encoder writes" },
         // Each within bounds, together a gigabyte of tables and seconds of work to build.
-        { "many large books", 64, 65536, 1, false, "codebooks larger than any encoder writes (" },
-        { "books of wide vectors", 9, 65536, 16, true, "codebooks larger than any encoder writes (" },
+        { "many large books", 64, 65536, 1, false, "codebooks of more than 4194304 entries in all, more than any encoder writes" },
+        { "books of wide vectors", 9, 65536, 16, true, "codebooks of more than 8388608 values in all, more than any encoder writes" },
     };
 
     for (const auto& c : cases)
@@ -305,7 +305,7 @@ TEST (OggVorbis, CodebooksLargerThanAnEncoderWritesAreRefusedBeforeDecoding)
         const auto whole = CheckedAudioFile::readWhole (formats.manager, put (folder, juce::String (c.name) + ".ogg", bytes));
         if (c.refusal != nullptr)
         {
-            EXPECT_TRUE (whole.refusal.startsWith (c.refusal)) << whole.refusal;
+            EXPECT_EQ (whole.refusal, c.refusal);
             continue;
         }
         ASSERT_EQ (whole.refusal, "");
