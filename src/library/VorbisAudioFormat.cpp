@@ -178,6 +178,14 @@ private:
             if (ogg_stream_pagein (&stream, &page) == 0 && ogg_stream_packetout (&stream, &packet) == 1
                 && vorbis_synthesis_idheader (&packet) != 0)
             {
+                // libvorbisfile tells the parts apart by their serial numbers (a file joined to
+                // itself repeats them).
+                for (const auto& earlier : parts)
+                    if (earlier.serial == serial)
+                    {
+                        ogg_stream_clear (&stream);
+                        return "its chained streams share a serial number";
+                    }
                 vorbis = true;
                 part.serial = serial;
                 vorbis_info_init (&info);

@@ -269,6 +269,14 @@ TEST (OggVorbis, ChainedStreamsLoadOnlyWithOneChannelCountAndRate)
             start += s.frames;
         }
     }
+
+    // A file joined to itself repeats its serial number, by which libvorbisfile tells the parts
+    // apart.
+    const auto once = encode (tone (2, 48000, 48000), 5);
+    auto twice = once;
+    twice.append (once.getData(), once.getSize());
+    EXPECT_EQ (CheckedAudioFile::readWhole (formats.manager, put (folder, "twice.ogg", twice)).refusal,
+               "its chained streams share a serial number");
 }
 
 TEST (OggVorbis, CodebooksLargerThanAnEncoderWritesAreRefusedBeforeDecoding)
