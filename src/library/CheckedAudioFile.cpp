@@ -342,7 +342,8 @@ CheckedAudioFile::~CheckedAudioFile() = default;
 
 void CheckedAudioFile::registerFormats (juce::AudioFormatManager& formats)
 {
-    // JUCE's basic formats less its Ogg Vorbis reader, which trusts a chained file's first part.
+    // JUCE's WAV, AIFF and FLAC readers; Ogg Vorbis and MP3 through readers of our own (JUCE's Ogg
+    // Vorbis reader trusts a chained file's first part, and its MP3 decoder is not built).
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::AiffAudioFormat(), false);
     formats.registerFormat (new juce::FlacAudioFormat(), false);
