@@ -144,7 +144,7 @@ struct BitWriter
         {
             if ((bit & 7) == 0)
                 bytes.push_back (0);
-            bytes.back() |= (unsigned char) (((value >> i) & 1) << (bit & 7));
+            bytes.back() |= (unsigned char) ((i < 64 ? (value >> i) & 1 : 0) << (bit & 7));
         }
     }
     std::vector<unsigned char> bytes;
