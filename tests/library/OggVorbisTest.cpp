@@ -234,7 +234,7 @@ TEST (OggVorbis, ChainedStreamsLoadOnlyWithOneChannelCountAndRate)
         // A later part with fewer channels than the first had the decoder's channel array read past.
         { "fewer channels later", { tone (2, 48000, 48000), tone (1, 48000, 96000) }, "its chained streams have different channel counts (2, then 1)" },
         // A short mono part in front counted a long wide one's samples as mono.
-        { "more channels later", { tone (1, 48000, 4800), tone (6, 48000, 48000) }, "its chained streams have different channel counts (1, then 6)" },
+        { "more channels later", { tone (1, 48000, 4800), tone (4, 48000, 48000) }, "its chained streams have different channel counts (1, then 4)" },
         // A slower part played at the first part's rate.
         { "another rate later", { tone (2, 48000, 48000), tone (2, 8000, 8000) }, "its chained streams have different sample rates (48000 Hz, then 8000 Hz)" },
         { "one format", { tone (2, 48000, 48000, 440.0), tone (2, 48000, 72000, 660.0), tone (2, 48000, 1000, 880.0) }, nullptr },
