@@ -3,6 +3,7 @@
 #include "engine/Sample.h"
 #include "library/Mpg123AudioFormat.h"
 #include "library/RegularFile.h"
+#include "library/VorbisAudioFormat.h"
 
 #include <cmath>
 #include <cstring>
@@ -341,9 +342,12 @@ CheckedAudioFile::~CheckedAudioFile() = default;
 
 void CheckedAudioFile::registerFormats (juce::AudioFormatManager& formats)
 {
-    // JUCE's MP3 decoder is not built (JUCE_USE_MP3AUDIOFORMAT is off), so these are WAV, AIFF,
-    // FLAC and Ogg Vorbis.
-    formats.registerBasicFormats();
+    // JUCE's WAV, AIFF and FLAC readers; Ogg Vorbis and MP3 through readers of our own (JUCE's Ogg
+    // Vorbis reader trusts a chained file's first part, and its MP3 decoder is not built).
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
+    formats.registerFormat (new VorbisAudioFormat(), false);
     formats.registerFormat (new Mpg123AudioFormat(), false);
 }
 
@@ -402,7 +406,11 @@ std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManag
 
         auto watched = std::make_unique<WatchedInput> (std::move (stream));
         // The reader owns the stream once it opens; until then it stays here.
-        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (watched.get(), false));
+        std::unique_ptr<juce::AudioFormatReader> reader;
+        if (auto* vorbis = dynamic_cast<VorbisAudioFormat*> (format))
+            reader.reset (vorbis->createReaderFor (watched.get(), false, why));
+        else
+            reader.reset (format->createReaderFor (watched.get(), false));
         if (watched->failed)
             return refuse ("a read failed");
         if (reader == nullptr)

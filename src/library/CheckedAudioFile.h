@@ -56,8 +56,8 @@ public:
 
     ~CheckedAudioFile();
 
-    // Registers the formats the program reads: WAV, AIFF, FLAC, Ogg Vorbis, and MP3 through
-    // libmpg123 (Mpg123AudioFormat).
+    // Registers the formats the program reads: WAV, AIFF, FLAC, Ogg Vorbis through libvorbisfile
+    // (VorbisAudioFormat), and MP3 through libmpg123 (Mpg123AudioFormat).
     static void registerFormats (juce::AudioFormatManager& formats);
 
     // The file through the first registered format that handles its extension and reads it; null

@@ -1,0 +1,407 @@
+#include "library/CheckedAudioFile.h"
+#include "library/AudioFileTestSupport.h"
+#include "library/VorbisAudioFormat.h"
+
+#include <gtest/gtest.h>
+
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+#include <vorbis/vorbisenc.h>
+
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <vector>
+
+using namespace quenloft_test;
+
+namespace
+{
+struct Formats
+{
+    Formats() { CheckedAudioFile::registerFormats (manager); }
+    juce::AudioFormatManager manager;
+};
+
+// One Vorbis stream as libvorbisenc writes it: a tone of its own frequency on each channel.
+struct Stream
+{
+    int channels = 2;
+    int rate = 48000;
+    int frames = 48000;
+    double hertz = 440.0;
+    // Added to the last packet's granule position: the length the stream's header claims.
+    juce::int64 lastGranuleOver = 0;
+    // Changes the setup header before it is written.
+    std::function<void (std::vector<unsigned char>&)> editSetup;
+};
+
+Stream tone (int channels, int rate, int frames, double hertz = 440.0)
+{
+    Stream s;
+    s.channels = channels;
+    s.rate = rate;
+    s.frames = frames;
+    s.hertz = hertz;
+    return s;
+}
+
+juce::MemoryBlock encode (const Stream& s, int serial)
+{
+    vorbis_info info;
+    vorbis_info_init (&info);
+    EXPECT_EQ (vorbis_encode_init_vbr (&info, s.channels, s.rate, 0.3f), 0);
+    vorbis_comment comment;
+    vorbis_comment_init (&comment);
+    vorbis_dsp_state dsp;
+    vorbis_analysis_init (&dsp, &info);
+    vorbis_block block;
+    vorbis_block_init (&dsp, &block);
+    ogg_stream_state stream;
+    ogg_stream_init (&stream, serial);
+
+    juce::MemoryOutputStream out;
+    const auto writePages = [&] (bool flush)
+    {
+        ogg_page page;
+        while ((flush ? ogg_stream_flush (&stream, &page) : ogg_stream_pageout (&stream, &page)) != 0)
+        {
+            out.write (page.header, (size_t) page.header_len);
+            out.write (page.body, (size_t) page.body_len);
+        }
+    };
+
+    ogg_packet id, comments, setup;
+    vorbis_analysis_headerout (&dsp, &comment, &id, &comments, &setup);
+    std::vector<unsigned char> setupBytes (setup.packet, setup.packet + setup.bytes);
+    if (s.editSetup)
+        s.editSetup (setupBytes);
+    setup.packet = setupBytes.data();
+    setup.bytes = (long) setupBytes.size();
+    ogg_stream_packetin (&stream, &id);
+    ogg_stream_packetin (&stream, &comments);
+    ogg_stream_packetin (&stream, &setup);
+    writePages (true);
+
+    for (int done = 0;;)
+    {
+        const int n = juce::jmin (1024, s.frames - done);
+        if (n > 0)
+        {
+            float** buffer = vorbis_analysis_buffer (&dsp, n);
+            for (int ch = 0; ch < s.channels; ++ch)
+                for (int i = 0; i < n; ++i)
+                    buffer[ch][i] = 0.5f * (float) std::sin (2.0 * juce::MathConstants<double>::pi * s.hertz * (ch + 1) * (done + i) / s.rate);
+            done += n;
+        }
+        vorbis_analysis_wrote (&dsp, juce::jmax (0, n));
+        while (vorbis_analysis_blockout (&dsp, &block) == 1)
+        {
+            vorbis_analysis (&block, nullptr);
+            vorbis_bitrate_addblock (&block);
+            ogg_packet packet;
+            while (vorbis_bitrate_flushpacket (&dsp, &packet) != 0)
+            {
+                if (packet.e_o_s != 0)
+                    packet.granulepos += s.lastGranuleOver;
+                ogg_stream_packetin (&stream, &packet);
+                writePages (false);
+            }
+        }
+        if (n <= 0)
+            break;
+    }
+    writePages (true);
+
+    ogg_stream_clear (&stream);
+    vorbis_block_clear (&block);
+    vorbis_dsp_clear (&dsp);
+    vorbis_comment_clear (&comment);
+    vorbis_info_clear (&info);
+    return out.getMemoryBlock();
+}
+
+// Streams one after another, each with a serial number of its own: a chained Ogg file.
+juce::MemoryBlock chain (const std::vector<Stream>& streams)
+{
+    juce::MemoryBlock bytes;
+    int serial = 1000;
+    for (const auto& s : streams)
+    {
+        const auto stream = encode (s, serial++);
+        bytes.append (stream.getData(), stream.getSize());
+    }
+    return bytes;
+}
+
+// Bits written least significant first, as Vorbis packs them.
+struct BitWriter
+{
+    void write (juce::uint64 value, int count)
+    {
+        for (int i = 0; i < count; ++i, ++bit)
+        {
+            if ((bit & 7) == 0)
+                bytes.push_back (0);
+            bytes.back() |= (unsigned char) ((i < 64 ? (value >> i) & 1 : 0) << (bit & 7));
+        }
+    }
+    std::vector<unsigned char> bytes;
+    std::size_t bit = 0;
+};
+
+int bitsFor (juce::int64 value)
+{
+    int bits = 0;
+    for (; value > 0; value >>= 1)
+        ++bits;
+    return bits;
+}
+
+// Adds unused codebooks of the entries (a complete code of two lengths, stored in the ordered form
+// that takes a few bytes for any count) after the setup header's own books. With a lookup, each
+// entry maps to a vector of the dimensions.
+std::function<void (std::vector<unsigned char>&)> addBooks (int count, juce::int64 entries, int dimensions = 1, bool lookup = false)
+{
+    return [=] (std::vector<unsigned char>& setup)
+    {
+        const auto books = VorbisAudioFormat::readCodebooks (setup.data(), setup.size());
+        ASSERT_TRUE (books.valid);
+        ASSERT_LE (books.count + count, 256);
+        BitWriter out;
+        const auto copyBits = [&] (std::size_t from, std::size_t to)
+        {
+            for (auto b = from; b < to; ++b)
+                out.write ((setup[b >> 3] >> (b & 7)) & 1, 1);
+        };
+        copyBits (0, 56);
+        out.write ((juce::uint64) (books.count + count - 1), 8);
+        copyBits (64, books.endBit);
+
+        const int shorter = bitsFor (entries) - 1;  // 2^shorter <= entries
+        const juce::int64 ofShorter = (juce::int64 (2) << shorter) - entries;
+        for (int n = 0; n < count; ++n)
+        {
+            out.write (0x564342, 24);
+            out.write ((juce::uint64) dimensions, 16);
+            out.write ((juce::uint64) entries, 24);
+            out.write (1, 1);  // ordered
+            out.write ((juce::uint64) (shorter - 1), 5);
+            out.write ((juce::uint64) ofShorter, bitsFor (entries));
+            if (ofShorter < entries)
+                out.write ((juce::uint64) (entries - ofShorter), bitsFor (entries - ofShorter));
+            out.write (lookup ? 1 : 0, 4);
+            if (lookup)
+            {
+                out.write (0, 32 + 32 + 4 + 1);  // minimum 0, delta 0, one bit a value, no sequence
+                juce::int64 values = 1;
+                while (std::pow ((double) (values + 1), dimensions) <= (double) entries)
+                    ++values;
+                out.write (0, (int) values);
+            }
+        }
+        copyBits (books.endBit, setup.size() * 8);
+        setup = out.bytes;
+    };
+}
+
+juce::File put (const TempFolder& folder, const juce::String& name, const juce::MemoryBlock& bytes)
+{
+    const auto file = folder.file (name);
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+
+float rmsOf (const juce::AudioBuffer<float>& audio, int start, int count)
+{
+    return audio.getRMSLevel (0, start, count);
+}
+} // namespace
+
+TEST (OggVorbis, ChainedStreamsLoadOnlyWithOneChannelCountAndRate)
+{
+    TempFolder folder;
+    Formats formats;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Stream> streams;
+        const char* refusal;  // null: loads
+    };
+    const std::vector<Case> cases {
+        // A later part with fewer channels than the first had the decoder's channel array read past.
+        { "fewer channels later", { tone (2, 48000, 48000), tone (1, 48000, 96000) }, "its chained streams have different channel counts (2, then 1)" },
+        // A short mono part in front counted a long wide one's samples as mono.
+        { "more channels later", { tone (1, 48000, 4800), tone (4, 48000, 48000) }, "its chained streams have different channel counts (1, then 4)" },
+        // A slower part played at the first part's rate.
+        { "another rate later", { tone (2, 48000, 48000), tone (2, 8000, 8000) }, "its chained streams have different sample rates (48000 Hz, then 8000 Hz)" },
+        { "one format", { tone (2, 48000, 48000, 440.0), tone (2, 48000, 72000, 660.0), tone (2, 48000, 1000, 880.0) }, nullptr },
+        { "one stream", { tone (1, 44100, 44100) }, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = put (folder, juce::String (c.name) + ".ogg", chain (c.streams));
+        const auto whole = CheckedAudioFile::readWhole (formats.manager, file);
+        if (c.refusal != nullptr)
+        {
+            EXPECT_EQ (whole.refusal, c.refusal);
+            EXPECT_FALSE (whole.readFailed);
+            continue;
+        }
+
+        ASSERT_EQ (whole.refusal, "");
+        int frames = 0;
+        for (const auto& s : c.streams)
+            frames += s.frames;
+        EXPECT_EQ (whole.audio.getNumSamples(), frames);
+        EXPECT_EQ (whole.sampleRate, (double) c.streams.front().rate);
+        EXPECT_EQ (whole.audio.getNumChannels(), c.streams.front().channels);
+
+        // Every part is there, in its place: its tone at its level (0.5 peak, 0.35 RMS).
+        int start = 0;
+        for (const auto& s : c.streams)
+        {
+            EXPECT_NEAR (rmsOf (whole.audio, start + s.frames / 4, s.frames / 2), 0.354f, 0.03f) << "part at " << start;
+            start += s.frames;
+        }
+    }
+
+    // A file joined to itself repeats its serial number, by which libvorbisfile tells the parts
+    // apart.
+    const auto once = encode (tone (2, 48000, 48000), 5);
+    auto twice = once;
+    twice.append (once.getData(), once.getSize());
+    EXPECT_EQ (CheckedAudioFile::readWhole (formats.manager, put (folder, "twice.ogg", twice)).refusal,
+               "its chained streams share a serial number");
+}
+
+TEST (OggVorbis, CodebooksLargerThanAnEncoderWritesAreRefusedBeforeDecoding)
+{
+    TempFolder folder;
+    Formats formats;
+
+    struct Case
+    {
+        const char* name;
+        int books;
+        juce::int64 entries;
+        int dimensions;
+        bool lookup;
+        const char* refusal;  // null: loads
+    };
+    const std::vector<Case> cases {
+        { "the largest book", 1, 65535, 1, false, nullptr },
+        // libvorbis puts a pointer per entry on the stack as it builds the book's table: 8 MB.
+        { "a book of 2^20 - 1 entries", 1, 1048575, 1, false, "a codebook of 1048575 entries, more than any encoder writes" },
+        { "a book of the most entries the format has", 1, 16777215, 1, false, "a codebook of 16777215 entries, more than any encoder writes" },
+        // Each within bounds, together a gigabyte of tables and seconds of work to build.
+        { "many large books", 64, 65536, 1, false, "codebooks of more than 4194304 entries in all, more than any encoder writes" },
+        { "books of wide vectors", 9, 65536, 16, true, "codebooks of more than 8388608 values in all, more than any encoder writes" },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Stream s;
+        s.editSetup = addBooks (c.books, c.entries, c.dimensions, c.lookup);
+        const auto bytes = encode (s, 7);
+        EXPECT_LT (bytes.getSize(), 20000u);
+        const auto whole = CheckedAudioFile::readWhole (formats.manager, put (folder, juce::String (c.name) + ".ogg", bytes));
+        if (c.refusal != nullptr)
+        {
+            EXPECT_EQ (whole.refusal, c.refusal);
+            continue;
+        }
+        ASSERT_EQ (whole.refusal, "");
+        EXPECT_EQ (whole.audio.getNumSamples(), s.frames);
+        EXPECT_NEAR (rmsOf (whole.audio, s.frames / 4, s.frames / 2), 0.354f, 0.03f);
+    }
+}
+
+TEST (OggVorbis, TheLengthIsWhatTheStreamHolds)
+{
+    TempFolder folder;
+    Formats formats;
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Stream> streams;
+        const char* refusal;  // null: loads
+    };
+    const auto over = [] (juce::int64 frames, int length = 144000)
+    {
+        Stream s;
+        s.frames = length;
+        s.lastGranuleOver = frames;
+        return s;
+    };
+    const std::vector<Case> cases {
+        { "a last granule a second over", { over (48000) }, "its header and its stream disagree on its length" },
+        { "a last granule a second short", { over (-48000) }, "its header and its stream disagree on its length" },
+        // Held in 32 bits, the claim would be the one second the stream has.
+        { "a last granule 2^32 over", { over (juce::int64 (1) << 32, 48000) }, "its header and its stream disagree on its length" },
+        { "a first part a second over", { over (48000), over (0) }, "its header and its stream disagree on its length" },
+        { "a granule a few frames short, as an encoder trims", { over (-100) }, nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = put (folder, juce::String (c.name) + ".ogg", chain (c.streams));
+        const auto whole = CheckedAudioFile::readWhole (formats.manager, file);
+        if (c.refusal != nullptr)
+        {
+            EXPECT_EQ (whole.refusal, c.refusal);
+            continue;
+        }
+        ASSERT_EQ (whole.refusal, "");
+        EXPECT_EQ (whole.audio.getNumSamples(), c.streams.front().frames + c.streams.front().lastGranuleOver);
+    }
+}
+
+TEST (OggVorbis, AReadThatFailsIsAFailedRead)
+{
+    // Long enough that libvorbisfile, which reads 64 KB at a time, does not hold it all after opening.
+    const auto s = tone (2, 48000, 60 * 48000);
+    const auto bytes = encode (s, 3);
+    ASSERT_GT (bytes.getSize(), 2u * 65536u);
+
+    // A stream that gives its bytes up to a point, then nothing, short of its end.
+    struct Failing : juce::MemoryInputStream
+    {
+        Failing (const juce::MemoryBlock& b, juce::int64 budget) : juce::MemoryInputStream (b, false), left (budget) {}
+        int read (void* dest, int count) override
+        {
+            const int n = juce::MemoryInputStream::read (dest, (int) juce::jmin ((juce::int64) count, left));
+            left -= n;
+            given += n;
+            return n;
+        }
+        juce::int64 left, given = 0;
+    };
+
+    VorbisAudioFormat format;
+    juce::String refusal;
+    const auto size = (juce::int64) bytes.getSize();
+    EXPECT_EQ (std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (new Failing (bytes, size / 2), true, refusal)), nullptr);
+    EXPECT_EQ (refusal, "a read failed");
+
+    // What opening takes; then a read that fails half-way through the decoding.
+    auto* whole = new Failing (bytes, std::numeric_limits<juce::int64>::max());
+    juce::int64 opening = 0;
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (whole, true, refusal));
+        ASSERT_NE (reader, nullptr) << refusal;
+        opening = whole->given;
+        EXPECT_EQ (reader->lengthInSamples, s.frames);
+    }
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new Failing (bytes, opening + size / 2), true, refusal));
+    ASSERT_NE (reader, nullptr) << refusal;
+    juce::AudioBuffer<float> decoded (2, s.frames);
+    EXPECT_FALSE (reader->read (&decoded, 0, s.frames, 0, true, true));
+}
