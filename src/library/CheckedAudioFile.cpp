@@ -1,6 +1,7 @@
 #include "library/CheckedAudioFile.h"
 
 #include "engine/Sample.h"
+#include "library/LibFlacAudioFormat.h"
 #include "library/Mpg123AudioFormat.h"
 #include "library/RegularFile.h"
 
@@ -341,9 +342,11 @@ CheckedAudioFile::~CheckedAudioFile() = default;
 
 void CheckedAudioFile::registerFormats (juce::AudioFormatManager& formats)
 {
-    // JUCE's MP3 decoder is not built (JUCE_USE_MP3AUDIOFORMAT is off), so these are WAV, AIFF,
-    // FLAC and Ogg Vorbis.
-    formats.registerBasicFormats();
+    // JUCE's MP3 decoder is not built (JUCE_USE_MP3AUDIOFORMAT is off).
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new LibFlacAudioFormat (longestSeconds, mostSamples), false);
+    formats.registerFormat (new juce::OggVorbisAudioFormat(), false);
     formats.registerFormat (new Mpg123AudioFormat(), false);
 }
 
@@ -402,9 +405,14 @@ std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManag
 
         auto watched = std::make_unique<WatchedInput> (std::move (stream));
         // The reader owns the stream once it opens; until then it stays here.
-        std::unique_ptr<juce::AudioFormatReader> reader (format->createReaderFor (watched.get(), false));
+        juce::String formatRefusal;
+        auto* flac = dynamic_cast<LibFlacAudioFormat*> (format);
+        std::unique_ptr<juce::AudioFormatReader> reader (flac != nullptr ? flac->createReaderFor (watched.get(), false, formatRefusal)
+                                                                         : format->createReaderFor (watched.get(), false));
         if (watched->failed)
             return refuse ("a read failed");
+        if (formatRefusal.isNotEmpty())
+            return refuse (formatRefusal);
         if (reader == nullptr)
             continue;
         auto& input = *watched.release();
@@ -471,6 +479,8 @@ CheckedAudioFile::Whole CheckedAudioFile::readWhole (juce::AudioFormatManager& f
         whole.audio.setSize (0, 0);
         whole.readFailed = true;
         whole.refusal = source->endedEarly() && ! source->input.failed ? "ends before its header's length" : "a read failed";
+        if (const auto problem = LibFlacAudioFormat::problemWith (*source->reader); problem.isNotEmpty() && ! source->input.failed)
+            whole.refusal = problem;
     }
     return whole;
 }
@@ -529,7 +539,7 @@ bool CheckedAudioFile::readAll (juce::AudioBuffer<float>& audio, int margin)
         total += n;
     }
 
-    if (endedEarly() || total < length || input.failed)
+    if (endedEarly() || total < length || input.failed || LibFlacAudioFormat::problemWith (*reader).isNotEmpty())
     {
         audio.setSize (0, 0);
         return false;
