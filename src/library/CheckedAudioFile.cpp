@@ -1,6 +1,7 @@
 #include "library/CheckedAudioFile.h"
 
 #include "engine/Sample.h"
+#include "library/LibFlacAudioFormat.h"
 #include "library/Mpg123AudioFormat.h"
 #include "library/RegularFile.h"
 #include "library/VorbisAudioFormat.h"
@@ -342,11 +343,13 @@ CheckedAudioFile::~CheckedAudioFile() = default;
 
 void CheckedAudioFile::registerFormats (juce::AudioFormatManager& formats)
 {
-    // JUCE's WAV, AIFF and FLAC readers; Ogg Vorbis and MP3 through readers of our own (JUCE's Ogg
-    // Vorbis reader trusts a chained file's first part, and its MP3 decoder is not built).
+    // JUCE's WAV and AIFF readers; FLAC, Ogg Vorbis and MP3 through readers of our own (JUCE's FLAC
+    // reader decodes a stream of unknown length whole before any check and keeps 32 bits of its
+    // length, its Ogg Vorbis reader trusts a chained file's first part, and its MP3 decoder is not
+    // built).
     formats.registerFormat (new juce::WavAudioFormat(), true);
     formats.registerFormat (new juce::AiffAudioFormat(), false);
-    formats.registerFormat (new juce::FlacAudioFormat(), false);
+    formats.registerFormat (new LibFlacAudioFormat (longestSeconds, mostSamples), false);
     formats.registerFormat (new VorbisAudioFormat(), false);
     formats.registerFormat (new Mpg123AudioFormat(), false);
 }
@@ -406,13 +409,18 @@ std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManag
 
         auto watched = std::make_unique<WatchedInput> (std::move (stream));
         // The reader owns the stream once it opens; until then it stays here.
+        juce::String formatRefusal;
         std::unique_ptr<juce::AudioFormatReader> reader;
         if (auto* vorbis = dynamic_cast<VorbisAudioFormat*> (format))
             reader.reset (vorbis->createReaderFor (watched.get(), false, why));
+        else if (auto* flac = dynamic_cast<LibFlacAudioFormat*> (format))
+            reader.reset (flac->createReaderFor (watched.get(), false, formatRefusal));
         else
             reader.reset (format->createReaderFor (watched.get(), false));
         if (watched->failed)
             return refuse ("a read failed");
+        if (formatRefusal.isNotEmpty())
+            return refuse (formatRefusal);
         if (reader == nullptr)
             continue;
         auto& input = *watched.release();
@@ -479,6 +487,8 @@ CheckedAudioFile::Whole CheckedAudioFile::readWhole (juce::AudioFormatManager& f
         whole.audio.setSize (0, 0);
         whole.readFailed = true;
         whole.refusal = source->endedEarly() && ! source->input.failed ? "ends before its header's length" : "a read failed";
+        if (const auto problem = LibFlacAudioFormat::problemWith (*source->reader); problem.isNotEmpty() && ! source->input.failed)
+            whole.refusal = problem;
     }
     return whole;
 }
@@ -537,7 +547,7 @@ bool CheckedAudioFile::readAll (juce::AudioBuffer<float>& audio, int margin)
         total += n;
     }
 
-    if (endedEarly() || total < length || input.failed)
+    if (endedEarly() || total < length || input.failed || LibFlacAudioFormat::problemWith (*reader).isNotEmpty())
     {
         audio.setSize (0, 0);
         return false;

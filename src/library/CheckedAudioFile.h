@@ -56,8 +56,9 @@ public:
 
     ~CheckedAudioFile();
 
-    // Registers the formats the program reads: WAV, AIFF, FLAC, Ogg Vorbis through libvorbisfile
-    // (VorbisAudioFormat), and MP3 through libmpg123 (Mpg123AudioFormat).
+    // Registers the formats the program reads: WAV, AIFF, FLAC through libFLAC (LibFlacAudioFormat,
+    // whose length counted from the frames stops at the limits here), Ogg Vorbis through
+    // libvorbisfile (VorbisAudioFormat), and MP3 through libmpg123 (Mpg123AudioFormat).
     static void registerFormats (juce::AudioFormatManager& formats);
 
     // The file through the first registered format that handles its extension and reads it; null
@@ -115,7 +116,8 @@ public:
     // The whole file, at most two channels, read a chunk at a time into one buffer allocated
     // from the header's length (which mostSamples bounds). False, with the buffer emptied, when a
     // read fails or the file ends before its header's length (a file cut short is refused, like a
-    // WAV or AIFF file that lacks frames). With a margin, the buffer is that many frames longer
+    // WAV or AIFF file that lacks frames), or when the FLAC reader found the stream's length not
+    // the header's. With a margin, the buffer is that many frames longer
     // on either side, the margins silent.
     bool readAll (juce::AudioBuffer<float>& audio, int margin = 0);
 
