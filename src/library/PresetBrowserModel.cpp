@@ -3,6 +3,7 @@
 #include "library/JsonReader.h"
 #include "library/LibraryJournal.h"
 #include "library/PackFiles.h"
+#include "library/PresetWrites.h"
 
 #include <algorithm>
 #include <optional>
@@ -285,8 +286,45 @@ void PresetBrowserModel::toggleCategory (const juce::String& name)
     updateSiblings();
 }
 
+void PresetBrowserModel::rereadLibrary()
+{
+    juce::StringArray chosen;
+    for (size_t i = 1; i < packs.size(); ++i)
+        if (packs[i].selected)
+            chosen.add (packs[i].name);
+
+    packs.clear();
+    packFolders.clear();
+    initializePacks (presetFolder);
+
+    bool any = false;
+    for (size_t i = 1; i < packs.size(); ++i)
+        any |= (packs[i].selected = chosen.contains (packs[i].name));
+    packs.front().selected = ! any;
+    if (! any)
+        selectedPack = "All";
+
+    updateSiblings();
+    PresetWrites::followRememberedPreset (*this);
+    if (onPacksChanged)
+        onPacksChanged();
+}
+
+bool PresetBrowserModel::rereadIfPackGone (const juce::String& pack)
+{
+    const auto folder = LibraryFolders::childInside (presetFolder, pack);
+    if (folder == juce::File() || folder.isDirectory())
+        return false;
+    rereadLibrary();
+    return true;
+}
+
 void PresetBrowserModel::togglePack (const juce::String& name)
 {
+    // A row another copy renamed or deleted: the fresh list has no such pack, so "All" is chosen.
+    if (name != "All")
+        rereadIfPackGone (name);
+
     if (! packs.empty())
     {
         if (name != "All")

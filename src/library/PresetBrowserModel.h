@@ -121,10 +121,19 @@ public:
     // The sample library: the settings folder with "samples" appended.
     static juce::File SAMPLES_FOLDER();
 
+    // The pack list, the folder list and the sibling list read again from the disk, the packs that
+    // were chosen still chosen where they are there, then onPacksChanged told: the browser shows
+    // what is there, not what another copy renamed or deleted since the last read.
+    void rereadLibrary();
+    // rereadLibrary when the pack's folder is no longer on the disk; true when it was not. A name
+    // that cannot be a pack folder is left to the caller.
+    bool rereadIfPackGone (const juce::String& pack);
+
     void initializeCategories (const juce::StringArray& names);
     void initializePacks (const juce::File& root);
     void updateSiblings();
     void toggleCategory (const juce::String& name);
+    // A pack whose folder has gone meanwhile is not chosen: the library is read again first.
     void togglePack (const juce::String& name);
 
     juce::StringArray getPacksStrings() const;

@@ -3,6 +3,9 @@
 #include "library/PresetBrowserModel.h"
 #include "library/PresetWrites.h"
 
+#include <algorithm>
+#include <cerrno>
+
 namespace
 {
 // The first listed preset of that name in that pack, or an empty File.
@@ -61,6 +64,23 @@ juce::String favouriteEntry (const juce::String& pack, const juce::String& name)
 {
     return pack + "/" + name;
 }
+
+// Why the favourites file was not written: its read-only mark, or the error the system gave for
+// it, taken before the rollback, whose own calls would overwrite it.
+juce::String favouritesFailure (const juce::File& favourites, int error)
+{
+    const auto cause = favourites.existsAsFile() && ! PresetWrites::canReplace (favourites)
+                           ? "the file \"" + favourites.getFileName() + "\" is marked read-only"
+                           : PresetWrites::systemCause (error, "the presets folder");
+    return PresetWrites::withCause ("The favourites cannot be written.", cause);
+}
+
+// Whether the pack's records hold one of the name.
+bool hasRecord (const juce::File& presetFile, const juce::String& name)
+{
+    const auto records = PresetMetadata::readAll (presetFile.getSiblingFile (LibraryFiles::metadataFileName));
+    return std::any_of (records.begin(), records.end(), [&] (const PresetMetadata& r) { return r.name == name; });
+}
 } // namespace
 
 PresetMetadata PresetBrowserModel::retrieveMetadata (const juce::String& name, const juce::String& pack) const
@@ -89,14 +109,31 @@ bool PresetBrowserModel::deletePreset (const juce::String& name, const juce::Str
     const auto presetFile = listedFile (*this, name, pack);
     if (presetFile == juce::File())
         return PresetWrites::fail (*this, "The preset \"" + name + "\" is no longer there.");
+    // The list may be older than the disk: another copy may have renamed or deleted the pack or
+    // the preset since. A record whose file is missing is still deleted: nothing else clears it.
+    if (! PresetWrites::packStillThere (*this, pack))
+        return false;
+    if (! presetFile.existsAsFile() && ! hasRecord (presetFile, name))
+        return PresetWrites::presetGone (*this, name);
+
+    const auto cannot = "The preset \"" + name + "\" cannot be deleted.";
+    const auto records = presetFile.getSiblingFile (LibraryFiles::metadataFileName);
+    if (records.existsAsFile() && ! PresetWrites::canReplace (records))
+        return PresetWrites::fail (*this, PresetWrites::withCause (cannot, "the pack's records (\"" + records.getFileName() + "\") are marked read-only"));
 
     LibraryJournal journal (*this, "deleting the preset \"" + name + "\" of the pack \"" + pack + "\"");
+    errno = 0;
     if (! removePreset (journal, presetFile, name))
-        return journal.fail ("The preset \"" + name + "\" cannot be deleted.");
+    {
+        // Said before the rollback, whose own calls would overwrite the system's reason.
+        const auto why = PresetWrites::withCause (cannot, PresetWrites::systemCause (errno, "the pack folder \"" + pack + "\""));
+        return journal.fail (why);
+    }
 
     // A later preset of the same name must not come back as a favourite.
+    errno = 0;
     if (! replaceFavourite (*this, journal, favouriteEntry (pack, name), {}))
-        return journal.fail ("The favourites cannot be written.");
+        return journal.fail (favouritesFailure (favouritesFile, errno));
 
     journal.commit();
     PresetWrites::rescanPacks (*this);
@@ -123,10 +160,16 @@ bool PresetBrowserModel::editPresetReplacing (const PresetMetadata& oldRecord, c
     if (! operation.ready())
         return false;
 
-    if (oldFile == juce::File() || ! oldFile.existsAsFile())
+    if (oldFile == juce::File())
         return PresetWrites::fail (*this, "The preset \"" + oldRecord.name + "\" is no longer there.");
+    if (! PresetWrites::packStillThere (*this, oldRecord.pack))
+        return false;
+    if (! oldFile.existsAsFile())
+        return PresetWrites::presetGone (*this, oldRecord.name);
     if (newFile == juce::File())
         return PresetWrites::fail (*this, "\"" + newRecord.name + "\" cannot be used as a preset name.");
+    if (! PresetWrites::packStillThere (*this, newRecord.pack))
+        return false;
 
     auto state = JsonReader::readFile (oldFile);
     auto* stateObject = state.getDynamicObject();
@@ -188,7 +231,7 @@ bool PresetBrowserModel::editPresetReplacing (const PresetMetadata& oldRecord, c
     if (editsLoadedPreset)
     {
         if (! PresetWrites::carrySamplesIntoPack (*this, journal, newRecord))
-            return journal.fail ("The pack folder cannot be created.");
+            return journal.fail (PresetWrites::packGoneText (newRecord.pack));
         processor.setCurrentPresetName (newRecord.name);
         lastPresetPackNName = newRecord.pack + "/" + newFile.getFileName();
     }
@@ -215,6 +258,19 @@ bool PresetBrowserModel::setFavourite (const juce::String& name, const juce::Str
     if (! operation.ready())
         return false;
 
+    // A star names a preset that is there: one for a preset renamed or deleted by another copy
+    // would point nowhere. Taking a star away is always let through.
+    if (favourite)
+    {
+        const auto presetFile = getPresetFile (name, pack);
+        if (presetFile == juce::File())
+            return PresetWrites::fail (*this, PresetWrites::presetGoneText (name));
+        if (! PresetWrites::packStillThere (*this, pack))
+            return false;
+        if (! presetFile.existsAsFile())
+            return PresetWrites::presetGone (*this, name);
+    }
+
     const auto key = favouriteEntry (pack, name);
     auto parsed = LibraryFiles::readJson (favouritesFile);
     // A file that is not a list starts over: it is written whole, so what it held is lost.
@@ -235,8 +291,9 @@ bool PresetBrowserModel::setFavourite (const juce::String& name, const juce::Str
         return true;
 
     LibraryJournal journal (*this, (favourite ? "starring the preset \"" : "unstarring the preset \"") + key + "\"");
+    errno = 0;
     if (! journal.replaceWithSingleLineJson (favouritesFile, juce::var (keys)))
-        return journal.fail ("The favourites cannot be written.");
+        return journal.fail (favouritesFailure (favouritesFile, errno));
     journal.commit();
     return true;
 }

@@ -42,8 +42,9 @@ namespace PresetWrites
 {
 bool carrySamplesIntoPack (PresetBrowserModel& model, LibraryJournal& journal, const PresetMetadata& record)
 {
+    // A save never makes a pack: "NEW PACK" does. A folder gone meanwhile was renamed or deleted.
     const auto packFolder = LibraryFolders::childInside (model.presetFolder, record.pack);
-    if (packFolder == juce::File() || ! journal.createFolder (packFolder))
+    if (packFolder == juce::File() || ! packFolder.isDirectory())
         return false;
 
     auto& processor = model.processor;
@@ -104,7 +105,7 @@ bool writeRecord (PresetBrowserModel& model, LibraryJournal& journal, const Pres
 {
     const auto packFolder = LibraryFolders::childInside (model.presetFolder, record.pack);
 
-    if (packFolder == juce::File() || ! LibraryFolders::isSafeName (record.name) || ! journal.createFolder (packFolder))
+    if (packFolder == juce::File() || ! LibraryFolders::isSafeName (record.name) || ! packFolder.isDirectory())
         return false;
 
     const auto metadataFile = packFolder.getChildFile (LibraryFiles::metadataFileName);
@@ -132,8 +133,8 @@ bool writeRecord (PresetBrowserModel& model, LibraryJournal& journal, const Pres
 bool writePresetAndRecord (PresetBrowserModel& model, LibraryJournal& journal, const PresetMetadata& record,
                            const juce::File& presetFile, const void* data, size_t size)
 {
-    if (! journal.createFolder (presetFile.getParentDirectory()))
-        return journal.fail ("The pack folder cannot be created.");
+    if (! presetFile.getParentDirectory().isDirectory())
+        return journal.fail (packGoneText (record.pack));
     if (! journal.replace (presetFile, data, size))
         return journal.fail ("The preset file cannot be written.");
     if (! writeRecord (model, journal, record))
@@ -160,13 +161,14 @@ bool PresetBrowserModel::savePresetWithMetadata (PresetMetadata record)
         return false;
 
     const auto presetFile = getPresetFile (record.name, record.pack);
-    if (! PresetWrites::readyToWritePreset (*this, presetFile, record.name)
+    if (! PresetWrites::packStillThere (*this, record.pack)
+        || ! PresetWrites::readyToWritePreset (*this, presetFile, record.name)
         || ! PresetWrites::samplesStillThere (*this))
         return false;
 
     LibraryJournal journal (*this, savingText (record));
     if (! PresetWrites::carrySamplesIntoPack (*this, journal, record))
-        return journal.fail ("The pack folder cannot be created.");
+        return journal.fail (PresetWrites::packGoneText (record.pack));
 
     // The state carries the preset name, so the processor holds the new one while it is taken.
     processor.setCurrentPresetName (record.name);
@@ -194,6 +196,9 @@ bool PresetBrowserModel::saveExistingPresetWithMetadata (PresetMetadata record, 
     lastFailure.clear();
     const LibraryOperation operation (*this);
     if (! operation.ready())
+        return false;
+
+    if (! PresetWrites::packStillThere (*this, record.pack))
         return false;
 
     LibraryJournal journal (*this, savingText (record));

@@ -3,9 +3,9 @@
 #include "library/PackImages.h"
 
 #include <algorithm>
+#include <cerrno>
 
 #if ! JUCE_WINDOWS
- #include <cerrno>
  #include <fcntl.h>
  #include <sys/stat.h>
  #include <unistd.h>
@@ -46,9 +46,14 @@ bool syncToDisk (const juce::File& file)
 
 juce::File writeBeside (const juce::File& target, const void* data, size_t size, bool sync)
 {
+    // Refused here, not by the system: no reason of its own is left in errno. The caller that
+    // tells the user checks the read-only mark itself.
     if (target.getFullPathName().isEmpty() || ! target.getParentDirectory().isDirectory() || target.isDirectory()
         || isMarkedReadOnly (target))
+    {
+        errno = 0;
         return {};
+    }
 
     // JUCE's TemporaryFile name, so that one rule finds what any interrupted write left.
     const auto written = target.getParentDirectory().getNonexistentChildFile (
@@ -56,6 +61,8 @@ juce::File writeBeside (const juce::File& target, const void* data, size_t size,
         target.getFileExtension(), false);
 
     bool ok = false, made = true;
+    // What the system said of the call that failed, given back once the clearing up is done.
+    int error = 0;
    #if JUCE_WINDOWS
     {
         juce::FileOutputStream out (written);
@@ -72,6 +79,8 @@ juce::File writeBeside (const juce::File& target, const void* data, size_t size,
     // the file at every flush, which a write of many files wants to do once for all of them.
     const int fd = ::open (written.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     ok = made = fd >= 0;
+    if (! made)
+        error = errno;
     auto* next = static_cast<const char*> (data);
     for (size_t left = size; ok && left > 0;)
     {
@@ -84,18 +93,31 @@ juce::File writeBeside (const juce::File& target, const void* data, size_t size,
             next += n;
             left -= (size_t) n;
         }
+        else
+        {
+            error = n < 0 ? errno : ENOSPC;
+        }
     }
-    if (fd >= 0 && ::close (fd) != 0)
+    if (fd >= 0 && ::close (fd) != 0 && ok)
+    {
         ok = false;
+        error = errno;
+    }
    #endif
 
     // Only the file's length on the disk says for sure that every byte arrived.
-    ok = ok && written.getSize() == (juce::int64) size && (! sync || syncToDisk (written));
+    ok = ok && written.getSize() == (juce::int64) size;
+    if (ok && sync && ! syncToDisk (written))
+    {
+        ok = false;
+        error = errno;
+    }
 
     if (! ok)
     {
         if (made)
             written.deleteFile();
+        errno = error;
         return {};
     }
     return written;
@@ -131,7 +153,9 @@ bool putInPlace (const juce::File& written, const juce::File& target, bool syncF
    #endif
     if (! moved)
     {
+        const int error = errno;
         written.deleteFile();
+        errno = error;
         return false;
     }
     // The rename itself is kept by the folder; a folder that cannot be synced still holds it.
@@ -273,6 +297,56 @@ bool fail (PresetBrowserModel& model, const juce::String& why)
     return false;
 }
 
+juce::String packGoneText (const juce::String& pack)
+{
+    return "The pack \"" + pack + "\" is no longer there: another copy of Quenloft may have renamed or deleted it.";
+}
+
+juce::String presetGoneText (const juce::String& name)
+{
+    return "The preset \"" + name + "\" is no longer there: another copy of Quenloft may have renamed or deleted it.";
+}
+
+bool packStillThere (PresetBrowserModel& model, const juce::String& pack)
+{
+    if (! model.rereadIfPackGone (pack))
+        return true;
+    return fail (model, packGoneText (pack));
+}
+
+bool presetGone (PresetBrowserModel& model, const juce::String& name)
+{
+    model.rereadLibrary();
+    return fail (model, presetGoneText (name));
+}
+
+juce::String systemCause (int error, const juce::String& place)
+{
+    switch (error)
+    {
+        case 0: return {};
+        case EACCES:
+        case EPERM: return place + " cannot be written";
+        case EROFS: return place + " is on a disk that cannot be written";
+        case ENOSPC: return "the disk is full";
+        case EDQUOT: return "your share of the disk is used up";
+        case EFBIG: return "the file would be larger than the system allows";
+        case EIO: return "the disk reported an error";
+        case ENAMETOOLONG: return "the name is too long for the disk";
+        default: break;
+    }
+    // Other numbers may be left over from a call that failed on the way and was got round (a
+    // missing file looked for): they would name the wrong cause.
+    return {};
+}
+
+juce::String withCause (const juce::String& why, const juce::String& cause)
+{
+    if (cause.isEmpty())
+        return why;
+    return (why.endsWithChar ('.') ? why.dropLastCharacters (1) : why) + ": " + cause + ".";
+}
+
 bool settlePackPicture (PresetBrowserModel& model, const juce::File& picture, juce::MemoryBlock& png)
 {
     png.reset();
@@ -299,8 +373,8 @@ bool readyToWritePreset (PresetBrowserModel& model, const juce::File& presetFile
     // What is known to fail is refused before anything changes, samples copied into the pack
     // included; a write that fails later is undone by the journal.
     const auto folder = presetFile.getParentDirectory();
-    if (folder.exists() && ! folder.isDirectory())
-        return fail (model, "The pack folder cannot be created.");
+    if (! folder.isDirectory())
+        return fail (model, packGoneText (folder.getFileName()));
     if (presetFile.isDirectory() || isMarkedReadOnly (presetFile))
         return fail (model, "The preset file cannot be written.");
     const auto records = presetFile.getSiblingFile (LibraryFiles::metadataFileName);

@@ -19,9 +19,11 @@ bool replaceWholeFile (const juce::File& target, const void* data, size_t size);
 
 // replaceWholeFile in two steps. The bytes in a new hidden file beside the target, which holds
 // exactly them and, with sync, is on the disk; an empty File, leaving nothing behind, when any of
-// that fails. Writes that are synced together pass false and sync once.
+// that fails, with errno as the failed call left it. Writes that are synced together pass false
+// and sync once.
 juce::File writeBeside (const juce::File& target, const void* data, size_t size, bool sync);
-// The written file renamed over the target; it is removed when that fails. A caller that puts
+// The written file renamed over the target; it is removed when that fails, errno kept as the
+// rename left it. A caller that puts
 // many files into one folder passes false and syncs the folder once.
 bool putInPlace (const juce::File& written, const juce::File& target, bool syncFolder = true);
 // Files written without sync, put on the disk together.
@@ -68,6 +70,29 @@ std::pair<juce::String, juce::String> splitRememberedPath (const juce::String& p
 
 // Keeps why an operation failed for the dialog that asked, and answers false.
 bool fail (PresetBrowserModel& model, const juce::String& why);
+
+// What another copy of the program may have done meanwhile, said of a pack or a preset that an
+// operation finds missing on the disk.
+juce::String packGoneText (const juce::String& pack);
+juce::String presetGoneText (const juce::String& name);
+
+// Whether the pack's folder is on the disk, checked under the operation's hold before anything is
+// written: a save never makes a pack. When it is not, why is kept, the library is read again
+// (PresetBrowserModel::rereadLibrary) and false is answered.
+bool packStillThere (PresetBrowserModel& model, const juce::String& pack);
+
+// A preset the lists name but the disk no longer holds: why is kept, the library is read again,
+// false.
+bool presetGone (PresetBrowserModel& model, const juce::String& name);
+
+// Why a write, rename or removal in a folder failed, from the error number the system gave
+// (errno), in words a user can act on: place names the folder ("the pack folder "Pads""). Empty
+// for 0, a failure the system did not explain.
+juce::String systemCause (int error, const juce::String& place);
+
+// why (a sentence ending in ".") followed by the cause, when there is one: "... cannot be deleted:
+// the disk is full."
+juce::String withCause (const juce::String& why, const juce::String& cause);
 
 // The picture chosen for a pack as the PNG its thumbnail will hold, settled before anything is
 // written so that a refused one leaves no trace. No picture chosen is no thumbnail to write: an

@@ -27,6 +27,8 @@ struct Scene
         const auto kick = lib.file ("config/Orrin Audio/presets/Quenloft/Pads/sampleDependencies/kick.wav", "RIFF kick");
         writeText (lib.presets().getChildFile ("favsCache.json"), R"(["Pads/Warm"])");
         writeText (lib.home.settings().getChildFile ("thumbs/Pads.png"), "pads image");
+        // An empty pack for the saves and moves into another pack: a save never makes one.
+        lib.presets().getChildFile ("Keys").createDirectory();
         picture = packtest::writeFile (lib.home.dir.getChildFile ("pick.png"), packtest::pngBytes (juce::Colours::red));
         archive = packtest::writeZip (lib.home.dir.getChildFile ("archives/Pads.zorrin"),
                                       [] { auto entries = packtest::Library::packEntries ("Pads", "Cold");
@@ -178,8 +180,8 @@ struct Operation
 const std::vector<Operation>& operations()
 {
     static const Operation list[] = {
-        { "save the sound as a preset of a new pack",
-          [] (Scene& s) { return s.lib.model->savePresetWithMetadata (makeRecord ("Cold", "Keys")); }, 5, 3 },
+        { "save the sound as a preset of another pack",
+          [] (Scene& s) { return s.lib.model->savePresetWithMetadata (makeRecord ("Cold", "Keys")); }, 5, 2 },
         { "save the sound over a preset",
           [] (Scene& s) { return s.lib.model->savePresetWithMetadata (makeRecord ("Warm", "Pads", { "Lead" })); }, 3, 2 },
         { "save a text over a preset",
@@ -197,7 +199,7 @@ const std::vector<Operation>& operations()
           [] (Scene& s) { return s.lib.model->deletePreset ("Warm", "Pads"); }, 3, 3 },
         { "delete a pack", [] (Scene& s) { return s.lib.model->deletePack ("Pads"); }, 5, 5 },
         { "create a pack with a picture",
-          [] (Scene& s) { return s.lib.model->createPack (packNamed ("Keys", "Zoe"), s.picture); }, 4, 4 },
+          [] (Scene& s) { return s.lib.model->createPack (packNamed ("Strings", "Zoe"), s.picture); }, 4, 4 },
         { "rename a pack with a new picture and author",
           [] (Scene& s) { return s.lib.model->editPack (packNamed ("Pads", "A"), packNamed ("Pads Two", "B"), s.picture); }, 7, 7 },
         { "import a pack over one of its name",
@@ -587,7 +589,7 @@ TEST (LibraryJournal, TheStartPutsBackACrashedRenameAndSaysSoOnce)
     EXPECT_EQ (model.recoveryNotice, "Quenloft stopped while renaming the pack \"Pads\" to \"Pads Two\". "
                                      "The preset library has been put back as it was before.");
     EXPECT_EQ (scene.disk(), before);
-    EXPECT_EQ (model.getPacksStrings(), juce::StringArray ("Pads"));
+    EXPECT_EQ (model.getPacksStrings(), (juce::StringArray { "Keys", "Pads" }));
     EXPECT_EQ (scene.leftovers(), juce::StringArray());
 
     // Told once: the next start has nothing to say.

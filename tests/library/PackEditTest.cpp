@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 using namespace packtest;
 
 namespace
@@ -426,4 +428,28 @@ TEST (PackEdit, ADeletedPackLeavesNothingBehind)
     ASSERT_TRUE (model.createPack (packRecordOf ("Pads", "Ann")));
     EXPECT_EQ (librarytest::treeOf (lib.root().getChildFile ("Pads")), juce::StringArray ({ "metadata.json", "metadataPack.json" }));
     EXPECT_FALSE (lib.thumbs().getChildFile ("Pads.png").exists());
+}
+
+// A rename rewrites the stored sample paths of the pack's presets. One the user marked read-only
+// is not written over (a rename of a new file onto it would pass by its mode): the rename is
+// refused and the pack stays as it was, that preset still read-only.
+TEST (PackEdit, ARenameStopsAtAReadOnlyPreset)
+{
+    librarytest::WriteLibrary lib;
+    const auto pads = lib.presets().getChildFile ("Pads");
+    writeText (pads.getChildFile ("metadataPack.json"), packRecord);
+    writeText (pads.getChildFile ("metadata.json"), R"([{"name": "Warm", "pack": "Pads"}, {"name": "Cold", "pack": "Pads"}])");
+    writePreset (pads.getChildFile ("Cold.orrin"), "Pads/sampleDependencies/hat.wav", true, "", false);
+    writePreset (pads.getChildFile ("Warm.orrin"), "Pads/sampleDependencies/kick.wav", true, "", false);
+    const auto warm = pads.getChildFile ("Warm.orrin");
+    ASSERT_TRUE (warm.setReadOnly (true));
+    auto& model = lib.open();
+    const auto before = snapshot (lib.home.dir);
+
+    EXPECT_FALSE (model.editPack (packRecordOf ("Pads", "A"), packRecordOf ("Pads Two", "A")));
+    EXPECT_EQ (model.lastFailure, "A preset of the pack cannot be written.");
+    EXPECT_EQ (snapshot (lib.home.dir), before);
+    struct stat info {};
+    ASSERT_EQ (::stat (warm.getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0222, 0u);
 }

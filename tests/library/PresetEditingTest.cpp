@@ -146,6 +146,7 @@ TEST (PresetEditing, FactoryPresetsAreCopiedNeverDeleted)
         WriteLibrary lib;
         const auto source = addPack (lib, factory, { makeRecord ("init", factory) });
         writeText (lib.presets().getChildFile ("favsCache.json"), juce::String ("[\"") + factory + "/init\"]");
+        lib.pack ("Mine");
         auto& model = lib.open();
 
         ASSERT_TRUE (model.editPreset (makeRecord ("init", factory), makeRecord ("My Init", "Mine")));
@@ -162,6 +163,7 @@ TEST (PresetEditing, OnlyTheLoadedPresetMovesTheInstrument)
 {
     WriteLibrary lib;
     addPack (lib, "P1", { makeRecord ("Loaded", "P1"), makeRecord ("Idle", "P1") });
+    lib.pack ("P2");
     lib.host.load (0, lib.file ("x/k.wav", "k"));
     const auto storedBefore = lib.host.paths[0];
 
@@ -229,6 +231,7 @@ TEST (PresetEditing, AnEditWhoseOldPresetCannotGoLeavesItWhereItWas)
     WriteLibrary lib;
     const auto pack = addPack (lib, "P1", { makeRecord ("Old", "P1"), makeRecord ("Other", "P1") });
     writeText (lib.presets().getChildFile ("favsCache.json"), R"(["P1/Old"])");
+    lib.pack ("P2");
     auto& model = lib.open();
     model.lastPresetPackNName = "P1/Old.orrin";
     lib.host.presetName = "Old";
@@ -377,4 +380,60 @@ TEST (PresetEditing, RetrieveMetadataFallsBackToTheEmptyRecord)
 
     writeText (pack.getChildFile ("metadata.json"), R"({"name": "A"})");
     EXPECT_TRUE (model.retrieveMetadata ("A", "P1").name.isEmpty());
+}
+
+// Another copy renamed "Walk Pack" and deleted the preset "Gone" after this one read the library.
+// Each operation on what is gone is refused with why, changes nothing on the disk (a save makes
+// no pack), and leaves this copy's lists reading what is there, its browser told once.
+TEST (PresetEditing, WhatAnotherCopyRenamedOrDeletedIsRefusedAndReadAgain)
+{
+    const juce::String packGone ("The pack \"Walk Pack\" is no longer there: another copy of Quenloft may have renamed or deleted it.");
+    const juce::String presetGone ("The preset \"Gone\" is no longer there: another copy of Quenloft may have renamed or deleted it.");
+
+    struct Case
+    {
+        const char* what;
+        std::function<bool (PresetBrowserModel&)> run;
+        juce::String failure;
+    };
+    const Case cases[] = {
+        { "saving into it", [] (PresetBrowserModel& m) { return m.savePresetWithMetadata (makeRecord ("Walk B", "Walk Pack")); }, packGone },
+        { "saving a text into it", [] (PresetBrowserModel& m) { return m.saveExistingPresetWithMetadata (makeRecord ("Walk Bell", "Walk Pack"), "{}"); }, packGone },
+        { "editing a preset of it", [] (PresetBrowserModel& m) { return m.editPreset (makeRecord ("Walk Bell", "Walk Pack"), makeRecord ("Bell", "Walk Pack")); }, packGone },
+        { "moving a preset into it", [] (PresetBrowserModel& m) { return m.editPreset (makeRecord ("Kept", "Keys"), makeRecord ("Kept", "Walk Pack")); }, packGone },
+        { "deleting a preset of it", [] (PresetBrowserModel& m) { return m.deletePreset ("Walk Bell", "Walk Pack"); }, packGone },
+        { "starring a preset of it", [] (PresetBrowserModel& m) { return m.setFavourite ("Walk Bell", "Walk Pack", true); }, packGone },
+        { "starring the deleted preset", [] (PresetBrowserModel& m) { return m.setFavourite ("Gone", "Keys", true); }, presetGone },
+        { "deleting the deleted preset", [] (PresetBrowserModel& m) { return m.deletePreset ("Gone", "Keys"); }, presetGone },
+        { "editing the deleted preset", [] (PresetBrowserModel& m) { return m.editPreset (makeRecord ("Gone", "Keys"), makeRecord ("Back", "Keys")); }, presetGone },
+        { "choosing its row", [] (PresetBrowserModel& m) { m.togglePack ("Walk Pack"); return false; }, {} },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        WriteLibrary lib;
+        addPack (lib, "Walk Pack", { makeRecord ("Walk Bell", "Walk Pack") });
+        addPack (lib, "Keys", { makeRecord ("Kept", "Keys"), makeRecord ("Gone", "Keys") });
+        auto& model = lib.open();
+        int told = 0;
+        model.onPacksChanged = [&told] { ++told; };
+
+        FakeHost otherHost;
+        PresetBrowserModel other (otherHost, PresetBrowserModel::presetCategoryNames());
+        PackMetadata from, to;
+        from.name = "Walk Pack";
+        to.name = "Walk Renamed";
+        ASSERT_TRUE (other.editPack (from, to));
+        ASSERT_TRUE (other.deletePreset ("Gone", "Keys"));
+        const auto before = packtest::snapshot (lib.home.dir);
+
+        EXPECT_FALSE (c.run (model));
+        EXPECT_EQ (model.lastFailure, c.failure);
+        EXPECT_EQ (packtest::snapshot (lib.home.dir), before);
+        EXPECT_EQ (told, 1);
+        EXPECT_EQ (model.getPacksStrings(), (juce::StringArray { "Keys", "Walk Renamed" }));
+        const std::vector<std::pair<juce::String, juce::String>> listed { { "Kept", "Keys" }, { "Walk Bell", "Walk Renamed" } };
+        EXPECT_EQ (model.getPresetsWithPack(), listed);
+    }
 }

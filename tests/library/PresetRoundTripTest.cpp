@@ -42,6 +42,7 @@ TEST (PresetRoundTrip, ASavedPresetLoadsIntoAFreshProcessorWithItsSampleCopied)
     record.author = "Tester";
     record.pack = "Mine";
     record.tags = { "Pad" };
+    home.presets().getChildFile (record.pack).createDirectory();
     ASSERT_TRUE (saving.presetBrowserModel.savePresetWithMetadata (record));
 
     const auto copied = home.presets().getChildFile ("Mine/sampleDependencies/tone.wav");

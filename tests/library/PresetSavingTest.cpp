@@ -10,6 +10,7 @@ TEST (PresetSaving, NewPresetWritesStateRecordAndAuthorCache)
 {
     WriteLibrary lib;
     auto& model = lib.open();
+    lib.pack ("P1");
 
     ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Keys 1", "P1", {})));
 
@@ -46,7 +47,7 @@ TEST (PresetSaving, SavingAgainReplacesTheFileAndMovesTheRecordToTheEnd)
 {
     WriteLibrary lib;
     auto& model = lib.open();
-    const auto pack = lib.presets().getChildFile ("P1");
+    const auto pack = lib.pack ("P1");
 
     ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("A", "P1")));
     ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("B", "P1")));
@@ -98,7 +99,7 @@ TEST (PresetSaving, NameWithADotKeepsItsWholeName)
 {
     WriteLibrary lib;
     auto& model = lib.open();
-    const auto pack = lib.presets().getChildFile ("P1");
+    const auto pack = lib.pack ("P1");
 
     ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Bass", "P1")));
     const auto bass = readBytes (pack.getChildFile ("Bass.orrin"));
@@ -196,6 +197,7 @@ TEST (PresetSaving, SamplesAreStoredRelativeAndCopiedIntoThePackWhenOutside)
         { outsideSample, "P1/sampleDependencies/k.wav", true },
     };
 
+    lib.pack ("P1");
     auto& model = lib.open();
 
     for (const auto& c : cases)
@@ -233,7 +235,7 @@ TEST (PresetSaving, SamplesOfTheSameFileNameKeepDistinctCopies)
     const auto kickA = lib.file ("a/kick.wav", "first kick");
     const auto kickB = lib.file ("b/kick.wav", "second kick");
     const auto kickC = lib.file ("c/kick.wav", "third kick");
-    const auto dependencies = lib.presets().getChildFile ("P1/sampleDependencies");
+    const auto dependencies = lib.pack ("P1").getChildFile ("sampleDependencies");
     auto& model = lib.open();
 
     // Two slots, two different kicks: both survive.
@@ -266,6 +268,8 @@ TEST (PresetSaving, SlotKeepsWhatItStoresWhenNothingCanBeCarried)
 {
     WriteLibrary lib;
     auto& model = lib.open();
+    // Made after the scan: the disk, not the list, says where a save can go.
+    lib.pack ("New Pack");
 
     // A sample whose file has gone (renamed with its pack, perhaps by another instance): the
     // preset would name nothing, and the save says so instead of writing it.
@@ -274,7 +278,7 @@ TEST (PresetSaving, SlotKeepsWhatItStoresWhenNothingCanBeCarried)
     lib.host.secondLoaded = true;
     EXPECT_FALSE (model.savePresetWithMetadata (makeRecord ("Empty", "New Pack")));
     EXPECT_EQ (model.lastFailure, "The sample \"snare.wav\" of slot 2 is no longer where it was loaded from. Load it again, then save the preset.");
-    EXPECT_EQ (treeOf (lib.presets()), juce::StringArray());
+    EXPECT_EQ (treeOf (lib.presets()), juce::StringArray ("New Pack"));
     EXPECT_EQ (lib.host.paths[1], gone);
 
     // Nothing ever loaded.
@@ -284,7 +288,7 @@ TEST (PresetSaving, SlotKeepsWhatItStoresWhenNothingCanBeCarried)
     EXPECT_FALSE (lib.host.relative[0]);
     EXPECT_EQ (lib.host.pathWrites, 0);
 
-    // A pack that was not scanned yet is the folder of its name, never the file-system root.
+    // A pack that was not scanned yet is the folder of its name, never the presets root.
     EXPECT_EQ (treeOf (lib.presets()), (juce::StringArray { "New Pack", "New Pack/Empty.orrin", "New Pack/metadata.json", "helpfulCache.json" }));
 
     lib.host.load (0, lib.file ("x/k.wav", "k"));
@@ -302,6 +306,7 @@ TEST (PresetSaving, SlotKeepsWhatItStoresWhenNothingCanBeCarried)
 TEST (PresetSaving, SaveExistingWritesTheGivenTextAndLeavesTheInstrumentAlone)
 {
     WriteLibrary lib;
+    lib.pack ("P1");
     auto& model = lib.open();
     lib.host.load (0, lib.file ("x/k.wav", "k"));
     model.lastPresetPackNName = "P1/Loaded.orrin";
@@ -397,6 +402,7 @@ TEST (PresetSaving, NewPackGetsItsRecordsAndIsListed)
 TEST (PresetSaving, AWriteThatFailsHalfWayLeavesTheLibraryAsItWas)
 {
     WriteLibrary lib;
+    lib.pack ("Pads");
     auto& model = lib.open();
     ASSERT_TRUE (model.savePresetWithMetadata (makeRecord ("Warm", "Pads")));
     const auto pack = lib.presets().getChildFile ("Pads");

@@ -71,6 +71,13 @@ struct WriteLibrary
     }
 
     juce::File presets() const { return home.presets(); }
+    // A pack folder in the presets root, made when missing: a save only goes into a pack that is there.
+    juce::File pack (const juce::String& name) const
+    {
+        const auto folder = home.presets().getChildFile (name);
+        folder.createDirectory();
+        return folder;
+    }
     juce::File library() const { return home.settings().getChildFile ("samples"); }
 
     // A file with the given bytes under the home folder, parents made.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 using namespace librarytest;
@@ -21,12 +22,16 @@ TEST (PresetWrites, AWriteTheSystemCutsShortKeepsTheOldFile)
         const std::string bytes (size, 'x');
 
         bool written = true;
+        int error = 0;
         {
             const FileSizeLimit limit (100);
             written = PresetWrites::replaceWholeFile (target, bytes.data(), bytes.size());
+            error = errno;
         }
 
         EXPECT_FALSE (written);
+        // The system's reason outlives the clearing up, for the message that tells the user.
+        EXPECT_EQ (error, EFBIG);
         EXPECT_EQ (readBytes (target), "old bytes");
         EXPECT_EQ (home.dir.findChildFiles (juce::File::findFilesAndDirectories, false, "*").size(), 1);
 

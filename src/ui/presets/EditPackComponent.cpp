@@ -57,6 +57,10 @@ void EditPackComponent::editPack()
     const auto picked = imageContainer.imageFile;
     const auto picture = picked.existsAsFile() && picked != PresetArtwork::thumbnailFile (model.settingsFolder, oldMetadata.name) ? picked : juce::File();
 
-    // On a refusal the model has changed nothing, the thumbnail included.
-    settle (model.editPack (oldMetadata, record, picture), onPackEdited);
+    // On a refusal the model has changed nothing, the thumbnail included. A pack another copy
+    // renamed or deleted meanwhile leaves the browser, which shows what is there.
+    const bool edited = model.editPack (oldMetadata, record, picture);
+    if (! edited)
+        model.rereadIfPackGone (oldMetadata.name);
+    settle (edited, onPackEdited);
 }

@@ -201,7 +201,9 @@ void PackMenus::finishPackDeletion (PresetSelectionComponent& browser, const juc
     auto& model = browser.model;
     if (! model.deletePack (name))
     {
-        // Nothing of the pack has gone: the browser stays as it is.
+        // Nothing of the pack has gone. A pack another copy renamed or deleted leaves its row:
+        // the browser shows what is there.
+        model.rereadIfPackGone (name);
         tellDeletionFailed (browser, "Pack Not Deleted");
         return;
     }

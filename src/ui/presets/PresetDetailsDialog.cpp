@@ -175,6 +175,17 @@ void PresetDetailsDialog::showWriteFailure()
 {
     // The dialog stays open with its fields; its foot says what failed.
     failureText = model.lastFailure.isNotEmpty() ? model.lastFailure : juce::String ("The preset cannot be saved.");
+    // A pack another copy renamed or deleted is offered no more: the failed write read the
+    // library again, and SAVE waits for a pack that is there.
+    if (const auto packs = userPacks(); packs != packSelector.packs)
+    {
+        const auto chosen = chosenPack();
+        packSelector.update (packs, chosen);
+        // The pack the user chose has gone: no other takes its place unseen.
+        if (chosenPack() != chosen)
+            packSelector.selectedId = 0;
+        updateSaveButton();
+    }
     repaint();
 }
 

@@ -8,6 +8,7 @@
 #include "ui/theme/ThemeColours.h"
 
 #include <cmath>
+#include <utility>
 
 //==============================================================================
 DescriptionComponent::DescriptionComponent (SourceInfo& source)
@@ -382,7 +383,32 @@ bool PresetSelectionComponent::isFavourite (const juce::String& name, const juce
 
 void PresetSelectionComponent::setFavourite (const juce::String& name, const juce::String& pack, bool favourite)
 {
-    model.setFavourite (name, pack, favourite);
+    // This runs in the star's own click: a refresh now would take its row away under it. What the
+    // refused star found (a preset or pack gone) is shown one message later.
+    const auto told = std::exchange (model.onPacksChanged, nullptr);
+    const bool done = model.setFavourite (name, pack, favourite);
+    model.onPacksChanged = told;
+    if (done)
+        return;
+
+    const auto why = model.lastFailure;
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<PresetSelectionComponent> (this), name, pack, why]
+    {
+        auto* browser = weak.get();
+        if (browser == nullptr)
+            return;
+        browser->refreshPacks();
+        // A row that stays shows the star the file holds, not the click.
+        for (auto& row : browser->presetsList.rows)
+            if (row->name == name && row->pack == pack)
+                row->starButton.setToggleState (browser->isFavourite (name, pack), juce::dontSendNotification);
+
+        auto& shown = browser->model;
+        if (shown.showAlert)
+            shown.showAlert ("Favourite Not Changed", why);
+        else
+            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Favourite Not Changed", why, "OK", nullptr, nullptr);
+    });
 }
 
 void PresetSelectionComponent::setVisible (bool shouldBeVisible)

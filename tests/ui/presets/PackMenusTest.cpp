@@ -4,6 +4,7 @@
 #include "library/PackImages.h"
 #include "library/PackTestSupport.h"
 #include "library/PresetWriteTestSupport.h"
+#include "library/ReadOnlyFolder.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
 #include "ui/presets/ConfirmDeletePopup.h"
@@ -214,17 +215,21 @@ TEST_F (PackMenusTest, APresetDeletionThatFailsKeepsThePresetAndSaysWhy)
     struct Case
     {
         const char* what;
-        std::function<std::unique_ptr<librarytest::PlantedFault>()> plant;
+        std::function<std::shared_ptr<void>()> plant;
         const char* reason;
     };
     const Case cases[] = {
         { "the favourites file cannot be replaced",
           [&] { favourites.setReadOnly (true); return nullptr; },
-          "The favourites cannot be written." },
-        // Nothing in the pack folder can be changed, as in a folder the user may not write.
-        { "the pack folder cannot be written",
-          [&] { return std::make_unique<librarytest::PlantedFault> ([&] (const juce::File& f) { return f.isAChildOf (pack ("Pads")); }); },
+          "The favourites cannot be written: the file \"favsCache.json\" is marked read-only." },
+        // Nothing in the pack folder can be changed, for a reason the system does not give.
+        { "a change in the pack folder fails",
+          [&] { return std::make_shared<librarytest::PlantedFault> ([&] (const juce::File& f) { return f.isAChildOf (pack ("Pads")); }); },
           "The preset \"Cold\" cannot be deleted." },
+        // The system refuses the folder to the user: the alert says so.
+        { "the pack folder is read-only",
+          [&] { return std::make_shared<librarytest::ReadOnlyFolder> (pack ("Pads"), model.presetFolder); },
+          "The preset \"Cold\" cannot be deleted: the pack folder \"Pads\" cannot be written." },
         // The list changed under the prompt: the pack is no longer shown.
         { "the preset is no longer listed",
           [&] { browser->togglePack ("Keys"); return nullptr; },
@@ -235,12 +240,13 @@ TEST_F (PackMenusTest, APresetDeletionThatFailsKeepsThePresetAndSaysWhy)
         SCOPED_TRACE (c.what);
         alerts.clear();
         PackMenus::openPresetDeletion (*browser, "Cold", "Pads");
-        const auto fault = c.plant();
+        auto fault = c.plant();
         const auto filter = selectedPacks();
         const auto listed = model.getPresetsWithPack();
         confirmation()->answerButtons[1]->triggerClick();
         drainMessages();
         favourites.setReadOnly (false);
+        fault.reset();
 
         EXPECT_EQ (browser->confirmPopup, nullptr);
         ASSERT_EQ (alerts.size(), 1u);
@@ -251,6 +257,75 @@ TEST_F (PackMenusTest, APresetDeletionThatFailsKeepsThePresetAndSaysWhy)
         // The browser shows what it showed.
         EXPECT_EQ (selectedPacks(), filter);
         EXPECT_EQ (model.getPresetsWithPack(), listed);
+    }
+}
+
+// Another copy renamed "Pads" after the browser read the library. Choosing its row, deleting it
+// or starring one of its presets finds it gone on the disk: the row goes and the browser lists
+// what is there, "Pads Two" with its presets.
+TEST_F (PackMenusTest, APackAnotherCopyRenamedLeavesTheBrowserAtItsFirstUse)
+{
+    std::vector<std::pair<juce::String, juce::String>> alerts;
+    model.showAlert = [&alerts] (const juce::String& title, const juce::String& message) { alerts.emplace_back (title, message); };
+    const auto rowNames = [] (const MultiSelectComponent& list)
+    {
+        juce::StringArray names;
+        for (const auto& row : list.rows)
+            names.add (row->pack.isEmpty() ? row->name : row->pack + "/" + row->name);
+        return names;
+    };
+    const juce::String gone ("The pack \"Pads\" is no longer there: another copy of Quenloft may have renamed or deleted it.");
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> use;
+        juce::StringArray alert; // title and text; empty when none is shown
+    };
+    const Case cases[] = {
+        { "choosing its row", [&] { browser->togglePack ("Pads"); }, {} },
+        { "deleting it",
+          [&]
+          {
+              PackMenus::openPackDeletion (*browser, "Pads");
+              confirmation()->answerButtons[1]->triggerClick();
+          },
+          { "Pack Not Deleted", "The pack \"Pads\" is no longer there." } },
+        { "starring a preset of it",
+          [&]
+          {
+              for (auto& row : browser->presetsList.rows)
+                  if (row->name == "Cold")
+                      row->starButton.triggerClick();
+          },
+          { "Favourite Not Changed", gone } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        alerts.clear();
+        // Each case starts from the pack under its old name, listed.
+        if (pack ("Pads Two").isDirectory())
+        {
+            ASSERT_TRUE (pack ("Pads Two").moveFileTo (pack ("Pads")));
+        }
+        model.rereadLibrary();
+        ASSERT_TRUE (rowNames (browser->packsList).contains ("Pads"));
+        ASSERT_TRUE (pack ("Pads").moveFileTo (pack ("Pads Two")));
+        const auto before = packtest::snapshot (model.presetFolder);
+
+        c.use();
+        drainMessages();
+
+        EXPECT_EQ (packtest::snapshot (model.presetFolder), before);
+        EXPECT_EQ (rowNames (browser->packsList), (juce::StringArray { "All", "factory", "Bass", "Keys", "Pads Two" }));
+        EXPECT_TRUE (rowNames (browser->presetsList).contains ("Pads Two/Cold"));
+        EXPECT_FALSE (rowNames (browser->presetsList).contains ("Pads/Cold"));
+        EXPECT_EQ (selectedPacks(), juce::StringArray ("All"));
+        std::vector<std::pair<juce::String, juce::String>> expected;
+        if (! c.alert.isEmpty())
+            expected.emplace_back (c.alert[0], c.alert[1]);
+        EXPECT_EQ (alerts, expected);
     }
 }
 

@@ -198,6 +198,8 @@ TEST_F (PresetBrowserTest, FavouritesAreWrittenAsOneLineOfKeys)
         return block.toString();
     };
 
+    // A star goes only on a preset that is there.
+    ASSERT_TRUE (model.presetFolder.getChildFile ("P/x.orrin").create().wasOk());
     b->setFavourite ("init", "factory", true);
     EXPECT_EQ (bytes(), R"(["factory/init"])");
     EXPECT_EQ (file.getSize(), 16);

@@ -343,18 +343,22 @@ TEST (SavePresetDialog, AFailedWriteKeepsTheDialogOpen)
     auto* d = rig.openSaveDialog();
     choosePack (d->packSelector, "Q");
     typeName (*d, "Nowhere");
-    // The pack folder turned into a plain file after the scan: the write cannot happen.
-    ASSERT_TRUE (rig.file ("Q").deleteRecursively());
-    ASSERT_TRUE (rig.file ("Q").replaceWithText ("not a folder"));
+    // Another copy renamed the pack after the dialog listed it: the save makes no pack.
+    ASSERT_TRUE (rig.file ("Q").moveFileTo (rig.file ("Q Two")));
     d->save();
     drainMessages();
     EXPECT_EQ (rig.holder.child.get(), d);
     EXPECT_TRUE (d->isVisible());
     EXPECT_EQ (rig.popupReports, (std::vector<bool> { true }));
     EXPECT_NE (rig.bar->presetSelection.presetName, "NOWHERE");
-    // The dialog says what failed, in one line at its foot.
-    EXPECT_EQ (d->failureText, "The pack folder cannot be created.");
+    EXPECT_FALSE (rig.file ("Q").exists());
+    EXPECT_FALSE (rig.file ("Q Two/Nowhere.orrin").exists());
+    // The dialog says what failed, in one line at its foot, and offers the packs that are there.
+    EXPECT_EQ (d->failureText, "The pack \"Q\" is no longer there: another copy of Quenloft may have renamed or deleted it.");
     EXPECT_TRUE (showsWarningLine (*d));
+    EXPECT_EQ (d->packSelector.packs, (std::vector<juce::String> { "P", "Q Two" }));
+    EXPECT_EQ (d->chosenPack(), "");
+    EXPECT_FALSE (d->saveButton.active);
 
     // Replacing a preset whose pack records are read-only: both files stay as they were.
     const auto preset = rig.file ("P/A.orrin"), records = rig.file ("P/metadata.json");
