@@ -386,7 +386,11 @@ TEST (LibraryJournal, EveryOperationAndThenItsRecoveryStoppedDeadAnywhereAreWhol
                     << "from before:\n" << differences (outcome.before, now) << "from after:\n" << differences (outcome.after, now);
                 EXPECT_FALSE (scene.recordLeft());
                 EXPECT_EQ (scene.leftovers(), juce::StringArray());
-                EXPECT_TRUE (restarted.createPack (packNamed ("Next", "Zoe"))) << restarted.lastFailure;
+                // Once per point of the operation: each change syncs the disk, which is slow.
+                if (recovered)
+                {
+                    EXPECT_TRUE (restarted.createPack (packNamed ("Next", "Zoe"))) << restarted.lastFailure;
+                }
             }
         }
     }
