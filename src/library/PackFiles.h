@@ -1,6 +1,7 @@
 #pragma once
 
 #include "library/LibraryFolders.h"
+#include "library/LibraryLock.h"
 
 #include <juce_core/juce_core.h>
 
@@ -27,10 +28,10 @@ inline bool isLibraryOwnFolder (const juce::String& name)
 }
 
 // A name a pack folder may be created under in the presets root: a plain folder name, and not
-// the scratch folder, which the next import would delete.
+// the scratch folder, which the next import would delete, nor the lock file's name.
 inline bool isUsablePackName (const juce::String& name)
 {
-    return LibraryFolders::isSafeName (name) && ! isLibraryOwnFolder (name);
+    return LibraryFolders::isSafeName (name) && ! isLibraryOwnFolder (name) && name != LibraryLock::fileName;
 }
 
 // Every stored sample path of the presets in newFolder that names a place in oldFolder, relative

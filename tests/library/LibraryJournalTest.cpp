@@ -622,7 +622,7 @@ TEST (LibraryJournal, TheStartFinishesACommittedChangeAndSaysItWasFinished)
     EXPECT_EQ (model.recoveryHeading, "Preset Library Change Finished");
     EXPECT_EQ (model.recoveryNotice, "Quenloft stopped while deleting the pack \"Pads\". The change had been made; "
                                      "what it left behind has been cleared away.");
-    EXPECT_EQ (model.getPacksStrings(), juce::StringArray());
+    EXPECT_EQ (model.getPacksStrings(), juce::StringArray { "Keys" });
     EXPECT_EQ (stopped.leftovers(), juce::StringArray());
 }
 

@@ -43,7 +43,7 @@ TEST (PresetRoundTrip, ASavedPresetLoadsIntoAFreshProcessorWithItsSampleCopied)
     record.pack = "Mine";
     record.tags = { "Pad" };
     home.presets().getChildFile (record.pack).createDirectory();
-    ASSERT_TRUE (saving.presetBrowserModel.savePresetWithMetadata (record));
+    ASSERT_TRUE (saving.presetBrowserModel.savePresetWithMetadata (record)) << saving.presetBrowserModel.lastFailure;
 
     const auto copied = home.presets().getChildFile ("Mine/sampleDependencies/tone.wav");
     ASSERT_TRUE (copied.existsAsFile());

@@ -387,8 +387,8 @@ TEST (PresetSaving, NewPackGetsItsRecordsAndIsListed)
     EXPECT_EQ (parsed[0]["author"].toString(), odd.author);
     EXPECT_EQ (parsed[1]["plugin"].toString(), "grain");
 
-    // Names that are no plain folder entry, and the import's scratch folder, are refused.
-    for (const char* name : { "", "..", "../up", "a/b", "_temp_" })
+    // Names that are no plain folder entry, the import's scratch folder and the lock file are refused.
+    for (const char* name : { "", "..", "../up", "a/b", "_temp_", ".lock" })
     {
         PackMetadata bad;
         bad.name = name;
