@@ -402,8 +402,10 @@ public:
                                            numSamples, lengthInSamples);
         if (numSamples <= 0)
             return true;
-        if (! opened)
+        // After a failure libvorbis may hold half-built tables that a new decode would use.
+        if (! opened || broken)
             return false;
+        broken = true;
 
         if (startSampleInFile != position)
         {
@@ -435,6 +437,7 @@ public:
             numSamples -= (int) got;
             position += got;
         }
+        broken = false;
         return true;
     }
 
@@ -475,7 +478,7 @@ private:
     }
 
     OggVorbis_File file {};
-    bool fileOpen = false, opened = false, failed = false;
+    bool fileOpen = false, opened = false, failed = false, broken = false;
     // The frame libvorbisfile gives next.
     juce::int64 position = 0;
 };
@@ -513,15 +516,27 @@ VorbisAudioFormat::Codebooks VorbisAudioFormat::readCodebooks (const void* packe
         if (dimensions == 0 || entries == 0 || ! in.read (1, ordered))
             return books;
 
-        // The codeword lengths.
+        // The codeword lengths, which must make a whole prefix code (or a single word): libvorbis
+        // refuses any other when it builds the book's table, and that refusal leaves the tables
+        // half built for the next decode to divide by a book's zero dimensions.
+        juce::uint64 code = 0, words = 0;  // the code's share of 2^32
+        const auto addWords = [&] (juce::uint64 several, juce::uint32 length)
+        {
+            code += several << (32 - length);
+            words += several;
+        };
         if (ordered == 0)
         {
             juce::uint32 sparse = 0, used = 1, length = 0;
             if (! in.read (1, sparse))
                 return books;
             for (juce::uint32 entry = 0; entry < entries; ++entry)
+            {
                 if ((sparse != 0 && ! in.read (1, used)) || (used != 0 && ! in.read (5, length)))
                     return books;
+                if (used != 0)
+                    addWords (1, length + 1);
+            }
         }
         else
         {
@@ -537,8 +552,11 @@ VorbisAudioFormat::Codebooks VorbisAudioFormat::readCodebooks (const void* packe
                 entry += number;
                 if (entry > (juce::int64) entries)
                     return books;
+                addWords (number, length);
             }
         }
+        if (words > 1 && code != (juce::uint64 (1) << 32))
+            return books;
 
         // The vector lookup.
         juce::uint32 lookup = 0;

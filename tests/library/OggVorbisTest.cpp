@@ -162,7 +162,8 @@ int bitsFor (juce::int64 value)
 // Adds unused codebooks of the entries (a complete code of two lengths, stored in the ordered form
 // that takes a few bytes for any count) after the setup header's own books. With a lookup, each
 // entry maps to a vector of the dimensions.
-std::function<void (std::vector<unsigned char>&)> addBooks (int count, juce::int64 entries, int dimensions = 1, bool lookup = false)
+std::function<void (std::vector<unsigned char>&)> addBooks (int count, juce::int64 entries, int dimensions = 1, bool lookup = false,
+                                                            bool wholeCode = true)
 {
     return [=] (std::vector<unsigned char>& setup)
     {
@@ -180,7 +181,8 @@ std::function<void (std::vector<unsigned char>&)> addBooks (int count, juce::int
         copyBits (64, books.endBit);
 
         const int shorter = bitsFor (entries) - 1;  // 2^shorter <= entries
-        const juce::int64 ofShorter = (juce::int64 (2) << shorter) - entries;
+        // Without a whole code, one word fewer is shorter: part of the code space is left unused.
+        const juce::int64 ofShorter = (juce::int64 (2) << shorter) - entries - (wholeCode ? 0 : 1);
         for (int n = 0; n < count; ++n)
         {
             out.write (0x564342, 24);
@@ -291,23 +293,27 @@ TEST (OggVorbis, CodebooksLargerThanAnEncoderWritesAreRefusedBeforeDecoding)
         juce::int64 entries;
         int dimensions;
         bool lookup;
+        bool wholeCode;
         const char* refusal;  // null: loads
     };
     const std::vector<Case> cases {
-        { "the largest book", 1, 65535, 1, false, nullptr },
+        { "the largest book", 1, 65535, 1, false, true, nullptr },
         // libvorbis puts a pointer per entry on the stack as it builds the book's table: 8 MB.
-        { "a book of 2^20 - 1 entries", 1, 1048575, 1, false, "a codebook of 1048575 entries, more than any encoder writes" },
-        { "a book of the most entries the format has", 1, 16777215, 1, false, "a codebook of 16777215 entries, more than any encoder writes" },
+        { "a book of 2^20 - 1 entries", 1, 1048575, 1, false, true, "a codebook of 1048575 entries, more than any encoder writes" },
+        { "a book of the most entries the format has", 1, 16777215, 1, false, true, "a codebook of 16777215 entries, more than any encoder writes" },
         // Each within bounds, together a gigabyte of tables and seconds of work to build.
-        { "many large books", 64, 65536, 1, false, "codebooks of more than 4194304 entries in all, more than any encoder writes" },
-        { "books of wide vectors", 9, 65536, 16, true, "codebooks of more than 8388608 values in all, more than any encoder writes" },
+        { "many large books", 64, 65536, 1, false, true, "codebooks of more than 4194304 entries in all, more than any encoder writes" },
+        { "books of wide vectors", 9, 65536, 16, true, true, "codebooks of more than 8388608 values in all, more than any encoder writes" },
+        // libvorbis refuses it only as decoding starts, leaving the book's table zeroed for the
+        // next decode after a seek to divide by.
+        { "a book whose code is not whole", 1, 100, 1, false, false, "a damaged Vorbis header" },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
         Stream s;
-        s.editSetup = addBooks (c.books, c.entries, c.dimensions, c.lookup);
+        s.editSetup = addBooks (c.books, c.entries, c.dimensions, c.lookup, c.wholeCode);
         const auto bytes = encode (s, 7);
         EXPECT_LT (bytes.getSize(), 20000u);
         const auto whole = CheckedAudioFile::readWhole (formats.manager, put (folder, juce::String (c.name) + ".ogg", bytes));
