@@ -41,8 +41,9 @@ public:
     // than this is taken as broken; readers that walk whole frames through a fixed buffer would not
     // even advance through frames that wide.
     static constexpr unsigned int mostChannels = 64;
-    // Frames a decoder may have decoded beyond the last frame asked of it: the Ogg Vorbis reader
-    // decodes 4096 ahead, the MP3 reader one frame of 1152, the FLAC reader none.
+    // Frames a decoder may have decoded beyond the last frame asked of it: the MP3 reader one frame
+    // of 1152. The Ogg Vorbis and FLAC readers hold their streams to the length they found
+    // themselves and refuse a stream that ends early.
     static constexpr int decoderLookAhead = 16384;
     // A float file may go over full scale, but not by more than this (+24 dB).
     static constexpr float loudestSample = 16.0f;
