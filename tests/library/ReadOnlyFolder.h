@@ -2,6 +2,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <string>
+#include <utility>
+#include <vector>
+
 #include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +24,10 @@ public:
         : folder (folderToLock)
     {
         if (::geteuid() == 0)
+        {
+            openPathTo (openRoot);
             openToAll (openRoot);
+        }
         ::chmod (folder.getFullPathName().toRawUTF8(), 0555);
         if (::geteuid() == 0)
         {
@@ -34,6 +41,8 @@ public:
         if (switched)
             ::setfsuid (0);
         ::chmod (folder.getFullPathName().toRawUTF8(), 0777);
+        for (auto it = opened.rbegin(); it != opened.rend(); ++it)
+            ::chmod (it->first.c_str(), it->second);
     }
 
     // Whether the folder now refuses this thread's writes; a test skips when it cannot.
@@ -45,6 +54,26 @@ public:
 private:
     static constexpr uid_t unprivileged = 65534;
 
+    // The unprivileged user must reach the root through every folder above it: a temporary home
+    // made private (mode 0700, as mktemp makes it) would refuse it before the folder does. Each
+    // folder opened so is closed again afterwards.
+    void openPathTo (const juce::File& root)
+    {
+        for (auto dir = root.getParentDirectory();; dir = dir.getParentDirectory())
+        {
+            const auto path = dir.getFullPathName().toStdString();
+            struct stat info {};
+            // The group's bits count too: the switched user keeps the root group.
+            if (::stat (path.c_str(), &info) == 0 && (info.st_mode & (S_IXGRP | S_IXOTH)) != (S_IXGRP | S_IXOTH))
+            {
+                opened.emplace_back (path, info.st_mode & 07777);
+                ::chmod (path.c_str(), (info.st_mode & 07777) | S_IXGRP | S_IXOTH);
+            }
+            if (dir.isRoot())
+                break;
+        }
+    }
+
     static void openToAll (const juce::File& root)
     {
         ::chmod (root.getFullPathName().toRawUTF8(), 0777);
@@ -53,6 +82,7 @@ private:
     }
 
     juce::File folder;
+    std::vector<std::pair<std::string, mode_t>> opened;
     bool switched = false;
 };
 } // namespace librarytest
