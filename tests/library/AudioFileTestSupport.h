@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/SampleTestSupport.h"
+#include "library/CheckedAudioFile.h"
 #include "library/LibraryFolders.h"
 #include "support/UiTestSupport.h"
 
@@ -44,6 +45,21 @@ struct TempFolder
 
     juce::File dir;
 };
+
+// The formats the program reads, registered as the program registers them.
+struct Formats
+{
+    Formats() { CheckedAudioFile::registerFormats (manager); }
+    juce::AudioFormatManager manager;
+};
+
+// A file of these bytes in the folder.
+inline juce::File put (const TempFolder& folder, const juce::String& name, const juce::MemoryBlock& bytes)
+{
+    const auto file = folder.file (name);
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
 
 // A square wave of the given amplitude: its RMS level is the amplitude.
 inline juce::AudioBuffer<float> makeSquare (int channels, int frames, float amplitude)

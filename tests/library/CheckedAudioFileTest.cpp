@@ -15,19 +15,6 @@ using namespace quenloft_test;
 
 namespace
 {
-struct Formats
-{
-    Formats() { CheckedAudioFile::registerFormats (manager); }
-    juce::AudioFormatManager manager;
-};
-
-juce::File put (const TempFolder& folder, const juce::String& name, const juce::MemoryBlock& bytes)
-{
-    const auto file = folder.file (name);
-    file.replaceWithData (bytes.getData(), bytes.getSize());
-    return file;
-}
-
 float peakOf (const juce::AudioBuffer<float>& audio)
 {
     float peak = 0.0f;

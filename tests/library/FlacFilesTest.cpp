@@ -14,12 +14,6 @@ using namespace quenloft_test;
 
 namespace
 {
-struct Formats
-{
-    Formats() { CheckedAudioFile::registerFormats (manager); }
-    juce::AudioFormatManager manager;
-};
-
 // A FLAC stream made by libFLAC's encoder: 16-bit samples given by sample (channel, frame), in
 // blocks of blockFrames, whose STREAMINFO claims headerFrames (0: the length is unknown, as a
 // stream written where the encoder could not go back writes it).
@@ -84,12 +78,6 @@ size_t firstFrameOf (const juce::MemoryBlock& flac)
     return at;
 }
 
-juce::File put (const TempFolder& folder, const juce::String& name, const juce::MemoryBlock& bytes)
-{
-    const auto file = folder.file (name);
-    file.replaceWithData (bytes.getData(), bytes.getSize());
-    return file;
-}
 } // namespace
 
 // A stream whose header leaves the length unknown is counted frame by frame: within the limits it

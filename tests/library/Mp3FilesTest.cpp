@@ -11,19 +11,6 @@ using namespace quenloft_test;
 
 namespace
 {
-struct Formats
-{
-    Formats() { CheckedAudioFile::registerFormats (manager); }
-    juce::AudioFormatManager manager;
-};
-
-juce::File put (const TempFolder& folder, const juce::String& name, const juce::MemoryBlock& bytes)
-{
-    const auto file = folder.file (name);
-    file.replaceWithData (bytes.getData(), bytes.getSize());
-    return file;
-}
-
 // Frames of silence, each a header followed by zeros to the frame's length.
 juce::MemoryBlock frames (const char* header, int frameBytes, int count)
 {

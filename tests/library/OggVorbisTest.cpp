@@ -18,12 +18,6 @@ using namespace quenloft_test;
 
 namespace
 {
-struct Formats
-{
-    Formats() { CheckedAudioFile::registerFormats (manager); }
-    juce::AudioFormatManager manager;
-};
-
 // One Vorbis stream as libvorbisenc writes it: a tone of its own frequency on each channel.
 struct Stream
 {
@@ -206,13 +200,6 @@ std::function<void (std::vector<unsigned char>&)> addBooks (int count, juce::int
         copyBits (books.endBit, setup.size() * 8);
         setup = out.bytes;
     };
-}
-
-juce::File put (const TempFolder& folder, const juce::String& name, const juce::MemoryBlock& bytes)
-{
-    const auto file = folder.file (name);
-    file.replaceWithData (bytes.getData(), bytes.getSize());
-    return file;
 }
 
 float rmsOf (const juce::AudioBuffer<float>& audio, int start, int count)
