@@ -465,11 +465,14 @@ TEST (SampleLoading, TheMarginsOfAFileReadIntoTheSlotAreSilent)
         const auto file = writeWav (l.audio.getChildFile ("tone" + juce::String (channels) + ".wav"), 4410, 44100.0, channels);
         l.p.sample1.engineSampleRate = 44100;
 #ifdef M_PERTURB
-        ASSERT_EQ (mallopt (M_PERTURB, 0x80), 1);
+        // The sanitizers' allocator takes no such option (mallopt answers 0): there, memory it
+        // hands out is not dirtied and the test checks less.
+        const bool perturbed = mallopt (M_PERTURB, 0x80) == 1;
 #endif
         const auto refusal = l.p.giveFile (file, 0);
 #ifdef M_PERTURB
-        mallopt (M_PERTURB, 0);
+        if (perturbed)
+            mallopt (M_PERTURB, 0);
 #endif
         ASSERT_EQ (refusal, "");
         const auto& slot = l.p.sample1;
