@@ -410,13 +410,9 @@ std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManag
         auto watched = std::make_unique<WatchedInput> (std::move (stream));
         // The reader owns the stream once it opens; until then it stays here.
         juce::String formatRefusal;
-        std::unique_ptr<juce::AudioFormatReader> reader;
-        if (auto* vorbis = dynamic_cast<VorbisAudioFormat*> (format))
-            reader.reset (vorbis->createReaderFor (watched.get(), false, why));
-        else if (auto* flac = dynamic_cast<LibFlacAudioFormat*> (format))
-            reader.reset (flac->createReaderFor (watched.get(), false, formatRefusal));
-        else
-            reader.reset (format->createReaderFor (watched.get(), false));
+        auto* ours = dynamic_cast<ReadOnlyAudioFormat*> (format);
+        std::unique_ptr<juce::AudioFormatReader> reader (ours != nullptr ? ours->createReaderFor (watched.get(), false, formatRefusal)
+                                                                         : format->createReaderFor (watched.get(), false));
         if (watched->failed)
             return refuse ("a read failed");
         if (formatRefusal.isNotEmpty())

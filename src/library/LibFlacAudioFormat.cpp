@@ -352,7 +352,7 @@ private:
 
 //==============================================================================
 LibFlacAudioFormat::LibFlacAudioFormat (double longest, juce::int64 most)
-    : juce::AudioFormat ("FLAC file", ".flac"), longestSeconds (longest), mostSamples (most)
+    : ReadOnlyAudioFormat ("FLAC file", ".flac"), longestSeconds (longest), mostSamples (most)
 {
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "library/ReadOnlyAudioFormat.h"
 
 // FLAC read through libFLAC's stream decoder over the reader's own stream, in place of JUCE's FLAC
 // reader: that one keeps only the low 32 bits of the header's length, and when the header leaves
@@ -20,7 +20,7 @@
 // a frame whose rate, channel count or sample width is not the header's is an error too. A read of
 // the stream that fails, or that gives fewer bytes than the stream holds there, fails the decoder
 // rather than ending the audio. Reading only: no writer.
-class LibFlacAudioFormat : public juce::AudioFormat
+class LibFlacAudioFormat : public ReadOnlyAudioFormat
 {
 public:
     // A length counted from the frames stops past longestSeconds at the stream's rate or past
@@ -30,15 +30,12 @@ public:
 
     juce::Array<int> getPossibleSampleRates() override;
     juce::Array<int> getPossibleBitDepths() override;
-    bool canDoStereo() override { return true; }
-    bool canDoMono() override { return true; }
-    bool isCompressed() override { return true; }
 
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
     // The same, giving in refusal why a FLAC stream was not opened when its walk found a fault
     // (left empty when the stream is not FLAC at all).
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails,
-                                              juce::String& refusal);
+                                              juce::String& refusal) override;
 
     // What the reader found wrong with the stream while reading it (its length not the header's, a
     // damaged frame); empty when nothing, or when the reader is not one of this format's.
@@ -48,11 +45,6 @@ public:
     // a refusal stopped early.
     static juce::int64 framesDecoded() noexcept;
 
-    using juce::AudioFormat::createWriterFor;
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
-    {
-        return nullptr;
-    }
 
 private:
     const double longestSeconds;

@@ -261,7 +261,7 @@ private:
 } // namespace
 
 //==============================================================================
-Mpg123AudioFormat::Mpg123AudioFormat() : juce::AudioFormat ("MP3 file", ".mp3") {}
+Mpg123AudioFormat::Mpg123AudioFormat() : ReadOnlyAudioFormat ("MP3 file", ".mp3") {}
 
 Mpg123AudioFormat::~Mpg123AudioFormat() = default;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "library/ReadOnlyAudioFormat.h"
 
 // MP3 (and the other MPEG audio layers) read through libmpg123, a decoder that is fuzzed and kept
 // up by its own project. JUCE's own MP3 decoder is left out of the build: it trusts the frames it
@@ -18,7 +18,7 @@
 // comes short before the stream's end) fails the scan or the read that met it: it is never taken
 // for the end of the audio.
 // Reading only: no writer.
-class Mpg123AudioFormat : public juce::AudioFormat
+class Mpg123AudioFormat : public ReadOnlyAudioFormat
 {
 public:
     Mpg123AudioFormat();
@@ -30,15 +30,6 @@ public:
 
     juce::Array<int> getPossibleSampleRates() override;
     juce::Array<int> getPossibleBitDepths() override;
-    bool canDoStereo() override { return true; }
-    bool canDoMono() override { return true; }
-    bool isCompressed() override { return true; }
 
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
-
-    using juce::AudioFormat::createWriterFor;
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
-    {
-        return nullptr;
-    }
 };

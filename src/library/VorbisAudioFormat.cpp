@@ -485,7 +485,7 @@ private:
 } // namespace
 
 //==============================================================================
-VorbisAudioFormat::VorbisAudioFormat() : juce::AudioFormat ("Ogg-Vorbis file", ".ogg") {}
+VorbisAudioFormat::VorbisAudioFormat() : ReadOnlyAudioFormat ("Ogg-Vorbis file", ".ogg") {}
 
 VorbisAudioFormat::~VorbisAudioFormat() = default;
 

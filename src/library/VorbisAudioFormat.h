@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_audio_formats/juce_audio_formats.h>
+#include "library/ReadOnlyAudioFormat.h"
 
 #include <cstddef>
 
@@ -20,7 +20,7 @@
 // parts. A read of the stream that fails (or comes short before the stream's end) fails the read
 // that met it; a stream that ends before its length fails the read too.
 // Reading only: no writer.
-class VorbisAudioFormat : public juce::AudioFormat
+class VorbisAudioFormat : public ReadOnlyAudioFormat
 {
 public:
     VorbisAudioFormat();
@@ -58,18 +58,8 @@ public:
 
     juce::Array<int> getPossibleSampleRates() override;
     juce::Array<int> getPossibleBitDepths() override;
-    bool canDoStereo() override { return true; }
-    bool canDoMono() override { return true; }
-    bool isCompressed() override { return true; }
 
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
-    // As above; when the file is not read, refusal receives why in a few words.
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails,
-                                              juce::String& refusal);
-
-    using juce::AudioFormat::createWriterFor;
-    juce::AudioFormatWriter* createWriterFor (juce::OutputStream*, double, unsigned int, int, const juce::StringPairArray&, int) override
-    {
-        return nullptr;
-    }
+                                              juce::String& refusal) override;
 };
