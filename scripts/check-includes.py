@@ -13,7 +13,7 @@ import sys
 # editor at the top down to the theme; the panels sit side by side and do not include each other.
 # Below all of the interface lie the model's rooms, which include nothing of it.
 CORE = {"params", "engine", "fx", "platform"}
-MODEL = CORE | {"library", "processor"}
+MODEL = CORE | {"files", "library", "processor"}
 PANELS = {"ui/modulation", "ui/fx", "ui/sample", "ui/presets"}
 BELOW_PANELS = {"ui/widgets", "ui/lookandfeel", "ui/theme"}
 ALLOWED = {
@@ -21,8 +21,9 @@ ALLOWED = {
     "params": {"platform"},
     "engine": {"params", "platform"},
     "fx": {"params", "engine", "platform"},
-    "library": {"params", "engine", "platform"},
-    "processor": CORE | {"library"},
+    "files": {"params", "engine", "platform"},
+    "library": {"params", "engine", "platform", "files"},
+    "processor": CORE | {"files", "library"},
     "ui/theme": MODEL,
     "ui/lookandfeel": {"ui/theme"} | MODEL,
     "ui/widgets": {"ui/lookandfeel", "ui/theme"} | MODEL,

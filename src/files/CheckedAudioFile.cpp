@@ -1,10 +1,10 @@
-#include "library/CheckedAudioFile.h"
+#include "files/CheckedAudioFile.h"
 
 #include "engine/Sample.h"
-#include "library/LibFlacAudioFormat.h"
-#include "library/Mpg123AudioFormat.h"
-#include "library/RegularFile.h"
-#include "library/VorbisAudioFormat.h"
+#include "files/LibFlacAudioFormat.h"
+#include "files/Mpg123AudioFormat.h"
+#include "files/RegularFile.h"
+#include "files/VorbisAudioFormat.h"
 
 #include <cmath>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "library/ImageReader.h"
+#include "files/ImageReader.h"
 
-#include "library/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <png.h>
 

@@ -1,7 +1,7 @@
-#include "library/JsonReader.h"
+#include "files/JsonReader.h"
 
-#include "library/RegularFile.h"
-#include "library/Utf8Text.h"
+#include "files/RegularFile.h"
+#include "files/Utf8Text.h"
 
 #include <algorithm>
 #include <array>

@@ -1,4 +1,4 @@
-#include "library/LibFlacAudioFormat.h"
+#include "files/LibFlacAudioFormat.h"
 
 #include <FLAC/stream_decoder.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/ReadOnlyAudioFormat.h"
+#include "files/ReadOnlyAudioFormat.h"
 
 // FLAC read through libFLAC's stream decoder over the reader's own stream, in place of JUCE's FLAC
 // reader: that one keeps only the low 32 bits of the header's length, and when the header leaves

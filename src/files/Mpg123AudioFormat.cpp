@@ -1,6 +1,6 @@
-#include "library/Mpg123AudioFormat.h"
+#include "files/Mpg123AudioFormat.h"
 
-#include "library/CheckedAudioFile.h"
+#include "files/CheckedAudioFile.h"
 
 #include <mpg123.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/ReadOnlyAudioFormat.h"
+#include "files/ReadOnlyAudioFormat.h"
 
 // MP3 (and the other MPEG audio layers) read through libmpg123, a decoder that is fuzzed and kept
 // up by its own project. JUCE's own MP3 decoder is left out of the build: it trusts the frames it

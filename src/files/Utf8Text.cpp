@@ -1,4 +1,4 @@
-#include "library/Utf8Text.h"
+#include "files/Utf8Text.h"
 
 namespace Utf8Text
 {

@@ -1,4 +1,4 @@
-#include "library/VorbisAudioFormat.h"
+#include "files/VorbisAudioFormat.h"
 
 #include <ogg/ogg.h>
 #include <vorbis/codec.h>

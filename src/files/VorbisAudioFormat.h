@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/ReadOnlyAudioFormat.h"
+#include "files/ReadOnlyAudioFormat.h"
 
 #include <cstddef>
 

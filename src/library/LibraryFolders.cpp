@@ -1,6 +1,6 @@
 #include "library/LibraryFolders.h"
 
-#include "library/Utf8Text.h"
+#include "files/Utf8Text.h"
 
 #include <cstdlib>
 #include <filesystem>

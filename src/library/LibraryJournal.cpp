@@ -1,9 +1,9 @@
 #include "library/LibraryJournal.h"
 
-#include "library/JsonReader.h"
+#include "files/JsonReader.h"
 #include "library/PackFiles.h"
 #include "library/PresetBrowserModel.h"
-#include "library/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <filesystem>
 #include <set>

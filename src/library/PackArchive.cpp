@@ -1,10 +1,10 @@
 #include "library/PackArchive.h"
-#include "library/CheckedAudioFile.h"
-#include "library/ImageReader.h"
-#include "library/JsonReader.h"
+#include "files/CheckedAudioFile.h"
+#include "files/ImageReader.h"
+#include "files/JsonReader.h"
 #include "library/LibraryFolders.h"
 #include "library/PresetWrites.h"
-#include "library/Utf8Text.h"
+#include "files/Utf8Text.h"
 
 #include <cerrno>
 #include <cmath>

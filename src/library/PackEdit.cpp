@@ -1,4 +1,4 @@
-#include "library/JsonReader.h"
+#include "files/JsonReader.h"
 #include "library/LibraryJournal.h"
 #include "library/PackFiles.h"
 #include "library/PresetBrowserModel.h"

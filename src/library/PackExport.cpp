@@ -1,5 +1,5 @@
 #include "library/PresetBrowserModel.h"
-#include "library/RegularFile.h"
+#include "files/RegularFile.h"
 
 namespace
 {

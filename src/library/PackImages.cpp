@@ -1,6 +1,6 @@
 #include "library/PackImages.h"
 
-#include "library/ImageReader.h"
+#include "files/ImageReader.h"
 #include "library/PresetWrites.h"
 
 #include <algorithm>

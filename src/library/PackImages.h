@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <juce_graphics/juce_graphics.h>
 

@@ -1,10 +1,10 @@
 #include "library/PresetBrowserModel.h"
-#include "library/ImageReader.h"
+#include "files/ImageReader.h"
 #include "library/LibraryJournal.h"
 #include "library/PackArchive.h"
 #include "library/PackFiles.h"
 #include "library/PresetWrites.h"
-#include "library/RegularFile.h"
+#include "files/RegularFile.h"
 
 #include <map>
 

@@ -1,6 +1,6 @@
 #include "library/PresetBrowserModel.h"
 
-#include "library/JsonReader.h"
+#include "files/JsonReader.h"
 #include "library/LibraryJournal.h"
 #include "library/PackFiles.h"
 #include "library/PresetWrites.h"

@@ -1,6 +1,6 @@
 #include "library/PresetMetadata.h"
 
-#include "library/JsonReader.h"
+#include "files/JsonReader.h"
 
 PresetMetadata::PresetMetadata()
     : plugin (presetConst::pluginName)

@@ -1,5 +1,5 @@
 #include "library/SampleBrowserModel.h"
-#include "library/JsonReader.h"
+#include "files/JsonReader.h"
 #include "library/LibraryFolders.h"
 #include "library/PackImages.h"
 

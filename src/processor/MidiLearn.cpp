@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 
-#include "library/JsonReader.h"
+#include "files/JsonReader.h"
 
 #include <cmath>
 #include <limits>

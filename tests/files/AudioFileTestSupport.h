@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/SampleTestSupport.h"
-#include "library/CheckedAudioFile.h"
+#include "files/CheckedAudioFile.h"
 #include "library/LibraryFolders.h"
 #include "support/UiTestSupport.h"
 

@@ -1,7 +1,7 @@
-#include "library/CheckedAudioFile.h"
-#include "library/AudioFileTestSupport.h"
-#include "library/HostileFiles.h"
-#include "library/Mpg123AudioFormat.h"
+#include "files/CheckedAudioFile.h"
+#include "files/AudioFileTestSupport.h"
+#include "files/HostileFiles.h"
+#include "files/Mpg123AudioFormat.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

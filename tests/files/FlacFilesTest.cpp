@@ -1,6 +1,6 @@
-#include "library/CheckedAudioFile.h"
-#include "library/AudioFileTestSupport.h"
-#include "library/LibFlacAudioFormat.h"
+#include "files/CheckedAudioFile.h"
+#include "files/AudioFileTestSupport.h"
+#include "files/LibFlacAudioFormat.h"
 
 #include <FLAC/stream_encoder.h>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/HostileFiles.h"
+#include "files/HostileFiles.h"
 
 #include <juce_graphics/juce_graphics.h>
 

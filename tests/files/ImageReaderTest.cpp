@@ -1,5 +1,5 @@
-#include "library/HostileImages.h"
-#include "library/ImageReader.h"
+#include "files/HostileImages.h"
+#include "files/ImageReader.h"
 #include "library/PackTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "library/JsonReader.h"
+#include "files/JsonReader.h"
 
-#include "library/HostileFiles.h"
+#include "files/HostileFiles.h"
 #include "library/LibraryTestSupport.h"
 #include "library/PresetMetadata.h"
 

@@ -1,6 +1,6 @@
-#include "library/AudioFileTestSupport.h"
-#include "library/CheckedAudioFile.h"
-#include "library/HostileFiles.h"
+#include "files/AudioFileTestSupport.h"
+#include "files/CheckedAudioFile.h"
+#include "files/HostileFiles.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "library/CheckedAudioFile.h"
-#include "library/AudioFileTestSupport.h"
-#include "library/VorbisAudioFormat.h"
+#include "files/CheckedAudioFile.h"
+#include "files/AudioFileTestSupport.h"
+#include "files/VorbisAudioFormat.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "library/LibraryFolders.h"
-#include "library/HostileFiles.h"
+#include "files/HostileFiles.h"
 #include "library/PresetBrowserModel.h"
 #include "library/LibraryTestSupport.h"
 

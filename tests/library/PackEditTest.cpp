@@ -1,4 +1,4 @@
-#include "library/ImageReader.h"
+#include "files/ImageReader.h"
 #include "library/PresetWriteTestSupport.h"
 #include "library/PackTestSupport.h"
 #include "library/PresetBrowserModel.h"

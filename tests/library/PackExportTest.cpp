@@ -1,6 +1,6 @@
-#include "library/AudioFileTestSupport.h"
+#include "files/AudioFileTestSupport.h"
 #include "library/PackTestSupport.h"
-#include "library/RegularFile.h"
+#include "files/RegularFile.h"
 #include "library/PresetBrowserModel.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "library/ImageReader.h"
+#include "files/ImageReader.h"
 #include "library/PackImages.h"
 #include "library/PackTestSupport.h"
 

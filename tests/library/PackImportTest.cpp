@@ -1,5 +1,5 @@
-#include "library/HostileFiles.h"
-#include "library/HostileImages.h"
+#include "files/HostileFiles.h"
+#include "files/HostileImages.h"
 #include "library/PackArchive.h"
 #include "library/PackTestSupport.h"
 #include "library/SyncCounter.h"

@@ -1,8 +1,8 @@
 #include "library/SampleBrowserModel.h"
-#include "library/AudioFileTestSupport.h"
+#include "files/AudioFileTestSupport.h"
 #include "library/PackImages.h"
-#include "library/HostileFiles.h"
-#include "library/HostileImages.h"
+#include "files/HostileFiles.h"
+#include "files/HostileImages.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "library/SamplePlayer.h"
-#include "library/AudioFileTestSupport.h"
+#include "files/AudioFileTestSupport.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "probe/Probe.h"
-#include "library/CheckedAudioFile.h"
+#include "files/CheckedAudioFile.h"
 
 #include <cstdio>
 

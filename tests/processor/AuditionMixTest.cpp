@@ -1,6 +1,6 @@
 #include "processor/ProcessorTestSupport.h"
 
-#include "library/AudioFileTestSupport.h"
+#include "files/AudioFileTestSupport.h"
 #include "processor/LockCounter.h"
 #include "support/AllocationCounter.h"
 

@@ -1,6 +1,6 @@
 #include "processor/ProcessorTestSupport.h"
 
-#include "library/HostileFiles.h"
+#include "files/HostileFiles.h"
 #include "library/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>

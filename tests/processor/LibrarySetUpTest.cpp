@@ -1,7 +1,7 @@
 #include "processor/ProcessorTestSupport.h"
 
 #include "engine/QLLogger.h"
-#include "library/HostileFiles.h"
+#include "files/HostileFiles.h"
 #include "library/LibraryTestSupport.h"
 #include "library/PackTestSupport.h"
 #include "processor/MyLogger.h"

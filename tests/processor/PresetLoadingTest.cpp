@@ -1,4 +1,4 @@
-#include "library/HostileFiles.h"
+#include "files/HostileFiles.h"
 #include "library/LibraryTestSupport.h"
 #include "processor/ProcessorTestSupport.h"
 

@@ -1,9 +1,9 @@
 #include "processor/ProcessorTestSupport.h"
 
 #include "engine/QLLogger.h"
-#include "library/AudioFileTestSupport.h"
-#include "library/CheckedAudioFile.h"
-#include "library/HostileFiles.h"
+#include "files/AudioFileTestSupport.h"
+#include "files/CheckedAudioFile.h"
+#include "files/HostileFiles.h"
 #include "library/LibraryTestSupport.h"
 #include "processor/LockCounter.h"
 #include "processor/MyLogger.h"

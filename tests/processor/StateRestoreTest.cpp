@@ -1,6 +1,6 @@
 #include "processor/StateTestSupport.h"
 
-#include "library/HostileFiles.h"
+#include "files/HostileFiles.h"
 #include "library/PresetMetadata.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "ui/presets/EditPackComponent.h"
 
-#include "library/ImageReader.h"
-#include "library/JsonReader.h"
+#include "files/ImageReader.h"
+#include "files/JsonReader.h"
 #include "ui/presets/PresetArtwork.h"
 
 EditPackComponent::EditPackComponent (SourceInfo& source, PresetBrowserModel& browserModel, PackMetadata record)

@@ -1,6 +1,6 @@
 #include "ui/presets/ImageContainer.h"
 
-#include "library/ImageReader.h"
+#include "files/ImageReader.h"
 #include "ui/lookandfeel/PopupClickShield.h"
 #include "ui/theme/InterfaceTypeface.h"
 #include "ui/theme/SourceInfo.h"

@@ -1,7 +1,7 @@
 #include "ui/presets/PackMenus.h"
 
-#include "library/ImageReader.h"
-#include "library/JsonReader.h"
+#include "files/ImageReader.h"
+#include "files/JsonReader.h"
 #include "library/LibraryFolders.h"
 #include "library/PackFiles.h"
 #include "library/PresetMetadata.h"

@@ -1,6 +1,6 @@
 #include "ui/editor/PluginEditor.h"
 
-#include "library/AudioFileTestSupport.h"
+#include "files/AudioFileTestSupport.h"
 #include "support/DrawnText.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"

@@ -1,6 +1,6 @@
 #include "ui/presets/PresetDialogsTestSupport.h"
 
-#include "library/JsonReader.h"
+#include "files/JsonReader.h"
 #include "support/UiTestSupport.h"
 #include "ui/presets/PackMenus.h"
 #include "ui/presets/PresetSelectionComponent.h"

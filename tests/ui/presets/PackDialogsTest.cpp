@@ -1,5 +1,5 @@
-#include "library/ImageReader.h"
-#include "library/HostileImages.h"
+#include "files/ImageReader.h"
+#include "files/HostileImages.h"
 #include "library/PackImages.h"
 #include "library/PackTestSupport.h"
 #include "support/UiTestSupport.h"

@@ -1,6 +1,6 @@
-#include "library/ImageReader.h"
+#include "files/ImageReader.h"
 #include "library/FactoryContent.h"
-#include "library/HostileFiles.h"
+#include "files/HostileFiles.h"
 #include "library/PackImages.h"
 #include "library/PackTestSupport.h"
 #include "library/PresetWriteTestSupport.h"

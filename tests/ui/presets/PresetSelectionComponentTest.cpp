@@ -1,5 +1,5 @@
 #include "library/FactoryContent.h"
-#include "library/HostileFiles.h"
+#include "files/HostileFiles.h"
 #include "library/PackImages.h"
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"

@@ -1,7 +1,7 @@
 #include "ui/presets/PresetDialogsTestSupport.h"
 #include "ui/presets/SavePackComponent.h"
 
-#include "library/JsonReader.h"
+#include "files/JsonReader.h"
 #include "support/UiTestSupport.h"
 #include "ui/presets/PresetDialogFrame.h"
 

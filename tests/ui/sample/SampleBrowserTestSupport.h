@@ -1,6 +1,6 @@
 #pragma once
 
-#include "library/AudioFileTestSupport.h"
+#include "files/AudioFileTestSupport.h"
 #include "library/SampleBrowserModel.h"
 #include "support/UiTestSupport.h"
 
