@@ -1,0 +1,35 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <initializer_list>
+
+// The record's names and lines, which the journal of a running operation writes and the next
+// start reads back (LibraryJournal.cpp and LibraryJournalRecovery.cpp).
+namespace JournalRecord
+{
+inline const juce::String recordName { "record" };
+inline const juce::String backupPrefix { "backup-" };
+
+// The names a record gives the two folders its paths are relative to.
+inline const juce::String presetsTag { "presets" }, settingsTag { "settings" };
+
+// The folder inside the root that holds the record and the backups of the operation that runs,
+// while one runs; never listed as a pack.
+juce::File journalFolderIn (const juce::File& presetsRoot);
+juce::File recordIn (const juce::File& presetsRoot);
+
+// One rename, atomic over a file in the way; across file systems, JUCE's copy and delete.
+bool renameOver (const juce::File& from, const juce::File& to);
+
+// The file as the user knows it: its path in the presets root or the settings folder.
+juce::String describe (const juce::File& file, const juce::File& presetsRoot, const juce::File& settingsFolder);
+
+// The path with every symbolic link resolved, as far as it exists.
+juce::File canonical (const juce::File& file);
+
+// One line of the record: a JSON array.
+juce::String recordLine (std::initializer_list<juce::var> items);
+
+juce::String notPutBackText (const juce::StringArray& files);
+} // namespace JournalRecord
