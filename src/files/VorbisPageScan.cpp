@@ -1,0 +1,406 @@
+#include "files/VorbisPageScan.h"
+
+#include "files/VorbisAudioFormat.h"
+
+#include <ogg/ogg.h>
+#include <vorbis/codec.h>
+
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+using VorbisPageScan::Part;
+
+namespace
+{
+//==============================================================================
+// A Vorbis packet's bits, least significant first within each byte.
+class BitReader
+{
+public:
+    BitReader (const unsigned char* packetBytes, std::size_t bytes) : data (packetBytes), size (bytes * 8) {}
+
+    // Up to 32 bits; false when the packet ends first.
+    bool read (int count, juce::uint32& value)
+    {
+        if ((std::size_t) count > size - position)
+            return false;
+        value = 0;
+        for (int i = 0; i < count; ++i, ++position)
+            value |= (juce::uint32) ((data[position >> 3] >> (position & 7)) & 1) << i;
+        return true;
+    }
+
+    bool skip (juce::uint64 count)
+    {
+        if (count > size - position)
+            return false;
+        position += (std::size_t) count;
+        return true;
+    }
+
+    std::size_t tell() const noexcept { return position; }
+
+private:
+    const unsigned char* data;
+    const std::size_t size;
+    std::size_t position = 0;
+};
+
+int bitsFor (juce::int64 value)
+{
+    int bits = 0;
+    for (; value > 0; value >>= 1)
+        ++bits;
+    return bits;
+}
+
+// The values a lookup of type 1 holds: the largest count whose dimensions-th power is at most
+// the entries.
+juce::int64 latticeValues (juce::int64 entries, juce::int64 dimensions)
+{
+    if (entries < 1 || dimensions < 1)
+        return 0;
+    const auto powerCapped = [&] (juce::int64 base)
+    {
+        if (base <= 1)
+            return base;
+        juce::int64 power = 1;
+        for (juce::int64 i = 0; i < dimensions; ++i)
+            if ((power *= base) > entries)
+                return entries + 1;
+        return power;
+    };
+    auto values = (juce::int64) std::floor (std::pow ((double) entries, 1.0 / (double) dimensions));
+    while (powerCapped (values + 1) <= entries)
+        ++values;
+    while (values > 0 && powerCapped (values) > entries)
+        --values;
+    return values;
+}
+
+juce::String mb (juce::int64 bytes)
+{
+    return juce::String (bytes >> 20) + " MB";
+}
+
+// Every page of the file once, through libogg as libvorbisfile reads it, with each part's headers
+// checked before libvorbis takes them in.
+class PartScan
+{
+public:
+    PartScan() { ogg_sync_init (&sync); }
+    ~PartScan()
+    {
+        closePart();
+        ogg_sync_clear (&sync);
+    }
+
+    // Empty when the file is fit to be opened; otherwise why not.
+    juce::String run (juce::InputStream& in)
+    {
+        if (! in.setPosition (0))
+            return "a read failed";
+        juce::int64 offset = 0;  // of the next byte libogg's sync looks at
+        for (;;)
+        {
+            ogg_page page;
+            const long n = ogg_sync_pageseek (&sync, &page);
+            if (n < 0)
+            {
+                offset -= n;  // bytes that are no page
+                continue;
+            }
+            if (n == 0)
+            {
+                char* buffer = ogg_sync_buffer (&sync, chunkBytes);
+                if (buffer == nullptr)
+                    return "a read failed";
+                const int got = in.read (buffer, chunkBytes);
+                if (got < 0 || (got < chunkBytes && in.getPosition() < in.getTotalLength()))
+                    return "a read failed";
+                if (got == 0)
+                    break;
+                ogg_sync_wrote (&sync, got);
+                continue;
+            }
+            if (auto why = takePage (page, offset); why.isNotEmpty())
+                return why;
+            offset += n;
+        }
+        if (auto why = endPart(); why.isNotEmpty())
+            return why;
+        return parts.empty() ? "no Vorbis audio" : juce::String();
+    }
+
+    std::vector<Part> parts;
+    juce::int64 entries = 0, values = 0;
+
+private:
+    static constexpr int chunkBytes = 65536;
+
+    juce::String takePage (ogg_page& page, juce::int64 offset)
+    {
+        const bool first = ogg_page_bos (&page) != 0;
+        if (first && (! open || sawOtherPages))
+        {
+            if (auto why = endPart(); why.isNotEmpty())
+                return why;
+            if ((int) parts.size() == VorbisAudioFormat::mostLinks)
+                return "more than " + juce::String (VorbisAudioFormat::mostLinks) + " chained streams";
+            open = true;
+            part = Part();
+            part.offset = offset;
+        }
+        if (! open)
+            return {};
+        sawOtherPages = sawOtherPages || ! first;
+
+        const long serial = ogg_page_serialno (&page);
+        if (first && ! vorbis)
+        {
+            // The first stream of the part whose first packet is a Vorbis identification header
+            // is the one libvorbisfile plays; any other stream beside it is left alone.
+            ogg_stream_init (&stream, (int) serial);
+            ogg_packet packet;
+            if (ogg_stream_pagein (&stream, &page) == 0 && ogg_stream_packetout (&stream, &packet) == 1
+                && vorbis_synthesis_idheader (&packet) != 0)
+            {
+                // libvorbisfile tells the parts apart by their serial numbers (a file joined to
+                // itself repeats them).
+                for (const auto& earlier : parts)
+                    if (earlier.serial == serial)
+                    {
+                        ogg_stream_clear (&stream);
+                        return "its chained streams share a serial number";
+                    }
+                vorbis = true;
+                part.serial = serial;
+                vorbis_info_init (&info);
+                vorbis_comment_init (&comment);
+                return takePacket (packet);
+            }
+            ogg_stream_clear (&stream);
+            return {};
+        }
+        if (! vorbis || serial != part.serial)
+            return {};
+
+        // A packet libogg would gather from these pages must stay within its bound.
+        const auto limit = headers < 3 ? VorbisAudioFormat::largestHeaderBytes - headerBytes : VorbisAudioFormat::largestPacketBytes;
+        if (! ogg_page_continued (&page))
+            pendingBytes = 0;
+        for (int i = 0; i < page.header[26]; ++i)
+        {
+            const int lace = page.header[27 + i];
+            if ((pendingBytes += lace) > limit)
+                return headers < 3 ? "headers larger than " + mb (VorbisAudioFormat::largestHeaderBytes)
+                                   : "an audio packet larger than " + mb (VorbisAudioFormat::largestPacketBytes);
+            if (lace < 255)
+                pendingBytes = 0;
+        }
+
+        if (ogg_stream_pagein (&stream, &page) != 0)
+            return {};
+        for (;;)
+        {
+            ogg_packet packet;
+            const int got = ogg_stream_packetout (&stream, &packet);
+            if (got == 0)
+                return {};
+            // Pages missing from the stream: what they held is cut out of the audio.
+            if (got < 0)
+                return "pages missing from its stream";
+            if (auto why = takePacket (packet); why.isNotEmpty())
+                return why;
+        }
+    }
+
+    juce::String takePacket (ogg_packet& packet)
+    {
+        if (headers < 3)
+        {
+            headerBytes += packet.bytes;
+            if (headerBytes > VorbisAudioFormat::largestHeaderBytes)
+                return "headers larger than " + mb (VorbisAudioFormat::largestHeaderBytes);
+            if (headers == 2)
+                if (auto why = checkCodebooks (packet); why.isNotEmpty())
+                    return why;
+            if (vorbis_synthesis_headerin (&info, &comment, &packet) != 0)
+                return "a damaged Vorbis header";
+            if (++headers == 1)
+            {
+                part.channels = info.channels;
+                part.rate = info.rate;
+                part.longBlock = vorbis_info_blocksize (&info, 1);
+                if (! parts.empty() && part.channels != parts.front().channels)
+                    return "its chained streams have different channel counts (" + juce::String (parts.front().channels) + ", then "
+                           + juce::String (part.channels) + ")";
+                if (! parts.empty() && part.rate != parts.front().rate)
+                    return "its chained streams have different sample rates (" + juce::String (parts.front().rate) + " Hz, then "
+                           + juce::String (part.rate) + " Hz)";
+            }
+            return {};
+        }
+
+        // Each audio packet after the first gives the second half of the previous block and
+        // the first half of its own; a packet that is not audio is skipped by the decoder.
+        const long block = vorbis_packet_blocksize (&info, &packet);
+        if (block <= 0)
+            return {};
+        if (previousBlock > 0)
+            part.frames += previousBlock / 4 + block / 4;
+        previousBlock = block;
+        return {};
+    }
+
+    juce::String checkCodebooks (const ogg_packet& packet)
+    {
+        const auto books = VorbisAudioFormat::readCodebooks (packet.packet, (std::size_t) packet.bytes);
+        if (books.largestEntries > VorbisAudioFormat::mostBookEntries)
+            return "a codebook of " + juce::String (books.largestEntries) + " entries, more than any encoder writes";
+        entries += books.entries;
+        values += books.values;
+        if (entries > VorbisAudioFormat::mostEntries)
+            return "codebooks of more than " + juce::String (VorbisAudioFormat::mostEntries) + " entries in all, more than any encoder writes";
+        if (values > VorbisAudioFormat::mostValues)
+            return "codebooks of more than " + juce::String (VorbisAudioFormat::mostValues) + " values in all, more than any encoder writes";
+        if (! books.valid)
+            return "a damaged Vorbis header";
+        return {};
+    }
+
+    // Ends the part being read, if any: it must have been Vorbis with its three headers.
+    juce::String endPart()
+    {
+        if (! open)
+            return {};
+        const bool whole = vorbis && headers == 3;
+        if (whole)
+            parts.push_back (part);
+        closePart();
+        return whole ? juce::String() : juce::String ("a chained stream that is not Vorbis audio");
+    }
+
+    void closePart()
+    {
+        if (vorbis)
+        {
+            ogg_stream_clear (&stream);
+            vorbis_comment_clear (&comment);
+            vorbis_info_clear (&info);
+        }
+        open = vorbis = sawOtherPages = false;
+        headers = 0;
+        headerBytes = pendingBytes = 0;
+        previousBlock = 0;
+    }
+
+    ogg_sync_state sync;
+    // The part being read.
+    bool open = false, vorbis = false, sawOtherPages = false;
+    Part part;
+    ogg_stream_state stream;
+    vorbis_info info;
+    vorbis_comment comment;
+    int headers = 0;
+    juce::int64 headerBytes = 0, pendingBytes = 0;
+    long previousBlock = 0;
+};
+} // namespace
+
+std::vector<Part> VorbisPageScan::scan (juce::InputStream& in, juce::String& refusal)
+{
+    PartScan pages;
+    refusal = pages.run (in);
+    return refusal.isEmpty() ? std::move (pages.parts) : std::vector<Part>();
+}
+
+VorbisAudioFormat::Codebooks VorbisAudioFormat::readCodebooks (const void* packet, std::size_t bytes)
+{
+    Codebooks books;
+    const auto* p = static_cast<const unsigned char*> (packet);
+    if (bytes < 7 || p[0] != 5 || std::memcmp (p + 1, "vorbis", 6) != 0)
+        return books;
+
+    BitReader in (p + 7, bytes - 7);
+    juce::uint32 field = 0;
+    if (! in.read (8, field))
+        return books;
+    const int count = (int) field + 1;
+    for (int book = 0; book < count; ++book)
+    {
+        juce::uint32 sync = 0, dimensions = 0, entries = 0, ordered = 0;
+        if (! in.read (24, sync) || sync != 0x564342 || ! in.read (16, dimensions) || ! in.read (24, entries))
+            return books;
+        books.count = book + 1;
+        books.largestEntries = juce::jmax (books.largestEntries, (juce::int64) entries);
+        if ((juce::int64) entries > mostBookEntries)
+            return books;
+        books.entries += entries;
+        if (books.entries > mostEntries)
+            return books;
+        if (dimensions == 0 || entries == 0 || ! in.read (1, ordered))
+            return books;
+
+        // The codeword lengths, which must make a whole prefix code (or a single word): libvorbis
+        // refuses any other when it builds the book's table, and that refusal leaves the tables
+        // half built for the next decode to divide by a book's zero dimensions.
+        juce::uint64 code = 0, words = 0;  // the code's share of 2^32
+        const auto addWords = [&] (juce::uint64 several, juce::uint32 length)
+        {
+            code += several << (32 - length);
+            words += several;
+        };
+        if (ordered == 0)
+        {
+            juce::uint32 sparse = 0, used = 1, length = 0;
+            if (! in.read (1, sparse))
+                return books;
+            for (juce::uint32 entry = 0; entry < entries; ++entry)
+            {
+                if ((sparse != 0 && ! in.read (1, used)) || (used != 0 && ! in.read (5, length)))
+                    return books;
+                if (used != 0)
+                    addWords (1, length + 1);
+            }
+        }
+        else
+        {
+            juce::uint32 length = 0;
+            if (! in.read (5, length))
+                return books;
+            ++length;
+            for (juce::int64 entry = 0; entry < (juce::int64) entries; ++length)
+            {
+                juce::uint32 number = 0;
+                if (length > 32 || ! in.read (bitsFor ((juce::int64) entries - entry), number))
+                    return books;
+                entry += number;
+                if (entry > (juce::int64) entries)
+                    return books;
+                addWords (number, length);
+            }
+        }
+        if (words > 1 && code != (juce::uint64 (1) << 32))
+            return books;
+
+        // The vector lookup.
+        juce::uint32 lookup = 0;
+        if (! in.read (4, lookup) || lookup > 2)
+            return books;
+        if (lookup != 0)
+        {
+            juce::uint32 minimum = 0, delta = 0, valueBits = 0, sequence = 0;
+            if (! in.read (32, minimum) || ! in.read (32, delta) || ! in.read (4, valueBits) || ! in.read (1, sequence))
+                return books;
+            const auto quantised = lookup == 1 ? latticeValues (entries, dimensions) : (juce::int64) entries * dimensions;
+            if (! in.skip ((juce::uint64) quantised * (valueBits + 1)))
+                return books;
+            books.values += (juce::int64) entries * dimensions;
+        }
+    }
+    books.endBit = 56 + in.tell();
+    books.valid = true;
+    return books;
+}
