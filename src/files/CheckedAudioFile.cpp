@@ -351,7 +351,7 @@ void CheckedAudioFile::registerFormats (juce::AudioFormatManager& formats)
     formats.registerFormat (new juce::AiffAudioFormat(), false);
     formats.registerFormat (new LibFlacAudioFormat (longestSeconds, mostSamples), false);
     formats.registerFormat (new VorbisAudioFormat(), false);
-    formats.registerFormat (new Mpg123AudioFormat(), false);
+    formats.registerFormat (new Mpg123AudioFormat (longestSeconds), false);
 }
 
 std::unique_ptr<CheckedAudioFile> CheckedAudioFile::open (juce::AudioFormatManager& formats, const juce::File& file,

@@ -1,7 +1,5 @@
 #include "files/Mpg123AudioFormat.h"
 
-#include "files/CheckedAudioFile.h"
-
 #include <mpg123.h>
 
 #include <climits>
@@ -52,7 +50,7 @@ off_t seekInStream (void* handle, off_t offset, int whence)
 class Mpg123Reader : public juce::AudioFormatReader
 {
 public:
-    explicit Mpg123Reader (juce::InputStream* in) : juce::AudioFormatReader (in, "MP3 file")
+    Mpg123Reader (juce::InputStream* in, double longestSeconds) : juce::AudioFormatReader (in, "MP3 file")
     {
         const auto size = input->getTotalLength();
         if (size <= 0 || size > Mpg123AudioFormat::largestFileBytes)
@@ -96,7 +94,7 @@ public:
         const bool gapless = encoderDelay >= 0 && encoderPadding >= 0;
         const int framesPerBlock = juce::jmax (1, mpg123_spf (handle));
 
-        const auto longest = (juce::int64) ((double) rate * CheckedAudioFile::longestSeconds);
+        const auto longest = (juce::int64) ((double) rate * longestSeconds);
         const juce::int64 unheard = unheardFrames (framesPerBlock);
 
         // Frames are counted first, with a stop: a file of tiny frames may hold hours, and
@@ -261,7 +259,7 @@ private:
 } // namespace
 
 //==============================================================================
-Mpg123AudioFormat::Mpg123AudioFormat() : ReadOnlyAudioFormat ("MP3 file", ".mp3") {}
+Mpg123AudioFormat::Mpg123AudioFormat (double longest) : ReadOnlyAudioFormat ("MP3 file", ".mp3"), longestSeconds (longest) {}
 
 Mpg123AudioFormat::~Mpg123AudioFormat() = default;
 
@@ -277,7 +275,7 @@ juce::Array<int> Mpg123AudioFormat::getPossibleBitDepths()
 
 juce::AudioFormatReader* Mpg123AudioFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
 {
-    auto reader = std::make_unique<Mpg123Reader> (sourceStream);
+    auto reader = std::make_unique<Mpg123Reader> (sourceStream, longestSeconds);
     if (reader->isOpen())
         return reader.release();
 

@@ -21,7 +21,8 @@
 class Mpg123AudioFormat : public ReadOnlyAudioFormat
 {
 public:
-    Mpg123AudioFormat();
+    // The frames are counted up to longestSeconds at the stream's rate.
+    explicit Mpg123AudioFormat (double longestSeconds);
     ~Mpg123AudioFormat() override;
 
     // Larger files are refused before their frames are scanned: ten minutes at the highest bit
@@ -32,4 +33,7 @@ public:
     juce::Array<int> getPossibleBitDepths() override;
 
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
+
+private:
+    const double longestSeconds;
 };

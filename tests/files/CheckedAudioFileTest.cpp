@@ -516,7 +516,7 @@ TEST (CheckedAudioFile, AReadThatFailsPartWayIsAFailedRead)
 
     // The MP3 reader on its own, without the watch kept on its stream around it: a scan or a
     // decode that meets a failed read fails, never ending early as if the file did.
-    Mpg123AudioFormat format;
+    Mpg123AudioFormat format (CheckedAudioFile::longestSeconds);
     const auto size = (juce::int64) mp3.getSize();
     EXPECT_EQ (std::unique_ptr<juce::AudioFormatReader> (format.createReaderFor (new FailingStream (mp3, size / 2, given), true)), nullptr);
     given = 0;
