@@ -167,8 +167,10 @@ private:
 
     OggVorbis_File file {};
     bool fileOpen = false, opened = false, failed = false, broken = false;
-    // The frame libvorbisfile gives next.
-    juce::int64 position = 0;
+    // The frame libvorbisfile gives next; unknown until the first read seeks. Opening leaves its
+    // decoder wherever finding the first granule position took it: past the whole first stream of
+    // a chain when that stream is short.
+    juce::int64 position = -1;
 };
 } // namespace
 

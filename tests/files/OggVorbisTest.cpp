@@ -206,6 +206,21 @@ float rmsOf (const juce::AudioBuffer<float>& audio, int start, int count)
 {
     return audio.getRMSLevel (0, start, count);
 }
+
+// How far the middle half of the stream's frames, read from the first channel at start, are from
+// the stream's own tone (RMS): small only where the stream's audio stands in its place.
+float offTone (const juce::AudioBuffer<float>& audio, int start, const Stream& s)
+{
+    double sum = 0.0;
+    const int from = s.frames / 4, count = juce::jmax (1, s.frames / 2);
+    for (int i = from; i < from + count; ++i)
+    {
+        const double expected = 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * s.hertz * i / s.rate);
+        const double d = audio.getSample (0, start + i) - expected;
+        sum += d * d;
+    }
+    return (float) std::sqrt (sum / count);
+}
 } // namespace
 
 TEST (OggVorbis, ChainedStreamsLoadOnlyWithOneChannelCountAndRate)
@@ -219,7 +234,7 @@ TEST (OggVorbis, ChainedStreamsLoadOnlyWithOneChannelCountAndRate)
         std::vector<Stream> streams;
         const char* refusal;  // null: loads
     };
-    const std::vector<Case> cases {
+    std::vector<Case> cases {
         // A later part with fewer channels than the first had the decoder's channel array read past.
         { "fewer channels later", { tone (2, 48000, 48000), tone (1, 48000, 96000) }, "its chained streams have different channel counts (2, then 1)" },
         // A short mono part in front counted a long wide one's samples as mono.
@@ -229,11 +244,18 @@ TEST (OggVorbis, ChainedStreamsLoadOnlyWithOneChannelCountAndRate)
         { "one format", { tone (2, 48000, 48000, 440.0), tone (2, 48000, 72000, 660.0), tone (2, 48000, 1000, 880.0) }, nullptr },
         { "one stream", { tone (1, 44100, 44100) }, nullptr },
     };
+    // Opening a chain whose first stream is short leaves libvorbisfile's decoder at the second.
+    for (const int rate : { 22050, 48000 })
+        for (const int channels : { 1, 2 })
+            for (const double seconds : { 0.01, 1.3 })
+                cases.push_back ({ "a short first stream", { tone (channels, rate, (int) (seconds * rate), 440.0), tone (channels, rate, rate * 7 / 10, 660.0) }, nullptr });
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        const auto file = put (folder, juce::String (c.name) + ".ogg", chain (c.streams));
+        const auto& first = c.streams.front();
+        SCOPED_TRACE (juce::String (c.name) + ", " + juce::String (first.channels) + " channels at " + juce::String (first.rate)
+                      + " Hz, the first of " + juce::String (first.frames) + " frames");
+        const auto file = put (folder, "chain.ogg", chain (c.streams));
         const auto whole = CheckedAudioFile::readWhole (formats.manager, file);
         if (c.refusal != nullptr)
         {
@@ -242,7 +264,9 @@ TEST (OggVorbis, ChainedStreamsLoadOnlyWithOneChannelCountAndRate)
             continue;
         }
 
-        ASSERT_EQ (whole.refusal, "");
+        EXPECT_EQ (whole.refusal, "");
+        if (whole.refusal.isNotEmpty())
+            continue;
         int frames = 0;
         for (const auto& s : c.streams)
             frames += s.frames;
@@ -250,13 +274,33 @@ TEST (OggVorbis, ChainedStreamsLoadOnlyWithOneChannelCountAndRate)
         EXPECT_EQ (whole.sampleRate, (double) c.streams.front().rate);
         EXPECT_EQ (whole.audio.getNumChannels(), c.streams.front().channels);
 
-        // Every part is there, in its place: its tone at its level (0.5 peak, 0.35 RMS).
+        // Every part is there, in its place: its own tone, in phase from its first frame.
         int start = 0;
         for (const auto& s : c.streams)
         {
-            EXPECT_NEAR (rmsOf (whole.audio, start + s.frames / 4, s.frames / 2), 0.354f, 0.03f) << "part at " << start;
+            EXPECT_LT (offTone (whole.audio, start, s), 0.05f) << "part at " << start;
             start += s.frames;
         }
+    }
+
+    // Bytes that are no page between two streams, as a damaged copy or a careless join leaves them:
+    // libvorbisfile steps over them, and the scan must find the second stream where it does.
+    {
+        const auto a = tone (2, 48000, 48000, 440.0), b = tone (2, 48000, 33600, 660.0);
+        auto bytes = encode (a, 1);
+        juce::Random random (63);
+        for (int i = 0; i < 1000; ++i)
+        {
+            const auto stray = (juce::uint8) random.nextInt (256);
+            bytes.append (&stray, 1);
+        }
+        const auto second = encode (b, 2);
+        bytes.append (second.getData(), second.getSize());
+        const auto whole = CheckedAudioFile::readWhole (formats.manager, put (folder, "stray.ogg", bytes));
+        ASSERT_EQ (whole.refusal, "");
+        EXPECT_EQ (whole.audio.getNumSamples(), a.frames + b.frames);
+        EXPECT_LT (offTone (whole.audio, 0, a), 0.05f);
+        EXPECT_LT (offTone (whole.audio, a.frames, b), 0.05f);
     }
 
     // A file joined to itself repeats its serial number, by which libvorbisfile tells the parts
