@@ -202,18 +202,39 @@ private:
 
         if (ogg_stream_pagein (&stream, &page) != 0)
             return {};
+        bool ended = false;  // a packet ended on this page
         for (;;)
         {
             ogg_packet packet;
             const int got = ogg_stream_packetout (&stream, &packet);
             if (got == 0)
-                return {};
+                break;
             // Pages missing from the stream: what they held is cut out of the audio.
             if (got < 0)
                 return "pages missing from its stream";
             if (auto why = takePacket (packet); why.isNotEmpty())
                 return why;
+            ended = true;
         }
+        return ended && headers == 3 ? takePosition (page) : juce::String();
+    }
+
+    // libvorbis takes each page's granule position as the frame its audio has reached, then counts
+    // on from there; at the stream's last packet it cuts what its count runs past the last
+    // position. The length is counted from the first position, so a page before the last that runs
+    // ahead of the audio the first one counts has the decoder cut audio the length holds.
+    juce::String takePosition (const ogg_page& page)
+    {
+        const auto granule = (juce::int64) ogg_page_granulepos (&page);
+        if (granule < 0 || previousBlock == 0)
+            return {};
+        if (ogg_page_eos (&page) != 0 && lastAhead)
+            return "its pages and its audio disagree on their positions";
+        if (! granuleSeen)
+            origin = granule - part.frames;
+        granuleSeen = true;
+        lastAhead = granule - part.frames > origin;
+        return {};
     }
 
     juce::String takePacket (ogg_packet& packet)
@@ -294,6 +315,8 @@ private:
         headers = 0;
         headerBytes = pendingBytes = 0;
         previousBlock = 0;
+        granuleSeen = lastAhead = false;
+        origin = 0;
     }
 
     ogg_sync_state sync;
@@ -306,6 +329,10 @@ private:
     int headers = 0;
     juce::int64 headerBytes = 0, pendingBytes = 0;
     long previousBlock = 0;
+    // The frame the part's first granule position puts before its audio; whether the last
+    // position ran ahead of it.
+    bool granuleSeen = false, lastAhead = false;
+    juce::int64 origin = 0;
 };
 } // namespace
 
@@ -382,7 +409,8 @@ VorbisAudioFormat::Codebooks VorbisAudioFormat::readCodebooks (const void* packe
                 addWords (number, length);
             }
         }
-        if (words > 1 && code != (juce::uint64 (1) << 32))
+        // A single word makes no whole code either: libvorbis takes one only when it is one bit long.
+        if ((words > 1 && code != (juce::uint64 (1) << 32)) || (words == 1 && code != (juce::uint64 (1) << 31)))
             return books;
 
         // The vector lookup.

@@ -27,6 +27,8 @@ struct Stream
     double hertz = 440.0;
     // Added to the last packet's granule position: the length the stream's header claims.
     juce::int64 lastGranuleOver = 0;
+    // The audio packet (counted from 0) whose granule position becomes 2^62, at the end of a page.
+    int jumpAt = -1;
     // Changes the setup header before it is written.
     std::function<void (std::vector<unsigned char>&)> editSetup;
 };
@@ -78,6 +80,7 @@ juce::MemoryBlock encode (const Stream& s, int serial)
     ogg_stream_packetin (&stream, &setup);
     writePages (true);
 
+    int audioPackets = 0;
     for (int done = 0;;)
     {
         const int n = juce::jmin (1024, s.frames - done);
@@ -99,8 +102,11 @@ juce::MemoryBlock encode (const Stream& s, int serial)
             {
                 if (packet.e_o_s != 0)
                     packet.granulepos += s.lastGranuleOver;
+                const bool jump = audioPackets++ == s.jumpAt;
+                if (jump)
+                    packet.granulepos = juce::int64 (1) << 62;
                 ogg_stream_packetin (&stream, &packet);
-                writePages (false);
+                writePages (jump);
             }
         }
         if (n <= 0)
@@ -153,11 +159,8 @@ int bitsFor (juce::int64 value)
     return bits;
 }
 
-// Adds unused codebooks of the entries (a complete code of two lengths, stored in the ordered form
-// that takes a few bytes for any count) after the setup header's own books. With a lookup, each
-// entry maps to a vector of the dimensions.
-std::function<void (std::vector<unsigned char>&)> addBooks (int count, juce::int64 entries, int dimensions = 1, bool lookup = false,
-                                                            bool wholeCode = true)
+// Adds unused codebooks, each written by the call, after the setup header's own books.
+std::function<void (std::vector<unsigned char>&)> appendBooks (int count, std::function<void (BitWriter&)> writeBook)
 {
     return [=] (std::vector<unsigned char>& setup)
     {
@@ -173,33 +176,57 @@ std::function<void (std::vector<unsigned char>&)> addBooks (int count, juce::int
         copyBits (0, 56);
         out.write ((juce::uint64) (books.count + count - 1), 8);
         copyBits (64, books.endBit);
-
-        const int shorter = bitsFor (entries) - 1;  // 2^shorter <= entries
-        // Without a whole code, one word fewer is shorter: part of the code space is left unused.
-        const juce::int64 ofShorter = (juce::int64 (2) << shorter) - entries - (wholeCode ? 0 : 1);
         for (int n = 0; n < count; ++n)
-        {
-            out.write (0x564342, 24);
-            out.write ((juce::uint64) dimensions, 16);
-            out.write ((juce::uint64) entries, 24);
-            out.write (1, 1);  // ordered
-            out.write ((juce::uint64) (shorter - 1), 5);
-            out.write ((juce::uint64) ofShorter, bitsFor (entries));
-            if (ofShorter < entries)
-                out.write ((juce::uint64) (entries - ofShorter), bitsFor (entries - ofShorter));
-            out.write (lookup ? 1 : 0, 4);
-            if (lookup)
-            {
-                out.write (0, 32 + 32 + 4 + 1);  // minimum 0, delta 0, one bit a value, no sequence
-                juce::int64 values = 1;
-                while (std::pow ((double) (values + 1), dimensions) <= (double) entries)
-                    ++values;
-                out.write (0, (int) values);
-            }
-        }
+            writeBook (out);
         copyBits (books.endBit, setup.size() * 8);
         setup = out.bytes;
     };
+}
+
+// Adds unused codebooks of the entries (a complete code of two lengths, stored in the ordered form
+// that takes a few bytes for any count). With a lookup, each entry maps to a vector of the
+// dimensions.
+std::function<void (std::vector<unsigned char>&)> addBooks (int count, juce::int64 entries, int dimensions = 1, bool lookup = false,
+                                                            bool wholeCode = true)
+{
+    return appendBooks (count, [=] (BitWriter& out)
+    {
+        const int shorter = bitsFor (entries) - 1;  // 2^shorter <= entries
+        // Without a whole code, one word fewer is shorter: part of the code space is left unused.
+        const juce::int64 ofShorter = (juce::int64 (2) << shorter) - entries - (wholeCode ? 0 : 1);
+        out.write (0x564342, 24);
+        out.write ((juce::uint64) dimensions, 16);
+        out.write ((juce::uint64) entries, 24);
+        out.write (1, 1);  // ordered
+        out.write ((juce::uint64) (shorter - 1), 5);
+        out.write ((juce::uint64) ofShorter, bitsFor (entries));
+        if (ofShorter < entries)
+            out.write ((juce::uint64) (entries - ofShorter), bitsFor (entries - ofShorter));
+        out.write (lookup ? 1 : 0, 4);
+        if (lookup)
+        {
+            out.write (0, 32 + 32 + 4 + 1);  // minimum 0, delta 0, one bit a value, no sequence
+            juce::int64 values = 1;
+            while (std::pow ((double) (values + 1), dimensions) <= (double) entries)
+                ++values;
+            out.write (0, (int) values);
+        }
+    });
+}
+
+// Adds an unused codebook of one entry, whose one codeword has the length.
+std::function<void (std::vector<unsigned char>&)> addSingleEntryBook (int length)
+{
+    return appendBooks (1, [=] (BitWriter& out)
+    {
+        out.write (0x564342, 24);
+        out.write (1, 16);  // dimensions
+        out.write (1, 24);  // entries
+        out.write (0, 1);   // not ordered
+        out.write (0, 1);   // not sparse
+        out.write ((juce::uint64) (length - 1), 5);
+        out.write (0, 4);   // no lookup
+    });
 }
 
 float rmsOf (const juce::AudioBuffer<float>& audio, int start, int count)
@@ -340,6 +367,22 @@ TEST (OggVorbis, CodebooksLargerThanAnEncoderWritesAreRefusedBeforeDecoding)
         { "a book whose code is not whole", 1, 100, 1, false, false, "a damaged Vorbis header" },
     };
 
+    // A book of one entry makes no whole code: libvorbis takes its one word only one bit long.
+    struct Single
+    {
+        int length;
+        const char* refusal;
+    };
+    for (const auto& c : { Single { 1, nullptr }, Single { 22, "a damaged Vorbis header" } })
+    {
+        SCOPED_TRACE ("a single-entry book of length " + juce::String (c.length));
+        Stream s;
+        s.editSetup = addSingleEntryBook (c.length);
+        const auto whole = CheckedAudioFile::readWhole (formats.manager, put (folder, "single.ogg", encode (s, 7)));
+        EXPECT_EQ (whole.refusal, c.refusal != nullptr ? c.refusal : "");
+        EXPECT_EQ (whole.audio.getNumSamples(), c.refusal != nullptr ? 0 : s.frames);
+    }
+
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
@@ -377,6 +420,13 @@ TEST (OggVorbis, TheLengthIsWhatTheStreamHolds)
         s.lastGranuleOver = frames;
         return s;
     };
+    const auto jump = [] (int packet, int length)
+    {
+        Stream s;
+        s.frames = length;
+        s.jumpAt = packet;
+        return s;
+    };
     const std::vector<Case> cases {
         { "a last granule a second over", { over (48000) }, "its header and its stream disagree on its length" },
         { "a last granule a second short", { over (-48000) }, "its header and its stream disagree on its length" },
@@ -384,6 +434,10 @@ TEST (OggVorbis, TheLengthIsWhatTheStreamHolds)
         { "a last granule 2^32 over", { over (juce::int64 (1) << 32, 48000) }, "its header and its stream disagree on its length" },
         { "a first part a second over", { over (48000), over (0) }, "its header and its stream disagree on its length" },
         { "a granule a few frames short, as an encoder trims", { over (-100) }, nullptr },
+        // libvorbis counts on from a page's position, and at the end cuts what the jump added;
+        // a later page puts its count right again.
+        { "a granule 2^62 on the page before the last", { jump (60, 96000) }, "its pages and its audio disagree on their positions" },
+        { "a granule 2^62 midway", { jump (60, 192000) }, nullptr },
     };
 
     for (const auto& c : cases)
