@@ -31,6 +31,11 @@ struct Stream
     int jumpAt = -1;
     // Changes the setup header before it is written.
     std::function<void (std::vector<unsigned char>&)> editSetup;
+    // Tags in its comment header, each of the bytes.
+    int tags = 0;
+    int tagBytes = 0;
+    // A packet of zeros of these bytes before its audio.
+    int zeroPacketBytes = 0;
 };
 
 Stream tone (int channels, int rate, int frames, double hertz = 440.0)
@@ -50,6 +55,9 @@ juce::MemoryBlock encode (const Stream& s, int serial)
     EXPECT_EQ (vorbis_encode_init_vbr (&info, s.channels, s.rate, 0.3f), 0);
     vorbis_comment comment;
     vorbis_comment_init (&comment);
+    const std::string tag ((size_t) s.tagBytes, 'x');
+    for (int i = 0; i < s.tags; ++i)
+        vorbis_comment_add (&comment, tag.c_str());
     vorbis_dsp_state dsp;
     vorbis_analysis_init (&dsp, &info);
     vorbis_block block;
@@ -79,6 +87,16 @@ juce::MemoryBlock encode (const Stream& s, int serial)
     ogg_stream_packetin (&stream, &comments);
     ogg_stream_packetin (&stream, &setup);
     writePages (true);
+    if (s.zeroPacketBytes > 0)
+    {
+        std::vector<unsigned char> zeros ((size_t) s.zeroPacketBytes);
+        ogg_packet packet {};
+        packet.packet = zeros.data();
+        packet.bytes = (long) zeros.size();
+        packet.granulepos = -1;
+        packet.packetno = 3;
+        ogg_stream_packetin (&stream, &packet);
+    }
 
     int audioPackets = 0;
     for (int done = 0;;)
@@ -212,6 +230,42 @@ std::function<void (std::vector<unsigned char>&)> addBooks (int count, juce::int
             out.write (0, (int) values);
         }
     });
+}
+
+// Adds residues whose class book is the last book, each of the partitions (classes) and no
+// second stage: libvorbis builds a row for each combination of classes the book's vectors spell.
+std::function<void (std::vector<unsigned char>&)> addResidues (int count, int partitions, int channels)
+{
+    return [=] (std::vector<unsigned char>& setup)
+    {
+        const auto books = VorbisAudioFormat::readCodebooks (setup.data(), setup.size());
+        const auto rest = VorbisAudioFormat::readSetup (setup.data(), setup.size(), books, channels);
+        ASSERT_TRUE (rest.valid);
+        const auto bitAt = [&] (std::size_t b) { return (setup[b >> 3] >> (b & 7)) & 1; };
+        int residues = 0;
+        for (int i = 0; i < 6; ++i)
+            residues |= bitAt (rest.residuesBit + (std::size_t) i) << i;
+        ASSERT_LE (residues + 1 + count, 64);
+        BitWriter out;
+        const auto copyBits = [&] (std::size_t from, std::size_t to)
+        {
+            for (auto b = from; b < to; ++b)
+                out.write (bitAt (b), 1);
+        };
+        copyBits (0, rest.residuesBit);
+        out.write ((juce::uint64) (residues + count), 6);
+        copyBits (rest.residuesBit + 6, rest.mappingsBit);
+        for (int n = 0; n < count; ++n)
+        {
+            out.write (0, 16);                                    // type 0
+            out.write (0, 24 + 24 + 24);                          // from 0 to 0, in groups of one
+            out.write ((juce::uint64) (partitions - 1), 6);
+            out.write ((juce::uint64) (books.count - 1), 8);     // the class book
+            out.write (0, 4 * partitions);                        // no second stage
+        }
+        copyBits (rest.mappingsBit, setup.size() * 8);
+        setup = out.bytes;
+    };
 }
 
 // Adds an unused codebook of one entry, whose one codeword has the length.
@@ -362,6 +416,10 @@ TEST (OggVorbis, CodebooksLargerThanAnEncoderWritesAreRefusedBeforeDecoding)
         // Each within bounds, together a gigabyte of tables and seconds of work to build.
         { "many large books", 64, 65536, 1, false, true, "codebooks of more than 4194304 entries in all, more than any encoder writes" },
         { "books of wide vectors", 9, 65536, 16, true, true, "codebooks of more than 8388608 values in all, more than any encoder writes" },
+        // Within those, what the decoder builds of them is still more than a stereo file's decoder
+        // may hold (some 10 bytes an entry, 4 a value).
+        { "books of 2^18 entries", 4, 65536, 1, false, true, "tags, pictures and codebooks that would take more than 1.9 MB to decode" },
+        { "a book of 2^19 values", 1, 65536, 8, true, true, "tags, pictures and codebooks that would take more than 1.9 MB to decode" },
         // libvorbis refuses it only as decoding starts, leaving the book's table zeroed for the
         // next decode after a seek to divide by.
         { "a book whose code is not whole", 1, 100, 1, false, false, "a damaged Vorbis header" },
@@ -399,6 +457,83 @@ TEST (OggVorbis, CodebooksLargerThanAnEncoderWritesAreRefusedBeforeDecoding)
         ASSERT_EQ (whole.refusal, "");
         EXPECT_EQ (whole.audio.getNumSamples(), s.frames);
         EXPECT_NEAR (rmsOf (whole.audio, s.frames / 4, s.frames / 2), 0.354f, 0.03f);
+    }
+}
+
+TEST (OggVorbis, WhatTheHeadersHaveTheDecoderHoldIsBoundedOverTheWholeFile)
+{
+    TempFolder folder;
+    Formats formats;
+
+    // A short stream of the channels with tags of the bytes, or setup header edited.
+    const auto tagged = [] (int channels, int tags, int tagBytes)
+    {
+        auto s = tone (channels, 48000, 4800);
+        s.tags = tags;
+        s.tagBytes = tagBytes;
+        return s;
+    };
+    const auto edited = [] (std::function<void (std::vector<unsigned char>&)> edit)
+    {
+        auto s = tone (2, 48000, 4800);
+        s.editSetup = std::move (edit);
+        return s;
+    };
+    const auto times = [] (int count, const Stream& s) { return std::vector<Stream> ((size_t) count, s); };
+    const int most = (int) VorbisAudioFormat::mostComments;
+    const char* const stereoHeld = "tags, pictures and codebooks that would take more than 1.9 MB to decode";
+    const char* const monoHeld = "tags, pictures and codebooks that would take more than 0.9 MB to decode";
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Stream> streams;
+        const char* refusal;  // null: loads
+    };
+    auto spread = times (4, tagged (2, most / 4, 0));
+    spread.back().tags += 1;
+    // A residue over a class book of 2^16 entries in 16 dimensions: with two classes, a table of
+    // 2^16 rows of 16 ints.
+    const auto residues = [] (int count, int partitions)
+    {
+        return [=] (std::vector<unsigned char>& setup)
+        {
+            addBooks (1, 65536, 16) (setup);
+            addResidues (count, partitions, 2) (setup);
+        };
+    };
+    const std::vector<Case> cases {
+        // Empty tags: 4 bytes each in the file, some 50 in libvorbis.
+        { "the most tags", { tagged (1, most, 0) }, nullptr },
+        { "a tag more", { tagged (1, most + 1, 0) }, "more than 8192 tags" },
+        { "the most tags over four streams", times (4, tagged (2, most / 4, 0)), nullptr },
+        { "a tag more over four streams", spread, "more than 8192 tags" },
+        // Pictures: each alone fits, not all together.
+        { "two pictures of 500 KB", times (2, tagged (2, 1, 500 << 10)), nullptr },
+        { "three pictures of 500 KB", times (3, tagged (2, 1, 500 << 10)), stereoHeld },
+        { "a picture of 1 MB in a mono file", { tagged (1, 1, 1 << 20) }, monoHeld },
+        // libvorbis holds a part's books and setup while the file is open: each part's fit, not
+        // all of them together.
+        { "books of 2^16 entries in two streams", times (2, edited (addBooks (1, 65536))), nullptr },
+        { "books of 2^16 entries in three streams", times (3, edited (addBooks (1, 65536))), stereoHeld },
+        // libogg keeps the largest packet it gathered.
+        { "an audio packet of 128 KB and a byte", { [] { auto s = tone (2, 48000, 4800); s.zeroPacketBytes = (128 << 10) + 1; return s; }() },
+          "an audio packet larger than 128 KB" },
+        // The tables of a residue are built from a few bytes of it.
+        { "a residue of one class", { edited (residues (1, 1)) }, nullptr },
+        { "a residue of two classes", { edited (residues (1, 2)) }, stereoHeld },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto whole = CheckedAudioFile::readWhole (formats.manager, put (folder, "headers.ogg", chain (c.streams)));
+        EXPECT_EQ (whole.refusal, c.refusal != nullptr ? c.refusal : "");
+        EXPECT_FALSE (whole.readFailed);
+        if (c.refusal == nullptr)
+        {
+            EXPECT_EQ (whole.audio.getNumSamples(), c.streams.front().frames * (int) c.streams.size());
+        }
     }
 }
 
