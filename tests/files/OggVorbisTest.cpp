@@ -512,6 +512,9 @@ TEST (OggVorbis, WhatTheHeadersHaveTheDecoderHoldIsBoundedOverTheWholeFile)
         { "two pictures of 500 KB", times (2, tagged (2, 1, 500 << 10)), nullptr },
         { "three pictures of 500 KB", times (3, tagged (2, 1, 500 << 10)), stereoHeld },
         { "a picture of 1 MB in a mono file", { tagged (1, 1, 1 << 20) }, monoHeld },
+        // libogg keeps the largest header it gathered as long as the file is open.
+        { "a picture of 880 KB", { tagged (2, 1, 880 << 10) }, nullptr },
+        { "a picture of 880 KB, then a stream", { tagged (2, 1, 880 << 10), tagged (2, 0, 0) }, stereoHeld },
         // libvorbis holds a part's books and setup while the file is open: each part's fit, not
         // all of them together.
         { "books of 2^16 entries in two streams", times (2, edited (addBooks (1, 65536))), nullptr },
