@@ -1,6 +1,5 @@
 #pragma once
 
-#include "files/CheckedAudioFile.h"
 #include "files/ReadOnlyAudioFormat.h"
 
 #include <cstddef>
@@ -21,8 +20,8 @@
 // take the trim a Vorbis stream may make at either end, with no position before the last running
 // ahead of it. libvorbisfile keeps every part's headers while the file is open, so what they have
 // libvorbis hold (tags, codebooks, setup, and the tables it builds to decode a part) is counted
-// over the whole file before libvorbis reads each header, and bounded by what the load counts for
-// the decoder. Only then does libvorbisfile open the same
+// over the whole file before libvorbis reads each header, and bounded; a load counts it as the
+// decoder's (headerBytesHeld). Only then does libvorbisfile open the same
 // stream, and its view of the parts must be the one the scan found. The length is the sum of the
 // parts. A read of the stream that fails (or comes short before the stream's end) fails the read
 // that met it; a stream that ends before its length fails the read too.
@@ -44,14 +43,12 @@ public:
     static constexpr juce::int64 mostValues = juce::int64 (1) << 23;
     // Tags (Vorbis comments) in every part together. libvorbisfile keeps every part's tags while
     // the file is open, each at some fifty bytes besides its text, however short.
-    static constexpr juce::int64 mostComments = 8192;
-    // What the headers of every part together may have libvorbis hold, per channel of the file:
-    // the decoder's share of a load (CheckedAudioFile::decoderBytes) less what decoding a channel
-    // takes beside the headers (its buffers, its largest audio packet and the file's pages read
-    // ahead). The headers are counted before libvorbis reads each (HeldBytes and Codebooks::bytes
-    // say how), and a file over this is refused.
-    static constexpr juce::int64 decodingBytesPerChannel = juce::int64 (320) << 10;
-    static constexpr juce::int64 headerBytesPerChannel = CheckedAudioFile::decoderBytes (1) - decodingBytesPerChannel;
+    // A file tagged by hand or by a library program has a few dozen per part.
+    static constexpr juce::int64 mostComments = 65536;
+    // What the headers of every part together may have libvorbis hold: cover pictures of a few MB
+    // in every part of a chain fit. The headers are counted before libvorbis reads each
+    // (HeldBytes and Codebooks::bytes say how), and a file over this is refused.
+    static constexpr juce::int64 mostHeldBytes = juce::int64 (32) << 20;
     // Any one audio packet, per channel of the file: libogg keeps the largest while the file is
     // open. An encoder's are a few KB for all channels.
     static constexpr juce::int64 largestPacketBytesPerChannel = juce::int64 (64) << 10;
@@ -102,6 +99,10 @@ public:
 
     juce::Array<int> getPossibleSampleRates() override;
     juce::Array<int> getPossibleBitDepths() override;
+
+    // What the headers of the reader's file have libvorbis hold while it is open, beside the
+    // working memory of decoding; 0 when the reader is not one of this format's.
+    static juce::int64 headerBytesHeld (const juce::AudioFormatReader& reader);
 
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails,

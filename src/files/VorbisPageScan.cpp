@@ -1,6 +1,5 @@
 #include "files/VorbisPageScan.h"
 
-#include "files/CheckedAudioFile.h"
 #include "files/VorbisAudioFormat.h"
 
 #include <ogg/ogg.h>
@@ -132,9 +131,9 @@ public:
     std::vector<Part> parts;
     // Over every part: the books' entries and values; the tags; what libvorbis holds for the
     // headers, the most it builds to decode a part, and what libogg keeps of the largest header
-    // (libvorbisfile gathers every packet in one stream, which only grows); what they may take.
+    // (libvorbisfile gathers every packet in one stream, which only grows).
     juce::int64 entries = 0, values = 0, comments = 0, held = 0, decoding = 0, buffered = 0;
-    juce::int64 budget = VorbisAudioFormat::headerBytesPerChannel;
+    static constexpr juce::int64 budget = VorbisAudioFormat::mostHeldBytes;
 
 private:
     static constexpr int chunkBytes = 65536;
@@ -260,13 +259,6 @@ private:
                 return "a damaged Vorbis header";
             if (++headers == 1)
             {
-                // A file of more channels is refused once open; its headers would be read first.
-                if (info.channels > (int) CheckedAudioFile::mostChannels)
-                    return juce::String (info.channels) + " channels";
-                if (parts.empty())
-                    budget = info.channels * VorbisAudioFormat::headerBytesPerChannel;
-                if (held + buffered > budget)
-                    return tooMuchHeld();
                 part.channels = info.channels;
                 part.rate = info.rate;
                 part.longBlock = vorbis_info_blocksize (&info, 1);
@@ -316,7 +308,7 @@ private:
 
     juce::String tooMuchHeld() const
     {
-        return "tags, pictures and codebooks that would take more than " + juce::String ((double) budget / (1 << 20), 1)
+        return "tags, pictures and codebooks that would take more than " + juce::String (budget >> 20)
                + " MB to decode";
     }
 
@@ -388,11 +380,13 @@ private:
 };
 } // namespace
 
-std::vector<Part> VorbisPageScan::scan (juce::InputStream& in, juce::String& refusal)
+VorbisPageScan::Found VorbisPageScan::scan (juce::InputStream& in, juce::String& refusal)
 {
     PartScan pages;
     refusal = pages.run (in);
-    return refusal.isEmpty() ? std::move (pages.parts) : std::vector<Part>();
+    if (refusal.isNotEmpty())
+        return {};
+    return { std::move (pages.parts), pages.held + pages.decoding + pages.buffered };
 }
 
 VorbisAudioFormat::Codebooks VorbisAudioFormat::readCodebooks (const void* packet, std::size_t bytes)

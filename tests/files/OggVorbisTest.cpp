@@ -416,10 +416,12 @@ TEST (OggVorbis, CodebooksLargerThanAnEncoderWritesAreRefusedBeforeDecoding)
         // Each within bounds, together a gigabyte of tables and seconds of work to build.
         { "many large books", 64, 65536, 1, false, true, "codebooks of more than 4194304 entries in all, more than any encoder writes" },
         { "books of wide vectors", 9, 65536, 16, true, true, "codebooks of more than 8388608 values in all, more than any encoder writes" },
-        // Within those, what the decoder builds of them is still more than a stereo file's decoder
-        // may hold (some 10 bytes an entry, 4 a value).
-        { "books of 2^18 entries", 4, 65536, 1, false, true, "tags, pictures and codebooks that would take more than 1.9 MB to decode" },
-        { "a book of 2^19 values", 1, 65536, 8, true, true, "tags, pictures and codebooks that would take more than 1.9 MB to decode" },
+        // Within those, what the decoder builds of them is counted (some 10 bytes an entry, 4 a
+        // value): a load counts it as the decoder's, and a file whose books take more than its
+        // headers may is refused.
+        { "books of 2^18 entries", 4, 65536, 1, false, true, nullptr },
+        { "a book of 2^19 values", 1, 65536, 8, true, true, nullptr },
+        { "seven books of 2^20 values", 7, 65536, 16, true, true, "tags, pictures and codebooks that would take more than 32 MB to decode" },
         // libvorbis refuses it only as decoding starts, leaving the book's table zeroed for the
         // next decode after a seek to divide by.
         { "a book whose code is not whole", 1, 100, 1, false, false, "a damaged Vorbis header" },
@@ -481,14 +483,15 @@ TEST (OggVorbis, WhatTheHeadersHaveTheDecoderHoldIsBoundedOverTheWholeFile)
     };
     const auto times = [] (int count, const Stream& s) { return std::vector<Stream> ((size_t) count, s); };
     const int most = (int) VorbisAudioFormat::mostComments;
-    const char* const stereoHeld = "tags, pictures and codebooks that would take more than 1.9 MB to decode";
-    const char* const monoHeld = "tags, pictures and codebooks that would take more than 0.9 MB to decode";
+    const char* const held = "tags, pictures and codebooks that would take more than 32 MB to decode";
 
     struct Case
     {
         const char* name;
         std::vector<Stream> streams;
         const char* refusal;  // null: loads
+        // What a load counts for the decoder beside its working memory, at least.
+        juce::int64 counted = 0;
     };
     auto spread = times (4, tagged (2, most / 4, 0));
     spread.back().tags += 1;
@@ -504,38 +507,44 @@ TEST (OggVorbis, WhatTheHeadersHaveTheDecoderHoldIsBoundedOverTheWholeFile)
     };
     const std::vector<Case> cases {
         // Empty tags: 4 bytes each in the file, some 50 in libvorbis.
-        { "the most tags", { tagged (1, most, 0) }, nullptr },
-        { "a tag more", { tagged (1, most + 1, 0) }, "more than 8192 tags" },
-        { "the most tags over four streams", times (4, tagged (2, most / 4, 0)), nullptr },
-        { "a tag more over four streams", spread, "more than 8192 tags" },
-        // Pictures: each alone fits, not all together.
-        { "two pictures of 500 KB", times (2, tagged (2, 1, 500 << 10)), nullptr },
-        { "three pictures of 500 KB", times (3, tagged (2, 1, 500 << 10)), stereoHeld },
-        { "a picture of 1 MB in a mono file", { tagged (1, 1, 1 << 20) }, monoHeld },
-        // libogg keeps the largest header it gathered as long as the file is open.
-        { "a picture of 880 KB", { tagged (2, 1, 880 << 10) }, nullptr },
-        { "a picture of 880 KB, then a stream", { tagged (2, 1, 880 << 10), tagged (2, 0, 0) }, stereoHeld },
+        { "the most tags", { tagged (1, most, 0) }, nullptr, most * 50 },
+        { "a tag more", { tagged (1, most + 1, 0) }, "more than 65536 tags" },
+        { "the most tags over four streams", times (4, tagged (2, most / 4, 0)), nullptr, most * 50 },
+        { "a tag more over four streams", spread, "more than 65536 tags" },
+        // A picture is held twice, as the header libogg gathered and as libvorbis's tag: each
+        // fits alone, not both together.
+        { "a picture of 12 MB", { tagged (2, 1, 12 << 20) }, nullptr, 24 << 20 },
+        { "a picture of 9 MB", { tagged (2, 1, 9 << 20) }, nullptr, 18 << 20 },
+        { "a picture of 12 MB, then one of 9 MB", { tagged (2, 1, 12 << 20), tagged (2, 1, 9 << 20) }, held },
         // libvorbis holds a part's books and setup while the file is open: each part's fit, not
         // all of them together.
-        { "books of 2^16 entries in two streams", times (2, edited (addBooks (1, 65536))), nullptr },
-        { "books of 2^16 entries in three streams", times (3, edited (addBooks (1, 65536))), stereoHeld },
+        { "books of 2^16 entries in 40 streams", times (40, edited (addBooks (1, 65536))), nullptr },
+        { "books of 2^16 entries in 52 streams", times (52, edited (addBooks (1, 65536))), held },
         // libogg keeps the largest packet it gathered.
         { "an audio packet of 128 KB and a byte", { [] { auto s = tone (2, 48000, 4800); s.zeroPacketBytes = (128 << 10) + 1; return s; }() },
           "an audio packet larger than 128 KB" },
         // The tables of a residue are built from a few bytes of it.
-        { "a residue of one class", { edited (residues (1, 1)) }, nullptr },
-        { "a residue of two classes", { edited (residues (1, 2)) }, stereoHeld },
+        { "four residues of two classes", { edited (residues (4, 2)) }, nullptr, 4 * (5 << 20) },
+        { "six residues of two classes", { edited (residues (6, 2)) }, held },
     };
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto whole = CheckedAudioFile::readWhole (formats.manager, put (folder, "headers.ogg", chain (c.streams)));
+        juce::int64 decoderBytes = 0;
+        const auto whole = CheckedAudioFile::readWhole (formats.manager, put (folder, "headers.ogg", chain (c.streams)), 0,
+                                                        [&] (double, int channels, juce::int64, juce::int64 bytes)
+                                                        {
+                                                            decoderBytes = bytes - CheckedAudioFile::decoderBytes (channels);
+                                                            return juce::String();
+                                                        });
         EXPECT_EQ (whole.refusal, c.refusal != nullptr ? c.refusal : "");
         EXPECT_FALSE (whole.readFailed);
         if (c.refusal == nullptr)
         {
             EXPECT_EQ (whole.audio.getNumSamples(), c.streams.front().frames * (int) c.streams.size());
+            EXPECT_GE (decoderBytes, c.counted);
+            EXPECT_LE (decoderBytes, VorbisAudioFormat::mostHeldBytes);
         }
     }
 }
