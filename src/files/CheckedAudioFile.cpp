@@ -462,7 +462,7 @@ CheckedAudioFile::Whole CheckedAudioFile::readWhole (juce::AudioFormatManager& f
 
     if (admit)
     {
-        whole.refusal = admit (source->getSampleRate(), source->getNumChannels(), source->getLength());
+        whole.refusal = admit (source->getSampleRate(), source->getNumChannels(), source->getLength(), source->getDecoderBytes());
         if (whole.refusal.isNotEmpty())
             return whole;
     }
@@ -516,6 +516,11 @@ int CheckedAudioFile::read (juce::AudioBuffer<float>& dest, int destStart, juce:
 
     sanitise (dest, destStart, n);
     return n;
+}
+
+juce::int64 CheckedAudioFile::getDecoderBytes() const
+{
+    return decoderBytes (getNumChannels()) + VorbisAudioFormat::headerBytesHeld (*reader);
 }
 
 bool CheckedAudioFile::readAll (juce::AudioBuffer<float>& audio, int margin)

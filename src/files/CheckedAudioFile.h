@@ -54,6 +54,9 @@ public:
     // largest block (65535 frames of 32-bit samples) about five times over per channel, between
     // libFLAC's buffers and JUCE's reservoir. The other decoders take less.
     static constexpr juce::int64 decoderBytes (int channels) noexcept { return juce::int64 (channels) * 5 * 65536 * 4; }
+    // What the decoder may take for this file: the above, and what an Ogg Vorbis file's headers
+    // (tags, pictures, codebooks) have libvorbis hold while the file is open.
+    juce::int64 getDecoderBytes() const;
 
     ~CheckedAudioFile();
 
@@ -86,9 +89,9 @@ public:
     };
 
     // What a whole read of the file would be, judged from its header before any audio is read:
-    // gets the rate, the file's channels and its frames, and returns an empty text to go on or the
-    // refusal. The reader's own checks come first.
-    using Admission = std::function<juce::String (double rate, int channels, juce::int64 frames)>;
+    // gets the rate, the file's channels, its frames and the decoder's memory (getDecoderBytes),
+    // and returns an empty text to go on or the refusal. The reader's own checks come first.
+    using Admission = std::function<juce::String (double rate, int channels, juce::int64 frames, juce::int64 decoderBytes)>;
 
     // Opens the file and reads it whole (readAll), an allocation that fails counting as a failed
     // read. With a margin, the audio lies between margin frames of silence on either side; with

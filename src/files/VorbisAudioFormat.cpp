@@ -19,9 +19,11 @@ class VorbisReader : public juce::AudioFormatReader
 public:
     VorbisReader (juce::InputStream* in, juce::String& refusal) : juce::AudioFormatReader (in, "Ogg-Vorbis file")
     {
-        const auto parts = VorbisPageScan::scan (*input, refusal);
+        const auto found = VorbisPageScan::scan (*input, refusal);
         if (refusal.isNotEmpty())
             return;
+        const auto& parts = found.parts;
+        headerBytes = found.heldBytes;
 
         refusal = "not an Ogg Vorbis file";
         const ov_callbacks callbacks { readFromStream, seekInStream, nullptr, tellStream };
@@ -129,6 +131,9 @@ public:
         return true;
     }
 
+    // What the headers have libvorbis hold while the file is open.
+    juce::int64 headerBytes = 0;
+
 private:
     // A read that fails, or that gives fewer bytes than the stream holds there (a file stream's way
     // of failing), is an error to libvorbisfile, never the end of the stream.
@@ -167,8 +172,10 @@ private:
 
     OggVorbis_File file {};
     bool fileOpen = false, opened = false, failed = false, broken = false;
-    // The frame libvorbisfile gives next.
-    juce::int64 position = 0;
+    // The frame libvorbisfile gives next; unknown until the first read seeks. Opening leaves its
+    // decoder wherever finding the first granule position took it: past the whole first stream of
+    // a chain when that stream is short.
+    juce::int64 position = -1;
 };
 } // namespace
 
@@ -176,6 +183,13 @@ private:
 VorbisAudioFormat::VorbisAudioFormat() : ReadOnlyAudioFormat ("Ogg-Vorbis file", ".ogg") {}
 
 VorbisAudioFormat::~VorbisAudioFormat() = default;
+
+juce::int64 VorbisAudioFormat::headerBytesHeld (const juce::AudioFormatReader& reader)
+{
+    if (const auto* vorbis = dynamic_cast<const VorbisReader*> (&reader))
+        return vorbis->headerBytes;
+    return 0;
+}
 
 juce::Array<int> VorbisAudioFormat::getPossibleSampleRates()
 {

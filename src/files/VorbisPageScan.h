@@ -21,7 +21,15 @@ struct Part
     juce::int64 frames = 0;
 };
 
-// The parts of the file read from its first byte, in the order they come; empty with the refusal
-// in a few words when the file is not fit to be opened.
-std::vector<Part> scan (juce::InputStream& in, juce::String& refusal);
+struct Found
+{
+    // The parts of the file in the order they come.
+    std::vector<Part> parts;
+    // What their headers will have libvorbis hold, at most (VorbisAudioFormat::mostHeldBytes).
+    juce::int64 heldBytes = 0;
+};
+
+// The file read from its first byte; nothing found, with the refusal in a few words, when the
+// file is not fit to be opened.
+Found scan (juce::InputStream& in, juce::String& refusal);
 } // namespace VorbisPageScan

@@ -124,9 +124,9 @@ juce::String DravikAudioProcessor::giveFile (const juce::File& file, int slot)
     // judged from the header before any audio is read. The audio is read padded as the slot
     // holds it, so that at the engine's rate it becomes the slot's arrays as it is.
     auto& sample = slot == 0 ? sample1 : sample2;
-    const auto admit = [&sample] (double rate, int channels, juce::int64 frames)
+    const auto admit = [&sample] (double rate, int channels, juce::int64 frames, juce::int64 decoderBytes)
     {
-        return sample.whyNotLoadable (frames, channels, (int) rate, CheckedAudioFile::decoderBytes (channels));
+        return sample.whyNotLoadable (frames, channels, (int) rate, decoderBytes);
     };
     auto whole = CheckedAudioFile::readWhole (formatManager, file, QuenloftCore::Sample::paddingFrames, admit);
     if (whole.readFailed)

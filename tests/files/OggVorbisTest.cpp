@@ -27,8 +27,15 @@ struct Stream
     double hertz = 440.0;
     // Added to the last packet's granule position: the length the stream's header claims.
     juce::int64 lastGranuleOver = 0;
+    // The audio packet (counted from 0) whose granule position becomes 2^62, at the end of a page.
+    int jumpAt = -1;
     // Changes the setup header before it is written.
     std::function<void (std::vector<unsigned char>&)> editSetup;
+    // Tags in its comment header, each of the bytes.
+    int tags = 0;
+    int tagBytes = 0;
+    // A packet of zeros of these bytes before its audio.
+    int zeroPacketBytes = 0;
 };
 
 Stream tone (int channels, int rate, int frames, double hertz = 440.0)
@@ -48,6 +55,9 @@ juce::MemoryBlock encode (const Stream& s, int serial)
     EXPECT_EQ (vorbis_encode_init_vbr (&info, s.channels, s.rate, 0.3f), 0);
     vorbis_comment comment;
     vorbis_comment_init (&comment);
+    const std::string tag ((size_t) s.tagBytes, 'x');
+    for (int i = 0; i < s.tags; ++i)
+        vorbis_comment_add (&comment, tag.c_str());
     vorbis_dsp_state dsp;
     vorbis_analysis_init (&dsp, &info);
     vorbis_block block;
@@ -77,7 +87,18 @@ juce::MemoryBlock encode (const Stream& s, int serial)
     ogg_stream_packetin (&stream, &comments);
     ogg_stream_packetin (&stream, &setup);
     writePages (true);
+    if (s.zeroPacketBytes > 0)
+    {
+        std::vector<unsigned char> zeros ((size_t) s.zeroPacketBytes);
+        ogg_packet packet {};
+        packet.packet = zeros.data();
+        packet.bytes = (long) zeros.size();
+        packet.granulepos = -1;
+        packet.packetno = 3;
+        ogg_stream_packetin (&stream, &packet);
+    }
 
+    int audioPackets = 0;
     for (int done = 0;;)
     {
         const int n = juce::jmin (1024, s.frames - done);
@@ -99,8 +120,11 @@ juce::MemoryBlock encode (const Stream& s, int serial)
             {
                 if (packet.e_o_s != 0)
                     packet.granulepos += s.lastGranuleOver;
+                const bool jump = audioPackets++ == s.jumpAt;
+                if (jump)
+                    packet.granulepos = juce::int64 (1) << 62;
                 ogg_stream_packetin (&stream, &packet);
-                writePages (false);
+                writePages (jump);
             }
         }
         if (n <= 0)
@@ -153,11 +177,8 @@ int bitsFor (juce::int64 value)
     return bits;
 }
 
-// Adds unused codebooks of the entries (a complete code of two lengths, stored in the ordered form
-// that takes a few bytes for any count) after the setup header's own books. With a lookup, each
-// entry maps to a vector of the dimensions.
-std::function<void (std::vector<unsigned char>&)> addBooks (int count, juce::int64 entries, int dimensions = 1, bool lookup = false,
-                                                            bool wholeCode = true)
+// Adds unused codebooks, each written by the call, after the setup header's own books.
+std::function<void (std::vector<unsigned char>&)> appendBooks (int count, std::function<void (BitWriter&)> writeBook)
 {
     return [=] (std::vector<unsigned char>& setup)
     {
@@ -173,38 +194,113 @@ std::function<void (std::vector<unsigned char>&)> addBooks (int count, juce::int
         copyBits (0, 56);
         out.write ((juce::uint64) (books.count + count - 1), 8);
         copyBits (64, books.endBit);
-
-        const int shorter = bitsFor (entries) - 1;  // 2^shorter <= entries
-        // Without a whole code, one word fewer is shorter: part of the code space is left unused.
-        const juce::int64 ofShorter = (juce::int64 (2) << shorter) - entries - (wholeCode ? 0 : 1);
         for (int n = 0; n < count; ++n)
-        {
-            out.write (0x564342, 24);
-            out.write ((juce::uint64) dimensions, 16);
-            out.write ((juce::uint64) entries, 24);
-            out.write (1, 1);  // ordered
-            out.write ((juce::uint64) (shorter - 1), 5);
-            out.write ((juce::uint64) ofShorter, bitsFor (entries));
-            if (ofShorter < entries)
-                out.write ((juce::uint64) (entries - ofShorter), bitsFor (entries - ofShorter));
-            out.write (lookup ? 1 : 0, 4);
-            if (lookup)
-            {
-                out.write (0, 32 + 32 + 4 + 1);  // minimum 0, delta 0, one bit a value, no sequence
-                juce::int64 values = 1;
-                while (std::pow ((double) (values + 1), dimensions) <= (double) entries)
-                    ++values;
-                out.write (0, (int) values);
-            }
-        }
+            writeBook (out);
         copyBits (books.endBit, setup.size() * 8);
         setup = out.bytes;
     };
 }
 
+// Adds unused codebooks of the entries (a complete code of two lengths, stored in the ordered form
+// that takes a few bytes for any count). With a lookup, each entry maps to a vector of the
+// dimensions.
+std::function<void (std::vector<unsigned char>&)> addBooks (int count, juce::int64 entries, int dimensions = 1, bool lookup = false,
+                                                            bool wholeCode = true)
+{
+    return appendBooks (count, [=] (BitWriter& out)
+    {
+        const int shorter = bitsFor (entries) - 1;  // 2^shorter <= entries
+        // Without a whole code, one word fewer is shorter: part of the code space is left unused.
+        const juce::int64 ofShorter = (juce::int64 (2) << shorter) - entries - (wholeCode ? 0 : 1);
+        out.write (0x564342, 24);
+        out.write ((juce::uint64) dimensions, 16);
+        out.write ((juce::uint64) entries, 24);
+        out.write (1, 1);  // ordered
+        out.write ((juce::uint64) (shorter - 1), 5);
+        out.write ((juce::uint64) ofShorter, bitsFor (entries));
+        if (ofShorter < entries)
+            out.write ((juce::uint64) (entries - ofShorter), bitsFor (entries - ofShorter));
+        out.write (lookup ? 1 : 0, 4);
+        if (lookup)
+        {
+            out.write (0, 32 + 32 + 4 + 1);  // minimum 0, delta 0, one bit a value, no sequence
+            juce::int64 values = 1;
+            while (std::pow ((double) (values + 1), dimensions) <= (double) entries)
+                ++values;
+            out.write (0, (int) values);
+        }
+    });
+}
+
+// Adds residues whose class book is the last book, each of the partitions (classes) and no
+// second stage: libvorbis builds a row for each combination of classes the book's vectors spell.
+std::function<void (std::vector<unsigned char>&)> addResidues (int count, int partitions, int channels)
+{
+    return [=] (std::vector<unsigned char>& setup)
+    {
+        const auto books = VorbisAudioFormat::readCodebooks (setup.data(), setup.size());
+        const auto rest = VorbisAudioFormat::readSetup (setup.data(), setup.size(), books, channels);
+        ASSERT_TRUE (rest.valid);
+        const auto bitAt = [&] (std::size_t b) { return (setup[b >> 3] >> (b & 7)) & 1; };
+        int residues = 0;
+        for (int i = 0; i < 6; ++i)
+            residues |= bitAt (rest.residuesBit + (std::size_t) i) << i;
+        ASSERT_LE (residues + 1 + count, 64);
+        BitWriter out;
+        const auto copyBits = [&] (std::size_t from, std::size_t to)
+        {
+            for (auto b = from; b < to; ++b)
+                out.write (bitAt (b), 1);
+        };
+        copyBits (0, rest.residuesBit);
+        out.write ((juce::uint64) (residues + count), 6);
+        copyBits (rest.residuesBit + 6, rest.mappingsBit);
+        for (int n = 0; n < count; ++n)
+        {
+            out.write (0, 16);                                    // type 0
+            out.write (0, 24 + 24 + 24);                          // from 0 to 0, in groups of one
+            out.write ((juce::uint64) (partitions - 1), 6);
+            out.write ((juce::uint64) (books.count - 1), 8);     // the class book
+            out.write (0, 4 * partitions);                        // no second stage
+        }
+        copyBits (rest.mappingsBit, setup.size() * 8);
+        setup = out.bytes;
+    };
+}
+
+// Adds an unused codebook of one entry, whose one codeword has the length.
+std::function<void (std::vector<unsigned char>&)> addSingleEntryBook (int length)
+{
+    return appendBooks (1, [=] (BitWriter& out)
+    {
+        out.write (0x564342, 24);
+        out.write (1, 16);  // dimensions
+        out.write (1, 24);  // entries
+        out.write (0, 1);   // not ordered
+        out.write (0, 1);   // not sparse
+        out.write ((juce::uint64) (length - 1), 5);
+        out.write (0, 4);   // no lookup
+    });
+}
+
 float rmsOf (const juce::AudioBuffer<float>& audio, int start, int count)
 {
     return audio.getRMSLevel (0, start, count);
+}
+
+// How far the middle half of the stream's frames, read from the first channel at start, are from
+// the stream's own tone (RMS): small only where the stream's audio stands in its place.
+float offTone (const juce::AudioBuffer<float>& audio, int start, const Stream& s)
+{
+    double sum = 0.0;
+    const int from = s.frames / 4, count = juce::jmax (1, s.frames / 2);
+    for (int i = from; i < from + count; ++i)
+    {
+        const double expected = 0.5 * std::sin (2.0 * juce::MathConstants<double>::pi * s.hertz * i / s.rate);
+        const double d = audio.getSample (0, start + i) - expected;
+        sum += d * d;
+    }
+    return (float) std::sqrt (sum / count);
 }
 } // namespace
 
@@ -219,7 +315,7 @@ TEST (OggVorbis, ChainedStreamsLoadOnlyWithOneChannelCountAndRate)
         std::vector<Stream> streams;
         const char* refusal;  // null: loads
     };
-    const std::vector<Case> cases {
+    std::vector<Case> cases {
         // A later part with fewer channels than the first had the decoder's channel array read past.
         { "fewer channels later", { tone (2, 48000, 48000), tone (1, 48000, 96000) }, "its chained streams have different channel counts (2, then 1)" },
         // A short mono part in front counted a long wide one's samples as mono.
@@ -229,11 +325,18 @@ TEST (OggVorbis, ChainedStreamsLoadOnlyWithOneChannelCountAndRate)
         { "one format", { tone (2, 48000, 48000, 440.0), tone (2, 48000, 72000, 660.0), tone (2, 48000, 1000, 880.0) }, nullptr },
         { "one stream", { tone (1, 44100, 44100) }, nullptr },
     };
+    // Opening a chain whose first stream is short leaves libvorbisfile's decoder at the second.
+    for (const int rate : { 22050, 48000 })
+        for (const int channels : { 1, 2 })
+            for (const double seconds : { 0.01, 1.3 })
+                cases.push_back ({ "a short first stream", { tone (channels, rate, (int) (seconds * rate), 440.0), tone (channels, rate, rate * 7 / 10, 660.0) }, nullptr });
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        const auto file = put (folder, juce::String (c.name) + ".ogg", chain (c.streams));
+        const auto& first = c.streams.front();
+        SCOPED_TRACE (juce::String (c.name) + ", " + juce::String (first.channels) + " channels at " + juce::String (first.rate)
+                      + " Hz, the first of " + juce::String (first.frames) + " frames");
+        const auto file = put (folder, "chain.ogg", chain (c.streams));
         const auto whole = CheckedAudioFile::readWhole (formats.manager, file);
         if (c.refusal != nullptr)
         {
@@ -242,7 +345,9 @@ TEST (OggVorbis, ChainedStreamsLoadOnlyWithOneChannelCountAndRate)
             continue;
         }
 
-        ASSERT_EQ (whole.refusal, "");
+        EXPECT_EQ (whole.refusal, "");
+        if (whole.refusal.isNotEmpty())
+            continue;
         int frames = 0;
         for (const auto& s : c.streams)
             frames += s.frames;
@@ -250,13 +355,33 @@ TEST (OggVorbis, ChainedStreamsLoadOnlyWithOneChannelCountAndRate)
         EXPECT_EQ (whole.sampleRate, (double) c.streams.front().rate);
         EXPECT_EQ (whole.audio.getNumChannels(), c.streams.front().channels);
 
-        // Every part is there, in its place: its tone at its level (0.5 peak, 0.35 RMS).
+        // Every part is there, in its place: its own tone, in phase from its first frame.
         int start = 0;
         for (const auto& s : c.streams)
         {
-            EXPECT_NEAR (rmsOf (whole.audio, start + s.frames / 4, s.frames / 2), 0.354f, 0.03f) << "part at " << start;
+            EXPECT_LT (offTone (whole.audio, start, s), 0.05f) << "part at " << start;
             start += s.frames;
         }
+    }
+
+    // Bytes that are no page between two streams, as a damaged copy or a careless join leaves them:
+    // libvorbisfile steps over them, and the scan must find the second stream where it does.
+    {
+        const auto a = tone (2, 48000, 48000, 440.0), b = tone (2, 48000, 33600, 660.0);
+        auto bytes = encode (a, 1);
+        juce::Random random (63);
+        for (int i = 0; i < 1000; ++i)
+        {
+            const auto stray = (juce::uint8) random.nextInt (256);
+            bytes.append (&stray, 1);
+        }
+        const auto second = encode (b, 2);
+        bytes.append (second.getData(), second.getSize());
+        const auto whole = CheckedAudioFile::readWhole (formats.manager, put (folder, "stray.ogg", bytes));
+        ASSERT_EQ (whole.refusal, "");
+        EXPECT_EQ (whole.audio.getNumSamples(), a.frames + b.frames);
+        EXPECT_LT (offTone (whole.audio, 0, a), 0.05f);
+        EXPECT_LT (offTone (whole.audio, a.frames, b), 0.05f);
     }
 
     // A file joined to itself repeats its serial number, by which libvorbisfile tells the parts
@@ -291,10 +416,32 @@ TEST (OggVorbis, CodebooksLargerThanAnEncoderWritesAreRefusedBeforeDecoding)
         // Each within bounds, together a gigabyte of tables and seconds of work to build.
         { "many large books", 64, 65536, 1, false, true, "codebooks of more than 4194304 entries in all, more than any encoder writes" },
         { "books of wide vectors", 9, 65536, 16, true, true, "codebooks of more than 8388608 values in all, more than any encoder writes" },
+        // Within those, what the decoder builds of them is counted (some 10 bytes an entry, 4 a
+        // value): a load counts it as the decoder's, and a file whose books take more than its
+        // headers may is refused.
+        { "books of 2^18 entries", 4, 65536, 1, false, true, nullptr },
+        { "a book of 2^19 values", 1, 65536, 8, true, true, nullptr },
+        { "seven books of 2^20 values", 7, 65536, 16, true, true, "tags, pictures and codebooks that would take more than 32 MB to decode" },
         // libvorbis refuses it only as decoding starts, leaving the book's table zeroed for the
         // next decode after a seek to divide by.
         { "a book whose code is not whole", 1, 100, 1, false, false, "a damaged Vorbis header" },
     };
+
+    // A book of one entry makes no whole code: libvorbis takes its one word only one bit long.
+    struct Single
+    {
+        int length;
+        const char* refusal;
+    };
+    for (const auto& c : { Single { 1, nullptr }, Single { 22, "a damaged Vorbis header" } })
+    {
+        SCOPED_TRACE ("a single-entry book of length " + juce::String (c.length));
+        Stream s;
+        s.editSetup = addSingleEntryBook (c.length);
+        const auto whole = CheckedAudioFile::readWhole (formats.manager, put (folder, "single.ogg", encode (s, 7)));
+        EXPECT_EQ (whole.refusal, c.refusal != nullptr ? c.refusal : "");
+        EXPECT_EQ (whole.audio.getNumSamples(), c.refusal != nullptr ? 0 : s.frames);
+    }
 
     for (const auto& c : cases)
     {
@@ -312,6 +459,93 @@ TEST (OggVorbis, CodebooksLargerThanAnEncoderWritesAreRefusedBeforeDecoding)
         ASSERT_EQ (whole.refusal, "");
         EXPECT_EQ (whole.audio.getNumSamples(), s.frames);
         EXPECT_NEAR (rmsOf (whole.audio, s.frames / 4, s.frames / 2), 0.354f, 0.03f);
+    }
+}
+
+TEST (OggVorbis, WhatTheHeadersHaveTheDecoderHoldIsBoundedOverTheWholeFile)
+{
+    TempFolder folder;
+    Formats formats;
+
+    // A short stream of the channels with tags of the bytes, or setup header edited.
+    const auto tagged = [] (int channels, int tags, int tagBytes)
+    {
+        auto s = tone (channels, 48000, 4800);
+        s.tags = tags;
+        s.tagBytes = tagBytes;
+        return s;
+    };
+    const auto edited = [] (std::function<void (std::vector<unsigned char>&)> edit)
+    {
+        auto s = tone (2, 48000, 4800);
+        s.editSetup = std::move (edit);
+        return s;
+    };
+    const auto times = [] (int count, const Stream& s) { return std::vector<Stream> ((size_t) count, s); };
+    const int most = (int) VorbisAudioFormat::mostComments;
+    const char* const held = "tags, pictures and codebooks that would take more than 32 MB to decode";
+
+    struct Case
+    {
+        const char* name;
+        std::vector<Stream> streams;
+        const char* refusal;  // null: loads
+        // What a load counts for the decoder beside its working memory, at least.
+        juce::int64 counted = 0;
+    };
+    auto spread = times (4, tagged (2, most / 4, 0));
+    spread.back().tags += 1;
+    // A residue over a class book of 2^16 entries in 16 dimensions: with two classes, a table of
+    // 2^16 rows of 16 ints.
+    const auto residues = [] (int count, int partitions)
+    {
+        return [=] (std::vector<unsigned char>& setup)
+        {
+            addBooks (1, 65536, 16) (setup);
+            addResidues (count, partitions, 2) (setup);
+        };
+    };
+    const std::vector<Case> cases {
+        // Empty tags: 4 bytes each in the file, some 50 in libvorbis.
+        { "the most tags", { tagged (1, most, 0) }, nullptr, most * 50 },
+        { "a tag more", { tagged (1, most + 1, 0) }, "more than 65536 tags" },
+        { "the most tags over four streams", times (4, tagged (2, most / 4, 0)), nullptr, most * 50 },
+        { "a tag more over four streams", spread, "more than 65536 tags" },
+        // A picture is held twice, as the header libogg gathered and as libvorbis's tag: each
+        // fits alone, not both together.
+        { "a picture of 12 MB", { tagged (2, 1, 12 << 20) }, nullptr, 24 << 20 },
+        { "a picture of 9 MB", { tagged (2, 1, 9 << 20) }, nullptr, 18 << 20 },
+        { "a picture of 12 MB, then one of 9 MB", { tagged (2, 1, 12 << 20), tagged (2, 1, 9 << 20) }, held },
+        // libvorbis holds a part's books and setup while the file is open: each part's fit, not
+        // all of them together.
+        { "books of 2^16 entries in 40 streams", times (40, edited (addBooks (1, 65536))), nullptr },
+        { "books of 2^16 entries in 52 streams", times (52, edited (addBooks (1, 65536))), held },
+        // libogg keeps the largest packet it gathered.
+        { "an audio packet of 128 KB and a byte", { [] { auto s = tone (2, 48000, 4800); s.zeroPacketBytes = (128 << 10) + 1; return s; }() },
+          "an audio packet larger than 128 KB" },
+        // The tables of a residue are built from a few bytes of it.
+        { "four residues of two classes", { edited (residues (4, 2)) }, nullptr, 4 * (5 << 20) },
+        { "six residues of two classes", { edited (residues (6, 2)) }, held },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::int64 decoderBytes = 0;
+        const auto whole = CheckedAudioFile::readWhole (formats.manager, put (folder, "headers.ogg", chain (c.streams)), 0,
+                                                        [&] (double, int channels, juce::int64, juce::int64 bytes)
+                                                        {
+                                                            decoderBytes = bytes - CheckedAudioFile::decoderBytes (channels);
+                                                            return juce::String();
+                                                        });
+        EXPECT_EQ (whole.refusal, c.refusal != nullptr ? c.refusal : "");
+        EXPECT_FALSE (whole.readFailed);
+        if (c.refusal == nullptr)
+        {
+            EXPECT_EQ (whole.audio.getNumSamples(), c.streams.front().frames * (int) c.streams.size());
+            EXPECT_GE (decoderBytes, c.counted);
+            EXPECT_LE (decoderBytes, VorbisAudioFormat::mostHeldBytes);
+        }
     }
 }
 
@@ -333,6 +567,13 @@ TEST (OggVorbis, TheLengthIsWhatTheStreamHolds)
         s.lastGranuleOver = frames;
         return s;
     };
+    const auto jump = [] (int packet, int length)
+    {
+        Stream s;
+        s.frames = length;
+        s.jumpAt = packet;
+        return s;
+    };
     const std::vector<Case> cases {
         { "a last granule a second over", { over (48000) }, "its header and its stream disagree on its length" },
         { "a last granule a second short", { over (-48000) }, "its header and its stream disagree on its length" },
@@ -340,6 +581,10 @@ TEST (OggVorbis, TheLengthIsWhatTheStreamHolds)
         { "a last granule 2^32 over", { over (juce::int64 (1) << 32, 48000) }, "its header and its stream disagree on its length" },
         { "a first part a second over", { over (48000), over (0) }, "its header and its stream disagree on its length" },
         { "a granule a few frames short, as an encoder trims", { over (-100) }, nullptr },
+        // libvorbis counts on from a page's position, and at the end cuts what the jump added;
+        // a later page puts its count right again.
+        { "a granule 2^62 on the page before the last", { jump (60, 96000) }, "its pages and its audio disagree on their positions" },
+        { "a granule 2^62 midway", { jump (60, 192000) }, nullptr },
     };
 
     for (const auto& c : cases)

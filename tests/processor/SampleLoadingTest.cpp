@@ -564,6 +564,34 @@ TEST (SampleLoading, ALoadCostsNoMoreThanTheBudgetItIsAdmittedAt)
     }
 }
 
+// An Ogg file's tags stay in the decoder while the file is read: a load counts them with the
+// decoder's working memory, so a large cover picture is within the budget or refused from it.
+TEST (SampleLoading, WhatAnOggFilesTagsTakeIsCountedInTheLoad)
+{
+    Loading l;
+    juce::OggVorbisAudioFormat ogg;
+    const auto file = l.audio.getChildFile ("tagged.ogg");
+    file.getParentDirectory().createDirectory();
+    auto stream = std::make_unique<juce::FileOutputStream> (file);
+    juce::StringPairArray tags;
+    tags.set (juce::OggVorbisAudioFormat::encoderName, juce::String::repeatedString ("x", 6 << 20));
+    std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (stream.get(), 44100.0, 2, 16, tags, 5));
+    ASSERT_NE (writer, nullptr);
+    stream.release();
+    writer->writeFromAudioSampleBuffer (sine (2, 4410, 44100.0), 0, 4410);
+    writer.reset();
+
+    l.p.sample1.engineSampleRate = 44100;
+    const auto withoutTags = QuenloftCore::Sample::loadCost (4410, 2, 44100, 44100).peak + CheckedAudioFile::decoderBytes (2);
+    l.p.sample1.loadBudget = withoutTags + (1 << 20);
+    EXPECT_TRUE (l.p.giveFile (file, 0).startsWith ("over a sample's memory budget")) << l.p.giveFile (file, 0);
+    EXPECT_FALSE (l.p.sampleSlotFiles[0].loaded);
+
+    l.p.sample1.loadBudget = withoutTags + (32 << 20);
+    EXPECT_EQ (l.p.giveFile (file, 0), "");
+    EXPECT_TRUE (l.p.sampleSlotFiles[0].loaded);
+}
+
 // The budget is generous for what people load, and a file over it is refused at once, without a
 // read: the 42-byte file below holds no audio, and reading it would fail another way.
 TEST (SampleLoading, OrdinaryLongSamplesFitTheBudgetAndOthersAreRefusedAtOnce)
