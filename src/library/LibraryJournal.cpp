@@ -5,10 +5,12 @@
 #include "library/PackFiles.h"
 #include "library/PresetBrowserModel.h"
 
+#include <cerrno>
 #include <filesystem>
 
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
+ #include <sys/stat.h>
  #include <unistd.h>
 #endif
 
@@ -113,16 +115,39 @@ bool LibraryJournal::putBack (const Step& step)
 {
     const auto& [kind, file, other, number, unplaced] = step;
     juce::ignoreUnused (number);
-    if (unplaced.isNotEmpty() || file == juce::File() || (refuseRestore != nullptr && refuseRestore (file)))
+    if (unplaced.isNotEmpty() || file == juce::File())
         return false;
+    // A failing disk refuses the change a step needs, never a step that finds its work done.
+    const auto refused = [&file = file] { return refuseRestore != nullptr && refuseRestore (file); };
 
     switch (kind)
     {
         case Step::Kind::backup:
         {
-            removeInterruptedWrites (file);
+            // A backup is only ever consumed as its target gets its bytes back: one that is gone
+            // has been put back, wherever the target has gone since (moved back with its folder).
+            // Anything but a plain file under a backup's name is not the journal's, and never
+            // takes a preset's place.
+           #if ! JUCE_WINDOWS
+            struct stat info {};
+            if (::lstat (other.getFullPathName().toRawUTF8(), &info) != 0)
+                return errno == ENOENT;
+            if (! S_ISREG (info.st_mode))
+                return false;
+           #else
             if (! other.existsAsFile())
-                return file.existsAsFile(); // put back already
+                return true;
+           #endif
+            if (refused())
+                return false;
+            removeInterruptedWrites (file);
+           #if ! JUCE_WINDOWS
+            // A target never replaced is still the backup's second name, over which a rename does
+            // nothing and leaves the backup: it only goes.
+            struct stat target {};
+            if (::lstat (file.getFullPathName().toRawUTF8(), &target) == 0 && target.st_dev == info.st_dev && target.st_ino == info.st_ino)
+                return other.deleteFile();
+           #endif
             if (renameOver (other, file))
                 return true;
             // A copy on another file system: its bytes are written back whole.
@@ -131,14 +156,16 @@ bool LibraryJournal::putBack (const Step& step)
                 && other.deleteFile();
         }
         case Step::Kind::absent:
+            if (file.existsAsFile() && refused())
+                return false;
             removeInterruptedWrites (file);
             return (! file.existsAsFile() || file.deleteFile()) && ! file.existsAsFile();
         case Step::Kind::folder: // whatever it holds came with it
-            return ! file.exists() || (LibraryFolders::removeTree (file) && ! file.exists());
+            return ! file.exists() || (! refused() && LibraryFolders::removeTree (file) && ! file.exists());
         case Step::Kind::move:
             if (file.exists())
                 return true;
-            return other != juce::File() && other.exists() && renameOver (other, file);
+            return ! refused() && other != juce::File() && other.exists() && renameOver (other, file);
     }
     return false;
 }

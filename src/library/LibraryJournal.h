@@ -74,12 +74,19 @@ public:
     // At start, before the library is read, and by each operation before it begins: finishes
     // what an operation left in the record when its process died (or could not put back), under
     // the lock the caller holds. Rolled back, or forward when it had committed and only removals
-    // were left. A step that cannot be put back even so (a file the disk refuses, a record that
-    // does not read) does not hold the library for ever: the rest is put back, and the record
-    // with its backups and the import's scratch folder is kept aside, in a folder of the presets
-    // root that the library never reads (PackFiles::keptFolderPrefix), named in the notice. Then
-    // the hidden files of interrupted writes and the import's scratch folder are removed.
-    // Answers what the user is to be told, or empty texts when there was nothing to do.
+    // were left. The record is read as if damaged: a line or path of any other shape ends its
+    // steps, and a path outside the library's two folders, at or above one of them, or reached
+    // through a link inside them, is never acted on. A step that cannot be put back even so (a
+    // file the disk refuses, a record that does not read) does not hold the library for ever: the
+    // rest is put back, and the record with its backups and the import's scratch folder is kept
+    // aside, in a folder of the presets root that the library never reads
+    // (PackFiles::keptFolderPrefix), named in the notice. A pack folder that cannot be moved back
+    // stays where it stands, and the library is made whole around it: under its new name what
+    // names the pack follows it, as a rename makes it; out of the library (a deleted pack, kept
+    // aside with the scratch folder) its stars go; the notice says which. What only the scratch
+    // folder held is no change the library shows: a step of it that cannot be put back is left to
+    // the next start. Then the hidden files of interrupted writes and the import's scratch folder
+    // are removed. Answers what the user is to be told, or empty texts when there was nothing to do.
     struct Recovery
     {
         // The alert's title: what happened to the change that was interrupted.
@@ -104,7 +111,8 @@ public:
     // would change, before anything of it is written; its backup is kept. Tests plant failures
     // here; nothing else sets it.
     static std::function<bool (const juce::File&)> refuseChange;
-    // The same for each file or folder that a rollback puts back, as a failing disk would.
+    // The same for each file or folder that a rollback puts back and still has to change, as a
+    // failing disk would; and for each file a start writes to make a pack whole where it stays.
     static std::function<bool (const juce::File&)> refuseRestore;
     // Consulted at each point where a process could die: before and after each note in the
     // record, between a write and its rename, around the commit, and around each step a rollback
@@ -134,7 +142,8 @@ private:
     struct Record;
     static Record readRecord (const juce::File& record, const juce::File& presetsRoot, const juce::File& settingsFolder);
     // One step undone, by this journal's rollback or by the next start's. A step put back is
-    // synced to the disk before it is noted as put back.
+    // synced to the disk before it is noted as put back. A backup that is gone has been put back:
+    // the journal consumes one only as its target gets its bytes back.
     static bool putBack (const Step& step);
     static void syncFoldersOf (const Step& step);
     static juce::String describeStep (const Step& step, const juce::File& presetsRoot, const juce::File& settingsFolder);

@@ -5,10 +5,13 @@
 #include "library/PackFiles.h"
 #include "library/PresetWrites.h"
 
+#include <algorithm>
+#include <optional>
 #include <set>
 
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
+ #include <sys/stat.h>
  #include <unistd.h>
 #endif
 
@@ -38,10 +41,58 @@ juce::Array<juce::File> interruptedWrites (const juce::File& presetsRoot, const 
     return found;
 }
 
-// Where a path of a record lies, through the library's folders as this process spells them. Older
-// records hold absolute paths: those are compared in their canonical form. They also name the
-// folders an operation made above the library's own (the presets root of a new home and its
-// parents), which stay.
+// The names of a path below one of the library's folders as a record spells it, each a plain name:
+// none empty, "." or "..", so that no path names the folder itself or climbs out of it.
+std::optional<juce::StringArray> plainNames (const juce::String& path)
+{
+    const auto names = juce::StringArray::fromTokens (path, "/", {});
+    if (names.isEmpty())
+        return std::nullopt;
+    for (const auto& name : names)
+        if (! LibraryFolders::isSafeName (name))
+            return std::nullopt;
+    return names;
+}
+
+juce::File below (juce::File folder, const juce::StringArray& names)
+{
+    for (const auto& name : names)
+        if (folder = LibraryFolders::childInside (folder, name); folder == juce::File())
+            return {};
+    return folder;
+}
+
+// Whether the file is reached from the library folder it lies in without passing through a
+// symbolic link: a link inside the library may point anywhere, and what a record names through it
+// may be outside. Each folder on the way is checked; the file's own name is acted on as itself (a
+// link removed or renamed is only the link). False for a file in neither folder.
+bool reachedWithoutLinks (const juce::File& file, const juce::File& presetsRoot, const juce::File& settingsFolder)
+{
+    const auto path = file.getFullPathName();
+    for (const auto& root : { presetsRoot, settingsFolder })
+    {
+        const auto rootPath = root.getFullPathName();
+        if (rootPath.isEmpty() || ! path.startsWith (rootPath + "/"))
+            continue;
+       #if ! JUCE_WINDOWS
+        for (auto slash = path.indexOfChar (rootPath.length() + 1, '/'); slash > 0; slash = path.indexOfChar (slash + 1, '/'))
+        {
+            struct stat info {};
+            if (::lstat (path.substring (0, slash).toRawUTF8(), &info) != 0)
+                return true; // nothing further is there to pass through
+            if (S_ISLNK (info.st_mode))
+                return false;
+        }
+       #endif
+        return true;
+    }
+    return false;
+}
+
+// Where a path of a record lies, through the library's folders as this process spells them, and
+// only where nothing on the way is a link. Older records hold absolute paths: those are compared in
+// their canonical form. They also name the folders an operation made above the library's own (the
+// presets root of a new home and its parents), which stay.
 struct Place
 {
     juce::File file;
@@ -50,36 +101,71 @@ struct Place
 
 Place placeOf (const juce::var& item, const juce::File& presetsRoot, const juce::File& settingsFolder)
 {
-    if (item.isArray())
+    const auto placed = [&] (const juce::File& root, const std::optional<juce::StringArray>& names)
     {
-        const auto tag = item[0].toString();
-        auto file = tag == presetsTag ? presetsRoot : tag == settingsTag ? settingsFolder : juce::File();
-        const auto parts = juce::StringArray::fromTokens (item[1].toString(), "/", {});
-        if (item.size() != 2 || ! item[1].isString() || parts.isEmpty())
+        const auto file = names ? below (root, *names) : juce::File();
+        return Place { reachedWithoutLinks (file, presetsRoot, settingsFolder) ? file : juce::File() };
+    };
+
+    if (const auto* pair = item.getArray())
+    {
+        if (pair->size() != 2 || ! pair->getReference (0).isString() || ! pair->getReference (1).isString())
             return {};
-        for (const auto& part : parts)
-            if (file = LibraryFolders::childInside (file, part); file == juce::File())
-                return {};
-        return { file };
+        const auto tag = pair->getReference (0).toString();
+        const auto root = tag == presetsTag ? presetsRoot : tag == settingsTag ? settingsFolder : juce::File();
+        return root == juce::File() ? Place {} : placed (root, plainNames (pair->getReference (1).toString()));
     }
 
+    // Checked as written before anything compares it: JUCE keeps ".../Quenloft/.." as it is, and
+    // takes it for a path inside the folder.
+    if (! item.isString())
+        return {};
     const auto path = item.toString();
-    if (! item.isString() || ! juce::File::isAbsolutePath (path))
+    if (! path.startsWithChar ('/') || ! plainNames (path.substring (1)))
         return {};
     const juce::File file (path);
     for (const auto& root : { presetsRoot, settingsFolder })
         if (file.isAChildOf (root))
-            return { file };
+            return placed (root, plainNames (file.getRelativePathFrom (root)));
     const auto real = canonical (file);
     for (const auto& root : { presetsRoot, settingsFolder })
     {
         const auto realRoot = canonical (root);
         if (real.isAChildOf (realRoot))
-            return { root.getChildFile (real.getRelativePathFrom (realRoot)) };
+            return placed (root, plainNames (real.getRelativePathFrom (realRoot)));
         if (real == realRoot || realRoot.isAChildOf (real))
             return { {}, true };
     }
     return {};
+}
+
+bool isPath (const juce::var& item)
+{
+    const auto* pair = item.getArray();
+    return item.isString()
+        || (pair != nullptr && pair->size() == 2 && pair->getReference (0).isString() && pair->getReference (1).isString());
+}
+
+// The kind of a line as the journal writes it, checked with every item it holds; empty for a line
+// of another shape (damaged, or not the journal's), which is never read further.
+juce::String kindOf (const juce::var& line)
+{
+    const auto* items = line.getArray();
+    if (items == nullptr || items->isEmpty() || ! items->getReference (0).isString())
+        return {};
+    const auto kind = items->getReference (0).toString();
+    const auto size = items->size();
+    const auto at = [items] (int index) -> const juce::var& { return items->getReference (index); };
+
+    const bool whole = kind == "operation"                          ? size == 2 && at (1).isString()
+                     : kind == "commit"                             ? size == 1
+                     : kind == "done" || kind == "stays"            ? size == 2 && at (1).isInt() && (int) at (1) >= 0
+                     : kind == "absent" || kind == "folder"
+                           || kind == "removeOnCommit"              ? size == 2 && isPath (at (1))
+                     : kind == "backup"                             ? size == 3 && isPath (at (1)) && at (2).isString()
+                     : kind == "move"                               ? size == 3 && isPath (at (1)) && isPath (at (2))
+                                                                    : false;
+    return whole ? kind : juce::String();
 }
 
 // Only the names the journal itself gives its backups: a record never has another file of the
@@ -161,6 +247,105 @@ juce::File keepAside (const juce::File& presetsRoot)
     PresetWrites::syncToDisk (presetsRoot);
     return kept;
 }
+
+// A place for a pack folder directly in the presets root, under a name a pack may have.
+bool isPackFolder (const juce::File& folder, const juce::File& presetsRoot)
+{
+    return folder.getParentDirectory() == presetsRoot && PackFiles::isUsablePackName (folder.getFileName());
+}
+
+// A folder itself, not a link to one.
+bool isRealFolder (const juce::File& folder)
+{
+    return folder.isDirectory() && ! folder.isSymbolicLink();
+}
+
+// What names a pack follows it to the folder it stands in now, as a rename makes it: the samples
+// its presets keep in the pack, its records, the stars of its presets and its thumbnail. Without a
+// folder the pack has left the library, and its stars go. Each file is written whole, and doing it
+// again changes nothing: a start stopped on the way does it over. Answers the files it could not
+// write.
+juce::Array<juce::File> followPack (const juce::String& oldName, const juce::File& folder, const juce::File& presetsRoot,
+                                    const juce::File& settingsFolder)
+{
+    juce::Array<juce::File> failed;
+    const auto write = [&failed] (const juce::File& file, const juce::String& text)
+    {
+        recoveryStopPoint();
+        const auto bytes = PresetWrites::crLfText (text);
+        if ((LibraryJournal::refuseRestore != nullptr && LibraryJournal::refuseRestore (file))
+            || ! PresetWrites::replaceWholeFile (file, bytes.getData(), bytes.getSize()))
+            failed.add (file);
+    };
+    const auto newName = folder.getFileName();
+
+    if (folder != juce::File())
+    {
+        const auto oldFolder = presetsRoot.getChildFile (oldName);
+        for (const auto& preset : LibraryFolders::childrenOf (folder, juce::File::findFiles))
+        {
+            // The model's preset extension; a link is left as it is, whatever it points to.
+            if (! preset.hasFileExtension ("orrin") || preset.isSymbolicLink())
+                continue;
+            auto state = JsonReader::readFile (preset);
+            auto* object = state.getDynamicObject();
+            if (object == nullptr)
+                continue;
+
+            bool changed = false;
+            for (const auto& [pathKey, flagKey] : { std::pair { "file1", "genericSampleRoot" }, std::pair { "file2", "genericSampleRoot2" } })
+            {
+                const auto stored = object->getProperty (pathKey).toString().replaceCharacter ('\\', '/');
+                juce::String rest;
+                if (juce::File::isAbsolutePath (stored) && juce::File (stored).isAChildOf (oldFolder))
+                    rest = juce::File (stored).getRelativePathFrom (oldFolder).replaceCharacter ('\\', '/');
+                else if (! juce::File::isAbsolutePath (stored) && PresetWrites::isInsidePack (stored, oldName))
+                    rest = stored.substring (oldName.length() + 1);
+                // Only a sample the pack holds: the same text may name one of the sample library.
+                if (const auto names = plainNames (rest); ! names || ! below (folder, *names).existsAsFile())
+                    continue;
+                object->setProperty (pathKey, newName + "/" + rest);
+                object->setProperty (flagKey, true);
+                changed = true;
+            }
+            if (changed)
+                write (preset, juce::JSON::toString (state, false, 15));
+        }
+
+        const auto recordsFile = folder.getChildFile (LibraryFiles::metadataFileName);
+        auto records = LibraryFiles::readJson (recordsFile);
+        if (auto* elements = records.getArray())
+        {
+            bool changed = false;
+            for (auto& element : *elements)
+                if (auto* record = element.getDynamicObject(); record != nullptr && record->getProperty ("pack") != juce::var (newName))
+                {
+                    record->setProperty ("pack", newName);
+                    changed = true;
+                }
+            if (changed)
+                write (recordsFile, juce::JSON::toString (records, true));
+        }
+
+        const auto thumbs = settingsFolder.getChildFile (LibraryFiles::thumbsFolderName);
+        const auto oldThumbnail = LibraryFolders::childInside (thumbs, oldName + ".png");
+        const auto newThumbnail = LibraryFolders::childInside (thumbs, newName + ".png");
+        if (oldThumbnail != juce::File() && newThumbnail != juce::File() && reachedWithoutLinks (newThumbnail, presetsRoot, settingsFolder)
+            && oldThumbnail.getFileName() != LibraryFiles::genericThumbnailName
+            && newThumbnail.getFileName() != LibraryFiles::genericThumbnailName && oldThumbnail.existsAsFile() && ! newThumbnail.exists())
+        {
+            recoveryStopPoint();
+            if ((LibraryJournal::refuseRestore != nullptr && LibraryJournal::refuseRestore (oldThumbnail))
+                || ! renameOver (oldThumbnail, newThumbnail))
+                failed.add (oldThumbnail);
+        }
+    }
+
+    const auto favouritesFile = presetsRoot.getChildFile (LibraryFiles::favouritesFileName);
+    if (const auto favourites = PresetWrites::renameFavouritePack (favouritesFile, oldName, newName); ! favourites.isVoid())
+        write (favouritesFile, juce::JSON::toString (favourites, true));
+    return failed;
+}
 } // namespace
 
 // ---- after a crash --------------------------------------------------------------------------
@@ -170,18 +355,24 @@ struct LibraryJournal::Record
 {
     // False when its first line does not read: nothing of it can be trusted.
     bool readable = true;
+    // A line after the first that reads but is none the journal writes: the steps end there, as at
+    // a line cut short, and the record is kept aside.
+    bool damaged = false;
     juce::String operation;
     std::vector<Step> steps;
     // The steps noted as put back by a rollback or recovery that was cut short.
     std::set<int> done;
+    // The pack folders a recovery could not move back, and left where they stand.
+    std::set<int> stays;
     juce::Array<juce::File> removeOnCommit;
     bool committed = false;
 };
 
 // The record as written, up to its first line that does not read whole (the last note of a
 // process that died while writing it: its change was never made); after it, only the notes of
-// steps put back count, which a rollback appends after a note it could not finish. A step whose
-// path is outside the library's two folders, or whose backup is not one of the journal's own
+// steps put back count, which a rollback appends after a note it could not finish. Every line is
+// checked for its kind and its items before any is read. A step whose path is outside the
+// library's two folders or reached through a link, or whose backup is not one of the journal's own
 // names, is never put back.
 LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, const juce::File& presetsRoot,
                                                    const juce::File& settingsFolder)
@@ -200,9 +391,10 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
         unplaced = unplaced || (place.file == juce::File() && ! place.aboveLibrary);
         return place.file;
     };
+    // A path as the user is told it; only ever given a checked path.
     const auto shown = [] (const juce::var& item)
     {
-        return item.isArray() ? item[1].toString() : item.toString();
+        return item.isArray() ? item.getArray()->getReference (1).toString() : item.toString();
     };
 
     const auto* text = static_cast<const char*> (bytes.getData());
@@ -215,31 +407,37 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
         const auto parsed = JsonReader::parse (line, (size_t) (lineEnd - line));
         line = lineEnd + 1;
 
-        const auto kind = parsed.isArray() && parsed.size() > 0 ? parsed[0].toString() : juce::String();
-        if (first && kind != "operation")
+        const auto kind = kindOf (parsed);
+        if (first)
         {
-            result.readable = false;
-            return result;
-        }
-        first = false;
-
-        if (kind == "done")
-        {
-            if (parsed[1].isInt())
-                result.done.insert ((int) parsed[1]);
+            if (kind != "operation")
+            {
+                result.readable = false;
+                return result;
+            }
+            first = false;
+            result.operation = parsed[1].toString();
             continue;
         }
-        if (kind.isEmpty())
+
+        // A second first line is no more the journal's than a line of another shape.
+        if (kind.isEmpty() || kind == "operation")
+        {
+            // A line cut short does not read at all.
+            result.damaged = result.damaged || ! parsed.isVoid();
             stepsEnded = true;
+            continue;
+        }
+        if (kind == "done" || kind == "stays")
+        {
+            (kind == "done" ? result.done : result.stays).insert ((int) parsed[1]);
+            continue;
+        }
         if (stepsEnded)
             continue;
 
         bool unplaced = false;
-        if (kind == "operation")
-        {
-            result.operation = parsed[1].toString();
-        }
-        else if (kind == "commit")
+        if (kind == "commit")
         {
             result.committed = true;
         }
@@ -248,7 +446,7 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
             if (const auto tree = placed (parsed[1], unplaced); tree != juce::File() && ! unplaced)
                 result.removeOnCommit.add (tree);
         }
-        else if (kind == "backup" || kind == "absent" || kind == "folder" || kind == "move")
+        else
         {
             Step step { Step::Kind::absent, placed (parsed[1], unplaced), {}, number++ };
             if (kind == "backup")
@@ -285,11 +483,19 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
     Recovery result;
     const auto folder = journalFolderIn (presetsRoot);
     const auto record = recordIn (presetsRoot);
+    const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
 
     if (record.existsAsFile())
     {
         const auto read = readRecord (record, presetsRoot, settingsFolder);
         const auto what = read.operation.isNotEmpty() ? read.operation : juce::String ("changing the preset library");
+        const auto within = [&] (const juce::File& file) { return reachedWithoutLinks (file, presetsRoot, settingsFolder); };
+        const auto inScratch = [&scratch] (const juce::File& file) { return file == scratch || file.isAChildOf (scratch); };
+
+        // What could not be put back: the files, and the pack folders that stay where the change
+        // moved them, one of them renamed, the others out of the library.
+        juce::StringArray files;
+        std::vector<Step> renamedPacks, packsOut;
 
         if (! read.readable)
         {
@@ -304,7 +510,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
             // them is the one whole state, and what stays of them goes with that folder below.
             juce::StringArray notCleared;
             for (const auto& tree : read.removeOnCommit)
-                if (! LibraryFolders::removeTree (tree))
+                if (! within (tree) || ! LibraryFolders::removeTree (tree))
                     notCleared.add (describe (tree, presetsRoot, settingsFolder));
             result.heading = Recovery::finishedHeading;
             result.notice = "Quenloft stopped while " + what + ". The change had been made; "
@@ -313,26 +519,131 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
         }
         else
         {
+            // Nothing is acted on through a link: a step is put back where the record places it.
+            const auto putBackHere = [&] (const Step& step)
+            {
+                return within (step.file) && (step.other == juce::File() || within (step.other)) && putBack (step);
+            };
+
+            // A move onto a file that was there is noted after that file's backup. While the file
+            // is still the backup's second name, the move was never made; once the backup is gone,
+            // the rollback that put it back had put the move back before it, and a later step of
+            // that rollback may have taken the moved file away again (a record whose notes of
+            // what was put back could not be written).
+            const auto destinationUntouched = [&] (const Step& move)
+            {
+                for (auto backup = read.steps.rbegin(); backup != read.steps.rend(); ++backup)
+                {
+                    if (backup->number >= move.number || backup->kind != Step::Kind::backup || backup->file != move.other
+                        || ! backup->unplaced.isEmpty())
+                        continue;
+                   #if ! JUCE_WINDOWS
+                    struct stat kept {}, there {};
+                    if (::lstat (backup->other.getFullPathName().toRawUTF8(), &kept) != 0)
+                        return errno == ENOENT;
+                    return ::lstat (move.other.getFullPathName().toRawUTF8(), &there) == 0 && there.st_dev == kept.st_dev
+                        && there.st_ino == kept.st_ino;
+                   #else
+                    return ! backup->other.exists();
+                   #endif
+                }
+                return false;
+            };
+
             RecordAppender progress (record);
+            // Where the pack folders that stay stand: a folder that holds one (the scratch folder
+            // holding a deleted pack) is not taken away with it.
+            juce::Array<juce::File> stayed;
+            const auto stay = [&] (const Step& step)
+            {
+                (isPackFolder (step.other, presetsRoot) ? renamedPacks : packsOut).push_back (step);
+                stayed.add (step.other);
+            };
+
             for (auto step = read.steps.rbegin(); step != read.steps.rend(); ++step)
             {
                 if (read.done.count (step->number) != 0)
                     continue;
-                recoveryStopPoint();
-                // A second try, for an error that passes. A step that fails even so is left, and
-                // the rest is put back all the same: the library is as near to whole as it can be.
-                if (! putBack (*step) && ! putBack (*step))
+                if (read.stays.count (step->number) != 0)
                 {
-                    result.notPutBack.add (describeStep (*step, presetsRoot, settingsFolder));
+                    stay (*step);
+                    continue;
+                }
+
+                const bool placed = step->unplaced.isEmpty();
+                const bool removal = step->kind == Step::Kind::folder || step->kind == Step::Kind::absent;
+                if (removal && std::any_of (stayed.begin(), stayed.end(), [&] (const juce::File& pack)
+                                            { return pack == step->file || pack.isAChildOf (step->file); }))
+                {
+                    // The scratch folder goes aside with the record and the pack in it.
+                    if (! inScratch (step->file))
+                        files.add (describeStep (*step, presetsRoot, settingsFolder));
+                    continue;
+                }
+
+                recoveryStopPoint();
+                // A second try, for an error that passes.
+                bool restored = (step->kind == Step::Kind::move && placed && ! step->file.exists() && destinationUntouched (*step))
+                             || putBackHere (*step) || putBackHere (*step);
+                // What a move took out of the import's scratch folder would only be thrown away
+                // there: removing it puts it back as well.
+                if (! restored && placed && step->kind == Step::Kind::move && inScratch (step->file) && ! step->file.exists()
+                    && within (step->other) && (refuseRestore == nullptr || ! refuseRestore (step->other)))
+                    restored = step->other.isDirectory() ? LibraryFolders::removeTree (step->other) && ! step->other.exists()
+                                                         : (! step->other.exists() || step->other.deleteFile());
+                // What changes only the scratch folder (the folder itself that cannot be removed, a
+                // file moved inside it) changes nothing the library shows: a leftover, which the
+                // next start or import clears away.
+                if (! restored && placed && step->kind != Step::Kind::backup && inScratch (step->file)
+                    && (step->kind != Step::Kind::move || inScratch (step->other)))
+                    restored = true;
+
+                if (! restored)
+                {
+                    // A pack folder that cannot be moved back stays where it stands, and the
+                    // library is made whole around it (below). Noted first, so that a start
+                    // stopped on the way does not move it back under what was made around it.
+                    if (placed && step->kind == Step::Kind::move && isPackFolder (step->file, presetsRoot) && isRealFolder (step->other))
+                    {
+                        progress.append (recordLine ({ "stays", step->number }));
+                        stay (*step);
+                    }
+                    else
+                    {
+                        files.addIfNotAlreadyThere (describeStep (*step, presetsRoot, settingsFolder));
+                    }
                     continue;
                 }
                 recoveryStopPoint();
                 syncFoldersOf (*step);
                 progress.append (recordLine ({ "done", step->number }));
             }
+
+            // Whatever stays, each pack is whole under the name its folder has: what names it
+            // follows the folder (a pack moved back whose files could not all be).
+            for (const auto& step : renamedPacks)
+                for (const auto& file : followPack (step.file.getFileName(), step.other, presetsRoot, settingsFolder))
+                    files.addIfNotAlreadyThere (describe (file, presetsRoot, settingsFolder));
+            for (const auto& step : packsOut)
+                if (! step.file.exists())
+                    for (const auto& file : followPack (step.file.getFileName(), {}, presetsRoot, settingsFolder))
+                        files.addIfNotAlreadyThere (describe (file, presetsRoot, settingsFolder));
+            if (! files.isEmpty())
+                for (const auto& step : read.steps)
+                    if (step.kind == Step::Kind::move && step.unplaced.isEmpty() && isPackFolder (step.file, presetsRoot)
+                        && isPackFolder (step.other, presetsRoot) && isRealFolder (step.file) && ! step.other.exists())
+                        for (const auto& file : followPack (step.other.getFileName(), step.file, presetsRoot, settingsFolder))
+                            files.addIfNotAlreadyThere (describe (file, presetsRoot, settingsFolder));
+
             result.heading = Recovery::restoredHeading;
             result.notice = "Quenloft stopped while " + what + ". The preset library has been put back as it was before.";
+            result.notPutBack = files;
+            for (const auto& step : packsOut)
+                result.notPutBack.add (describe (step.file, presetsRoot, settingsFolder));
         }
+
+        if (read.damaged)
+            result.notPutBack.add (describe (record, presetsRoot, settingsFolder));
 
         if (result.notPutBack.isEmpty())
         {
@@ -343,15 +654,40 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
         else
         {
             result.keptIn = keepAside (presetsRoot);
+        }
+
+        if (read.readable && ! read.committed && (! result.notPutBack.isEmpty() || ! renamedPacks.empty()))
+        {
+            juce::StringArray clauses;
+            for (const auto& step : renamedPacks)
+                clauses.add ("the pack \"" + step.file.getFileName() + "\" could not be given back its name, and is now named \""
+                             + step.other.getFileName() + "\"");
+            for (const auto& step : packsOut)
+            {
+                const auto kept = result.keptIn != juce::File() && step.other.isAChildOf (scratch)
+                                    ? result.keptIn.getChildFile (PackFiles::tempFolderName).getChildFile (step.other.getRelativePathFrom (scratch))
+                                    : step.other;
+                clauses.add ("the pack \"" + step.file.getFileName() + "\" could not be put back into the library, and is in \""
+                             + kept.getFullPathName() + "\"");
+            }
+            if (read.damaged)
+                clauses.add ("part of the record of the change cannot be read");
+            if (! files.isEmpty())
+                clauses.add (notPutBackText (files));
             result.heading = Recovery::notRestoredHeading;
-            if (read.readable)
-                result.notice = "Quenloft stopped while " + what + ", and the preset library could not be put back as it was: "
-                              + notPutBackText (result.notPutBack) + ".";
+            result.notice = "Quenloft stopped while " + what + ", and the preset library could not be put back as it was: "
+                          + clauses.joinIntoString ("; ") + ".";
+        }
+        else if (read.damaged)
+        {
+            result.notice << " Part of the record of the change cannot be read.";
+        }
+
+        if (! result.notPutBack.isEmpty())
             result.notice << (result.keptIn != juce::File()
                                   ? " The record of the change and the copies it kept of the files it changed are in \""
                                         + result.keptIn.getFullPathName() + "\"."
                                   : juce::String (" Quenloft will try again at its next start."));
-        }
     }
 
     for (const auto& file : interruptedWrites (presetsRoot, settingsFolder))
@@ -365,7 +701,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
             if (file.getFileName().startsWith (backupPrefix))
                 file.deleteFile();
         folder.deleteFile(); // only when empty
-        LibraryFolders::removeTree (presetsRoot.getChildFile (PackFiles::tempFolderName));
+        LibraryFolders::removeTree (scratch);
     }
     return result;
 }

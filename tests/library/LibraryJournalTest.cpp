@@ -648,13 +648,15 @@ TEST (LibraryJournal, AStartThatCannotPutBackKeepsTheRecordAsideAndTheLibraryWor
         const auto kept = scene.keptAside()[0];
         EXPECT_TRUE (failing.recoveryNotice.startsWith (
             "Quenloft stopped while renaming the pack \"Pads\" to \"Pads Two\", and the preset library could not be put back "
-            "as it was: these files could not be put back: "))
+            "as it was: the pack \"Pads\" could not be given back its name, and is now named \"Pads Two\"; "
+            "these files could not be put back: "))
             << failing.recoveryNotice;
         EXPECT_TRUE (failing.recoveryNotice.contains ("Pads Two/Warm.orrin")) << failing.recoveryNotice;
         EXPECT_TRUE (failing.recoveryNotice.endsWith (" The record of the change and the copies it kept of the files it changed are in \""
                                                       + kept.getFullPathName() + "\"."))
             << failing.recoveryNotice;
-        EXPECT_EQ (readBytes (kept.getChildFile ("record")), record);
+        // With the note that the pack stays where it is.
+        EXPECT_EQ (readBytes (kept.getChildFile ("record")), record + "[\"stays\", 0]\n");
         EXPECT_TRUE (kept.getChildFile ("backup-1").existsAsFile());
         EXPECT_FALSE (scene.recordLeft());
         EXPECT_FALSE (failing.getPacksStrings().contains (kept.getFileName()));
@@ -668,50 +670,378 @@ TEST (LibraryJournal, AStartThatCannotPutBackKeepsTheRecordAsideAndTheLibraryWor
     EXPECT_EQ (scene.keptAside().size(), 1);
 }
 
+// The rename of a pack stopped dead at each point, and a start that cannot move the pack's folder
+// back however often it tries (a disk that refuses that one rename): it puts the rest back and
+// leaves the pack under its new name, whole, byte for byte as the rename leaves it (every preset's
+// sample there, its star and thumbnail with it), says so, and keeps nothing aside. A start stopped
+// dead on the way is finished by the next one, on a disk that works again, either way.
+TEST (LibraryJournal, APackFolderTheStartCannotMoveBackStaysWholeUnderItsNewName)
+{
+    const Operation rename { "rename a pack",
+                             [] (Scene& s) { return s.lib.model->editPack (packNamed ("Pads", "A"), packNamed ("Pads Two", "A")); }, 0, 0 };
+    const auto outcome = outcomeOf (rename);
+    const auto folderStuck = [] (Scene& scene)
+    {
+        return RestoresFail ([pads = scene.lib.presets().getChildFile ("Pads")] (const juce::File& file) { return file == pads; });
+    };
+
+    int stayed = 0, lastStop = 0;
+    for (int stop = 1; stop <= outcome.points; ++stop)
+    {
+        SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + " of " + std::to_string (outcome.points));
+        Scene scene;
+        {
+            int counted = 0;
+            const StopDead dies ([&] { return ++counted == stop; });
+            EXPECT_THROW (rename.run (scene), LibraryJournal::StoppedDead);
+        }
+        if (! scene.recordLeft())
+            continue;
+
+        {
+            const auto stuck = folderStuck (scene);
+            auto& restarted = scene.lib.open();
+            const auto now = scene.disk();
+            ASSERT_TRUE (now == outcome.before || now == outcome.after)
+                << "from before:\n" << differences (outcome.before, now) << "from after:\n" << differences (outcome.after, now);
+            EXPECT_EQ (restarted.getPacksStrings(), now == outcome.before ? outcome.packsBefore : outcome.packsAfter);
+            if (now == outcome.after && restarted.recoveryHeading != "Preset Library Change Finished")
+            {
+                ++stayed;
+                lastStop = stop;
+                EXPECT_EQ (restarted.recoveryHeading, "Preset Library Not Fully Restored");
+                EXPECT_EQ (restarted.recoveryNotice, "Quenloft stopped while renaming the pack \"Pads\" to \"Pads Two\", and the preset "
+                                                     "library could not be put back as it was: the pack \"Pads\" could not be given back "
+                                                     "its name, and is now named \"Pads Two\".");
+            }
+            EXPECT_FALSE (scene.recordLeft());
+            EXPECT_TRUE (scene.keptAside().isEmpty());
+            EXPECT_EQ (scene.leftovers(), juce::StringArray());
+        }
+        auto& next = scene.lib.open();
+        EXPECT_EQ (next.recoveryNotice, "");
+        EXPECT_TRUE (next.createPack (packNamed ("Next", "Zoe"))) << next.lastFailure;
+    }
+    ASSERT_GT (stayed, 0);
+
+    // The last point where the pack stays, and the start stopped dead at each of its own.
+    for (int recoveryStop = 1;; ++recoveryStop)
+    {
+        SCOPED_TRACE ("its recovery stopped dead at point " + std::to_string (recoveryStop));
+        Scene scene;
+        {
+            int counted = 0;
+            const StopDead dies ([&] { return ++counted == lastStop; });
+            EXPECT_THROW (rename.run (scene), LibraryJournal::StoppedDead);
+        }
+        bool recovered = false;
+        {
+            const auto stuck = folderStuck (scene);
+            int counted = 0;
+            const StopDead dies ([&] { return ++counted == recoveryStop; });
+            try
+            {
+                scene.lib.open();
+                recovered = true;
+            }
+            catch (const LibraryJournal::StoppedDead&)
+            {
+            }
+        }
+        auto& restarted = scene.lib.open();
+        const auto now = scene.disk();
+        EXPECT_TRUE (now == outcome.before || now == outcome.after)
+            << "from before:\n" << differences (outcome.before, now) << "from after:\n" << differences (outcome.after, now);
+        EXPECT_EQ (restarted.getPacksStrings(), now == outcome.before ? outcome.packsBefore : outcome.packsAfter);
+        EXPECT_FALSE (scene.recordLeft());
+        EXPECT_EQ (scene.leftovers(), juce::StringArray());
+        if (recovered)
+            break;
+    }
+}
+
+// A pack deletion stopped dead once the pack has left the library, then a start that cannot move
+// it back: the pack is not swept away with the scratch folder that holds it but kept aside with the
+// record, its presets' old bytes there, and the notice says where. Where only the move fails, no
+// star is left pointing at the pack; where every restore fails, the files not put back are named.
+// Either way the library takes changes again.
+TEST (LibraryJournal, APackDeletionTheStartCannotPutBackKeepsThePackAsideWithTheRecord)
+{
+    for (const bool onlyTheMove : { true, false })
+    {
+        SCOPED_TRACE (onlyTheMove ? "only the pack's move fails" : "every restore fails");
+        Scene scene;
+        const auto pads = scene.lib.presets().getChildFile ("Pads");
+        const auto warm = readBytes (pads.getChildFile ("Warm.orrin"));
+        {
+            const StopDead dies ([&] { return ! pads.exists(); });
+            EXPECT_THROW (scene.lib.model->deletePack ("Pads"), LibraryJournal::StoppedDead);
+        }
+        ASSERT_TRUE (scene.recordLeft());
+
+        {
+            const RestoresFail failing ([&] (const juce::File& file) { return ! onlyTheMove || file == pads; });
+            auto& restarted = scene.lib.open();
+            EXPECT_EQ (restarted.recoveryHeading, "Preset Library Not Fully Restored");
+            ASSERT_EQ (scene.keptAside().size(), 1);
+            const auto kept = scene.keptAside()[0];
+            const auto aside = kept.getChildFile ("_temp_/deleted pack");
+            EXPECT_EQ (readBytes (aside.getChildFile ("Warm.orrin")), warm);
+            EXPECT_TRUE (restarted.recoveryNotice.contains ("the pack \"Pads\" could not be put back into the library, and is in \""
+                                                            + aside.getFullPathName() + "\""))
+                << restarted.recoveryNotice;
+            EXPECT_FALSE (scene.lib.presets().getChildFile ("_temp_").exists());
+            EXPECT_EQ (restarted.getPacksStrings(), juce::StringArray { "Keys" });
+            if (onlyTheMove)
+            {
+                EXPECT_EQ (readBytes (scene.lib.presets().getChildFile ("favsCache.json")), "[]");
+                EXPECT_FALSE (restarted.recoveryNotice.contains ("these files")) << restarted.recoveryNotice;
+            }
+            else
+            {
+                EXPECT_TRUE (restarted.recoveryNotice.contains ("these files could not be put back: ")) << restarted.recoveryNotice;
+            }
+        }
+        auto& next = scene.lib.open();
+        EXPECT_EQ (next.recoveryNotice, "");
+        EXPECT_TRUE (next.createPack (packNamed ("Strings", "Zoe"))) << next.lastFailure;
+    }
+}
+
+// A rollback on a full disk cannot note the steps it puts back: stopped dead after its last one, it
+// leaves its record without a done line. The next start finds every step put back (a backup that is
+// gone was renamed over its target, wherever that went since) and says the library was restored,
+// as it is, byte for byte as before.
+TEST (LibraryJournal, ARollbackWhoseDoneLinesWereLostIsTakenAsPutBackByTheNextStart)
+{
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE (operation.what);
+        const int change = lastNeededChange (operation);
+        ASSERT_GT (change, 0);
+        const auto failingAtTheLastChange = [change] (int& counted, bool& failed)
+        {
+            return PlantedFault ([&counted, &failed, change] (const juce::File&) { return failed = ++counted == change || failed; });
+        };
+
+        int points = 0;
+        {
+            Scene scene;
+            int counted = 0;
+            bool failed = false;
+            const auto fault = failingAtTheLastChange (counted, failed);
+            const StopDead counting ([&] { points += failed ? 1 : 0; return false; });
+            EXPECT_FALSE (operation.run (scene));
+        }
+        ASSERT_GT (points, 0);
+
+        Scene scene;
+        const auto before = scene.disk();
+        {
+            int counted = 0, stops = 0;
+            bool failed = false;
+            const auto fault = failingAtTheLastChange (counted, failed);
+            const StopDead dies ([&] { return failed && ++stops == points; });
+            EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
+        }
+        const auto record = scene.lib.presets().getChildFile (".journal/record");
+        ASSERT_TRUE (record.existsAsFile());
+        std::istringstream lines (readBytes (record));
+        std::string undone;
+        for (std::string text; std::getline (lines, text);)
+            if (text.rfind ("[\"done\"", 0) != 0)
+                undone += text + "\n";
+        record.replaceWithData (undone.data(), undone.size());
+
+        auto& restarted = scene.lib.open();
+        EXPECT_EQ (restarted.recoveryHeading, "Preset Library Restored") << restarted.recoveryNotice;
+        EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+        EXPECT_FALSE (scene.recordLeft());
+        EXPECT_TRUE (scene.keptAside().isEmpty());
+        EXPECT_EQ (scene.leftovers(), juce::StringArray());
+    }
+}
+
+// What only the import's scratch folder held is no change the library shows. A pack deletion and an
+// import over a pack, stopped dead at each point, then a start on which nothing in the scratch
+// folder can be put back or removed (the folder itself, the imported pack, a thumbnail that would go
+// back into it): every library file is as before or as after, nothing is kept aside, and the notice
+// is the one of a start that put everything back.
+TEST (LibraryJournal, WhatOnlyTheScratchFolderHeldNeverKeepsARecordAside)
+{
+    for (const auto* operation : { &operations()[6], &operations()[9] })
+    {
+        SCOPED_TRACE (operation->what);
+        const auto outcome = outcomeOf (*operation);
+        int restored = 0;
+        for (int stop = 1; stop <= outcome.points; ++stop)
+        {
+            SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + " of " + std::to_string (outcome.points));
+            Scene scene;
+            {
+                int counted = 0;
+                const StopDead dies ([&] { return ++counted == stop; });
+                EXPECT_THROW (operation->run (scene), LibraryJournal::StoppedDead);
+            }
+            if (! scene.recordLeft())
+                continue;
+
+            const auto scratch = scene.lib.presets().getChildFile ("_temp_");
+            const RestoresFail scratchStuck ([scratch] (const juce::File& file) { return file == scratch || file.isAChildOf (scratch); });
+            auto& restarted = scene.lib.open();
+            const auto now = scene.disk();
+            EXPECT_TRUE (now == outcome.before || now == outcome.after)
+                << "from before:\n" << differences (outcome.before, now) << "from after:\n" << differences (outcome.after, now);
+            EXPECT_NE (restarted.recoveryHeading, "Preset Library Not Fully Restored") << restarted.recoveryNotice;
+            restored += restarted.recoveryHeading == "Preset Library Restored" ? 1 : 0;
+            EXPECT_FALSE (scene.recordLeft());
+            EXPECT_TRUE (scene.keptAside().isEmpty());
+        }
+        EXPECT_GT (restored, 0);
+    }
+}
+
+// The record names the library's files relative to its two folders: a rename stopped dead, then the
+// whole configuration folder moved elsewhere, is put back by a start from the new place.
+TEST (LibraryJournal, ARecordIsPutBackAfterTheConfigurationFolderMoved)
+{
+    Scene scene;
+    const auto before = scene.disk();
+    {
+        int counted = 0;
+        const StopDead dies ([&] { return ++counted == 12; });
+        EXPECT_THROW (scene.lib.model->editPack (packNamed ("Pads", "A"), packNamed ("Pads Two", "A")), LibraryJournal::StoppedDead);
+    }
+    ASSERT_TRUE (scene.recordLeft());
+    const auto config = scene.lib.home.dir.getChildFile ("config"), moved = scene.lib.home.dir.getChildFile ("moved");
+    ASSERT_TRUE (config.moveFileTo (moved));
+
+    auto& restarted = scene.openThrough (moved);
+    EXPECT_EQ (restarted.recoveryHeading, "Preset Library Restored") << restarted.recoveryNotice;
+    EXPECT_EQ (restarted.getPacksStrings(), (juce::StringArray { "Keys", "Pads" }));
+    ASSERT_TRUE (moved.moveFileTo (config));
+    EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+    EXPECT_EQ (scene.leftovers(), juce::StringArray());
+}
+
 // A record does not name just anything: a step outside the library's two folders (a hand-written
-// path, or one climbing out of them) and a backup that is not one of the journal's own names are
-// never acted on, and a record whose first line does not read is kept aside whole with its
-// backups. Each is kept aside, and the library works again.
+// path, one climbing out of them, or one naming a folder itself or what is above it), a step
+// reached through a link inside the library, and a backup that is not one of the journal's own
+// plain files are never acted on; a line of any other shape than the journal writes ends the steps
+// (the one after it would remove a preset); a record whose first line does not read is kept aside
+// whole with its backups. Each start is made, nothing outside the library or in it changes, the
+// record is kept aside, and the library works again.
 TEST (LibraryJournal, ARecordIsTrustedOnlyWithinTheLibraryAndItsOwnBackups)
 {
     struct Case
     {
-        const char* what;
+        std::string what;
+        // The record's lines after its first; plants what it needs.
         std::function<std::string (Scene&)> record;
     };
-    const auto path = [] (const juce::File& file) { return juce::var (file.getFullPathName()); };
-    const auto inPresets = [] (const char* relative) { return juce::var (juce::Array<juce::var> { "presets", relative }); };
-    const Case cases[] = {
+    const auto path = [] (const juce::File& file, const char* rest = "") { return juce::var (file.getFullPathName() + rest); };
+    const auto in = [] (const char* tag, const char* relative) { return juce::var (juce::Array<juce::var> { tag, relative }); };
+    const auto inPresets = [in] (const char* relative) { return in ("presets", relative); };
+    const auto outsideLink = [] (const juce::File& link, const juce::File& home)
+    {
+        link.getParentDirectory().createDirectory();
+        ASSERT_TRUE (home.getChildFile ("outside").createSymbolicLink (link, true));
+    };
+    std::vector<Case> cases = {
         { "a file and a folder outside both library folders",
           [&] (Scene& s)
           {
-              return line ({ "operation", "saving" })
-                   + line ({ "absent", path (s.lib.home.dir.getChildFile ("outside.txt")) })
+              return line ({ "absent", path (s.lib.home.dir.getChildFile ("outside.txt")) })
                    + line ({ "folder", path (s.lib.home.dir.getChildFile ("outside")) })
                    + line ({ "absent", inPresets ("../../outside.txt") })
                    + line ({ "folder", inPresets ("Pads/../../../../outside") });
           } },
+        { "paths ending in \"/..\" or \"/.\" under the presets root, and the root itself",
+          [&] (Scene& s)
+          {
+              const auto root = s.lib.presets();
+              return line ({ "folder", path (root, "/..") }) + line ({ "folder", path (root, "/.") })
+                   + line ({ "folder", path (root, "/Pads/..") }) + line ({ "absent", path (root, "/Pads/./Warm.orrin") })
+                   + line ({ "folder", path (root, "/Pads/sampleDependencies/../..") }) + line ({ "folder", path (root, "//Pads") })
+                   + line ({ "folder", inPresets ("..") }) + line ({ "folder", inPresets (".") }) + line ({ "folder", inPresets ("") })
+                   + line ({ "folder", inPresets ("Pads/..") }) + line ({ "absent", inPresets ("Pads//Warm.orrin") })
+                   + line ({ "absent", inPresets ("/Pads/Warm.orrin") }) + line ({ "absent", inPresets ("Pads/Warm.orrin/") })
+                   + line ({ "move", inPresets ("Gone"), inPresets ("Pads/..") })
+                   + line ({ "removeOnCommit", inPresets ("Pads/..") });
+          } },
+        { "paths ending in \"/..\" or \"/.\" under the settings folder, and the folder itself",
+          [&] (Scene& s)
+          {
+              const auto settings = s.lib.home.settings();
+              return line ({ "folder", path (settings, "/.") }) + line ({ "folder", path (settings, "/..") })
+                   + line ({ "folder", path (settings, "/thumbs/..") }) + line ({ "absent", path (settings, "/thumbs/./Pads.png") })
+                   + line ({ "folder", in ("settings", ".") }) + line ({ "folder", in ("settings", "thumbs/..") })
+                   + line ({ "folder", in ("settings", "") });
+          } },
+        { "links inside the library to a folder outside, and a backup that is a link",
+          [&] (Scene& s)
+          {
+              outsideLink (s.lib.presets().getChildFile ("Link"), s.lib.home.dir);
+              outsideLink (s.lib.home.settings().getChildFile ("thumbs/Linked"), s.lib.home.dir);
+              const auto journal = s.lib.presets().getChildFile (".journal");
+              journal.createDirectory();
+              s.lib.home.dir.getChildFile ("outside.txt").createSymbolicLink (journal.getChildFile ("backup-2"), true);
+              return line ({ "absent", inPresets ("Link/victim.txt") }) + line ({ "folder", inPresets ("Link/sub") })
+                   + line ({ "absent", path (s.lib.presets(), "/Link/victim.txt") })
+                   + line ({ "move", inPresets ("Link/sub"), inPresets ("Keys/sub") })
+                   + line ({ "absent", in ("settings", "thumbs/Linked/victim.txt") }) + line ({ "folder", in ("settings", "thumbs/Linked/sub") })
+                   + line ({ "backup", inPresets ("Pads/Warm.orrin"), "backup-2" });
+          } },
         { "backups that are not the journal's",
           [&] (Scene&)
           {
-              return line ({ "operation", "saving" })
-                   + line ({ "backup", inPresets ("Pads/Warm.orrin"), "record" })
+              return line ({ "backup", inPresets ("Pads/Warm.orrin"), "record" })
                    + line ({ "backup", inPresets ("Pads/Still.orrin"), "../Pads/Warm.orrin" })
                    + line ({ "backup", inPresets ("Pads/metadata.json"), "backup-01" });
           } },
-        { "a first line that does not read",
-          [&] (Scene&) { return std::string ("[\"operati\n") + line ({ "absent", inPresets ("Pads/Warm.orrin") }); } },
     };
+
+    // Each line of another shape than the journal's ends the steps: the step after it is left.
+    const juce::var noItems (juce::Array<juce::var> {});
+    const std::pair<const char*, std::string> otherShapes[] = {
+        { "[\"absent\"]", line ({ "absent" }) },
+        { "[\"absent\", [\"presets\"]]", line ({ "absent", juce::Array<juce::var> { "presets" } }) },
+        { "[\"absent\", [\"presets\", 7]]", line ({ "absent", juce::Array<juce::var> { "presets", 7 } }) },
+        { "an absent path of three items", line ({ "absent", juce::Array<juce::var> { "presets", "Pads/Warm.orrin", "x" } }) },
+        { "[\"folder\", []]", line ({ "folder", noItems }) },
+        { "[\"folder\", 3]", line ({ "folder", 3 }) },
+        { "a backup without its name", line ({ "backup", inPresets ("Pads/Warm.orrin") }) },
+        { "a backup named by a number", line ({ "backup", inPresets ("Pads/Warm.orrin"), 1 }) },
+        { "a move without its end", line ({ "move", inPresets ("Keys") }) },
+        { "[\"removeOnCommit\"]", line ({ "removeOnCommit" }) },
+        { "[\"done\"]", line ({ "done" }) },
+        { "[\"done\", \"1\"]", line ({ "done", "1" }) },
+        { "[\"done\", -1]", line ({ "done", -1 }) },
+        { "[\"stays\"]", line ({ "stays" }) },
+        { "[\"operation\"] after the first line", line ({ "operation" }) },
+        { "a second operation", line ({ "operation", "saving" }) },
+        { "[\"commit\", 1]", line ({ "commit", 1 }) },
+        { "[]", "[]\n" },
+        { "[\"unknown\"]", line ({ "unknown", inPresets ("Pads") }) },
+        { "an object", "{\"absent\": [\"presets\", \"Pads\"]}\n" },
+        { "[5]", "[5]\n" },
+    };
+    for (const auto& [what, shape] : otherShapes)
+        cases.push_back ({ std::string ("a line ") + what,
+                           [shape = shape, inPresets] (Scene&) { return shape + line ({ "absent", inPresets ("Pads/Warm.orrin") }); } });
 
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
         Scene scene;
         writeText (scene.lib.home.dir.getChildFile ("outside.txt"), "mine");
-        scene.lib.home.dir.getChildFile ("outside").createDirectory();
+        writeText (scene.lib.home.dir.getChildFile ("outside/victim.txt"), "mine too");
+        writeText (scene.lib.home.dir.getChildFile ("outside/sub/inner.txt"), "mine as well");
+        // What a pack kept elsewhere holds, for the pack a link to it makes.
+        writeText (scene.lib.home.dir.getChildFile ("outside/metadataPack.json"), packtest::packRecord);
         const auto journal = scene.lib.presets().getChildFile (".journal");
         writeText (journal.getChildFile ("backup-1"), "old bytes");
-        const auto text = c.record (scene);
+        const auto text = line ({ "operation", "saving" }) + c.record (scene);
         journal.getChildFile ("record").replaceWithData (text.data(), text.size());
         const auto recordBytes = readBytes (journal.getChildFile ("record"));
         const auto before = scene.disk();
@@ -727,8 +1057,27 @@ TEST (LibraryJournal, ARecordIsTrustedOnlyWithinTheLibraryAndItsOwnBackups)
         EXPECT_EQ (readBytes (kept.getChildFile ("record")), recordBytes);
         EXPECT_EQ (readBytes (kept.getChildFile ("backup-1")), "old bytes");
 
-        EXPECT_TRUE (model.createPack (packNamed ("Keys", "Zoe"))) << model.lastFailure;
+        EXPECT_TRUE (model.createPack (packNamed ("Strings", "Zoe"))) << model.lastFailure;
         EXPECT_EQ (scene.lib.open().recoveryNotice, "");
+    }
+
+    // A first line that does not read, or reads short, keeps the record aside unread.
+    for (const auto& first : { std::string ("[\"operati\n"), line ({ "operation" }), line ({ "operation", 5 }), std::string ("[]\n") })
+    {
+        SCOPED_TRACE (first);
+        Scene scene;
+        const auto journal = scene.lib.presets().getChildFile (".journal");
+        writeText (journal.getChildFile ("backup-1"), "old bytes");
+        const auto text = first + line ({ "absent", inPresets ("Pads/Warm.orrin") });
+        journal.getChildFile ("record").replaceWithData (text.data(), text.size());
+        const auto before = scene.disk();
+
+        auto& model = scene.lib.open();
+        EXPECT_EQ (model.recoveryHeading, "Preset Library Not Fully Restored");
+        ASSERT_EQ (scene.keptAside().size(), 1);
+        EXPECT_EQ (withoutJournal (scene.disk()), withoutJournal (before)) << differences (before, scene.disk());
+        EXPECT_EQ (readBytes (scene.keptAside()[0].getChildFile ("record")), text);
+        EXPECT_TRUE (model.createPack (packNamed ("Strings", "Zoe"))) << model.lastFailure;
     }
 }
 

@@ -8,6 +8,8 @@ operation or as after it, that the library is consistent (every preset's sample 
 preset listed in its pack's records, every favourite pointing at a preset, no hidden temporary
 file or scratch folder left), and that only the packs of that state are listed:
 - a pack rename killed at each of its rename() calls;
+- a pack rename killed part way, then a recovery on a disk that refuses, twice, to move the pack's
+  folder back: the library is the rename's whole, with one notice naming the pack's new name;
 - a pack rename and an import (over a pack of its name) killed part way, then the recovery killed
   at each of its rename(), unlink() and rmdir() calls, then a second recovery: whole, no record
   left, and the next operation (a save) is made;
@@ -249,6 +251,53 @@ def killed_renames(exe, work, failures):
         whole(exe, base, failures, what, states)
         shutil.rmtree(base)
     print("rename of %d presets killed at each of its %d rename() calls" % (PRESETS, count))
+    unmovable_pack(exe, work, failures)
+
+
+def unmovable_pack(exe, work, failures):
+    """A rename of 8 presets killed at its 11th rename(), after its folder move and part of its
+    rewrites, then a recovery whose two tries to move the folder back fail with EIO: the pack is
+    whole under its new name, as the rename leaves it, and the notice says so."""
+    case = Case(exe, work, "unmovable", lambda base: make_library(base, 8), ["rename-pack", "Pads", "Pads Two"],
+                ["Pads", "Padsy"], ["Pads Two", "Padsy"])
+    if not case.ok:
+        failures.append("the rename of the unmovable pack itself failed")
+        return
+    kill = ("rename", 11)
+    # Which of the recovery's rename() calls move the folder back, found on a library killed alike.
+    counting = os.path.join(work, "unmovable", "counting")
+    if not case.killed(counting, kill, failures):
+        return
+    log = os.path.join(work, "unmovable", "recovery.log")
+    traced(exe, counting, ["recover"], ["rename"], log=log)
+    with open(log) as f:
+        renames = [line for line in f if re.match(r"^\d+\s+rename\(", line)]
+    move_back = 'rename("%s", "%s")' % (os.path.join(counting, "R", "Pads Two"), os.path.join(counting, "R", "Pads"))
+    back = [i + 1 for i, line in enumerate(renames) if move_back in line]
+    if not back:
+        failures.append("unmovable pack: the recovery never moved the folder back")
+        return
+
+    what = "a rename killed at rename() 11, its folder refused twice by the recovery"
+    base = os.path.join(work, "unmovable", "killed")
+    if not case.killed(base, kill, failures):
+        return
+    command = ["strace", "-f", "-qq", "-o", "/dev/null", "-e", "trace=rename",
+               "-e", "inject=rename:error=EIO:when=%d..%d" % (back[0], back[0] + 1),
+               exe, "library", os.path.join(base, "R"), os.path.join(base, "S"), "recover"]
+    recovered = subprocess.run(command, capture_output=True, text=True, timeout=600, env=traced_env())
+    problems = []
+    if last_line(recovered) != "ok":
+        problems.append("the recovery answered %r" % last_line(recovered)[:300])
+    notices = [line for line in recovered.stdout.splitlines() if line.startswith("notice ")]
+    if len(notices) != 1 or 'the pack "Pads" could not be given back its name, and is now named "Pads Two"' not in notices[0]:
+        problems.append("the notice was %r" % notices)
+    if whole(exe, base, failures, what, {"after": case.states["after"]}, problems) is None:
+        return
+    saved = probe(exe, base, "save", "Pads Two", "New", os.path.join(base, "tone.wav"))
+    if last_line(saved) != "ok":
+        failures.append("%s: a save then answered %r" % (what, last_line(saved)))
+    print("a pack folder a recovery cannot move back stays whole under its new name")
 
 
 class Case:
