@@ -609,7 +609,7 @@ LibraryOperation::LibraryOperation (PresetBrowserModel& modelToHold)
     auto lock = std::make_unique<LibraryLock> (model.presetFolder);
     if (! lock->held())
     {
-        model.lastFailure = lock->busy() ? LibraryLock::busyText : juce::String ("The presets folder cannot be written.");
+        model.lastFailure = lock->busy() ? LibraryLock::busyText : lock->failure();
         return;
     }
     model.libraryLock = std::move (lock);

@@ -4,6 +4,12 @@
 #include "library/PresetBrowserModel.h"
 #include "library/PresetWrites.h"
 
+#include <cerrno>
+
+#if ! JUCE_WINDOWS
+ #include <unistd.h>
+#endif
+
 namespace
 {
 // The pack edit's own text, byte for byte as earlier releases wrote it (one blank before the
@@ -19,6 +25,19 @@ struct SampleKey
     const char* path;
     const char* relativeFlag;
 };
+
+// The folder a pack's move out of the library was refused by: the presets folder, when it is the
+// one that cannot be written, else the pack's own folder, whose entry ".." the move rewrites.
+juce::String refusingFolder (const juce::File& presetsRoot, const juce::String& pack)
+{
+   #if ! JUCE_WINDOWS
+    if (::access (presetsRoot.getFullPathName().toRawUTF8(), W_OK) != 0)
+        return "the presets folder";
+   #else
+    juce::ignoreUnused (presetsRoot);
+   #endif
+    return "the pack folder \"" + pack + "\"";
+}
 
 const SampleKey sampleKeys[] { { "file1", "genericSampleRoot" }, { "file2", "genericSampleRoot2" } };
 
@@ -269,8 +288,11 @@ bool PresetBrowserModel::deletePack (const juce::String& name)
     {
         const bool scratchWasThere = scratch.exists();
         const auto aside = scratch.getNonexistentChildFile ("deleted pack", {}, false);
+        // Said before the rollback, whose own calls would overwrite the system's reason.
+        errno = 0;
         if (! journal.createFolder (scratch) || ! journal.move (folder, aside))
-            return journal.fail ("The pack \"" + name + "\" cannot be deleted.");
+            return journal.fail (PresetWrites::withCause ("The pack \"" + name + "\" cannot be deleted.",
+                                                          PresetWrites::systemCause (errno, refusingFolder (presetFolder, name))));
         journal.removeTreeOnCommit (scratchWasThere ? aside : scratch);
     }
 

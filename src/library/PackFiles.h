@@ -21,10 +21,12 @@ inline const juce::String journalFolderName { ".journal" };
 inline const juce::String keptFolderPrefix { ".journal kept " };
 
 // The folders of the presets root that are the library's own, never packs: the import's scratch
-// folder, the journal's folder and the records kept aside.
+// folder, the journal's folder and the records kept aside; and a folder that stands where the lock
+// file belongs, which is no pack of the user's either, and gets no pack record written into it.
 inline bool isLibraryOwnFolder (const juce::String& name)
 {
-    return name == tempFolderName || name == journalFolderName || name.startsWith (keptFolderPrefix);
+    return name == tempFolderName || name == journalFolderName || name.startsWith (keptFolderPrefix)
+        || name == LibraryLock::fileName;
 }
 
 // A name a pack folder may be created under in the presets root: a plain folder name, and not

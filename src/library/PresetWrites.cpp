@@ -302,6 +302,11 @@ juce::String packGoneText (const juce::String& pack)
     return "The pack \"" + pack + "\" is no longer there: another copy of Quenloft may have renamed or deleted it.";
 }
 
+juce::String noSuchPackText (const juce::String& pack)
+{
+    return "There is no pack \"" + pack + "\": choose one of the list, or make it with NEW PACK.";
+}
+
 juce::String presetGoneText (const juce::String& name)
 {
     return "The preset \"" + name + "\" is no longer there: another copy of Quenloft may have renamed or deleted it.";
@@ -309,9 +314,12 @@ juce::String presetGoneText (const juce::String& name)
 
 bool packStillThere (PresetBrowserModel& model, const juce::String& pack)
 {
+    // Gone is only said of a pack this copy listed: one it never saw was not taken by another.
+    const bool listed = std::any_of (model.packs.begin() + (model.packs.empty() ? 0 : 1), model.packs.end(),
+                                     [&pack] (const PresetBrowserModel::Info& entry) { return entry.name == pack; });
     if (! model.rereadIfPackGone (pack))
         return true;
-    return fail (model, packGoneText (pack));
+    return fail (model, listed ? packGoneText (pack) : noSuchPackText (pack));
 }
 
 bool presetGone (PresetBrowserModel& model, const juce::String& name)

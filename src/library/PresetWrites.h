@@ -75,9 +75,12 @@ bool fail (PresetBrowserModel& model, const juce::String& why);
 // operation finds missing on the disk.
 juce::String packGoneText (const juce::String& pack);
 juce::String presetGoneText (const juce::String& name);
+// Said of a pack that an operation names but that this copy never listed.
+juce::String noSuchPackText (const juce::String& pack);
 
 // Whether the pack's folder is on the disk, checked under the operation's hold before anything is
-// written: a save never makes a pack. When it is not, why is kept, the library is read again
+// written: a save never makes a pack. When it is not, why is kept (gone, for a pack the list
+// held; no such pack, for one it never did), the library is read again
 // (PresetBrowserModel::rereadLibrary) and false is answered.
 bool packStillThere (PresetBrowserModel& model, const juce::String& pack);
 

@@ -31,7 +31,7 @@ void postAction (std::shared_ptr<std::atomic<bool>> alive, DravikAudioProcessor*
             return;
         }
 
-        juce::Timer::callAfterDelay (fadeInDelayMs, [alive, processor]
+        processor->callAfterDelay (fadeInDelayMs, [alive, processor]
         {
             if (alive->load() && processor->swapFadeGain.load() < fadeInBelowGain)
                 processor->swapFadeInRequested.store (true);

@@ -130,6 +130,10 @@ public:
     // Faded actions and panic (FadedActions.cpp).
     void performWithSwapFade (std::function<void()> action);
     void panic();
+    // How a faded action waits, on the message thread, before it brings a silent output back:
+    // JUCE's timer, or one a test drives, so that the wait ends when the test says and not when a
+    // busy machine's message loop happens to come round.
+    std::function<void (int milliseconds, std::function<void()> call)> callAfterDelay { &juce::Timer::callAfterDelay };
 
     // Presets (PresetLoading.cpp).
     bool loadPresetFromFile (const juce::File& file) override;

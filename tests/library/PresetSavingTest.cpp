@@ -43,6 +43,35 @@ TEST (PresetSaving, NewPresetWritesStateRecordAndAuthorCache)
     EXPECT_EQ (lib.log.names, (juce::StringArray { "Keys 1", "Alpha", "Zed" }));
 }
 
+// A save makes no pack. Into one that this copy listed and that has gone since, it says another
+// copy may have taken it; into one that it never listed, it says there is none, and nothing of
+// another copy.
+TEST (PresetSaving, APackThatIsNotThereIsSaidToBeGoneOnlyWhenItWasListed)
+{
+    struct Case
+    {
+        const char* pack;
+        const char* failure;
+    };
+    const Case cases[] = {
+        { "Listed", "The pack \"Listed\" is no longer there: another copy of Quenloft may have renamed or deleted it." },
+        { "Never", "There is no pack \"Never\": choose one of the list, or make it with NEW PACK." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.pack);
+        WriteLibrary lib;
+        const auto listed = lib.pack ("Listed");
+        auto& model = lib.open();
+        ASSERT_TRUE (listed.deleteRecursively());
+
+        EXPECT_FALSE (model.savePresetWithMetadata (makeRecord ("Keys", c.pack)));
+        EXPECT_EQ (model.lastFailure, c.failure);
+        EXPECT_EQ (treeOf (lib.presets()), juce::StringArray());
+        EXPECT_EQ (model.getPacksStrings(), juce::StringArray());
+    }
+}
+
 TEST (PresetSaving, SavingAgainReplacesTheFileAndMovesTheRecordToTheEnd)
 {
     WriteLibrary lib;

@@ -17,8 +17,10 @@ file or scratch folder left), and that only the packs of that state are listed:
   root and the settings folder: the same as through the real path.
 Then processes on one library: a save that loaded its sample before another process renamed the
 pack, and a save while another process holds the library, must never write a preset naming a
-missing sample while answering success; and with no presets root yet, a copy that starts and an
-operation while another operation (that made the root) runs leave that operation alone.
+missing sample while answering success; with no presets root yet, a copy that starts and an
+operation while another operation (that made the root) runs leave that operation alone; and with
+the lock file deleted under a held operation, so do they. The check itself finds the sample of a
+pack whose name holds a character beyond U+FFFF, as the program does.
 
 usage: library_crash.py PATH_TO_QUENLOFT_PROBE
 """
@@ -469,6 +471,62 @@ def two_processes(exe, work, failures):
     print("processes on one library")
 
 
+def deleted_lock(exe, work, failures):
+    """The lock file deleted while a process holds the library with its record on the disk: a
+    process that starts meanwhile, or asks for a change, still finds the library held, and leaves
+    the live record alone; the first finishes, and the library takes changes again."""
+    base = os.path.join(work, "deleted-lock")
+    make_library(base, SMALL)
+    first = subprocess.Popen([exe, "library", os.path.join(base, "R"), os.path.join(base, "S"), "rename-pack", "Pads", "Pads Two"],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                             env=dict(os.environ, QUENLOFT_PROBE_PAUSE="recorded"))
+    if first.stdout.readline().strip() != "paused" or not record_left(base):
+        failures.append("the rename was not held with its record")
+    os.remove(os.path.join(base, "R", LOCK))
+    quiet = dict(os.environ, QUENLOFT_PROBE_WAIT_MS="200")
+    started = probe(exe, base, "check", env=quiet)
+    if "notice " in started.stdout or not record_left(base):
+        failures.append("a copy started after the lock file was deleted took the live record for a crash: %r" % started.stdout[-300:])
+    saved = probe(exe, base, "save", "Padsy", "New", os.path.join(base, "tone.wav"), env=quiet)
+    if not last_line(saved).startswith("failed: The preset library is being changed by another copy of Quenloft"):
+        failures.append("a save after the lock file was deleted under a hold answered %r" % last_line(saved))
+    out, _ = first.communicate("\n", timeout=600)
+    if out.strip().splitlines()[-1:] != ["ok"]:
+        failures.append("the rename whose lock file was deleted answered %r" % out.strip().splitlines()[-1:])
+    packs = check_consistent(exe, base, failures, "a lock file deleted under a hold")
+    if sorted(packs) != ["Pads Two", "Padsy"]:
+        failures.append("after the rename whose lock file was deleted the packs are %s" % packs)
+    saved = probe(exe, base, "save", "Padsy", "New", os.path.join(base, "tone.wav"))
+    if last_line(saved) != "ok" or not os.path.isfile(os.path.join(base, "R", LOCK)):
+        failures.append("after the rename whose lock file was deleted a save answered %r" % last_line(saved))
+    print("a lock file deleted under a hold")
+
+
+def check_reads_as_the_program(exe, work, failures):
+    """The check reads presets as the program does: a sample path naming the pack "\U0001F3B9 Pads",
+    stored as JUCE's JSON writer escapes a character beyond U+FFFF (a surrogate pair), is found."""
+    base = os.path.join(work, "beyond-bmp")
+    pack = "\U0001F3B9 Pads"
+    escaped = "\\ud83c\\udfb9 Pads"
+    folder = os.path.join(base, "R", pack)
+    os.makedirs(os.path.join(folder, "sampleDependencies"))
+    os.makedirs(os.path.join(base, "S"))
+    with open(os.path.join(folder, "sampleDependencies", "kick.wav"), "wb") as f:
+        f.write(b"RIFF kick")
+    files = {"metadataPack.json": '[{"author": "Orrin Audio"} ,  {"plugin":"grain"}]',
+             "metadata.json": '[{"name": "Keys", "author": "A", "pack": "%s", "description": "", "tags": ["Pad"]}]' % escaped,
+             "Keys.orrin": '{"presetName": "Keys", "file1": "%s/sampleDependencies/kick.wav", "genericSampleRoot": true}' % escaped}
+    for name, text in files.items():
+        with open(os.path.join(folder, name), "w", encoding="ascii") as f:
+            f.write(text)
+    result = subprocess.run([exe, "library", os.path.join(base, "R"), os.path.join(base, "S"), "check"],
+                            capture_output=True, encoding="utf-8", errors="replace", timeout=600)
+    expected = "preset %s/Keys sample=%s/sampleDependencies/kick.wav exists=yes listed=yes" % (pack, pack)
+    if expected not in result.stdout.splitlines():
+        failures.append("the check of a pack named with a character beyond U+FFFF printed %r" % result.stdout[-300:])
+    print("a preset of a pack named with a character beyond U+FFFF")
+
+
 def main():
     exe = sys.argv[1]
     if shutil.which("strace") is None:
@@ -477,7 +535,8 @@ def main():
     failures = []
     work = tempfile.mkdtemp(prefix="ql-library-crash-")
     try:
-        for part in (killed_renames, killed_recoveries, recovered_through_links, two_processes):
+        for part in (killed_renames, killed_recoveries, recovered_through_links, two_processes, deleted_lock,
+                     check_reads_as_the_program):
             started = time.monotonic()
             part(exe, work, failures)
             print("  (%.0f s)" % (time.monotonic() - started))

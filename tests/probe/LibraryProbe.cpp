@@ -1,4 +1,5 @@
 #include "probe/Probe.h"
+#include "files/JsonReader.h"
 #include "library/LibraryJournal.h"
 #include "library/PackFiles.h"
 #include "library/PresetBrowserModel.h"
@@ -36,7 +37,9 @@ void check (PresetBrowserModel& model, quenloft_test::TwoSlotHost& host)
         {
             if (! preset.hasFileExtension (model.presetExtension) || PresetWrites::isInterruptedWrite (preset))
                 continue;
-            const auto state = juce::JSON::parse (preset.loadFileAsString());
+            // As the program reads it: juce::JSON::parse would split a character beyond U+FFFF
+            // that the file holds escaped, and miss a sample the program finds.
+            const auto state = JsonReader::readFile (preset);
             const auto stored = state["file1"].toString();
             const auto found = host.resolve (stored.replaceCharacter ('\\', '/'), (bool) state["genericSampleRoot"]);
             std::cout << "preset " << folder.getFileName() << "/" << preset.getFileNameWithoutExtension() << " sample=" << stored
@@ -57,7 +60,8 @@ void check (PresetBrowserModel& model, quenloft_test::TwoSlotHost& host)
 
     for (const auto& where : { root, model.settingsFolder })
         for (const auto& item : where.findChildFiles (juce::File::findFilesAndDirectories, true, "*", juce::File::FollowSymlinks::no))
-            if (PresetWrites::isInterruptedWrite (item) || (item.getParentDirectory() == root && PackFiles::isLibraryOwnFolder (item.getFileName())))
+            if (PresetWrites::isInterruptedWrite (item)
+                || (item.getParentDirectory() == root && item.isDirectory() && PackFiles::isLibraryOwnFolder (item.getFileName())))
                 std::cout << "leftover " << item.getFullPathName() << "\n";
 }
 

@@ -53,7 +53,18 @@ struct FadeFixture
         testNowMs = 1000.0;
         processor = makeStandaloneProcessor();
         processor->clockMs = &testClock;
+        processor->callAfterDelay = [this] (int milliseconds, std::function<void()> call)
+        { delayed.push_back ({ milliseconds, std::move (call) }); };
         processor->prepareToPlay (44100.0, 512);
+    }
+
+    // Runs the delayed steps held so far, each once, as their timers would.
+    void runDelayed()
+    {
+        auto due = std::move (delayed);
+        delayed.clear();
+        for (auto& step : due)
+            step.call();
     }
 
     PresetsFadeProcessor& fade() { return processor->presetsFadeProcessor; }
@@ -88,6 +99,15 @@ struct FadeFixture
 
     librarytest::TempHome home;
     std::unique_ptr<DravikAudioProcessor> processor;
+
+    // The faded actions' delayed steps, held until the test runs them: they come when the test
+    // says, however long a turn of the message loop takes on a busy machine.
+    struct Delayed
+    {
+        int milliseconds;
+        std::function<void()> call;
+    };
+    std::vector<Delayed> delayed;
 };
 
 // Renders one device block of n frames through the whole processor.
@@ -284,10 +304,13 @@ TEST (FadedAction, RunsOnceTheSwapFadeIsSilentAndAsksForTheFadeInLater)
     ASSERT_TRUE (pumpUntil ([&] { return runs == 1; }));
     EXPECT_EQ (gainAtRun, 0.0f);
 
-    // The fade-in request comes from a timer some 250 ms after the action, since the output is
-    // still silent: not with the action (the loop stopped as soon as the action had run).
+    // The fade-in request comes from a timer 250 ms after the action, since the output is still
+    // silent: not with the action.
     EXPECT_FALSE (p.swapFadeInRequested.load());
-    ASSERT_TRUE (pumpUntil ([&] { return p.swapFadeInRequested.load(); }));
+    ASSERT_EQ (f.delayed.size(), 1u);
+    EXPECT_EQ (f.delayed[0].milliseconds, 250);
+    f.runDelayed();
+    EXPECT_TRUE (p.swapFadeInRequested.load());
 
     renderFrames (p, swapFadeFrames);
     EXPECT_EQ (p.swapFadeGain.load(), 1.0f);
@@ -321,9 +344,11 @@ TEST (FadedAction, TheDelayedFadeInIsLeftOutWhenTheOutputIsComingBackAlready)
         renderFrames (p, swapFadeFrames);
         ASSERT_TRUE (pumpUntil ([&] { return ran; })) << c.what;
 
+        // However long the pump took, the delayed step waits for the test.
         renderFrames (p, 512);
         EXPECT_EQ (p.swapFadeGain.load() >= 0.01f, c.actionBringsOutputBack) << c.what;
-        ASSERT_TRUE (runTimersDueWithin (400)) << c.what;
+        ASSERT_EQ (f.delayed.size(), 1u) << c.what;
+        f.runDelayed();
         EXPECT_EQ (p.swapFadeInRequested.load(), c.expectRequest) << c.what;
     }
 }
@@ -338,7 +363,7 @@ TEST (FadedAction, EachOfTwoActionsRunsOnceSilent)
 
     renderFrames (p, swapFadeFrames);
     ASSERT_TRUE (pumpUntil ([&] { return gains.size() == 2; }));
-    pump (400);   // also lets both delayed steps run
+    EXPECT_EQ (f.delayed.size(), 2u);
     EXPECT_EQ (gains, (std::vector<float> { 0.0f, 0.0f }));
 }
 
@@ -367,7 +392,8 @@ TEST (FadedAction, AProcessorGoneWhileAnActionWaitsIsLeftAlone)
         }
 
         f.processor.reset();
-        pump (400);
+        pump (50);
+        f.runDelayed();
         EXPECT_EQ (runs->load(), stage == fadeInScheduled ? 1 : 0) << stage;
     }
 }

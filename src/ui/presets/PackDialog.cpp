@@ -161,9 +161,9 @@ void PackDialog::paint (juce::Graphics& g)
     lastTheme = sourceInfo.currentTheme();
 
     // The edit-pack dialog shows the new-pack dialog's title as well; the title leaves room for
-    // the back arrow. The failure line below keeps the font without the title's kerning.
+    // the back arrow.
     auto titleFont = font;
-    PresetDialogFrame::paintFrame (g, sourceInfo, Frame::edit, W, H, titleFont, "NEW PRESET PACK", 37.0f);
+    PresetDialogFrame::paintFrame (g, sourceInfo, Frame::edit, W, H, titleFont, title, titleX);
 
     PresetArtwork::followLightAccent (backIcon, [] { return decodeSvg (BinaryData::backchevron_svg, BinaryData::backchevron_svgSize); },
                                       sourceInfo, { 0xb2ffffffu });
@@ -178,5 +178,10 @@ void PackDialog::paint (juce::Graphics& g)
     g.setColour (PresetDialogFrame::lineColour (sourceInfo, Frame::edit));
     g.drawRoundedRectangle ((float) iw / 2 + 12, (float) H / 3, (float) iw / 2 - 24, 186.0f, 4.0f, 0.8f);
 
-    PresetDialogFrame::paintFailure (g, sourceInfo, failureText, { 13.0f, (float) H - 30.0f, (float) iw - 26.0f, 18.0f }, font);
+    PresetDialogFrame::paintFailure (g, sourceInfo, failureText, failureArea(), font);
+}
+
+juce::Rectangle<float> PackDialog::failureArea() const
+{
+    return PresetDialogFrame::failureArea (getWidth(), getHeight(), font, title, titleX);
 }

@@ -26,9 +26,11 @@ public:
     // The names the reserved-name card answers: those above and the import's scratch folder.
     static bool isRefusedPackName (const juce::String& trimmedName);
 
-    // Shows why the last action failed in one line at the foot of the dialog; empty clears it.
+    // Shows why the last action failed in the header between the title and CANCEL; empty clears
+    // it.
     void showFailure (const juce::String& text);
     juce::String failureText;
+    juce::Rectangle<float> failureArea() const;
 
     void paint (juce::Graphics&) override;
     void resized() override;
@@ -73,5 +75,9 @@ protected:
     void settle (bool written, std::function<void()> done);
 
 private:
+    // The one title of both pack dialogs, from past the back arrow.
+    static inline const juce::String title { "NEW PRESET PACK" };
+    static constexpr float titleX = 37.0f;
+
     JUCE_DECLARE_NON_COPYABLE (PackDialog)
 };

@@ -173,7 +173,7 @@ void PresetDetailsDialog::save()
 
 void PresetDetailsDialog::showWriteFailure()
 {
-    // The dialog stays open with its fields; its foot says what failed.
+    // The dialog stays open with its fields; its header says what failed.
     failureText = model.lastFailure.isNotEmpty() ? model.lastFailure : juce::String ("The preset cannot be saved.");
     // A pack another copy renamed or deleted is offered no more: the failed write read the
     // library again, and SAVE waits for a pack that is there.
@@ -284,7 +284,12 @@ void PresetDetailsDialog::paint (juce::Graphics& g)
         lastTheme = sourceInfo.currentTheme();
     }
     PresetDialogFrame::paint (g, sourceInfo, kind, getWidth(), getHeight(), font, title);
-    PresetDialogFrame::paintFailure (g, sourceInfo, failureText, { 13.0f, (float) getHeight() - 30.0f, (float) getWidth() - 32.0f, 18.0f }, font);
+    PresetDialogFrame::paintFailure (g, sourceInfo, failureText, failureArea(), font);
+}
+
+juce::Rectangle<float> PresetDetailsDialog::failureArea() const
+{
+    return PresetDialogFrame::failureArea (getWidth(), getHeight(), font, title, 12.0f);
 }
 
 void PresetDetailsDialog::resized()

@@ -55,8 +55,10 @@ public:
     SavePackComponent savePackComponent;
     std::unique_ptr<OverwritePresetComponent> overwritePrompt;
     std::unique_ptr<InitWarningComponent> initWarning;
-    // Why the last save failed, shown in one line at the dialog's foot; empty when none did.
+    // Why the last save failed, shown in the header between the title and CANCEL; empty when
+    // none did.
     juce::String failureText;
+    juce::Rectangle<float> failureArea() const;
 
 protected:
     PresetDetailsDialog (SourceInfo& sourceInfo, PresetBrowserModel& model, PresetDialogFrame::Kind kind, juce::String title);

@@ -65,8 +65,7 @@ void paintFrame (juce::Graphics& g, const SourceInfo& sourceInfo, Kind kind, int
     g.setFont (font);
     g.setColour (light ? c36 : juce::Colours::white);
     // The header is free up to the buttons at its right end: the title box grows to the whole title.
-    const auto titleWidth = std::max (120.0f, std::ceil (TextFitting::widthOf (font, title)));
-    g.drawText (title, juce::Rectangle<float> (titleX, (float) (int) ((band - 18.0f) * 0.5f), titleWidth, 18.0f),
+    g.drawText (title, juce::Rectangle<float> (titleX, (float) (int) ((band - 18.0f) * 0.5f), PresetDialogFrame::titleWidth (font, title), 18.0f),
                 juce::Justification::centredLeft, true);
 }
 
@@ -122,14 +121,103 @@ juce::Rectangle<float> panelArea (int width, int height)
     return { 4.0f, 2.0f, (float) std::max (0, width - 6), (float) std::max (0, height - 4) };
 }
 
+float titleWidth (const juce::Font& font, const juce::String& title)
+{
+    return std::max (120.0f, std::ceil (TextFitting::widthOf (font, title)));
+}
+
+juce::Rectangle<float> failureArea (int width, int height, const juce::Font& font, const juce::String& title, float titleX)
+{
+    // Clear of the title by a gap as wide as the one before CANCEL.
+    constexpr float gap = 16.0f;
+    const float left = titleX + titleWidth (font.withExtraKerningFactor (0.02f), title) + gap;
+    const float right = (float) (std::max (0, width - 6) - 144) - gap;
+    const float top = panelArea (width, height).getY() + 2.0f;
+    const float bottom = headerHeight (height) - 3.0f;
+    return { left, top, std::max (0.0f, right - left), std::max (0.0f, bottom - top) };
+}
+
+namespace
+{
+// The longest start of word no wider than width, at least one character; after its last "/" when
+// it has one there, so that a path breaks between its folders.
+int cutOf (const juce::String& word, const juce::Font& font, float width)
+{
+    int fits = 1;
+    while (fits < word.length() && TextFitting::widthOf (font, word.substring (0, fits + 1)) <= width)
+        ++fits;
+    const int slash = word.substring (0, fits).lastIndexOfChar ('/');
+    return slash > 0 && fits < word.length() ? slash + 1 : fits;
+}
+
+juce::StringArray wrap (const juce::String& text, const juce::Font& font, float width)
+{
+    juce::StringArray lines;
+    juce::String line;
+    for (auto word : juce::StringArray::fromTokens (text, " ", {}))
+    {
+        if (word.isEmpty())
+            continue;
+        const auto joined = line.isEmpty() ? word : line + " " + word;
+        if (TextFitting::widthOf (font, joined) <= width)
+        {
+            line = joined;
+            continue;
+        }
+        if (line.isNotEmpty())
+            lines.add (line);
+        while (word.length() > 1 && TextFitting::widthOf (font, word) > width)
+        {
+            const int cut = cutOf (word, font, width);
+            lines.add (word.substring (0, cut));
+            word = word.substring (cut);
+        }
+        line = word;
+    }
+    if (line.isNotEmpty())
+        lines.add (line);
+    return lines;
+}
+} // namespace
+
+FailureLines layOutFailure (const juce::String& text, juce::Rectangle<float> area, const juce::Font& font)
+{
+    FailureLines laid;
+    for (float height = 13.0f; height >= 10.0f; height -= 0.5f)
+    {
+        laid.font = font.withExtraKerningFactor (0.0f).withHeight (height);
+        laid.lines = wrap (text, laid.font, area.getWidth());
+        if ((float) laid.lines.size() * height <= area.getHeight())
+            return laid;
+    }
+
+    // The smallest font, and as many lines as the area holds, the last cut short.
+    const int room = std::max (1, (int) (area.getHeight() / laid.font.getHeight()));
+    laid.whole = false;
+    laid.lines.removeRange (room, laid.lines.size());
+    auto& last = laid.lines.getReference (laid.lines.size() - 1);
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    while (last.isNotEmpty() && TextFitting::widthOf (laid.font, last + ellipsis) > area.getWidth())
+        last = last.dropLastCharacters (1);
+    last = last.trimEnd() + ellipsis;
+    return laid;
+}
+
 void paintFailure (juce::Graphics& g, const SourceInfo& sourceInfo, const juce::String& text, juce::Rectangle<float> area, const juce::Font& font)
 {
     if (text.isEmpty())
         return;
-    // One line, in the warning red of either theme; a text too long for it ends in an ellipsis.
+    // In the warning red of either theme.
+    const auto laid = layOutFailure (text, area, font);
+    const float lineHeight = laid.font.getHeight();
     g.setColour (ThemeColours::warning (sourceInfo.isLight()));
-    g.setFont (font.withHeight (13.0f));
-    g.drawText (text, area, juce::Justification::centredLeft, true);
+    g.setFont (laid.font);
+    float y = area.getCentreY() - lineHeight * (float) laid.lines.size() * 0.5f;
+    for (const auto& line : laid.lines)
+    {
+        g.drawText (line, juce::Rectangle<float> (area.getX(), y, area.getWidth(), lineHeight), juce::Justification::centredLeft, false);
+        y += lineHeight;
+    }
 }
 
 bool isReservedName (const juce::String& trimmedName)

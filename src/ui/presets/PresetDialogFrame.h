@@ -52,7 +52,30 @@ void setUpEditor (juce::TextEditor&, const juce::Font& font, bool multiLine);
 // and bottom.
 juce::Rectangle<float> panelArea (int width, int height);
 
-// A failure in one line over area, in the warning colour of the theme; nothing for an empty text.
+// The width of the title's box in the header: the whole title in the title's font (the dialogs'
+// font with the kerning paintFrame gives it), at least 120 px.
+float titleWidth (const juce::Font& font, const juce::String& title);
+
+// Where a dialog says why its last action failed: the header, from past the title (drawn from
+// titleX in font) to short of CANCEL, and from the panel's top to the header line. At the foot,
+// a dialog as short as the editor's Design view shows it has no room below the PACK and
+// DESCRIPTION boxes; the header has it at every size.
+juce::Rectangle<float> failureArea (int width, int height, const juce::Font& font, const juce::String& title, float titleX);
+
+// A failure text laid out in its area: its words wrapped into lines, in the largest font from 13
+// down to 10 px in which every line is wide enough and all of them fit the area's height; a
+// name too long for a line is cut, after a "/" where it has one. A text too long even at 10 px
+// keeps the lines that fit, the last ending in an ellipsis, and is not whole.
+struct FailureLines
+{
+    juce::Font font;
+    juce::StringArray lines;
+    bool whole = true;
+};
+FailureLines layOutFailure (const juce::String& text, juce::Rectangle<float> area, const juce::Font& font);
+
+// The failure text as laid out above, its lines centred in the area's height, in the warning
+// colour of the theme; nothing for an empty text.
 void paintFailure (juce::Graphics&, const SourceInfo&, const juce::String& text, juce::Rectangle<float> area, const juce::Font&);
 
 // "init" in any letter case: the name of the start-up preset, never a saved one.

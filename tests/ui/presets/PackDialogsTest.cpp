@@ -253,11 +253,12 @@ TEST (ImageContainer, AcceptsPicturesUpToFourMegabytes)
 
 TEST (SavePackComponent, AFailedCreationOrARefusedPictureIsToldInTheDialog)
 {
-    const auto warningShown = [] (juce::Component& dialog)
+    const auto warningShown = [] (PackDialog& dialog)
     {
         const auto image = renderComponent (dialog);
-        for (int y = dialog.getHeight() - 30; y < dialog.getHeight() - 12; ++y)
-            for (int x = 13; x < 300; ++x)
+        const auto area = dialog.failureArea().getSmallestIntegerContainer();
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
                 if (const auto p = image.getPixelAt (x, y); p.getRed() > 150 && p.getRed() > p.getGreen() + 60)
                     return true;
         return false;

@@ -401,6 +401,45 @@ TEST_F (PackMenusTest, APackDeletionThatFailsKeepsThePackAndSaysWhy)
     EXPECT_TRUE (loaded.isEmpty());
 }
 
+// The pack cannot leave the library: the alert says why when the system does, in the words of
+// the preset deletion in the same folder, and the pack stays whole.
+TEST_F (PackMenusTest, APackFolderThatCannotBeWrittenIsNamedInTheAlert)
+{
+    std::vector<std::pair<juce::String, juce::String>> alerts;
+    model.showAlert = [&alerts] (const juce::String& title, const juce::String& message) { alerts.emplace_back (title, message); };
+    struct Case
+    {
+        const char* what;
+        std::function<std::shared_ptr<void>()> plant;
+        const char* reason;
+    };
+    const Case cases[] = {
+        { "the pack folder is read-only",
+          [&] { return std::make_shared<librarytest::ReadOnlyFolder> (pack ("Bass"), model.presetFolder); },
+          "The pack \"Bass\" cannot be deleted: the pack folder \"Bass\" cannot be written." },
+        // The move out of the library fails for a reason the system does not give.
+        { "the move fails",
+          [&] { return std::make_shared<librarytest::PlantedFault> ([&] (const juce::File& f) { return f == pack ("Bass"); }); },
+          "The pack \"Bass\" cannot be deleted." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        alerts.clear();
+        PackMenus::openPackDeletion (*browser, "Bass");
+        auto fault = c.plant();
+        confirmation()->answerButtons[1]->triggerClick();
+        drainMessages();
+        fault.reset();
+
+        ASSERT_EQ (alerts.size(), 1u);
+        EXPECT_EQ (alerts[0], std::make_pair (juce::String ("Pack Not Deleted"), juce::String (c.reason)));
+        EXPECT_TRUE (pack ("Bass").getChildFile ("Sub.orrin").existsAsFile());
+        EXPECT_TRUE (thumbs().getChildFile ("Bass.png").existsAsFile());
+        EXPECT_TRUE (model.getPacksStrings().contains ("Bass"));
+    }
+}
+
 TEST_F (PackMenusTest, PackDeletionRemovesNamesThatAreNotUtf8AndFollowsNoLink)
 {
     // A Latin-1 name beside the presets and in a sub-folder; a name that JUCE decodes as ".." (its

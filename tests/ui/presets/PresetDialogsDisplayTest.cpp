@@ -1,5 +1,7 @@
 #include "ui/presets/PresetDialogsTestSupport.h"
 
+#include "library/LibraryLock.h"
+
 #include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -58,4 +60,51 @@ TEST (PresetDialogsDisplayTest, SavingFromTheBarWithTypedTextAndAChosenPack)
     EXPECT_EQ (rig.holder.child, nullptr);
     EXPECT_TRUE (rig.file ("P/Night Drive.orrin").existsAsFile());
     EXPECT_EQ (rig.bar->presetSelection.presetName, "NIGHT DRIVE");
+}
+
+// In the editor's Design view the save dialog, and the new-pack dialog over it, are 296 px high:
+// a failure is told in the header, where it fits whole, in both themes.
+TEST (PresetDialogsDisplayTest, AFailureIsToldInTheHeaderOfTheDesignViewsDialogs)
+{
+    QUENLOFT_REQUIRE_DISPLAY();
+    for (const int theme : { 0, 1 })
+    {
+        DialogRig rig;
+        auto& picker = *rig.processor().host.palettePicker;
+        picker.setValueNotifyingHost (picker.convertTo0to1 ((float) theme));
+        juce::Component editor;
+        editor.setSize (795, 354);
+        editor.addAndMakeVisible (*rig.bar);
+        rig.holder.setBounds (0, 58, 795, 296);
+        editor.addAndMakeVisible (rig.holder);
+        ScopedDesktopWindow window (editor, { 100, 100, 795, 354 });
+        drainMessages();
+        const juce::String suffix = theme == 0 ? "dark" : "light";
+
+        auto* dialog = rig.openSaveDialog();
+        ASSERT_NE (dialog, nullptr);
+        ASSERT_EQ (dialog->getBounds(), juce::Rectangle<int> (0, 0, 795, 296));
+        dialog->nameEditor.setText ("Night Drive", true);
+        choosePack (dialog->packSelector, "Q");
+        // Another copy renamed the pack after the dialog listed it.
+        ASSERT_TRUE (rig.file ("Q").moveFileTo (rig.file ("Q Two")));
+        pressButton (dialog->saveButton);
+        drainMessages();
+        ASSERT_TRUE (dialog->failureText.contains ("no longer there"));
+        saveSnapshot (editor.createComponentSnapshot (editor.getLocalBounds()), "save-preset-failure-" + suffix);
+
+        // Another copy holds the library while a new pack is asked for.
+        const LibraryLock otherCopy (rig.model().presetFolder);
+        ASSERT_TRUE (otherCopy.held());
+        const juce::ScopedValueSetter<int> shortWait (LibraryLock::waitMilliseconds, 0);
+        dialog->packSelector.comboBox.setSelectedId (PackSelector::newPackId, juce::sendNotificationSync);
+        auto& newPack = dialog->savePackComponent;
+        ASSERT_TRUE (newPack.isVisible());
+        newPack.packNameEditor.setText ("Evening Pads And Slow Textures", true);
+        drainMessages();
+        pressButton (newPack.confirmButton);
+        drainMessages();
+        EXPECT_EQ (newPack.failureText, LibraryLock::busyText);
+        saveSnapshot (editor.createComponentSnapshot (editor.getLocalBounds()), "new-pack-busy-" + suffix);
+    }
 }

@@ -2,8 +2,12 @@
 #include "ui/presets/SavePackComponent.h"
 
 #include "files/JsonReader.h"
+#include "library/LibraryLock.h"
+#include "library/PresetWrites.h"
 #include "support/UiTestSupport.h"
 #include "ui/presets/PresetDialogFrame.h"
+#include "ui/theme/ThemeColours.h"
+#include "ui/widgets/TextFitting.h"
 
 #include <gtest/gtest.h>
 
@@ -42,15 +46,32 @@ struct BothDialogs
 
 namespace
 {
-// Whether the foot line of a dialog shows text in the warning colour.
-bool showsWarningLine (juce::Component& dialog)
+// Whether the failure line of a dialog shows text in the warning colour.
+bool showsWarningLine (PresetDetailsDialog& dialog)
 {
     const auto image = quenloft_test::renderComponent (dialog);
-    for (int y = dialog.getHeight() - 30; y < dialog.getHeight() - 12; ++y)
-        for (int x = 13; x < juce::jmin (300, dialog.getWidth()); ++x)
+    const auto area = dialog.failureArea().getSmallestIntegerContainer();
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
             if (const auto p = image.getPixelAt (x, y); p.getRed() > 150 && p.getRed() > p.getGreen() + 60)
                 return true;
     return false;
+}
+
+// The pixels of the image near the colour outside the area (widened by a pixel for smoothing).
+int redOutside (const juce::Image& image, juce::Rectangle<int> area, juce::Colour red)
+{
+    const auto near = [red] (juce::Colour p)
+    {
+        return std::abs (p.getRed() - red.getRed()) <= 40 && std::abs (p.getGreen() - red.getGreen()) <= 40
+            && std::abs (p.getBlue() - red.getBlue()) <= 40 && p.getAlpha() > 200;
+    };
+    int count = 0;
+    for (int y = 0; y < image.getHeight(); ++y)
+        for (int x = 0; x < image.getWidth(); ++x)
+            if (! area.expanded (1).contains (x, y) && near (image.getPixelAt (x, y)))
+                ++count;
+    return count;
 }
 } // namespace
 
@@ -119,6 +140,84 @@ TEST (PresetDialogLayout, TitlesAreDrawnWhole)
     EXPECT_GT (inkRightOf (save, 12 + 125, 28, 46), 12 + 125) << "SAVE YOUR PRESET";
     EXPECT_GT (inkRightOf (edit, 12 + 125, 28, 46), 12 + 125) << "EDIT YOUR PRESET";
     EXPECT_GT (inkRightOf (pack, 37 + 125, 0, 60), 37 + 125) << "NEW PRESET PACK";
+}
+
+// Why a save or a pack creation failed is said in the header, between the title and CANCEL: in
+// the editor's Design view the dialogs are 296 px high, and a line at their foot ran over the
+// PACK and DESCRIPTION boxes. At each size the dialogs take, the longest failures they tell fit
+// there whole, clear of the title and of every field and button, in either theme.
+TEST (PresetDialogLayout, AFailureFitsWholeInTheHeaderClearOfEveryField)
+{
+    BothDialogs dialogs;
+    SavePackComponent pack (dialogs.theme.source, dialogs.model);
+    // The name of a temporary home is longer than a user's: the lock's own text, naming its file.
+    const auto root = dialogs.model.presetFolder;
+    ASSERT_TRUE (root.getChildFile (LibraryLock::fileName).createDirectory());
+    const auto lockText = LibraryLock (root, LibraryLock::Wait::never).failure();
+    ASSERT_TRUE (root.getChildFile (LibraryLock::fileName).deleteRecursively());
+    // Thirty characters, as long as the dialogs let a pack name be.
+    const juce::String longest ("Evening Pads And Slow Textures");
+    const juce::String failures[] = { LibraryLock::busyText, PresetWrites::packGoneText (longest), PresetWrites::noSuchPackText (longest),
+                                      lockText };
+
+    struct Dialog
+    {
+        const char* what;
+        juce::Component& component;
+        std::function<void (const juce::String&)> show;
+        std::function<juce::Rectangle<float>()> area;
+        const juce::Font& font;
+        float titleRight;
+    };
+    const Dialog shown[] = {
+        { "save", dialogs.save, [&] (const juce::String& t) { dialogs.save.failureText = t; }, [&] { return dialogs.save.failureArea(); },
+          dialogs.save.font, 12.0f + PresetDialogFrame::titleWidth (dialogs.save.font.withExtraKerningFactor (0.02f), "SAVE YOUR PRESET") },
+        { "edit", dialogs.edit, [&] (const juce::String& t) { dialogs.edit.failureText = t; }, [&] { return dialogs.edit.failureArea(); },
+          dialogs.edit.font, 12.0f + PresetDialogFrame::titleWidth (dialogs.edit.font.withExtraKerningFactor (0.02f), "EDIT YOUR PRESET") },
+        { "new pack", pack, [&] (const juce::String& t) { pack.showFailure (t); }, [&] { return pack.failureArea(); }, pack.font,
+          37.0f + PresetDialogFrame::titleWidth (pack.font.withExtraKerningFactor (0.02f), "NEW PRESET PACK") },
+    };
+
+    // Design view beside a second sample and without, and the browser.
+    for (const auto size : { juce::Point<int> (705, 296), juce::Point<int> (795, 296), juce::Point<int> (1047, 415) })
+        for (const auto& d : shown)
+        {
+            SCOPED_TRACE (juce::String (d.what) + " at " + size.toString());
+            d.component.setBounds (0, 0, size.x, size.y);
+            const auto area = d.area();
+            EXPECT_GT (area.getWidth(), 250.0f);
+            EXPECT_GE (area.getX(), d.titleRight);
+            EXPECT_LE (area.getBottom(), PresetDialogFrame::headerHeight (size.y));
+            for (auto* child : d.component.getChildren())
+                EXPECT_FALSE (child->isVisible() && child->getBounds().toFloat().intersects (area)) << child->getBounds().toString();
+
+            for (const auto& text : failures)
+            {
+                const auto laid = PresetDialogFrame::layOutFailure (text, area, d.font);
+                EXPECT_TRUE (laid.whole) << text;
+                EXPECT_LE ((float) laid.lines.size() * laid.font.getHeight(), area.getHeight()) << text;
+                EXPECT_EQ (laid.lines.joinIntoString (" ").removeCharacters (" "), text.removeCharacters (" "));
+                for (const auto& line : laid.lines)
+                    EXPECT_LE (TextFitting::widthOf (laid.font, line), area.getWidth()) << line;
+            }
+
+            // Painted, in the warning red, where it was laid out and nowhere else.
+            for (const int theme : { 0, 1 })
+            {
+                dialogs.theme.setTheme (theme);
+                const auto red = ThemeColours::warning (theme == 1);
+                const auto inside = area.getSmallestIntegerContainer();
+                d.show ({});
+                const auto before = redOutside (quenloft_test::renderComponent (d.component), inside, red);
+                d.show (lockText);
+                const auto image = quenloft_test::renderComponent (d.component);
+                EXPECT_GT (quenloft_test::fractionOfPixelsNear (image, inside, red, 40), 0.02) << theme;
+                EXPECT_EQ (redOutside (image, inside, red), before) << theme;
+                quenloft_test::saveSnapshot (image, "failure-" + juce::String (d.what).replace (" ", "-") + "-" + juce::String (size.x) + "-"
+                                                        + (theme == 0 ? "dark" : "light"));
+            }
+            d.show ({});
+        }
 }
 
 TEST (SavePresetDialog, OpensPrefilledFromTheLastSave)
@@ -353,7 +452,7 @@ TEST (SavePresetDialog, AFailedWriteKeepsTheDialogOpen)
     EXPECT_NE (rig.bar->presetSelection.presetName, "NOWHERE");
     EXPECT_FALSE (rig.file ("Q").exists());
     EXPECT_FALSE (rig.file ("Q Two/Nowhere.orrin").exists());
-    // The dialog says what failed, in one line at its foot, and offers the packs that are there.
+    // The dialog says what failed, in its header, and offers the packs that are there.
     EXPECT_EQ (d->failureText, "The pack \"Q\" is no longer there: another copy of Quenloft may have renamed or deleted it.");
     EXPECT_TRUE (showsWarningLine (*d));
     EXPECT_EQ (d->packSelector.packs, (std::vector<juce::String> { "P", "Q Two" }));
@@ -376,7 +475,7 @@ TEST (SavePresetDialog, AFailedWriteKeepsTheDialogOpen)
     EXPECT_EQ (records.loadFileAsString(), recordsBefore);
     records.setReadOnly (false);
 
-    // The next attempt starts with a clean foot.
+    // The next attempt starts with no failure shown.
     choosePack (d->packSelector, "P");
     typeName (*d, "Elsewhere");
     d->save();
