@@ -49,16 +49,31 @@ void CircularBuffer::read (int start, float* dest, int count) const noexcept
 }
 
 //==============================================================================
+int Analyzer::windowSizeFor (float sampleRate) noexcept
+{
+    return (int) std::ceil (sampleRate * 1.03f / 7.2755876f) | 1;
+}
+
+int Analyzer::fftOrderFor (float sampleRate) noexcept
+{
+    return (int) std::ceil (std::log2 ((double) windowSizeFor (sampleRate))) + 1;
+}
+
+int Analyzer::transitionHalfWidthFor (float sampleRate) noexcept
+{
+    return roundHalfAway (4134.375 * 4096.0 / (double) sampleRate);
+}
+
 void Analyzer::prepare (float sampleRate)
 {
     sr = sampleRate;
     fps = sr / (float) YinPitchTracker::hop;
 
-    windowSize = (int) std::ceil (sr * 1.03f / 7.2755876f) | 1;
-    const int order = (int) std::ceil (std::log2 ((double) windowSize)) + 1;
+    windowSize = windowSizeFor (sr);
+    const int order = fftOrderFor (sr);
     fftSize = 1 << order;
 
-    transitionHalfWidth = roundHalfAway (4134.375 * 4096.0 / (double) sr);
+    transitionHalfWidth = transitionHalfWidthFor (sr);
     const int n = transitionHalfWidth;
     std::vector<float> weights ((size_t) (2 * n + 1));
     for (int k = 0; k <= n; ++k)
@@ -386,13 +401,42 @@ bool YinPitchTracker::prepare (float sampleRate)
     currentRms = 0.0f;
     input = CircularBuffer();
 
-    if (! std::isfinite (sampleRate) || sampleRate < minSampleRate || sampleRate > maxSampleRate)
+    if (! canAnalyse (sampleRate))
         return false;
 
     analyzer.prepare (sampleRate);
     frames.resize ((size_t) Analyzer::frameRingSize);
     prepared = true;
     return true;
+}
+
+bool YinPitchTracker::canAnalyse (float sampleRate) noexcept
+{
+    return std::isfinite (sampleRate) && sampleRate >= minSampleRate && sampleRate <= maxSampleRate;
+}
+
+std::size_t YinPitchTracker::workingBytes (float sampleRate) noexcept
+{
+    // An inert tracker holds its input ring, twice while prepare replaces it.
+    const std::size_t ring = CircularBuffer::size * sizeof (float);
+    if (! canAnalyse (sampleRate))
+        return 2 * ring;
+
+    // The most is held while frames are analysed (before the frame ring exists, prepare holds far
+    // less): one input ring, the frame ring, the analyser's buffers and transition costs, the
+    // FFT's forward and inverse tables, and a transform's scratch space, which JUCE's own FFT
+    // engine takes from the heap from 256 KB on (on the stack below that).
+    const auto window = (std::size_t) Analyzer::windowSizeFor (sampleRate);
+    const auto fftSize = (std::size_t) 1 << Analyzer::fftOrderFor (sampleRate);
+    const auto transitions = 2 * (std::size_t) Analyzer::transitionHalfWidthFor (sampleRate) + 1;
+    const std::size_t frames = Analyzer::frameRingSize * sizeof (Frame);
+    const std::size_t buffers = (4 * window + 2) * sizeof (float) + 2 * fftSize * sizeof (float)
+                                + Frame::binCount * sizeof (double) + transitions * sizeof (double);
+    const std::size_t scratch = 16 + fftSize * sizeof (std::complex<float>);
+    const std::size_t fft = 2 * fftSize * sizeof (std::complex<float>) + (scratch >= 256 * 1024 ? scratch : 0);
+    // The FFT objects themselves and each allocation's bookkeeping.
+    const std::size_t overhead = 4096;
+    return ring + frames + buffers + fft + overhead;
 }
 
 int YinPitchTracker::pushBlock (const float* block)

@@ -3,6 +3,8 @@
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
+#include <complex>
+#include <cstddef>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -51,6 +53,11 @@ class Analyzer
 public:
     static constexpr int frameRingSize = 600;
 
+    // The analysis window (odd) at a rate, and the order of the FFT that holds twice it.
+    static int windowSizeFor (float sampleRate) noexcept;
+    static int fftOrderFor (float sampleRate) noexcept;
+    static int transitionHalfWidthFor (float sampleRate) noexcept;
+
     void prepare (float sampleRate);
 
     void processFrame (std::vector<Frame>& frames, int frameIndex, const CircularBuffer& input);
@@ -96,6 +103,12 @@ public:
     // finite or lies outside minSampleRate..maxSampleRate: above it a frame no longer fits the
     // input ring, below it the transition table grows without bound.
     bool prepare (float sampleRate);
+    static bool canAnalyse (float sampleRate) noexcept;
+
+    // The most heap memory a tracker holds at once when prepared for this rate and fed: most of
+    // it the frame ring, about 12 MB at any rate it analyses, then the FFT's, which grows with the
+    // rate (2 MB at 192 kHz).
+    static std::size_t workingBytes (float sampleRate) noexcept;
 
     // Appends hop samples and analyses every frame that became complete. Returns the number of
     // frames analysed.

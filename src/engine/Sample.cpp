@@ -101,7 +101,7 @@ Sample::Sample()
 Sample::~Sample() = default;
 
 //==============================================================================
-Sample::LoadCost Sample::loadCost (juce::int64 frames, int channels, int fileRate, int engineRate) noexcept
+Sample::LoadCost Sample::loadCost (juce::int64 frames, int channels, int fileRate, int engineRate, bool analysesPitch) noexcept
 {
     const int kept = channels > 1 ? 2 : 1;
     frames = std::max (frames, (juce::int64) 0);
@@ -118,12 +118,17 @@ Sample::LoadCost Sample::loadCost (juce::int64 frames, int channels, int fileRat
 
     // Both level tables, made while the arrays are held.
     const auto tables = 2 * BinaryRMSBuffer::bytesFor (std::max (heldFrames, (juce::int64) largestEmptyLength));
-    return { std::max (peak, heldBytes + tables), heldBytes + tables };
+    peak = std::max (peak, heldBytes + tables);
+
+    // The pitch is detected in the audio as read, before it is resampled.
+    if (analysesPitch)
+        peak = std::max (peak, asRead + AEPitchCorrection::workingBytes ((float) fileRate));
+    return { peak, heldBytes + tables };
 }
 
 juce::String Sample::whyNotLoadable (juce::int64 frames, int channels, int fileRate, juce::int64 readingBytes) const
 {
-    const auto cost = loadCost (frames, channels, fileRate, engineSampleRate).peak + readingBytes;
+    const auto cost = loadCost (frames, channels, fileRate, engineSampleRate, analysesPitch()).peak + readingBytes;
     if (cost <= loadBudget)
         return {};
 
@@ -274,7 +279,7 @@ bool Sample::swapIn()
         normalizer.process (view);
 
     pitchCorrector.sampleRate = (float) rate;
-    const bool repitch = doesRepitching && ! skipRepitchOnce;
+    const bool repitch = analysesPitch();
     if (repitch)
         pitchCorrector.execute (view);
     skipRepitchOnce = false;

@@ -63,20 +63,25 @@ public:
 
     // The bytes a load of audio costs the slot: at its largest moment (the audio at the file's
     // rate, and while it is resampled the audio at the engine's rate too, or the held audio and
-    // its level tables), and what stays held afterwards. Channels beyond two are not held; a
-    // single channel is held once. The engine rate is where the audio will be held (the file's own
-    // when it is not usable).
+    // its level tables, or, when the load analyses the pitch, the audio at the file's rate and the
+    // analysis's working memory), and what stays held afterwards. Channels beyond two are not
+    // held; a single channel is held once. The engine rate is where the audio will be held (the
+    // file's own when it is not usable).
     struct LoadCost
     {
         juce::int64 peak = 0;
         juce::int64 held = 0;
     };
-    static LoadCost loadCost (juce::int64 frames, int channels, int fileRate, int engineRate) noexcept;
+    static LoadCost loadCost (juce::int64 frames, int channels, int fileRate, int engineRate, bool analysesPitch = false) noexcept;
 
-    // From a file's header, before any audio is read: an empty text when loading it here, with
-    // readingBytes more for the reader's own working memory, stays within loadBudget; otherwise
-    // the reason, in words for the user.
+    // From a file's header, before any audio is read: an empty text when loading it here (with
+    // the pitch analysis when the next load runs one, see analysesPitch), with readingBytes more
+    // for the reader's own working memory, stays within loadBudget; otherwise the reason, in words
+    // for the user.
     juce::String whyNotLoadable (juce::int64 frames, int channels, int fileRate, juce::int64 readingBytes = 0) const;
+
+    // Whether the next load detects the audio's pitch: repitch is on and not skipped once.
+    bool analysesPitch() const noexcept { return doesRepitching && ! skipRepitchOnce; }
 
     Sample();
     ~Sample();

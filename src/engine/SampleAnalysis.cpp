@@ -128,6 +128,13 @@ float AEPitchCorrection::semitonesFromBlocks (std::vector<BlockInfo>& records, i
     return std::fmod (72.0f - median, 12.0f);
 }
 
+juce::int64 AEPitchCorrection::workingBytes (float sampleRate) noexcept
+{
+    // The records grow by doubling up to the blocks analysed.
+    const auto records = (std::size_t) juce::nextPowerOfTwo (maxAnalysedSamples / blockSize) * sizeof (BlockInfo);
+    return (juce::int64) (YinPitchTracker::workingBytes (sampleRate) + (std::size_t) blockSize * sizeof (float) + records);
+}
+
 void AEPitchCorrection::execute (juce::AudioBuffer<float>& buffer)
 {
     semitones = 0.0f;

@@ -55,6 +55,10 @@ public:
     void process (juce::AudioBuffer<float>& buffer) override;
     void execute (juce::AudioBuffer<float>& buffer) override;
 
+    // The most heap memory execute takes at once for audio at this rate: the pitch tracker's
+    // (most of it a fixed 12 MB), the records of the blocks and a block of silence.
+    static juce::int64 workingBytes (float sampleRate) noexcept;
+
     // The decision on the analysed blocks: the correction in semitones, or 0 when the blocks are
     // too few, too often rejected, or spread by more than half a semitone. Sorts the records.
     static float semitonesFromBlocks (std::vector<BlockInfo>& records, int rejectedBlocks);

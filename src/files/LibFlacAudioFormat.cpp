@@ -2,6 +2,7 @@
 
 #include <FLAC/stream_decoder.h>
 
+#include <algorithm>
 #include <atomic>
 #include <climits>
 #include <cmath>
@@ -199,11 +200,11 @@ private:
         if (position >= frameStart && position < frameStart + frameFrames)
             return true;
 
-        // Back, or far ahead past a noted point: from the nearest noted point before it.
-        auto point = seekPoints.front();
-        for (const auto& p : seekPoints)
-            if (p.sample <= position)
-                point = p;
+        // Back, or far ahead past a noted point: from the nearest noted point before it. The points
+        // are noted in the stream's order, so finding it costs the same at any point of a long file.
+        const auto after = std::upper_bound (seekPoints.begin(), seekPoints.end(), position,
+                                             [] (juce::int64 sample, const SeekPoint& p) { return sample < p.sample; });
+        const SeekPoint point = after == seekPoints.begin() ? seekPoints.front() : *std::prev (after);
         if (position < decoderPosition || point.sample > decoderPosition)
             if (! moveTo (point))
                 return false;

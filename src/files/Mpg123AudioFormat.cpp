@@ -4,46 +4,98 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 namespace
 {
-// The reader's stream as the decoder sees it. A read that fails, or that gives fewer bytes than
-// the stream holds there (a file stream's way of failing), is an error to the decoder, never the
-// end of the audio: the decoder would take that for a file that ends there.
+// The reader's stream as the decoder sees it. The decoder asks for a frame's header, then for the
+// frame, a few hundred bytes at a time: the stream is read in blocks instead, each no further than
+// the stream goes, so that only a request of the decoder's own reaches past the end (where the
+// checked file watches for it; JUCE's BufferedInputStream asks for the rest of a block again at
+// the end, as if the decoder had). A read that fails, or that gives fewer bytes than the stream
+// holds there (a file stream's way of failing), is an error to the decoder, never the end of the
+// audio: the decoder would take that for a file that ends there.
 struct DecoderInput
 {
+    static constexpr int blockBytes = 65536;
+
     juce::InputStream* stream = nullptr;
     bool failed = false;
+    // The decoder's position, and the block last read: heldBytes from heldStart.
+    juce::int64 position = 0;
+    juce::int64 heldStart = 0;
+    int heldBytes = 0;
+    juce::HeapBlock<char> block { (size_t) blockBytes };
 };
 
 mpg123_ssize_t readFromStream (void* handle, void* buffer, size_t bytes)
 {
     auto& input = *static_cast<DecoderInput*> (handle);
     auto& stream = *input.stream;
-    const int wanted = (int) juce::jmin (bytes, (size_t) INT_MAX);
-    const int got = stream.read (buffer, wanted);
-    if (got < 0 || (got < wanted && stream.getPosition() < stream.getTotalLength()))
+    auto* dest = static_cast<char*> (buffer);
+    const auto total = stream.getTotalLength();
+    bytes = juce::jmin (bytes, (size_t) INT_MAX);
+    size_t done = 0;
+    while (done < bytes)
     {
-        input.failed = true;
-        return -1;
+        const auto offset = input.position - input.heldStart;
+        if (offset >= 0 && offset < input.heldBytes)
+        {
+            const auto n = (size_t) juce::jmin ((juce::int64) (bytes - done), input.heldBytes - offset);
+            std::memcpy (dest + done, input.block + offset, n);
+            done += n;
+            input.position += (juce::int64) n;
+            continue;
+        }
+
+        if (! stream.setPosition (input.position))
+        {
+            input.failed = true;
+            return -1;
+        }
+        if (input.position >= total)
+        {
+            // Past the end: the decoder's own request, as it made it.
+            const int got = stream.read (dest + done, (int) (bytes - done));
+            if (got < 0)
+            {
+                input.failed = true;
+                return -1;
+            }
+            input.position += got;
+            return (mpg123_ssize_t) (done + (size_t) got);
+        }
+
+        const int wanted = (int) juce::jmin ((juce::int64) DecoderInput::blockBytes, total - input.position);
+        const int got = stream.read (input.block, wanted);
+        if (got != wanted)
+        {
+            input.failed = true;
+            return -1;
+        }
+        input.heldStart = input.position;
+        input.heldBytes = got;
     }
-    return got;
+    return (mpg123_ssize_t) done;
 }
 
 off_t seekInStream (void* handle, off_t offset, int whence)
 {
-    auto& stream = *static_cast<DecoderInput*> (handle)->stream;
+    auto& input = *static_cast<DecoderInput*> (handle);
+    const auto total = input.stream->getTotalLength();
     juce::int64 target = offset;
     if (whence == SEEK_CUR)
-        target += stream.getPosition();
+        target += input.position;
     else if (whence == SEEK_END)
-        target += stream.getTotalLength();
+        target += total;
     else if (whence != SEEK_SET)
         return -1;
 
-    if (target < 0 || target > stream.getTotalLength() || ! stream.setPosition (target))
+    if (target < 0 || target > total)
         return -1;
+    // The stream follows at the next read that needs a block.
+    input.position = target;
     return (off_t) target;
 }
 
@@ -96,22 +148,30 @@ public:
 
         const auto longest = (juce::int64) ((double) rate * longestSeconds);
         const juce::int64 unheard = unheardFrames (framesPerBlock);
+        // What the info frame says the file holds, before the walk below finds out.
+        const auto infoBlocks = gapless ? (juce::int64) mpg123_framelength (handle) : 0;
 
-        // Frames are counted first, with a stop: a file of tiny frames may hold hours, and
-        // counting them all would take as long as the scan below, only to be refused. Once the
+        // The frames are walked once, with a stop: a file of tiny frames may hold hours, and
+        // walking them all only to refuse the file would take as long as reading it. Once the
         // count is past the longest a slot takes (with what the decoder or encoder adds to the
         // audio), the file is longer than that whatever follows, and the reader gives the count
         // as its length: at least that much, which is all the refusal needs.
         const juce::int64 stop = longest + unheard + (gapless ? encoderDelay + encoderPadding : 0);
         juce::int64 counted = framesPerBlock;  // the frame read to find the format
+        juce::int64 blocks = 1;
+        bool formatChanged = false;
+        int result = MPG123_OK;
         for (;;)
         {
-            const int result = mpg123_framebyframe_next (handle);
+            result = mpg123_framebyframe_next (handle);
             if (decoderInput.failed)
                 return;
-            if (result != MPG123_OK && result != MPG123_NEW_FORMAT)
+            if (result == MPG123_NEW_FORMAT)
+                formatChanged = true;
+            else if (result != MPG123_OK)
                 break;
             counted += mpg123_spf (handle);
+            ++blocks;
             if (counted > stop)
             {
                 setFormat (rate, channels, counted);
@@ -119,12 +179,19 @@ public:
             }
         }
 
-        // Every frame is walked once more, by the decoder's own scan: the length is what the file
-        // holds (gapless information weighed against the frames there), and seeks are exact. A
-        // scan that a failed read cut short would give a length the file does not have. The scan
-        // leaves the decoder where it found it, at the end: the reads start from the beginning.
-        if (mpg123_scan (handle) != MPG123_OK || decoderInput.failed || mpg123_seek (handle, 0, SEEK_SET) != 0
-            || decoderInput.failed)
+        // A walk that reached the end of the file has shown the decoder every frame: its length is
+        // then what the file holds, gapless information weighed against the frames there, as its
+        // own scan would find it, and seeks are exact. The scan walks the frames once more only
+        // where the two could differ: a walk stopped by an error, frames of more than one size or
+        // format, or an info frame that promises more frames than there are (the scan then drops
+        // the gapless information). A scan that a failed read cut short would give a length the
+        // file does not have. Either leaves the decoder at the end: the reads start from the
+        // beginning.
+        const bool walkedAll = result == MPG123_DONE && ! formatChanged && counted == blocks * mpg123_spf (handle)
+                               && infoBlocks <= blocks;
+        if (! walkedAll && (mpg123_scan (handle) != MPG123_OK || decoderInput.failed))
+            return;
+        if (mpg123_seek (handle, 0, SEEK_SET) != 0 || decoderInput.failed)
             return;
         auto frames = (juce::int64) mpg123_length (handle);
         if (frames <= 0)

@@ -7,16 +7,18 @@
 // decodes, and a single crafted frame header sends it past the end of its tables.
 //
 // The reader decodes to 32-bit float at the file's own rate and channel count. Its length is
-// found by a scan of every frame when it opens (encoder delay and padding removed where the
-// file's info frame gives them), so a header cannot claim more than the file holds. The frames
-// are counted before the scan, with a stop once they hold more than ten minutes: such a file opens
-// with the frames counted as its length, for the refusal, without the rest being walked. A file
-// without an info frame whose audio is longer than ten minutes by no more than the delays and the
-// padding an encoder and the decoder add has that excess taken off, so that ten minutes of audio
-// load whether the encoder wrote an info frame or not. A stream that changes its rate or channel
-// count part-way is read up to the change and then fails. A read of the stream that fails (or
-// comes short before the stream's end) fails the scan or the read that met it: it is never taken
-// for the end of the audio.
+// found by a walk over every frame when it opens (encoder delay and padding removed where the
+// file's info frame gives them), so a header cannot claim more than the file holds; the walk stops
+// once the frames hold more than ten minutes: such a file opens with the frames counted as its
+// length, for the refusal, without the rest being walked. Only where the walk cannot stand for the
+// decoder's own scan (it ended at an error, the frames change, the info frame promises more frames
+// than there are) does the scan walk them once more. The file is read in blocks of 64 KB, once for
+// the walk and once for the decoding. A file without an info frame whose audio is longer than ten
+// minutes by no more than the delays and the padding an encoder and the decoder add has that
+// excess taken off, so that ten minutes of audio load whether the encoder wrote an info frame or
+// not. A stream that changes its rate or channel count part-way is read up to the change and then
+// fails. A read of the stream that fails (or comes short before the stream's end) fails the walk,
+// the scan or the read that met it: it is never taken for the end of the audio.
 // Reading only: no writer.
 class Mpg123AudioFormat : public ReadOnlyAudioFormat
 {

@@ -1,4 +1,5 @@
 #include "engine/SampleAnalysis.h"
+#include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -182,6 +183,38 @@ TEST (AEPitchCorrection, DecidesOnTheMedianOfSteadyBlocks)
     // The sign follows 72 - pitch.
     auto high = same (3, 80.0f);
     EXPECT_EQ (AEPitchCorrection::semitonesFromBlocks (high, 0), -8.0f);
+}
+
+// What a load counts for the pitch analysis (Sample::loadCost) is what the analysis takes: never
+// less, at every rate it analyses (its FFT grows with the rate) and at one it leaves alone, and
+// not much more.
+TEST (AEPitchCorrection, TakesTheMemoryItSaysItTakes)
+{
+    if (! quenloft_test::ScopedAllocationCounter::available())
+        GTEST_SKIP() << "allocations are not counted under a sanitizer";
+
+    for (const float rate : { 8000.0f, 44100.0f, 96000.0f, 192000.0f, 384000.0f })
+    {
+        SCOPED_TRACE (rate);
+        for (const bool silent : { false, true })
+        {
+            auto audio = sineBuffer (1, AEPitchCorrection::maxAnalysedSamples, rate, 220.0);
+            if (silent)
+                audio.clear();
+            AEPitchCorrection corrector;
+            corrector.sampleRate = rate;
+            long long peak = 0;
+            {
+                quenloft_test::ScopedAllocationCounter counter;
+                corrector.execute (audio);
+                peak = counter.peak();
+            }
+            const auto said = AEPitchCorrection::workingBytes (rate);
+            EXPECT_LE (peak, said) << silent;
+            // Silence is not transformed, and sound has no block of silence made for it.
+            EXPECT_GT (peak, said - (silent ? 640 * 1024 : 64 * 1024)) << silent;
+        }
+    }
 }
 
 TEST (AEPitchCorrection, ProcessResamplesByTheRatioAtUnchangedLevel)

@@ -468,7 +468,10 @@ TEST (CheckedAudioFile, AReadThatFailsPartWayIsAFailedRead)
         juce::String name;
         juce::MemoryBlock bytes;
     };
-    std::vector<Case> cases { { "silence.mp3", hostile::mp3Frames (40, {}) } };
+    // 400 MP3 frames (167 KB), more than the MP3 reader holds of its file at once: the decode
+    // reads the file again after the walk that counted the frames.
+    const auto mp3 = hostile::mp3Frames (400, {});
+    std::vector<Case> cases { { "silence.mp3", mp3 } };
     for (const auto& f : { flacFile, wavFile })
     {
         juce::MemoryBlock bytes;
@@ -508,7 +511,6 @@ TEST (CheckedAudioFile, AReadThatFailsPartWayIsAFailedRead)
     // shorter file.
     juce::String refusal;
     juce::int64 given = 0;
-    const auto mp3 = hostile::mp3Frames (40, {});
     EXPECT_EQ (CheckedAudioFile::open (formats.manager, folder.file ("silence.mp3"), &refusal,
                                        [&] (const juce::File&) { return std::make_unique<FailingStream> (mp3, (juce::int64) mp3.getSize() / 2, given); }),
                nullptr);
@@ -526,8 +528,8 @@ TEST (CheckedAudioFile, AReadThatFailsPartWayIsAFailedRead)
     const auto opening = given;
     std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new FailingStream (mp3, opening + size / 2, given), true));
     ASSERT_NE (reader, nullptr);
-    juce::AudioBuffer<float> decoded (2, 40 * 1152);
-    EXPECT_FALSE (reader->read (&decoded, 0, 40 * 1152, 0, true, true));
+    juce::AudioBuffer<float> decoded (2, 400 * 1152);
+    EXPECT_FALSE (reader->read (&decoded, 0, 400 * 1152, 0, true, true));
 }
 
 TEST (CheckedAudioFile, ChannelMasksNameNoSpeakerTheChannelTypeLacks)

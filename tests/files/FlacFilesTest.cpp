@@ -122,7 +122,8 @@ TEST (FlacFiles, AnUnknownLengthWithinTheLimitsLoadsWithItsTrueLength)
 
 // Past the limits, the count stops one frame past them and the file is refused, the rest of the
 // stream never walked: an hour of a steady value at 8 kHz (60 KB) is refused as longer than ten
-// minutes having walked ten minutes and a block of it.
+// minutes having walked ten minutes and a block of it. Where a block ends exactly at ten minutes,
+// the block after it is walked too: the count stops past the limit, not at it.
 TEST (FlacFiles, AnUnknownLengthPastTheLimitsIsRefusedOnceItPassesThem)
 {
     TempFolder folder;
@@ -133,17 +134,23 @@ TEST (FlacFiles, AnUnknownLengthPastTheLimitsIsRefusedOnceItPassesThem)
     {
         const char* name;
         juce::int64 frames;
+        unsigned int block;
     };
-    for (const auto& c : { Case { "an hour.flac", 3600 * 8000 }, Case { "ten minutes and a frame.flac", limit + 1 } })
+    const Case cases[] = {
+        { "an hour.flac", 3600 * 8000, 4096 },
+        { "ten minutes and a frame.flac", limit + 1, 4096 },
+        { "ten minutes and a block, in blocks that end at ten minutes.flac", limit + 4000, 4000 },
+    };
+    for (const auto& c : cases)
     {
         SCOPED_TRACE (c.name);
-        const auto file = put (folder, c.name, encode (8000, 1, c.frames, 0, constant));
+        const auto file = put (folder, c.name, encode (8000, 1, c.frames, 0, constant, c.block));
 
         const auto before = LibFlacAudioFormat::framesDecoded();
         juce::String refusal;
         EXPECT_EQ (CheckedAudioFile::open (formats.manager, file, &refusal), nullptr);
         EXPECT_EQ (refusal, "longer than ten minutes");
-        EXPECT_LE (LibFlacAudioFormat::framesDecoded() - before, limit + 4096);
+        EXPECT_LE (LibFlacAudioFormat::framesDecoded() - before, limit + c.block);
 
         const auto whole = CheckedAudioFile::readWhole (formats.manager, file);
         EXPECT_EQ (whole.refusal, "longer than ten minutes");

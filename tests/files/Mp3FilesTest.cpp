@@ -3,9 +3,11 @@
 #include "files/HostileFiles.h"
 
 #include <gtest/gtest.h>
+#include <mpg123.h>
 
 #include <cmath>
 #include <memory>
+#include <vector>
 
 using namespace quenloft_test;
 
@@ -31,27 +33,35 @@ juce::MemoryBlock layer3At8k (int count) { return frames ("\xff\xe3\x18\xc0", 72
 // of MPEG audio holds.
 juce::MemoryBlock layer1At48k (int count) { return frames ("\xff\xff\x14\xc0", 32, count); }
 
-// A stream over bytes in memory that counts what it gives.
+// A stream over bytes in memory that counts what it gives, and the reads that ask for it.
 class CountingStream : public juce::MemoryInputStream
 {
 public:
-    CountingStream (const juce::MemoryBlock& bytes, juce::int64& given) : juce::MemoryInputStream (bytes, false), count (given) {}
+    CountingStream (const juce::MemoryBlock& bytes, juce::int64& given, juce::int64* readsMade = nullptr)
+        : juce::MemoryInputStream (bytes, false), count (given), reads (readsMade)
+    {
+    }
 
     int read (void* dest, int bytes) override
     {
         const int got = juce::MemoryInputStream::read (dest, bytes);
         count += juce::jmax (0, got);
+        if (reads != nullptr)
+            ++*reads;
         return got;
     }
 
 private:
     juce::int64& count;
+    juce::int64* reads;
 };
 
-// The lame encoder's output for the audio, with its info frame (gapless information) or without.
-juce::File encode (const juce::File& wav, const juce::File& mp3, bool infoFrame)
+// The lame encoder's output for the audio, with its info frame (gapless information) or without;
+// mono at 32 kb/s unless other options are given.
+juce::File encode (const juce::File& wav, const juce::File& mp3, bool infoFrame, juce::StringArray options = { "-m", "m", "-b", "32" })
 {
-    juce::StringArray command { "lame", "--quiet", "-m", "m", "-b", "32" };
+    juce::StringArray command { "lame", "--quiet" };
+    command.addArray (options);
     if (! infoFrame)
         command.add ("-t");
     command.addArray ({ wav.getFullPathName(), mp3.getFullPathName() });
@@ -172,5 +182,127 @@ TEST (Mp3Files, AFileOfTinyFramesIsRefusedOnceTenMinutesAreCounted)
         EXPECT_EQ (refusal, "longer than ten minutes");
         // Ten minutes of frames, give or take the decoder's buffer.
         EXPECT_LT (given, (juce::int64) tenMinutes * 32 + (1 << 20));
+    }
+}
+
+// The file is read twice, in blocks: once as its frames are counted, once as they are decoded.
+// A frame's header and its body are not each a read of their own.
+TEST (Mp3Files, AFileIsReadOnceToCountItAndOnceToDecodeIt)
+{
+    TempFolder folder;
+    Formats formats;
+    const auto bytes = layer3At8k (3000);  // 216 KB, 3.6 minutes
+    const auto size = (juce::int64) bytes.getSize();
+    juce::int64 given = 0, reads = 0;
+    auto file = CheckedAudioFile::open (formats.manager, folder.file ("long.mp3"), nullptr,
+                                        [&] (const juce::File&) { return std::make_unique<CountingStream> (bytes, given, &reads); });
+    ASSERT_NE (file, nullptr);
+    EXPECT_EQ (file->getLength(), 3000 * 576);
+    juce::AudioBuffer<float> audio;
+    ASSERT_TRUE (file->readAll (audio));
+
+    // Besides the two walks, the few hundred bytes the decoder looks at first (the start and the
+    // end, for tags).
+    EXPECT_GE (given, 2 * size);
+    EXPECT_LT (given, 2 * size + 4096);
+    EXPECT_LT (reads, 2 * (size / 16384) + 10);
+}
+
+namespace
+{
+// What libmpg123 makes of a file when it scans every frame first, as its own documentation has it
+// for an exact length: the length, and the audio decoded from the start.
+juce::AudioBuffer<float> scannedByTheLibrary (const juce::File& file)
+{
+    mpg123_handle* handle = mpg123_new (nullptr, nullptr);
+    mpg123_param (handle, MPG123_ADD_FLAGS, MPG123_QUIET | MPG123_SKIP_ID3V2 | MPG123_GAPLESS, 0.0);
+    mpg123_format_none (handle);
+    for (const long rate : { 8000L, 11025L, 12000L, 16000L, 22050L, 24000L, 32000L, 44100L, 48000L })
+        mpg123_format (handle, rate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    juce::AudioBuffer<float> audio;
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_open (handle, file.getFullPathName().toRawUTF8()) == MPG123_OK
+        && mpg123_getformat (handle, &rate, &channels, &encoding) == MPG123_OK && mpg123_scan (handle) == MPG123_OK)
+    {
+        const auto length = (int) mpg123_length (handle);
+        audio.setSize (channels, length);
+        audio.clear();
+        std::vector<float> interleaved ((size_t) (length * channels) + 4096);
+        size_t done = 0;
+        mpg123_read (handle, interleaved.data(), (size_t) length * (size_t) channels * sizeof (float), &done);
+        for (int ch = 0; ch < channels; ++ch)
+            for (int i = 0; i < (int) (done / sizeof (float)) / channels; ++i)
+                audio.setSample (ch, i, interleaved[(size_t) (i * channels + ch)]);
+    }
+    mpg123_delete (handle);
+    return audio;
+}
+} // namespace
+
+// The one walk that counts the frames gives the length the decoder's own scan of every frame
+// gives, with the info frame's gapless information weighed as the scan weighs it: also where the
+// info frame promises more frames than the file has or fewer, or where bytes that are no frame
+// end the file. The audio is the library's, sample for sample.
+TEST (Mp3Files, TheCountGivesTheLengthTheDecodersScanGives)
+{
+    TempFolder folder;
+    Formats formats;
+    const auto wav = folder.file ("tone.wav");
+    {
+        juce::WavAudioFormat format;
+        writeAudio (format, wav, makeSine (2, 3 * 44100 + 321, 44100.0, 440.0), 44100.0, 16);
+    }
+    const juce::StringArray stereo { "-b", "128" };
+    const auto tagged = encode (wav, folder.file ("tagged.mp3"), true, stereo);
+    const auto untagged = encode (wav, folder.file ("untagged.mp3"), false, stereo);
+    const auto variable = encode (wav, folder.file ("variable.mp3"), true, { "-V", "2" });
+    if (tagged == juce::File() || untagged == juce::File() || variable == juce::File())
+        GTEST_SKIP() << "the lame encoder is not installed";
+
+    juce::MemoryBlock info, plain;
+    tagged.loadFileAsData (info);
+    untagged.loadFileAsData (plain);
+    const auto joined = [] (juce::MemoryBlock a, const juce::MemoryBlock& b)
+    {
+        a.append (b.getData(), b.getSize());
+        return a;
+    };
+    const juce::MemoryBlock zeros (3000, true);
+    juce::MemoryBlock id3v1 (128, true);
+    id3v1.copyFrom ("TAGtitle", 0, 8);
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+    };
+    const Case cases[] = {
+        { "info frame.mp3", info },
+        { "no info frame.mp3", plain },
+        { "variable rate.mp3", [&] { juce::MemoryBlock b; variable.loadFileAsData (b); return b; }() },
+        { "cut half-way.mp3", juce::MemoryBlock (info.getData(), info.getSize() / 2) },
+        { "cut in its last frame.mp3", juce::MemoryBlock (info.getData(), info.getSize() - 100) },
+        { "another file after it.mp3", joined (info, plain) },
+        { "zeros after it.mp3", joined (info, zeros) },
+        { "zeros after it, no info frame.mp3", joined (plain, zeros) },
+        { "an ID3v1 tag after it.mp3", joined (info, id3v1) },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = put (folder, c.name, c.bytes);
+        const auto expected = scannedByTheLibrary (file);
+        ASSERT_GT (expected.getNumSamples(), 44100);
+
+        juce::String refusal;
+        auto opened = CheckedAudioFile::open (formats.manager, file, &refusal);
+        ASSERT_NE (opened, nullptr) << refusal;
+        ASSERT_EQ (opened->getLength(), expected.getNumSamples());
+        juce::AudioBuffer<float> audio;
+        ASSERT_TRUE (opened->readAll (audio));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                ASSERT_EQ (audio.getSample (ch, i), expected.getSample (ch, i)) << ch << " " << i;
     }
 }

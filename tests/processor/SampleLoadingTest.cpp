@@ -491,8 +491,9 @@ TEST (SampleLoading, TheMarginsOfAFileReadIntoTheSlotAreSilent)
 
 // What a load costs is judged from the file's header against the slot's budget, before any audio
 // is read: the audio at the file's rate, the audio at the engine's rate while it is resampled,
-// the held audio and its level tables, and the decoder's working memory. The counted bytes show
-// the load staying within the cost it was admitted at and keeping what loadCost says it keeps.
+// the held audio and its level tables, the pitch analysis when repitch is on (about 12 MB, far
+// more than these short files), and the decoder's working memory. The counted bytes show the load
+// staying within the cost it was admitted at and keeping what loadCost says it keeps.
 TEST (SampleLoading, ALoadCostsNoMoreThanTheBudgetItIsAdmittedAt)
 {
     if (! ScopedAllocationCounter::available())
@@ -520,47 +521,51 @@ TEST (SampleLoading, ALoadCostsNoMoreThanTheBudgetItIsAdmittedAt)
     };
     for (const auto& c : cases)
     {
-        SCOPED_TRACE (c.name);
-        Loading l;
-        l.p.sample1.engineSampleRate = c.engineRate;
-        juce::FlacAudioFormat flac;
-        const auto file = write (flac, l.audio.getChildFile ("a.flac"), sine (c.channels, c.frames, c.fileRate), c.fileRate, 24);
-
-        const auto cost = QuenloftCore::Sample::loadCost (c.frames, c.channels, c.fileRate, c.engineRate);
-        const auto budget = cost.peak + CheckedAudioFile::decoderBytes (c.channels);
-        const auto audioBytes = (std::size_t) c.frames * (std::size_t) c.channels * sizeof (float);
-
-        // A byte short: refused from the header, with nothing the size of the audio allocated.
-        l.p.sample1.loadBudget = budget - 1;
-        juce::String refusal;
-        std::size_t largest = 0;
+        for (const bool repitch : { false, true })
         {
-            ScopedAllocationCounter counter;
-            refusal = l.p.giveFile (file, 0);
-            largest = counter.largest();
-        }
-        EXPECT_TRUE (refusal.startsWith ("over a sample's memory budget: loading it would take ")) << refusal;
-        EXPECT_LT (largest, audioBytes / 4);
-        EXPECT_FALSE (l.p.sampleSlotFiles[0].loaded);
+            SCOPED_TRACE (juce::String (c.name) + (repitch ? ", its pitch detected" : ""));
+            Loading l;
+            l.p.sample1.engineSampleRate = c.engineRate;
+            l.p.sample1.doesRepitching = repitch;
+            juce::FlacAudioFormat flac;
+            const auto file = write (flac, l.audio.getChildFile ("a.flac"), sine (c.channels, c.frames, c.fileRate), c.fileRate, 24);
 
-        l.p.sample1.loadBudget = budget;
-        long long peak = 0, kept = 0;
-        {
-            ScopedAllocationCounter counter;
-            refusal = l.p.giveFile (file, 0);
-            peak = counter.peak();
-            kept = counter.live();
+            const auto cost = QuenloftCore::Sample::loadCost (c.frames, c.channels, c.fileRate, c.engineRate, repitch);
+            const auto budget = cost.peak + CheckedAudioFile::decoderBytes (c.channels);
+            const auto audioBytes = (std::size_t) c.frames * (std::size_t) c.channels * sizeof (float);
+
+            // A byte short: refused from the header, with nothing the size of the audio allocated.
+            l.p.sample1.loadBudget = budget - 1;
+            juce::String refusal;
+            std::size_t largest = 0;
+            {
+                ScopedAllocationCounter counter;
+                refusal = l.p.giveFile (file, 0);
+                largest = counter.largest();
+            }
+            EXPECT_TRUE (refusal.startsWith ("over a sample's memory budget: loading it would take ")) << refusal;
+            EXPECT_LT (largest, audioBytes / 4);
+            EXPECT_FALSE (l.p.sampleSlotFiles[0].loaded);
+
+            l.p.sample1.loadBudget = budget;
+            long long peak = 0, kept = 0;
+            {
+                ScopedAllocationCounter counter;
+                refusal = l.p.giveFile (file, 0);
+                peak = counter.peak();
+                kept = counter.live();
+            }
+            EXPECT_EQ (refusal, "");
+            EXPECT_TRUE (l.p.sampleSlotFiles[0].loaded);
+            EXPECT_EQ (l.p.sample1.length, c.heldFrames);
+            // The slot's part as loadCost counts it, beside the decoder's few blocks (of every
+            // channel the file has): no copy of the audio beyond those it names.
+            EXPECT_LE (peak, budget);
+            EXPECT_LE (peak, cost.peak + slack * std::max (2, c.channels) / 2);
+            // What stays is the held audio, less the empty state it replaced, give or take what
+            // the load posted and logged.
+            EXPECT_NEAR ((double) kept, (double) cost.held, (double) slack);
         }
-        EXPECT_EQ (refusal, "");
-        EXPECT_TRUE (l.p.sampleSlotFiles[0].loaded);
-        EXPECT_EQ (l.p.sample1.length, c.heldFrames);
-        // The slot's part as loadCost counts it, beside the decoder's few blocks (of every channel
-        // the file has): no copy of the audio beyond those it names.
-        EXPECT_LE (peak, budget);
-        EXPECT_LE (peak, cost.peak + slack * std::max (2, c.channels) / 2);
-        // What stays is the held audio, less the empty state it replaced, give or take what the
-        // load posted and logged.
-        EXPECT_NEAR ((double) kept, (double) cost.held, (double) slack);
     }
 }
 
