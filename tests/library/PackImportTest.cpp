@@ -812,6 +812,12 @@ TEST (PackImport, AnArchiveInstalledUnderAnotherNameNamesItsOwnSamples)
     entries[2].data = presetNaming ("Drums/sampleDependencies/kick.wav", "Drums/sampleDependencies/gone.wav");
     entries.push_back ({ "Other.orrin", presetNaming ("Loops/beat.wav", "Drums/sampleDependencies/kick.wav") });
     entries.push_back ({ "sampleDependencies/kick.wav", "the archive's kick" });
+    // Paths in full: into the pack, beside it, and a megabyte deep into it (matched by its text,
+    // not by a walk up a million folders).
+    const auto inFull = lib.root().getFullPathName();
+    const auto deep = juce::String::repeatedString ("a/", 500000);
+    entries.push_back ({ "Full.orrin", presetNaming (inFull + "/Drums/sampleDependencies/kick.wav", inFull + "/Drums Two/kick.wav") });
+    entries.push_back ({ "Deep.orrin", presetNaming (inFull + "/Drums/" + deep + "x.wav", {}) });
     const auto archive = writeZip (lib.archives().getChildFile ("Drums (1).zorrin"), entries);
     // Installed under the name it was exported with, a pack is left as the archive holds it.
     auto keys = Library::packEntries ("Keys");
@@ -830,6 +836,10 @@ TEST (PackImport, AnArchiveInstalledUnderAnotherNameNamesItsOwnSamples)
     const auto other = readJsonFile (copy.getChildFile ("Other.orrin"));
     EXPECT_EQ (other["file1"].toString(), "Loops/beat.wav");
     EXPECT_EQ (other["file2"].toString(), "Drums (1)/sampleDependencies/kick.wav");
+    const auto full = readJsonFile (copy.getChildFile ("Full.orrin"));
+    EXPECT_EQ (full["file1"].toString(), "Drums (1)/sampleDependencies/kick.wav");
+    EXPECT_EQ (full["file2"].toString(), inFull + "/Drums Two/kick.wav");
+    EXPECT_TRUE (readJsonFile (copy.getChildFile ("Deep.orrin"))["file1"].toString() == "Drums (1)/" + deep + "x.wav");
     EXPECT_EQ (readBytes (copy.getChildFile ("sampleDependencies/kick.wav")), "the archive's kick");
 
     // Its records name the pack it now is; the pack "Drums" is untouched.
