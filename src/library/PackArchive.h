@@ -67,9 +67,9 @@ Outcome weigh (juce::ZipFile& zip, juce::int64 archiveBytes, juce::int64 freeByt
 // ZipFile::uncompressTo, symbolic-link entries are refused (JUCE would create the link), and so
 // are names that are not UTF-8 or lead out of the folder; only folders and regular files are
 // made. Every file is written whole, its length checked (a stream that runs on past the size its
-// entry declares is stopped there, before any more is written), and all of them are then put on the disk together: one wait for the disk,
-// not one per file. Ends at the first entry that fails; what was written before stays for the
-// caller to discard.
+// entry declares is stopped there, before any more is written), and all of them are then put on
+// the disk together: one wait for the disk, not one per file. Ends at the first entry that fails;
+// what was written before stays for the caller to discard.
 Outcome unpack (juce::ZipFile& zip, juce::int64 archiveBytes, const juce::File& folder, juce::int64 freeBytes);
 
 // Consulted before each write of an entry's bytes, with the number of bytes about to be written: a
