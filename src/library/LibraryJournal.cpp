@@ -227,7 +227,9 @@ bool LibraryJournal::note (const std::vector<Step>& added)
 {
     stopPoint();
 
-    juce::String text;
+    // A stream, which grows by half again: a String grows by each line's bytes, copying all the
+    // lines before it, and a note for every preset of a large pack would cost their square.
+    juce::MemoryOutputStream text;
     bool newEntries = false;
 
     if (recordFd < 0)
@@ -263,7 +265,7 @@ bool LibraryJournal::note (const std::vector<Step>& added)
 
     // The note is on the disk before the change it names is made, and so are the backups and
     // the record's own name in its folder.
-    if (! appendToRecord (text))
+    if (! appendToRecord (text.toUTF8()))
         return false;
     if (newEntries)
         PresetWrites::syncToDisk (folder);
@@ -331,7 +333,7 @@ bool LibraryJournal::backUp (const juce::File& file)
     if (! step || ! note ({ *step }))
         return false;
 
-    backedUp.add (file);
+    backedUp.insert (file);
     return true;
 }
 
@@ -360,13 +362,13 @@ bool LibraryJournal::replaceWithSingleLineJson (const juce::File& target, const 
 
 bool LibraryJournal::replaceAll (const std::vector<std::pair<juce::File, juce::MemoryBlock>>& files)
 {
+    // Sets: a pack's presets may run to thousands, each looked up among the others.
     std::vector<Step> added;
-    juce::Array<juce::File> targets;
+    std::set<juce::File> targets;
     for (const auto& [target, bytes] : files)
     {
-        if (target == juce::File() || target.isDirectory() || targets.contains (target))
+        if (target == juce::File() || target.isDirectory() || ! targets.insert (target).second)
             return false;
-        targets.add (target);
         if (backedUp.contains (target))
             continue;
         const auto step = prepareBackup (target);
@@ -376,7 +378,7 @@ bool LibraryJournal::replaceAll (const std::vector<std::pair<juce::File, juce::M
     }
     if (! note (added))
         return false;
-    backedUp.addArray (targets);
+    backedUp.merge (targets);
 
     juce::Array<juce::File> written;
     const auto discard = [&written]

@@ -9,6 +9,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -165,7 +166,9 @@ private:
     int recordFd = -1;
     int nextBackup = 1;
     std::vector<Step> steps;
-    juce::Array<juce::File> backedUp, removeOnCommit;
+    // The files whose old bytes are kept already: looked up once for every file a change writes.
+    std::set<juce::File> backedUp;
+    juce::Array<juce::File> removeOnCommit;
     // What the changes so far wrote or renamed without syncing it: synced before the commit line.
     juce::Array<juce::File> toSync;
     // A note that failed part way leaves a line without its end; the next one starts a line.

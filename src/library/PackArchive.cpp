@@ -18,7 +18,7 @@
 
 namespace PackArchive
 {
-std::function<int (const juce::File&)> failWrite;
+std::function<int (const juce::File&, size_t)> failWrite;
 }
 
 namespace
@@ -212,7 +212,7 @@ bool writeAll (int fd, const char* bytes, size_t size, const juce::File& target,
     while (size > 0)
     {
         if (failWrite != nullptr)
-            if (const int planted = failWrite (target); planted != 0)
+            if (const int planted = failWrite (target, size); planted != 0)
             {
                 error = planted;
                 return false;
@@ -254,7 +254,11 @@ Written writeEntry (juce::InputStream& in, juce::int64 size, const juce::File& t
     auto result = Written::whole;
     for (;;)
     {
-        const int got = in.read (buffer, chunkBytes);
+        // JUCE's inflater does not stop at the declared size: an archive that understates its
+        // sizes to pass the bounds would fill the disk. Asked for one byte past what is left at
+        // most, the stream shows it runs on before any of that is written.
+        const auto wanted = (int) juce::jmin ((juce::int64) chunkBytes, size - total + 1);
+        const int got = in.read (buffer, wanted);
         if (got <= 0)
         {
             if (got < 0 || total != size)
@@ -295,10 +299,12 @@ Written writeEntry (juce::InputStream& in, juce::int64 size, const juce::File& t
 }
 } // namespace
 
-juce::String PackArchive::whyRefused (juce::ZipFile& zip, juce::int64 archiveBytes, juce::int64 freeBytes)
+PackArchive::Outcome PackArchive::weigh (juce::ZipFile& zip, juce::int64 archiveBytes, juce::int64 freeBytes)
 {
+    const auto refused = [] (const juce::String& why) { return Outcome { Outcome::Kind::refused, why }; };
+
     if (zip.getNumEntries() > maxEntries)
-        return tooManyEntries();
+        return refused (tooManyEntries());
 
     juce::AudioFormatManager formats;
     CheckedAudioFile::registerFormats (formats);
@@ -318,7 +324,7 @@ juce::String PackArchive::whyRefused (juce::ZipFile& zip, juce::int64 archiveByt
 
         const auto names = namesOf (name);
         if (const auto why = whyPathRefused (name, names); why.isNotEmpty())
-            return why;
+            return refused (why);
 
         const bool folderEntry = isFolderEntry (name);
         juce::String folder;
@@ -330,15 +336,15 @@ juce::String PackArchive::whyRefused (juce::ZipFile& zip, juce::int64 archiveByt
         if (! folderEntry)
             ++files;
         if ((juce::int64) folders.size() + files > maxEntries)
-            return tooManyEntries();
+            return refused (tooManyEntries());
 
         if (folderEntry)
             continue;
 
         const auto bound = boundOf (name, formats);
         if (entry->uncompressedSize > bound.bytes)
-            return quoted (name) + " takes " + sizeText (entry->uncompressedSize, true) + ", more than " + bound.kind + " ("
-                 + sizeText (bound.bytes, false) + ")." + notImported;
+            return refused (quoted (name) + " takes " + sizeText (entry->uncompressedSize, true) + ", more than " + bound.kind + " ("
+                            + sizeText (bound.bytes, false) + ")." + notImported);
 
         unpackedBytes += entry->uncompressedSize;
         onDisk += diskBytes (entry->uncompressedSize);
@@ -346,20 +352,22 @@ juce::String PackArchive::whyRefused (juce::ZipFile& zip, juce::int64 archiveByt
     onDisk += (juce::int64) folders.size() * blockBytes;
 
     if (onDisk > maxBytes)
-        return "The pack's files and folders take " + sizeText (onDisk, true) + " on the disk, more than a pack may take ("
-             + sizeText (maxBytes, false) + ")." + notImported;
+        return refused ("The pack's files and folders take " + sizeText (onDisk, true) + " on the disk, more than a pack may take ("
+                        + sizeText (maxBytes, false) + ")." + notImported);
 
     if (unpackedBytes > maxExpansion * archiveBytes + expansionAllowance)
-        return "The pack's files would take " + sizeText (unpackedBytes, true) + " once unpacked, more than "
-             + juce::String (maxExpansion) + " times the archive's " + sizeText (archiveBytes, false)
-             + ": no real pack packs that tightly, so the archive is damaged or made to fill the disk." + notImported;
+        return refused ("The pack's files would take " + sizeText (unpackedBytes, true) + " once unpacked, more than "
+                        + juce::String (maxExpansion) + " times the archive's " + sizeText (archiveBytes, false)
+                        + ": no real pack packs that tightly, so the archive is damaged or made to fill the disk." + notImported);
 
+    // Not the archive's fault: said as the disk's, with what it would take to import it.
     if (onDisk > freeBytes - keptFreeBytes)
-        return "The pack's files and folders take " + sizeText (onDisk, true) + " on the disk, and the disk of the presets folder has "
-             + sizeText (juce::jmax ((juce::int64) 0, freeBytes), false) + " free, of which " + sizeText (keptFreeBytes, false)
-             + " is kept free." + notImported;
+        return { Outcome::Kind::noRoom, "it needs " + sizeText (onDisk + keptFreeBytes, true) + " free on the disk of the presets folder ("
+                                            + sizeText (onDisk, true) + " for its files and folders and " + sizeText (keptFreeBytes, false)
+                                            + " that an import always leaves free), which has "
+                                            + sizeText (juce::jmax ((juce::int64) 0, freeBytes), false) + " free." };
 
-    return {};
+    return { Outcome::Kind::unpacked, {} };
 }
 
 PackArchive::Outcome PackArchive::unpack (juce::ZipFile& zip, juce::int64 archiveBytes, const juce::File& folder, juce::int64 freeBytes)
@@ -373,8 +381,8 @@ PackArchive::Outcome PackArchive::unpack (juce::ZipFile& zip, juce::int64 archiv
             return { Kind::invalid, {} };
     }
 
-    if (const auto reason = whyRefused (zip, archiveBytes, freeBytes); reason.isNotEmpty())
-        return { Kind::refused, reason };
+    if (const auto weighed = weigh (zip, archiveBytes, freeBytes); weighed.kind != Kind::unpacked)
+        return weighed;
 
     const auto folderFailed = [] (int error, const juce::String& entryName) -> Outcome
     {

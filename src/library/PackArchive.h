@@ -51,24 +51,29 @@ struct Outcome
         unpacked,
         invalid,     // no pack this program takes: a link, a name out of the folder, a broken entry
         refused,     // over a bound above; reason says which, in a full sentence
+        noRoom,      // the presets' disk has not the room the pack takes and keptFreeBytes besides;
+                     // reason says how much it needs and has, as the end of a sentence
         notWritten   // the disk failed a write; reason says why, as the end of a sentence
     } kind = Kind::invalid;
     juce::String reason;
 };
 
-// Why the archive may not be unpacked, in a user's words; empty when it may. archiveBytes is the
+// Whether the archive may be unpacked, from its directory alone: refused or noRoom with the reason
+// in a user's words, or unpacked (nothing is written here) when it may. archiveBytes is the
 // archive file's size; freeBytes what the presets' disk has free.
-juce::String whyRefused (juce::ZipFile& zip, juce::int64 archiveBytes, juce::int64 freeBytes);
+Outcome weigh (juce::ZipFile& zip, juce::int64 archiveBytes, juce::int64 freeBytes);
 
-// Unpacks every entry into folder (made here) once the archive has passed whyRefused. Unlike
+// Unpacks every entry into folder (made here) once the archive has passed weigh. Unlike
 // ZipFile::uncompressTo, symbolic-link entries are refused (JUCE would create the link), and so
 // are names that are not UTF-8 or lead out of the folder; only folders and regular files are
-// made. Every file is written whole, its length checked, and all of them are then put on the
-// disk together: one wait for the disk, not one per file. Ends at the first entry that fails;
+// made. Every file is written whole, its length checked (a stream that runs on past the size its
+// entry declares is stopped there, before any more is written), and all of them are then put on
+// the disk together: one wait for the disk, not one per file. Ends at the first entry that fails;
 // what was written before stays for the caller to discard.
 Outcome unpack (juce::ZipFile& zip, juce::int64 archiveBytes, const juce::File& folder, juce::int64 freeBytes);
 
-// Consulted before each write of an entry's bytes: a non-zero answer fails that write with it as
-// the system's error number, as a full disk would. Tests plant failures here; nothing else sets it.
-extern std::function<int (const juce::File& target)> failWrite;
+// Consulted before each write of an entry's bytes, with the number of bytes about to be written: a
+// non-zero answer fails that write with it as the system's error number, as a full disk would.
+// Tests plant failures and count what is written here; nothing else sets it.
+extern std::function<int (const juce::File& target, size_t bytes)> failWrite;
 } // namespace PackArchive

@@ -52,21 +52,25 @@ bool movedInto (juce::File& file, const juce::File& from, const juce::File& to)
 }
 } // namespace
 
-// Every stored sample path of the pack's presets that names a place in the pack, relative
-// ("{old}/...") or in full, now names it in the folder the pack moved to, relative to the presets
-// root with its flag set (the form a save gives a sample inside the pack). A user's folder that
-// merely shares the pack's name is not the pack, and a preset that is no state is left alone.
-bool PackFiles::rewriteSamplePaths (PresetBrowserModel& model, LibraryJournal& journal, const juce::File& oldFolder, const juce::File& newFolder)
+// Every stored sample path of the pack's presets that names a place in one of the old pack folders,
+// relative ("{old}/...") or in full, now names it in the folder the pack moved to, relative to the
+// presets root with its flag set (the form a save gives a sample inside the pack). A user's
+// folder that merely shares the pack's name is not the pack, and a preset that is no state is
+// left alone. A path is matched by its text, never by walking up its folders: a preset's path may
+// run to megabytes.
+bool PackFiles::rewriteSamplePaths (PresetBrowserModel& model, LibraryJournal& journal, const std::set<juce::String>& oldPacks, const juce::File& newFolder)
 {
-    const auto oldName = oldFolder.getFileName();
+    const auto rootPath = juce::File::addTrailingSeparator (model.presetFolder.getFullPathName());
     const juce::File library (model.getGenericSampleRootSamples());
     std::vector<std::pair<juce::File, juce::MemoryBlock>> rewritten;
+    ++rewriteWork.passes;
 
     for (const auto& preset : LibraryFolders::childrenOf (newFolder, juce::File::findFiles))
     {
         if (! preset.hasFileExtension (model.presetExtension))
             continue;
 
+        ++rewriteWork.presetsRead;
         const auto state = JsonReader::readFile (preset);
         auto* object = state.getDynamicObject();
         if (object == nullptr)
@@ -79,26 +83,26 @@ bool PackFiles::rewriteSamplePaths (PresetBrowserModel& model, LibraryJournal& j
             if (stored.isEmpty())
                 continue;
 
-            juce::String rest;
-            if (juce::File::isAbsolutePath (stored))
+            // The path from the presets root, "{old}/...", and whether it was stored in full.
+            auto inRoot = stored;
+            const bool full = juce::File::isAbsolutePath (stored);
+            if (full)
             {
-                const juce::File file (stored);
-                if (! file.isAChildOf (oldFolder))
+                const auto path = juce::File (stored).getFullPathName();
+                if (! path.startsWith (rootPath))
                     continue;
-                rest = file.getRelativePathFrom (oldFolder).replaceCharacter ('\\', '/');
+                inRoot = path.substring (rootPath.length());
             }
-            else if (PresetWrites::isInsidePack (stored, oldName))
-            {
-                rest = stored.substring (oldName.length() + 1);
-                // The same text may name a sample of the library's folder of that name, which
-                // the processor looks in when the presets root has none.
-                if (! newFolder.getChildFile (rest).exists() && library.getChildFile (stored).existsAsFile())
-                    continue;
-            }
-            else
-            {
+
+            const auto slash = inRoot.indexOfChar ('/');
+            if (slash < 0 || oldPacks.count (inRoot.substring (0, slash)) == 0)
                 continue;
-            }
+            const auto rest = inRoot.substring (slash + 1);
+
+            // The same text may name a sample of the library's folder of that name, which the
+            // processor looks in when the presets root has none.
+            if (! full && ! newFolder.getChildFile (rest).exists() && library.getChildFile (stored).existsAsFile())
+                continue;
 
             // Relative to the presets root; without its flag it would be taken as a full path and
             // the sample lost on load.
@@ -108,6 +112,7 @@ bool PackFiles::rewriteSamplePaths (PresetBrowserModel& model, LibraryJournal& j
                 object->setProperty (key.path, moved);
                 object->setProperty (key.relativeFlag, true);
                 changed = true;
+                ++rewriteWork.pathsRewritten;
             }
         }
 

@@ -5,6 +5,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <atomic>
+#include <set>
+
 class LibraryJournal;
 class PresetBrowserModel;
 
@@ -36,9 +39,27 @@ inline bool isUsablePackName (const juce::String& name)
     return LibraryFolders::isSafeName (name) && ! isLibraryOwnFolder (name) && name != LibraryLock::fileName;
 }
 
-// Every stored sample path of the presets in newFolder that names a place in oldFolder, relative
-// ("{old}/...") or in full, made to name the same place in newFolder, through the journal: what a
-// pack that moves carries along (a rename, an archive installed under another name than it was
-// exported with). False when a preset cannot be written. Defined with the pack edits.
-bool rewriteSamplePaths (PresetBrowserModel& model, LibraryJournal& journal, const juce::File& oldFolder, const juce::File& newFolder);
+// Every stored sample path of the presets in newFolder that names a place in one of the pack
+// folders of the presets root named in oldPacks, relative ("{old}/...") or in full, made to name
+// the same place in newFolder, through the journal: what a pack that moves carries along (a
+// rename, an archive installed under another name than it was exported with, whose records may
+// name any number of packs). One pass over the presets however many names there are: each path
+// is looked up by the pack it names. False when a preset cannot be written. Defined with the pack
+// edits.
+bool rewriteSamplePaths (PresetBrowserModel& model, LibraryJournal& journal, const std::set<juce::String>& oldPacks, const juce::File& newFolder);
+
+// The same for one pack folder of the presets root.
+inline bool rewriteSamplePaths (PresetBrowserModel& model, LibraryJournal& journal, const juce::File& oldFolder, const juce::File& newFolder)
+{
+    return rewriteSamplePaths (model, journal, std::set<juce::String> { oldFolder.getFileName() }, newFolder);
+}
+
+// What the rewrites of sample paths have done in this process: the passes over a pack's presets,
+// the presets read and the stored paths changed. Only counted, so that what an import costs can
+// be weighed by its work rather than its time; nothing acts on it.
+struct RewriteWork
+{
+    std::atomic<juce::int64> passes { 0 }, presetsRead { 0 }, pathsRewritten { 0 };
+};
+inline RewriteWork rewriteWork;
 } // namespace PackFiles

@@ -7,6 +7,7 @@
 #include "files/RegularFile.h"
 
 #include <map>
+#include <set>
 
 namespace
 {
@@ -20,6 +21,22 @@ juce::String invalidPackTitle (const juce::String& stem)
 const juce::String invalidPackMessage { "This pack is not compatible with Quenloft." };
 
 const juce::String notImportedTitle { "Pack Not Imported" };
+
+// Why the archive's name cannot be a pack's, said whole; empty when it can. The installed folder
+// is named after the archive: "..zorrin" would install into the presets root itself, over every
+// pack, and "_temp_.zorrin" or ".lock.zorrin" over what the library keeps there. The archive
+// itself may be a sound pack: only its name is at fault.
+juce::String whyNameRefused (const juce::File& archive)
+{
+    const auto stem = archive.getFileNameWithoutExtension();
+    if (PackFiles::isUsablePackName (stem))
+        return {};
+
+    const auto why = LibraryFolders::isSafeName (stem) ? "the presets folder keeps \"" + stem + "\" for its own use"
+                                                       : "\"" + stem + "\" cannot be the name of a pack's folder";
+    return "The archive \"" + archive.getFileName() + "\" was not imported: a pack takes the name of its archive, and " + why
+         + ". Rename the archive and import it again.";
+}
 
 // The pack test: a root "metadataPack.json" holding an array with an object whose "plugin" is
 // "grain" in any case.
@@ -39,14 +56,15 @@ bool isValidPack (const juce::File& folder)
 
 // The names the pack had where it was exported, other than stem, as its preset records give them:
 // its presets name the samples it carries under that name ("Drums/sampleDependencies/kick.wav").
-juce::StringArray exportedNames (const juce::File& pack, const juce::String& stem)
+// Records may give hundreds of thousands of names, each of which a preset's path is looked up in.
+std::set<juce::String> exportedNames (const juce::File& pack, const juce::String& stem)
 {
-    juce::StringArray names;
+    std::set<juce::String> names;
     const auto records = LibraryFiles::readJson (pack.getChildFile (LibraryFiles::metadataFileName));
     if (const auto* elements = records.getArray())
         for (const auto& record : *elements)
             if (const auto name = record.getProperty ("pack", {}).toString(); name != stem && LibraryFolders::isSafeName (name))
-                names.addIfNotAlreadyThere (name);
+                names.insert (name);
     return names;
 }
 
@@ -197,11 +215,9 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
             continue;
 
         const auto stem = archive.getFileNameWithoutExtension();
-        // The installed folder is named after the archive: "..zorrin" or ".zorrin" would install
-        // into the presets root itself, over every pack.
-        if (! PackFiles::isUsablePackName (stem))
+        if (const auto why = whyNameRefused (archive); why.isNotEmpty())
         {
-            alert (invalid (stem));
+            alert ({ notImportedTitle, why });
             continue;
         }
 
@@ -228,7 +244,7 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
             extracted.add (folder);
 
         // A partly extracted archive would install a broken pack. Only what the archive holds
-        // makes it invalid: a disk that fails a write says so.
+        // makes it invalid: a disk that fails a write, or has not the room, says so.
         const auto freeBytes = freeSpaceForImport ? freeSpaceForImport() : presetFolder.getBytesFreeOnVolume();
         using Kind = PackArchive::Outcome::Kind;
         switch (const auto outcome = PackArchive::unpack (zip, archiveBytes, folder, freeBytes); outcome.kind)
@@ -236,6 +252,7 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
             case Kind::unpacked: break;
             case Kind::invalid:
             case Kind::refused: failed[stem] = invalid (stem, outcome.reason); break;
+            case Kind::noRoom:
             case Kind::notWritten: failed[stem] = { notImportedTitle, "The pack \"" + stem + "\" was not imported: " + outcome.reason }; break;
         }
     }
@@ -313,10 +330,8 @@ bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool 
     // Installed under another name than it was exported with ("Drums (1)" from a second download
     // of "Drums.zorrin"), the presets would name another pack's samples, or none: the paths of
     // what the pack carries follow it, as in a rename, and so do its records.
-    for (const auto& name : exportedNames (destination, stem))
-        if (const auto exported = LibraryFolders::childInside (presetFolder, name);
-            ! PackFiles::rewriteSamplePaths (*this, journal, exported, destination))
-            return journal.fail ("A preset of the pack cannot be written.");
+    if (const auto names = exportedNames (destination, stem); ! names.empty() && ! PackFiles::rewriteSamplePaths (*this, journal, names, destination))
+        return journal.fail ("A preset of the pack cannot be written.");
 
     const auto metadataFile = destination.getChildFile (LibraryFiles::metadataFileName);
     if (const auto records = recordsOfPack (metadataFile, stem); ! records.isVoid() && ! journal.replaceWithSingleLineJson (metadataFile, records))

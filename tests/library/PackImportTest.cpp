@@ -1,6 +1,7 @@
 #include "files/HostileFiles.h"
 #include "files/HostileImages.h"
 #include "library/PackArchive.h"
+#include "library/PackFiles.h"
 #include "library/PackTestSupport.h"
 #include "library/SyncCounter.h"
 #include "library/LibraryJournal.h"
@@ -248,9 +249,19 @@ TEST (PackImport, HostileArchivesLeaveTheLibraryAlone)
               return zipBytes (entries);
           },
           "KEYS: Invalid Pack" },
-        { "dot stem", "..zorrin", valid ({}), ".: Invalid Pack" },
-        { "scratch stem", "_temp_.zorrin", valid ({}), "_TEMP_: Invalid Pack" },
-        { "backslash stem", "..\\Drums.zorrin", valid ({}), "..\\DRUMS: Invalid Pack" },
+        // A name the pack cannot take is no fault of the pack: it may be imported under another.
+        { "dot stem", "..zorrin", valid ({}), "Pack Not Imported",
+          "The archive \"..zorrin\" was not imported: a pack takes the name of its archive, and \".\" cannot be the name of a pack's "
+          "folder. Rename the archive and import it again." },
+        { "scratch stem", "_temp_.zorrin", valid ({}), "Pack Not Imported",
+          "The archive \"_temp_.zorrin\" was not imported: a pack takes the name of its archive, and the presets folder keeps "
+          "\"_temp_\" for its own use. Rename the archive and import it again." },
+        { "lock file stem", ".lock.zorrin", valid ({}), "Pack Not Imported",
+          "The archive \".lock.zorrin\" was not imported: a pack takes the name of its archive, and the presets folder keeps "
+          "\".lock\" for its own use. Rename the archive and import it again." },
+        { "backslash stem", "..\\Drums.zorrin", valid ({}), "Pack Not Imported",
+          "The archive \"..\\Drums.zorrin\" was not imported: a pack takes the name of its archive, and \"..\\Drums\" cannot be the "
+          "name of a pack's folder. Rename the archive and import it again." },
         { "factory failing validation", "factory.zorrin",
           [] (const juce::File&) { return zipBytes ({ { "metadataPack.json", R"([{"plugin": "other"}])" }, { "init.orrin", "{}" } }); },
           "FACTORY: Invalid Pack" },
@@ -398,8 +409,10 @@ TEST (PackImport, EntriesLargerThanTheirKindOrTheDiskAreRefusedBeforeAnyWrite)
         std::vector<std::pair<juce::String, juce::uint32>> declared;
         juce::int64 freeBytes;
         juce::String message; // empty: installed
+        juce::String title = "DRUMS: Invalid Pack";
     };
 
+    const juce::String noRoom { "Pack Not Imported" };
     const std::vector<Case> cases {
         { "two audio entries of 1.9 GB", { { "sampleDependencies/a.wav", "x" }, { "sampleDependencies/b.wav", "x" } },
           { { "sampleDependencies/a.wav", 2040000000u }, { "sampleDependencies/b.wav", 2040000000u } }, plenty,
@@ -422,10 +435,14 @@ TEST (PackImport, EntriesLargerThanTheirKindOrTheDiskAreRefusedBeforeAnyWrite)
         { "five audio entries of 1 GB", { { "1.ogg", "x" }, { "2.ogg", "x" }, { "3.ogg", "x" }, { "4.ogg", "x" }, { "5.ogg", "x" } },
           { { "1.ogg", gib }, { "2.ogg", gib }, { "3.ogg", gib }, { "4.ogg", gib }, { "5.ogg", gib } }, plenty,
           "The pack's files and folders take 5.1 GB on the disk, more than a pack may take (4 GB). The pack was not imported." },
+        // Room the disk has not is no fault of the archive, however small.
         { "more than the disk can spare", { { "sampleDependencies/kick.wav", twoMiB } }, {}, keptFree + mib,
-          "The pack's files and folders take 2.1 MB on the disk, and the disk of the presets folder has 513 MB free, of which 512 MB "
-          "is kept free. The pack was not imported." },
+          "The pack \"Drums\" was not imported: it needs 514.1 MB free on the disk of the presets folder (2.1 MB for its files and "
+          "folders and 512 MB that an import always leaves free), which has 513 MB free.", noRoom },
         { "what the disk can spare", { { "sampleDependencies/kick.wav", twoMiB } }, {}, keptFree + 3 * mib, {} },
+        { "a small pack on a disk with 50 MB free", { { "sampleDependencies/kick.wav", std::string (40000, 'k') } }, {}, 50 * mib,
+          "The pack \"Drums\" was not imported: it needs 512.1 MB free on the disk of the presets folder (56 KB for its files and "
+          "folders and 512 MB that an import always leaves free), which has 50 MB free.", noRoom },
         { "a picture and a record at their limit",
           { { "Drums.png", toString (pngBytes (juce::Colours::red, 4 * mib)) }, { "notes.json", std::string (4 * mib, ' ') } }, {}, plenty, {} },
     };
@@ -463,7 +480,7 @@ TEST (PackImport, EntriesLargerThanTheirKindOrTheDiskAreRefusedBeforeAnyWrite)
         }
         else
         {
-            EXPECT_EQ (lib.alerts, (Alerts { { "DRUMS: Invalid Pack", c.message } }));
+            EXPECT_EQ (lib.alerts, (Alerts { { c.title, c.message } }));
             EXPECT_EQ (snapshot (lib.home.dir), before);
             EXPECT_EQ (packNames (model), juce::StringArray ("Keys"));
         }
@@ -522,7 +539,7 @@ TEST (PackImport, AWriteTheDiskRefusesIsToldWithItsCause)
         entries.push_back ({ "sampleDependencies/kick.wav", std::string (5000, 'k') });
         const auto archive = writeZip (lib.archives().getChildFile ("Drums.zorrin"), entries);
 
-        PackArchive::failWrite = [&] (const juce::File& target) { return target.getFileName() == c.failing ? c.error : 0; };
+        PackArchive::failWrite = [&] (const juce::File& target, size_t) { return target.getFileName() == c.failing ? c.error : 0; };
         lib.model().importArchives ({ archive }, true);
         PackArchive::failWrite = nullptr;
 
@@ -532,10 +549,44 @@ TEST (PackImport, AWriteTheDiskRefusesIsToldWithItsCause)
     }
 }
 
+// JUCE's inflater runs on past the size an entry declares: an archive that understates its sizes
+// to pass the bounds is stopped at the declared size, before the rest reaches the disk, and is
+// refused. The bytes handed to the disk are counted.
+TEST (PackImport, AnEntryIsWrittenNoFurtherThanTheSizeItDeclares)
+{
+    // Within the first piece read, and past it.
+    for (const juce::uint32 declared : { 10u, 70000u })
+    {
+        SCOPED_TRACE (declared);
+        Library lib;
+        lib.addPack ("Keys");
+        auto entries = Library::packEntries ("Drums");
+        entries.push_back ({ "sampleDependencies/big.wav", std::string (1 << 20, 'a') });
+        auto zip = zipBytes (entries);
+        declareSize (zip, "sampleDependencies/big.wav", declared);
+        const auto archive = writeFile (lib.archives().getChildFile ("Drums.zorrin"), zip);
+        const auto before = snapshot (lib.home.dir, lib.archives());
+
+        size_t written = 0;
+        PackArchive::failWrite = [&written] (const juce::File& target, size_t bytes)
+        {
+            if (target.getFileName() == "big.wav")
+                written += bytes;
+            return 0;
+        };
+        lib.model().importArchives ({ archive }, false);
+        PackArchive::failWrite = nullptr;
+
+        EXPECT_LE (written, declared);
+        EXPECT_EQ (lib.alerts, (Alerts { { "DRUMS: Invalid Pack", incompatible } }));
+        EXPECT_EQ (snapshot (lib.home.dir, lib.archives()), before);
+    }
+}
+
 // Folders cost what files do: each one counts against the entries a pack may hold and takes a
-// block of the disk, whether the archive names it or only a file's path implies it. Paths are
-// bounded in depth and length. An archive over any bound is refused, saying why, before any of it
-// is written.
+// block of the disk, as the smallest file does, whether the archive names it or only a file's path
+// implies it. Paths are bounded in depth and length. An archive over any bound is refused, saying
+// why, before any of it is written; one the disk has not the room for says so as the disk's fault.
 TEST (PackImport, FoldersCountAndPathsAreBoundedBeforeAnyWrite)
 {
     constexpr juce::int64 keptFree = juce::int64 (512) << 20;
@@ -558,6 +609,7 @@ TEST (PackImport, FoldersCountAndPathsAreBoundedBeforeAnyWrite)
         std::vector<Entry> extra;
         juce::int64 freeBytes;
         juce::String message; // empty: installed
+        juce::String title = "DRUMS: Invalid Pack";
     };
 
     std::vector<Entry> deepFolderEntries;
@@ -576,6 +628,10 @@ TEST (PackImport, FoldersCountAndPathsAreBoundedBeforeAnyWrite)
     for (int i = 0; i < 1000; ++i)
         emptyFolders.push_back ({ "d" + juce::String (i) + "/", "" });
 
+    std::vector<Entry> oneByteFiles;
+    for (int i = 0; i < 1000; ++i)
+        oneByteFiles.push_back ({ "sampleDependencies/" + juce::String (i) + ".txt", "x" });
+
     const auto deepFile = repeated ("a/", 40) + "f.txt";
     const auto longPath = repeated (repeated ("p", 250) + "/", 5) + "f.txt";
 
@@ -592,9 +648,13 @@ TEST (PackImport, FoldersCountAndPathsAreBoundedBeforeAnyWrite)
         { "folders implied by files", impliedFolders, plenty, tooMany },
         { "folder entries and their parents", folderEntries, plenty, tooMany },
         { "a block for each folder", emptyFolders, keptFree + (juce::int64 (3) << 20),
-          "The pack's files and folders take 4 MB on the disk, and the disk of the presets folder has 515 MB free, of which "
-          "512 MB is kept free." + notImported },
+          "The pack \"Drums\" was not imported: it needs 516 MB free on the disk of the presets folder (4 MB for its files and "
+          "folders and 512 MB that an import always leaves free), which has 515 MB free.", "Pack Not Imported" },
         { "as many folders as the disk can spare", emptyFolders, keptFree + (juce::int64 (4) << 20), {} },
+        { "a block for each small file", oneByteFiles, keptFree + (juce::int64 (3) << 20),
+          "The pack \"Drums\" was not imported: it needs 516 MB free on the disk of the presets folder (4 MB for its files and "
+          "folders and 512 MB that an import always leaves free), which has 515 MB free.", "Pack Not Imported" },
+        { "as many small files as the disk can spare", oneByteFiles, keptFree + (juce::int64 (4) << 20), {} },
     };
 
     for (const auto& c : cases)
@@ -627,7 +687,7 @@ TEST (PackImport, FoldersCountAndPathsAreBoundedBeforeAnyWrite)
         }
         else
         {
-            EXPECT_EQ (lib.alerts, (Alerts { { "DRUMS: Invalid Pack", c.message } }));
+            EXPECT_EQ (lib.alerts, (Alerts { { c.title, c.message } }));
             EXPECT_EQ (snapshot (lib.home.dir, lib.archives()), before);
         }
     }
@@ -636,17 +696,25 @@ TEST (PackImport, FoldersCountAndPathsAreBoundedBeforeAnyWrite)
 
 // No real pack packs hundreds of times smaller than its files: an archive whose files would take
 // more than 200 times its size (and more than a small allowance) is refused before any of it is
-// written, whatever each entry's own bound. The zeros here are declared larger than they are.
+// written, whatever each entry's own bound. The zeros here are declared larger than they are. A
+// quiet sample, of a few sample values, packs tightly but far less so, and is imported.
 TEST (PackImport, AnArchiveThatUnpacksFarBeyondItsSizeIsRefused)
 {
     const std::string zeros (1 << 20, '\0');
     const std::string ending = ": no real pack packs that tightly, so the archive is damaged or made to fill the disk. The pack was not imported.";
+
+    // 64 MB that deflate to about 20 MB: they take far more than the allowance over the archive.
+    std::string fewValues (64 << 20, '\0');
+    juce::Random random (64);
+    for (auto& byte : fewValues)
+        byte = "\x10\x20\x30\x40"[random.nextInt (4)];
 
     struct Case
     {
         const char* name;
         std::vector<std::pair<juce::String, juce::uint32>> declared; // empty: the zeros as they are
         const char* start; // empty: installed
+        std::vector<Entry> extra {};
     };
 
     const std::vector<Case> cases {
@@ -655,6 +723,7 @@ TEST (PackImport, AnArchiveThatUnpacksFarBeyondItsSizeIsRefused)
           { { "sampleDependencies/zeros.wav", 900000000u }, { "sampleDependencies/a.flac", 1u << 30 }, { "sampleDependencies/b.flac", 1u << 30 } },
           "The pack's files would take 2.9 GB once unpacked" },
         { "a megabyte of zeros as it is", {}, "" },
+        { "a quiet WAV file of 64 MB", {}, "", { { .name = "sampleDependencies/quiet.wav", .data = fewValues, .level = 1 } } },
     };
 
     for (const auto& c : cases)
@@ -666,11 +735,17 @@ TEST (PackImport, AnArchiveThatUnpacksFarBeyondItsSizeIsRefused)
         entries.push_back ({ "sampleDependencies/zeros.wav", zeros });
         entries.push_back ({ "sampleDependencies/a.flac", "x" });
         entries.push_back ({ "sampleDependencies/b.flac", "x" });
+        entries.insert (entries.end(), c.extra.begin(), c.extra.end());
         auto zip = zipBytes (entries);
         for (const auto& [entry, size] : c.declared)
             declareSize (zip, entry, size);
         const auto archive = writeFile (lib.archives().getChildFile ("Drums.zorrin"), zip);
         const auto before = snapshot (lib.home.dir, lib.archives());
+        // Beyond the allowance over the archive's size, the factor alone lets it in.
+        if (! c.extra.empty())
+        {
+            EXPECT_GT ((juce::int64) fewValues.size() - archive.getSize(), PackArchive::expansionAllowance);
+        }
 
         auto& model = lib.model();
         model.freeSpaceForImport = [] { return juce::int64 (1) << 40; };
@@ -685,8 +760,12 @@ TEST (PackImport, AnArchiveThatUnpacksFarBeyondItsSizeIsRefused)
 
         if (*c.start == 0)
         {
-            EXPECT_TRUE (lib.alerts.empty());
+            EXPECT_TRUE (lib.alerts.empty()) << (lib.alerts.empty() ? "" : lib.alerts[0].second);
             EXPECT_EQ (readBytes (lib.root().getChildFile ("Drums/sampleDependencies/zeros.wav")), zeros);
+            for (const auto& entry : c.extra)
+            {
+                EXPECT_TRUE (readBytes (lib.root().getChildFile ("Drums/" + entry.name)) == entry.data);
+            }
             continue;
         }
         ASSERT_EQ (lib.alerts.size(), 1u);
@@ -733,6 +812,12 @@ TEST (PackImport, AnArchiveInstalledUnderAnotherNameNamesItsOwnSamples)
     entries[2].data = presetNaming ("Drums/sampleDependencies/kick.wav", "Drums/sampleDependencies/gone.wav");
     entries.push_back ({ "Other.orrin", presetNaming ("Loops/beat.wav", "Drums/sampleDependencies/kick.wav") });
     entries.push_back ({ "sampleDependencies/kick.wav", "the archive's kick" });
+    // Paths in full: into the pack, beside it, and a megabyte deep into it (matched by its text,
+    // not by a walk up a million folders).
+    const auto inFull = lib.root().getFullPathName();
+    const auto deep = juce::String::repeatedString ("a/", 500000);
+    entries.push_back ({ "Full.orrin", presetNaming (inFull + "/Drums/sampleDependencies/kick.wav", inFull + "/Drums Two/kick.wav") });
+    entries.push_back ({ "Deep.orrin", presetNaming (inFull + "/Drums/" + deep + "x.wav", {}) });
     const auto archive = writeZip (lib.archives().getChildFile ("Drums (1).zorrin"), entries);
     // Installed under the name it was exported with, a pack is left as the archive holds it.
     auto keys = Library::packEntries ("Keys");
@@ -751,6 +836,10 @@ TEST (PackImport, AnArchiveInstalledUnderAnotherNameNamesItsOwnSamples)
     const auto other = readJsonFile (copy.getChildFile ("Other.orrin"));
     EXPECT_EQ (other["file1"].toString(), "Loops/beat.wav");
     EXPECT_EQ (other["file2"].toString(), "Drums (1)/sampleDependencies/kick.wav");
+    const auto full = readJsonFile (copy.getChildFile ("Full.orrin"));
+    EXPECT_EQ (full["file1"].toString(), "Drums (1)/sampleDependencies/kick.wav");
+    EXPECT_EQ (full["file2"].toString(), inFull + "/Drums Two/kick.wav");
+    EXPECT_TRUE (readJsonFile (copy.getChildFile ("Deep.orrin"))["file1"].toString() == "Drums (1)/" + deep + "x.wav");
     EXPECT_EQ (readBytes (copy.getChildFile ("sampleDependencies/kick.wav")), "the archive's kick");
 
     // Its records name the pack it now is; the pack "Drums" is untouched.
@@ -761,6 +850,65 @@ TEST (PackImport, AnArchiveInstalledUnderAnotherNameNamesItsOwnSamples)
 
     EXPECT_EQ (readBytes (lib.root().getChildFile ("Keys/Lead.orrin")), keys[2].data);
     EXPECT_EQ (readBytes (lib.root().getChildFile ("Keys/metadata.json")), keys[1].data);
+}
+
+// An archive's records may name any number of packs it was exported from, and its presets any of
+// them: the names are looked up as each preset is read, so the presets are read in one pass
+// whatever the number of names, and each path that names one is rewritten once. The work is
+// counted, not timed.
+TEST (PackImport, ExportedNamesCostOnePassOverThePresets)
+{
+    struct Case
+    {
+        const char* name;
+        int names;   // records naming the packs "n0", "n1", ...
+        int presets; // preset i names "n{i}/..." and "n{i + 1}/..." (one name past the last)
+        int rewritten;
+    };
+
+    const std::vector<Case> cases {
+        { "many names, few presets", 20000, 3, 6 },
+        { "a name for each preset", 200, 200, 399 },
+        { "one name, many presets", 1, 300, 300 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        Library lib;
+        juce::Array<juce::var> records;
+        for (int i = 0; i < c.names; ++i)
+        {
+            auto record = std::make_unique<juce::DynamicObject>();
+            record->setProperty ("pack", "n" + juce::String (i));
+            records.add (juce::var (record.release()));
+        }
+        std::vector<Entry> entries { { "metadataPack.json", packRecord.toStdString() },
+                                     { "metadata.json", juce::JSON::toString (records, true).toStdString() } };
+        for (int i = 0; i < c.presets; ++i)
+            entries.push_back ({ "P" + juce::String (i) + ".orrin",
+                                 presetNaming ("n" + juce::String (i % c.names) + "/sampleDependencies/s.wav",
+                                               "n" + juce::String (i + 1) + "/sampleDependencies/s.wav") });
+        const auto archive = writeZip (lib.archives().getChildFile ("Copy.zorrin"), entries);
+
+        const auto passes = PackFiles::rewriteWork.passes.load();
+        const auto read = PackFiles::rewriteWork.presetsRead.load();
+        const auto rewritten = PackFiles::rewriteWork.pathsRewritten.load();
+        lib.model().importArchives ({ archive }, false);
+
+        EXPECT_TRUE (lib.alerts.empty());
+        EXPECT_EQ (PackFiles::rewriteWork.passes.load() - passes, 1);
+        EXPECT_EQ (PackFiles::rewriteWork.presetsRead.load() - read, c.presets);
+        EXPECT_EQ (PackFiles::rewriteWork.pathsRewritten.load() - rewritten, c.rewritten);
+
+        const auto pack = lib.root().getChildFile ("Copy");
+        for (const int i : { 0, c.presets - 1 })
+        {
+            const auto preset = readJsonFile (pack.getChildFile ("P" + juce::String (i) + ".orrin"));
+            EXPECT_EQ (preset["file1"].toString(), "Copy/sampleDependencies/s.wav");
+            EXPECT_EQ (preset["file2"].toString(), i + 1 < c.names ? "Copy/sampleDependencies/s.wav" : "n" + juce::String (i + 1) + "/sampleDependencies/s.wav");
+        }
+    }
 }
 
 // The import over a pack settles the stars of the pack it replaces in the same operation: a star

@@ -19,13 +19,15 @@ using librarytest::writeText;
 inline const juce::String packRecord { "[{\"author\": \"Orrin Audio\"} ,  {\"plugin\":\"grain\"}]" };
 
 // One entry of a test archive: bytes under a name, or, when link is set, a symbolic-link entry
-// pointing where that link points. Its time is now unless given.
+// pointing where that link points. Its time is now unless given. The strongest compression unless
+// given: a large entry of varied bytes packs many times faster at level 1.
 struct Entry
 {
     juce::String name;
     std::string data;
     juce::File link {};
     juce::Time time {};
+    int level = 9;
 };
 
 inline juce::MemoryBlock zipBytes (const std::vector<Entry>& entries)
@@ -37,7 +39,7 @@ inline juce::MemoryBlock zipBytes (const std::vector<Entry>& entries)
         if (e.link != juce::File())
             builder.addFile (e.link, 0, e.name);
         else
-            builder.addEntry (new juce::MemoryInputStream (e.data.data(), e.data.size(), true), 9, e.name,
+            builder.addEntry (new juce::MemoryInputStream (e.data.data(), e.data.size(), true), e.level, e.name,
                               e.time == juce::Time() ? juce::Time::getCurrentTime() : e.time);
     }
 
