@@ -5,6 +5,7 @@
 #include "processor/SampleDisplay.h"
 
 #include <algorithm>
+#include <climits>
 #include <limits>
 #include <string>
 
@@ -191,7 +192,11 @@ juce::File DravikAudioProcessor::getSampleFilePath (int slot)
         return juce::File::isAbsolutePath (stored) ? juce::File (stored) : juce::File();
 
     // A relative path comes from a preset and stays inside the presets root or the sample
-    // library: "..", "~" or a full path that leads elsewhere finds nothing.
+    // library: "..", "~" or a full path that leads elsewhere finds nothing. Nor does one longer
+    // than the system opens (PATH_MAX): a preset may hold megabytes of it, and finding the root
+    // among its folders costs the square of its length.
+    if (stored.getNumBytesAsUTF8() >= PATH_MAX)
+        return {};
     const juce::File roots[] = { presetBrowserModel.presetFolder,
                                  juce::File (presetBrowserModel.getGenericSampleRootSamples()) };
     for (const auto& root : roots)

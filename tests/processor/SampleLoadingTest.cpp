@@ -674,6 +674,8 @@ TEST (SampleLoading, StoredPathsResolveOnlyInsideTheirRoots)
         { "~/home.wav", true, {} },
         { outside.getFullPathName(), true, {} },
         { "", true, {} },
+        // Half a million folders deep, as a preset from outside may say.
+        { juce::String::repeatedString ("a/", 500000) + "x.wav", true, {} },
         { outside.getFullPathName(), false, outside },
         { "escape.wav", false, {} },
         { "", false, {} },
@@ -682,7 +684,7 @@ TEST (SampleLoading, StoredPathsResolveOnlyInsideTheirRoots)
     {
         l.p.setStoredSamplePath (1, c.stored, c.relative);
         EXPECT_EQ (l.p.sampleSlotFiles[1].file.getFullPathName(), c.stored);
-        EXPECT_EQ (l.p.getSampleFilePath (1), c.expected) << c.stored << " relative " << c.relative;
+        EXPECT_EQ (l.p.getSampleFilePath (1), c.expected) << c.stored.substring (0, 80) << " relative " << c.relative;
     }
 }
 
