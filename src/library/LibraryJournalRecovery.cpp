@@ -284,8 +284,8 @@ juce::Array<juce::File> followPack (const juce::String& oldName, const juce::Fil
         const auto oldFolder = presetsRoot.getChildFile (oldName);
         for (const auto& preset : LibraryFolders::childrenOf (folder, juce::File::findFiles))
         {
-            // The model's preset extension; a link is left as it is, whatever it points to.
-            if (! preset.hasFileExtension ("orrin") || preset.isSymbolicLink())
+            // A link is left as it is, whatever it points to.
+            if (! preset.hasFileExtension (LibraryFiles::presetExtension) || preset.isSymbolicLink())
                 continue;
             auto state = JsonReader::readFile (preset);
             auto* object = state.getDynamicObject();

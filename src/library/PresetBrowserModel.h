@@ -174,7 +174,7 @@ public:
     juce::Array<juce::File> packFolders;
     juce::String factoryFolderName { "factory" };
     juce::String dependenciesFolderName { "sampleDependencies" };
-    juce::String presetExtension { "orrin" };
+    juce::String presetExtension { LibraryFiles::presetExtension };
     juce::Array<juce::File> siblings;
     // May point past the end of siblings after a rescan: readers check it.
     int currentIndex = 0;

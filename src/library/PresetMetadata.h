@@ -47,6 +47,7 @@ struct PackMetadata
 // the library's callers ignore.
 namespace LibraryFiles
 {
+inline constexpr const char* presetExtension = "orrin";
 inline constexpr const char* metadataFileName = "metadata.json";
 inline constexpr const char* packMetadataFileName = "metadataPack.json";
 inline constexpr const char* favouritesFileName = "favsCache.json";
