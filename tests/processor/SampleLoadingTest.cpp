@@ -4,6 +4,7 @@
 #include "files/AudioFileTestSupport.h"
 #include "files/CheckedAudioFile.h"
 #include "files/HostileFiles.h"
+#include "files/OggTestStreams.h"
 #include "library/LibraryTestSupport.h"
 #include "processor/LockCounter.h"
 #include "processor/MyLogger.h"
@@ -574,17 +575,13 @@ TEST (SampleLoading, ALoadCostsNoMoreThanTheBudgetItIsAdmittedAt)
 TEST (SampleLoading, WhatAnOggFilesTagsTakeIsCountedInTheLoad)
 {
     Loading l;
-    juce::OggVorbisAudioFormat ogg;
     const auto file = l.audio.getChildFile ("tagged.ogg");
     file.getParentDirectory().createDirectory();
-    auto stream = std::make_unique<juce::FileOutputStream> (file);
-    juce::StringPairArray tags;
-    tags.set (juce::OggVorbisAudioFormat::encoderName, juce::String::repeatedString ("x", 6 << 20));
-    std::unique_ptr<juce::AudioFormatWriter> writer (ogg.createWriterFor (stream.get(), 44100.0, 2, 16, tags, 5));
-    ASSERT_NE (writer, nullptr);
-    stream.release();
-    writer->writeFromAudioSampleBuffer (sine (2, 4410, 44100.0), 0, 4410);
-    writer.reset();
+    auto tagged = tone (2, 44100, 4410);
+    tagged.tags = 1;
+    tagged.tagBytes = 6 << 20;
+    const auto bytes = encode (tagged, 1);
+    ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
 
     l.p.sample1.engineSampleRate = 44100;
     const auto withoutTags = QuenloftCore::Sample::loadCost (4410, 2, 44100, 44100).peak + CheckedAudioFile::decoderBytes (2);
