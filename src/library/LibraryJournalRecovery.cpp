@@ -26,7 +26,8 @@ namespace
 constexpr juce::int64 maxRecordBytes = juce::int64 (64) << 20;
 
 // The hidden files of writes that never reached their rename, in every place the library writes:
-// the presets root, each pack folder and the thumbnails' folder.
+// the presets root, each pack folder and the thumbnails' folder. A folder that is a link may be
+// anyone's: what is in it is left alone.
 juce::Array<juce::File> interruptedWrites (const juce::File& presetsRoot, const juce::File& settingsFolder)
 {
     auto places = LibraryFolders::childrenOf (presetsRoot, juce::File::findDirectories);
@@ -35,7 +36,7 @@ juce::Array<juce::File> interruptedWrites (const juce::File& presetsRoot, const 
 
     juce::Array<juce::File> found;
     for (const auto& place : places)
-        for (const auto& file : LibraryFolders::childrenOf (place, juce::File::findFiles))
+        for (const auto& file : place.isSymbolicLink() ? juce::Array<juce::File>() : LibraryFolders::childrenOf (place, juce::File::findFiles))
             if (PresetWrites::isInterruptedWrite (file))
                 found.add (file);
     return found;
@@ -269,12 +270,21 @@ juce::Array<juce::File> followPack (const juce::String& oldName, const juce::Fil
                                     const juce::File& settingsFolder)
 {
     juce::Array<juce::File> failed;
-    const auto write = [&failed] (const juce::File& file, const juce::String& text)
+    // A second try, for an error that passes, as for every step put back.
+    const auto twice = [] (const juce::File& file, const std::function<bool()>& change)
     {
-        recoveryStopPoint();
+        for (int attempt = 0; attempt < 2; ++attempt)
+        {
+            recoveryStopPoint();
+            if ((LibraryJournal::refuseRestore == nullptr || ! LibraryJournal::refuseRestore (file)) && change())
+                return true;
+        }
+        return false;
+    };
+    const auto write = [&] (const juce::File& file, const juce::String& text)
+    {
         const auto bytes = PresetWrites::crLfText (text);
-        if ((LibraryJournal::refuseRestore != nullptr && LibraryJournal::refuseRestore (file))
-            || ! PresetWrites::replaceWholeFile (file, bytes.getData(), bytes.getSize()))
+        if (! twice (file, [&] { return PresetWrites::replaceWholeFile (file, bytes.getData(), bytes.getSize()); }))
             failed.add (file);
     };
     const auto newName = folder.getFileName();
@@ -334,9 +344,7 @@ juce::Array<juce::File> followPack (const juce::String& oldName, const juce::Fil
             && oldThumbnail.getFileName() != LibraryFiles::genericThumbnailName
             && newThumbnail.getFileName() != LibraryFiles::genericThumbnailName && oldThumbnail.existsAsFile() && ! newThumbnail.exists())
         {
-            recoveryStopPoint();
-            if ((LibraryJournal::refuseRestore != nullptr && LibraryJournal::refuseRestore (oldThumbnail))
-                || ! renameOver (oldThumbnail, newThumbnail))
+            if (! twice (oldThumbnail, [&] { return renameOver (oldThumbnail, newThumbnail); }))
                 failed.add (oldThumbnail);
         }
     }
@@ -445,6 +453,8 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
         {
             if (const auto tree = placed (parsed[1], unplaced); tree != juce::File() && ! unplaced)
                 result.removeOnCommit.add (tree);
+            // Not the journal's: the record goes aside rather than being taken as cleared away.
+            result.damaged = result.damaged || unplaced;
         }
         else
         {
@@ -484,6 +494,12 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
     const auto folder = journalFolderIn (presetsRoot);
     const auto record = recordIn (presetsRoot);
     const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
+    const auto removeBackups = [&folder]
+    {
+        for (const auto& file : LibraryFolders::childrenOf (folder, juce::File::findFiles))
+            if (file.getFileName().startsWith (backupPrefix))
+                file.deleteFile();
+    };
 
     if (record.existsAsFile())
     {
@@ -551,6 +567,9 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
             };
 
             RecordAppender progress (record);
+            // The moves that could not be put back, as files: a pack that follows its folder
+            // back may take one of them with it (its thumbnail).
+            std::vector<Step> failedMoves;
             // Where the pack folders that stay stand: a folder that holds one (the scratch folder
             // holding a deleted pack) is not taken away with it.
             juce::Array<juce::File> stayed;
@@ -611,6 +630,8 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                     else
                     {
                         files.addIfNotAlreadyThere (describeStep (*step, presetsRoot, settingsFolder));
+                        if (placed && step->kind == Step::Kind::move)
+                            failedMoves.push_back (*step);
                     }
                     continue;
                 }
@@ -634,6 +655,9 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                         && isPackFolder (step.other, presetsRoot) && isRealFolder (step.file) && ! step.other.exists())
                         for (const auto& file : followPack (step.other.getFileName(), step.file, presetsRoot, settingsFolder))
                             files.addIfNotAlreadyThere (describe (file, presetsRoot, settingsFolder));
+            for (const auto& step : failedMoves)
+                if (step.file.existsAsFile() && ! step.other.exists())
+                    files.removeString (describeStep (step, presetsRoot, settingsFolder));
 
             result.heading = Recovery::restoredHeading;
             result.notice = "Quenloft stopped while " + what + ". The preset library has been put back as it was before.";
@@ -647,6 +671,9 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
 
         if (result.notPutBack.isEmpty())
         {
+            // The copies go before the record: a start stopped on the way finds the record again
+            // and says what was done (a copy that is gone has been put back, or was not needed).
+            removeBackups();
             recoveryStopPoint();
             record.deleteFile();
             recoveryStopPoint();
@@ -697,9 +724,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
     // folder) are still needed.
     if (! record.exists())
     {
-        for (const auto& file : LibraryFolders::childrenOf (folder, juce::File::findFiles))
-            if (file.getFileName().startsWith (backupPrefix))
-                file.deleteFile();
+        removeBackups();
         folder.deleteFile(); // only when empty
         LibraryFolders::removeTree (scratch);
     }

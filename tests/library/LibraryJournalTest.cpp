@@ -724,6 +724,40 @@ TEST (LibraryJournal, APackFolderTheStartCannotMoveBackStaysWholeUnderItsNewName
     }
     ASSERT_GT (stayed, 0);
 
+    // At the last point where the pack stays: a write that makes it whole under its new name fails
+    // once and is tried again; or, the folder moving back, the thumbnail's own move fails for good
+    // and goes back with its pack. Either way the library is whole and nothing is kept aside.
+    const auto stoppedAtTheLast = [&] (Scene& scene)
+    {
+        int counted = 0;
+        const StopDead dies ([&] { return ++counted == lastStop; });
+        EXPECT_THROW (rename.run (scene), LibraryJournal::StoppedDead);
+    };
+    {
+        Scene scene;
+        stoppedAtTheLast (scene);
+        // The folder's move is the last step put back: what comes after it makes the pack whole.
+        int folderTries = 0, afterwards = 0;
+        const RestoresFail stuck ([&, pads = scene.lib.presets().getChildFile ("Pads")] (const juce::File& file)
+                                  { return file == pads ? ++folderTries > 0 : folderTries == 2 && afterwards++ == 0; });
+        auto& restarted = scene.lib.open();
+        EXPECT_GE (afterwards, 2);
+        EXPECT_EQ (scene.disk(), outcome.after) << differences (outcome.after, scene.disk());
+        EXPECT_TRUE (restarted.recoveryNotice.endsWith ("could not be given back its name, and is now named \"Pads Two\".")) << restarted.recoveryNotice;
+        EXPECT_TRUE (scene.keptAside().isEmpty());
+    }
+    {
+        Scene scene;
+        stoppedAtTheLast (scene);
+        const RestoresFail stuck ([thumbnail = scene.lib.home.settings().getChildFile ("thumbs/Pads.png")] (const juce::File& file)
+                                  { return file == thumbnail; });
+        auto& restarted = scene.lib.open();
+        EXPECT_EQ (scene.disk(), outcome.before) << differences (outcome.before, scene.disk());
+        EXPECT_EQ (restarted.recoveryHeading, "Preset Library Restored") << restarted.recoveryNotice;
+        EXPECT_TRUE (scene.keptAside().isEmpty());
+        EXPECT_FALSE (scene.recordLeft());
+    }
+
     // The last point where the pack stays, and the start stopped dead at each of its own.
     for (int recoveryStop = 1;; ++recoveryStop)
     {
@@ -1061,6 +1095,27 @@ TEST (LibraryJournal, ARecordIsTrustedOnlyWithinTheLibraryAndItsOwnBackups)
         EXPECT_EQ (scene.lib.open().recoveryNotice, "");
     }
 
+    // A committed record whose removals lie outside the library or through a link: nothing is
+    // removed, and the record goes aside rather than being taken as cleared away.
+    {
+        Scene scene;
+        writeText (scene.lib.home.dir.getChildFile ("outside/sub/inner.txt"), "mine");
+        writeText (scene.lib.home.dir.getChildFile ("outside/metadataPack.json"), packtest::packRecord);
+        outsideLink (scene.lib.presets().getChildFile ("Link"), scene.lib.home.dir);
+        const auto journal = scene.lib.presets().getChildFile (".journal");
+        const auto text = line ({ "operation", "importing" }) + line ({ "removeOnCommit", inPresets ("Link/sub") })
+                        + line ({ "removeOnCommit", inPresets ("Keys/..") })
+                        + line ({ "removeOnCommit", path (scene.lib.home.dir.getChildFile ("outside")) }) + line ({ "commit" });
+        writeText (journal.getChildFile ("record"), text);
+        const auto before = scene.disk();
+
+        auto& model = scene.lib.open();
+        ASSERT_EQ (scene.keptAside().size(), 1);
+        EXPECT_TRUE (model.recoveryNotice.contains ("Part of the record of the change cannot be read.")) << model.recoveryNotice;
+        EXPECT_EQ (withoutJournal (scene.disk()), withoutJournal (before)) << differences (before, scene.disk());
+        EXPECT_TRUE (model.createPack (packNamed ("Strings", "Zoe"))) << model.lastFailure;
+    }
+
     // A first line that does not read, or reads short, keeps the record aside unread.
     for (const auto& first : { std::string ("[\"operati\n"), line ({ "operation" }), line ({ "operation", 5 }), std::string ("[]\n") })
     {
@@ -1086,6 +1141,11 @@ TEST (LibraryJournal, ARecordIsTrustedOnlyWithinTheLibraryAndItsOwnBackups)
 TEST (LibraryJournal, TheStartSweepsAwayInterruptedWritesNoRecordNames)
 {
     Scene scene;
+    // A pack folder that is a link may be anyone's: a file there named as ours is left alone.
+    const auto elsewhere = scene.lib.home.dir.getChildFile ("elsewhere");
+    writeText (elsewhere.getChildFile ("metadataPack.json"), packtest::packRecord);
+    writeText (elsewhere.getChildFile (".notes_temp1.txt"), "mine");
+    ASSERT_TRUE (elsewhere.createSymbolicLink (scene.lib.presets().getChildFile ("Linked"), true));
     const auto before = scene.disk();
     const juce::File strays[] = { scene.lib.presets().getChildFile (".authorCache_temp1a2b3c.json"),
                                   scene.lib.presets().getChildFile ("Pads/.Warm_temp9f.orrin"),
@@ -1096,6 +1156,7 @@ TEST (LibraryJournal, TheStartSweepsAwayInterruptedWritesNoRecordNames)
     auto& model = scene.lib.open();
     for (const auto& stray : strays)
         EXPECT_FALSE (stray.exists()) << stray.getFullPathName();
+    EXPECT_EQ (elsewhere.getChildFile (".notes_temp1.txt").loadFileAsString(), "mine");
     EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
     EXPECT_EQ (model.recoveryNotice, "");
 }

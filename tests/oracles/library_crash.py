@@ -357,10 +357,19 @@ def killed_recoveries(exe, work, failures):
             counting = os.path.join(work, case.name, "recovery")
             if not case.killed(counting, point, failures):
                 continue
-            recovery = calls_made(exe, counting, ["recover"], CHANGES, os.path.join(work, case.name, "recovery.log"))
+            recovery_log = os.path.join(work, case.name, "recovery.log")
+            recovery = calls_made(exe, counting, ["recover"], CHANGES, recovery_log)
             shutil.rmtree(counting)
             if not recovery:
                 failures.append("%s: the recovery changed nothing" % what)
+            # A start killed once its record is gone has nothing to tell the next one: the copies
+            # the record kept go before it, so that only the last sweep lies past that point.
+            with open(recovery_log) as f:
+                removals = re.findall(r'^\d+\s+unlink(?:at)?\((?:AT_FDCWD, )?"([^"]*)"', f.read(), re.M)
+            journal = os.sep + ".journal" + os.sep
+            ends = [i for i, path in enumerate(removals) if path.endswith(journal + "record")]
+            if len(ends) != 1 or any(journal in path for path in removals[ends[0] + 1:]):
+                failures.append("%s: the recovery removes files of its journal after its record" % what)
 
             for call, n in recovery:
                 kills += 1
