@@ -102,9 +102,11 @@ off_t seekInStream (void* handle, off_t offset, int whence)
 class Mpg123Reader : public juce::AudioFormatReader
 {
 public:
-    Mpg123Reader (juce::InputStream* in, double longestSeconds) : juce::AudioFormatReader (in, "MP3 file")
+    Mpg123Reader (juce::InputStream* in, double longestSeconds, juce::String& refusal) : juce::AudioFormatReader (in, "MP3 file")
     {
         const auto size = input->getTotalLength();
+        if (size > Mpg123AudioFormat::largestFileBytes)
+            refusal = "larger than " + juce::String (Mpg123AudioFormat::largestFileBytes >> 20) + " MB, more than ten minutes of MP3 take";
         if (size <= 0 || size > Mpg123AudioFormat::largestFileBytes)
             return;
 
@@ -167,7 +169,21 @@ public:
             if (decoderInput.failed)
                 return;
             if (result == MPG123_NEW_FORMAT)
+            {
+                // Frames of another rate or channel count (two files joined): a slot holds one.
+                long newRate = 0;
+                int newChannels = 0, newEncoding = 0;
+                if (mpg123_getformat (handle, &newRate, &newChannels, &newEncoding) == MPG123_OK)
+                {
+                    if (newRate != rate)
+                        refusal = "its frames change sample rate part-way (" + juce::String (rate) + " Hz, then " + juce::String (newRate) + " Hz)";
+                    else if (newChannels != channels)
+                        refusal = "its frames change channel count part-way (" + juce::String (channels) + ", then " + juce::String (newChannels) + ")";
+                    if (refusal.isNotEmpty())
+                        return;
+                }
                 formatChanged = true;
+            }
             else if (result != MPG123_OK)
                 break;
             counted += mpg123_spf (handle);
@@ -342,7 +358,14 @@ juce::Array<int> Mpg123AudioFormat::getPossibleBitDepths()
 
 juce::AudioFormatReader* Mpg123AudioFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails)
 {
-    auto reader = std::make_unique<Mpg123Reader> (sourceStream, longestSeconds);
+    juce::String refusal;
+    return createReaderFor (sourceStream, deleteStreamIfOpeningFails, refusal);
+}
+
+juce::AudioFormatReader* Mpg123AudioFormat::createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails,
+                                                             juce::String& refusal)
+{
+    auto reader = std::make_unique<Mpg123Reader> (sourceStream, longestSeconds, refusal);
     if (reader->isOpen())
         return reader.release();
 

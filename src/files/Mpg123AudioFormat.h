@@ -16,9 +16,9 @@
 // the walk and once for the decoding. A file without an info frame whose audio is longer than ten
 // minutes by no more than the delays and the padding an encoder and the decoder add has that
 // excess taken off, so that ten minutes of audio load whether the encoder wrote an info frame or
-// not. A stream that changes its rate or channel count part-way is read up to the change and then
-// fails. A read of the stream that fails (or comes short before the stream's end) fails the walk,
-// the scan or the read that met it: it is never taken for the end of the audio.
+// not. A stream that changes its rate or channel count part-way (two files joined) is refused
+// saying so. A read of the stream that fails (or comes short before the stream's end) fails the
+// walk, the scan or the read that met it: it is never taken for the end of the audio.
 // Reading only: no writer.
 class Mpg123AudioFormat : public ReadOnlyAudioFormat
 {
@@ -35,6 +35,8 @@ public:
     juce::Array<int> getPossibleBitDepths() override;
 
     juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails) override;
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* sourceStream, bool deleteStreamIfOpeningFails,
+                                              juce::String& refusal) override;
 
 private:
     const double longestSeconds;

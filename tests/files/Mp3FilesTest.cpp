@@ -185,6 +185,38 @@ TEST (Mp3Files, AFileOfTinyFramesIsRefusedOnceTenMinutesAreCounted)
     }
 }
 
+// Two files of another rate or channel count joined, and a file larger than any ten minutes of MP3
+// take, are refused with what is wrong with them rather than as a failed read or as no audio.
+TEST (Mp3Files, AFileASlotCannotHoldIsRefusedSayingWhy)
+{
+    TempFolder folder;
+    Formats formats;
+    const auto joined = [] (juce::MemoryBlock a, const juce::MemoryBlock& b)
+    {
+        a.append (b.getData(), b.getSize());
+        return a;
+    };
+    // MPEG 1 layer I at 48 kHz in stereo, as layer1At48k is in mono.
+    const auto stereoAt48k = frames ("\xff\xff\x14\x00", 32, 200);
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* refusal;
+    } cases[] = {
+        { "8 kHz, then 48 kHz.mp3", joined (layer3At8k (200), layer1At48k (200)), "its frames change sample rate part-way (8000 Hz, then 48000 Hz)" },
+        { "mono, then stereo.mp3", joined (layer1At48k (200), stereoAt48k), "its frames change channel count part-way (1, then 2)" },
+        { "65 MB.mp3", layer1At48k ((65 << 20) / 32), "larger than 64 MB, more than ten minutes of MP3 take" },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        juce::String refusal;
+        EXPECT_EQ (CheckedAudioFile::open (formats.manager, put (folder, c.name, c.bytes), &refusal), nullptr);
+        EXPECT_EQ (refusal, c.refusal);
+    }
+}
+
 // The file is read twice, in blocks: once as its frames are counted, once as they are decoded.
 // A frame's header and its body are not each a read of their own.
 TEST (Mp3Files, AFileIsReadOnceToCountItAndOnceToDecodeIt)
