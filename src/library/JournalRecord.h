@@ -3,6 +3,7 @@
 #include <juce_core/juce_core.h>
 
 #include <initializer_list>
+#include <optional>
 
 // The record's names and lines, which the journal of a running operation writes and the next
 // start reads back (LibraryJournal.cpp and LibraryJournalRecovery.cpp).
@@ -28,8 +29,21 @@ juce::String describe (const juce::File& file, const juce::File& presetsRoot, co
 // The path with every symbolic link resolved, as far as it exists.
 juce::File canonical (const juce::File& file);
 
-// One line of the record: a JSON array.
+// One line of a record as earlier versions wrote it: a JSON array.
 juce::String recordLine (std::initializer_list<juce::var> items);
+
+// One line of the record: the JSON array, then its number in the record and a checksum of both,
+// so that the start can tell the line that was written, in its place, from one the disk damaged.
+juce::String numberedLine (int number, std::initializer_list<juce::var> items);
+
+// A numbered line read back, without its newline: its JSON text and number when its checksum
+// holds, else nothing.
+struct ProvenLine
+{
+    int number = 0;
+    juce::String json;
+};
+std::optional<ProvenLine> provenLine (const char* text, size_t size);
 
 juce::String notPutBackText (const juce::StringArray& files);
 } // namespace JournalRecord

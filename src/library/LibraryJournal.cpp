@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <filesystem>
 
+#include <zlib.h>
+
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
  #include <sys/stat.h>
@@ -59,6 +61,39 @@ juce::File JournalRecord::canonical (const juce::File& file)
 juce::String JournalRecord::recordLine (std::initializer_list<juce::var> items)
 {
     return juce::JSON::toString (juce::Array<juce::var> (items.begin(), (int) items.size()), true) + "\n";
+}
+
+namespace
+{
+juce::String checksumOf (const juce::String& body)
+{
+    const auto* bytes = body.toRawUTF8();
+    return juce::String::formatted ("%08lx", ::crc32 (0L, reinterpret_cast<const Bytef*> (bytes), (uInt) body.getNumBytesAsUTF8()));
+}
+} // namespace
+
+juce::String JournalRecord::numberedLine (int number, std::initializer_list<juce::var> items)
+{
+    // A tab is escaped inside JSON strings: the two marks are told from the text by the last two.
+    const auto body = juce::JSON::toString (juce::Array<juce::var> (items.begin(), (int) items.size()), true) + "\t" + juce::String (number);
+    return body + "\t" + checksumOf (body) + "\n";
+}
+
+std::optional<JournalRecord::ProvenLine> JournalRecord::provenLine (const char* text, size_t size)
+{
+    constexpr size_t checksumSize = 8;
+    if (size < checksumSize + 4 || text[size - checksumSize - 1] != '\t')
+        return std::nullopt;
+    const juce::String body (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + size - checksumSize - 1));
+    const juce::String checksum (juce::CharPointer_UTF8 (text + size - checksumSize), juce::CharPointer_UTF8 (text + size));
+    const auto tab = body.lastIndexOfChar ('\t');
+    const auto number = body.substring (tab + 1);
+    // The body is compared byte for byte: text that is not UTF-8 reads as something else, and
+    // fails here.
+    if (tab < 0 || checksum != checksumOf (body) || body.getNumBytesAsUTF8() != size - checksumSize - 1 || number.isEmpty()
+        || number.length() > 9 || ! number.containsOnly ("0123456789") || (number.length() > 1 && number.startsWithChar ('0')))
+        return std::nullopt;
+    return ProvenLine { number.getIntValue(), body.substring (0, tab) };
 }
 
 juce::String JournalRecord::notPutBackText (const juce::StringArray& files)
@@ -231,6 +266,8 @@ bool LibraryJournal::note (const std::vector<Step>& added)
     // lines before it, and a note for every preset of a large pack would cost their square.
     juce::MemoryOutputStream text;
     bool newEntries = false;
+    const int firstLine = nextLine;
+    const auto add = [&] (std::initializer_list<juce::var> items) { text << numberedLine (nextLine++, items); };
 
     if (recordFd < 0)
     {
@@ -244,48 +281,65 @@ bool LibraryJournal::note (const std::vector<Step>& added)
        #else
         recordFd = 0;
        #endif
-        text << recordLine ({ "operation", operation });
+        add ({ "operation", operation });
         newEntries = true;
     }
 
     const auto pathOf = [this] (const juce::File& file) { return recordPath (file, model.presetFolder, model.settingsFolder); };
+    // Each step is known by its line's number, in the notes of what was put back too.
+    std::vector<int> numbers;
     for (const auto& step : added)
     {
+        numbers.push_back (nextLine);
         switch (step.kind)
         {
             case Step::Kind::backup:
-                text << recordLine ({ "backup", pathOf (step.file), step.other.getFileName() });
+                add ({ "backup", pathOf (step.file), step.other.getFileName() });
                 newEntries = true;
                 break;
-            case Step::Kind::absent: text << recordLine ({ "absent", pathOf (step.file) }); break;
-            case Step::Kind::folder: text << recordLine ({ "folder", pathOf (step.file) }); break;
-            case Step::Kind::move: text << recordLine ({ "move", pathOf (step.file), pathOf (step.other) }); break;
+            case Step::Kind::absent: add ({ "absent", pathOf (step.file) }); break;
+            case Step::Kind::folder: add ({ "folder", pathOf (step.file) }); break;
+            case Step::Kind::move: add ({ "move", pathOf (step.file), pathOf (step.other) }); break;
         }
     }
 
     // The note is on the disk before the change it names is made, and so are the backups and
     // the record's own name in its folder.
-    if (! appendToRecord (text.toUTF8()))
+    if (! appendToRecord (text.toUTF8(), firstLine))
         return false;
     if (newEntries)
         PresetWrites::syncToDisk (folder);
 
-    for (const auto& step : added)
+    for (size_t i = 0; i < added.size(); ++i)
     {
-        steps.push_back (step);
-        steps.back().number = (int) steps.size() - 1;
+        steps.push_back (added[i]);
+        steps.back().number = numbers[i];
     }
     stopPoint();
     return true;
 }
 
-bool LibraryJournal::appendToRecord (const juce::String& text)
+bool LibraryJournal::appendToRecord (const juce::String& text, int firstLine)
 {
    #if ! JUCE_WINDOWS
     const auto bytes = ((recordTorn ? "\n" : "") + text).toStdString();
-    recordTorn = ::write (recordFd, bytes.data(), bytes.size()) != (ssize_t) bytes.size();
-    return ! recordTorn && ::fdatasync (recordFd) == 0;
+    const auto written = ::write (recordFd, bytes.data(), bytes.size());
+    if (written == (ssize_t) bytes.size())
+    {
+        recordTorn = false;
+        recordBytes += (juce::int64) bytes.size();
+        return ::fdatasync (recordFd) == 0;
+    }
+    // A write cut short (a full disk) is taken back, so that the record ends on a whole line, as
+    // only the last line of a record may be torn: its numbers are given again. Where it cannot be,
+    // what follows starts a line of its own, and the start reads that torn line as damage.
+    if (written <= 0 || ::ftruncate (recordFd, (off_t) recordBytes) == 0)
+        nextLine = firstLine;
+    else
+        recordTorn = true;
+    return false;
    #else
+    juce::ignoreUnused (firstLine);
     return folder.getChildFile (recordName).appendText (text);
    #endif
 }
@@ -515,11 +569,12 @@ void LibraryJournal::commit()
             PresetWrites::syncToDisk (changed);
 
         juce::String text;
+        const int firstLine = nextLine;
         for (const auto& tree : removeOnCommit)
-            text << recordLine ({ "removeOnCommit", recordPath (tree, model.presetFolder, model.settingsFolder) });
-        text << recordLine ({ "commit" });
+            text << numberedLine (nextLine++, { "removeOnCommit", recordPath (tree, model.presetFolder, model.settingsFolder) });
+        text << numberedLine (nextLine++, { "commit" });
         stopPoint();
-        appendToRecord (text);
+        appendToRecord (text, firstLine);
         stopPoint();
     }
 
@@ -529,21 +584,24 @@ void LibraryJournal::commit()
         stopPoint();
 
     done = true;
-    discardRecord();
+    discardRecord (true);
     steps.clear();
     removeOnCommit.clear();
 }
 
-void LibraryJournal::discardRecord()
+void LibraryJournal::discardRecord (bool mayStop)
 {
     if (recordFd < 0)
         return;
-    closeRecord();
-    // The record goes first: backups without a record are only removed.
-    folder.getChildFile (recordName).deleteFile();
+    // The record goes last: a start after a crash on the way finds it, and says what it finishes
+    // (the change made, or put back), however long the copies take to go.
     for (const auto& step : steps)
         if (step.kind == Step::Kind::backup)
             step.other.deleteFile();
+    if (mayStop)
+        stopPoint();
+    closeRecord();
+    folder.getChildFile (recordName).deleteFile();
     folder.deleteFile(); // only when empty
 }
 
@@ -563,7 +621,7 @@ juce::StringArray LibraryJournal::rollBack (bool mayStop)
         }
         if (mayStop)
             stopPoint();
-        noteDone (step->number);
+        noteDone (*step);
     }
 
     if (notPutBack.isEmpty())
@@ -588,12 +646,13 @@ juce::StringArray LibraryJournal::rollBack (bool mayStop)
     return notPutBack;
 }
 
-void LibraryJournal::noteDone (int number)
+void LibraryJournal::noteDone (const Step& step)
 {
     if (recordFd < 0)
         return;
-    syncFoldersOf (steps[(size_t) number]);
-    appendToRecord (recordLine ({ "done", number }));
+    syncFoldersOf (step);
+    const int line = nextLine++;
+    appendToRecord (numberedLine (line, { "done", step.number }), line);
 }
 
 // ---- an operation's hold on the library -----------------------------------------------------

@@ -131,7 +131,8 @@ private:
         // backup: the target and the file that holds its old bytes; absent and folder: what was
         // made; move: where from and where to.
         juce::File file, other;
-        // Its place among the record's steps, which is how the record notes it put back.
+        // Its line's number in the record (in a record of an earlier version, its place among the
+        // steps), which is how the record notes it put back.
         int number = 0;
         // A step read from a record that names no place in the library as this process finds it
         // (a path outside its two folders, a backup not of the journal's own names): what the
@@ -152,18 +153,23 @@ private:
     bool backUp (const juce::File& file);
     std::optional<Step> prepareBackup (const juce::File& file);
     bool note (const std::vector<Step>& added);
-    bool appendToRecord (const juce::String& text);
+    // Lines numbered from firstLine on; a write cut short is taken back, and so are its numbers.
+    bool appendToRecord (const juce::String& text, int firstLine);
     void closeRecord();
     bool refused (const juce::File& file) const;
     void stopPoint();
     juce::StringArray rollBack (bool mayStop);
-    void noteDone (int number);
-    void discardRecord();
+    void noteDone (const Step& step);
+    // mayStop: a point where the process may die, between the copies going and the record.
+    void discardRecord (bool mayStop = false);
 
     PresetBrowserModel& model;
     juce::String operation;
     juce::File folder;
     int recordFd = -1;
+    // The number the record's next line takes, and the bytes it holds.
+    int nextLine = 0;
+    juce::int64 recordBytes = 0;
     int nextBackup = 1;
     std::vector<Step> steps;
     // The files whose old bytes are kept already: looked up once for every file a change writes.
@@ -171,7 +177,8 @@ private:
     juce::Array<juce::File> removeOnCommit;
     // What the changes so far wrote or renamed without syncing it: synced before the commit line.
     juce::Array<juce::File> toSync;
-    // A note that failed part way leaves a line without its end; the next one starts a line.
+    // A note that failed part way and could not be taken back leaves a line without its end; the
+    // next one starts a line.
     bool recordTorn = false;
     std::array<PresetModelHost::SlotFileRecord, 2> slotsBefore;
     juce::String presetNameBefore, currentPresetBefore;

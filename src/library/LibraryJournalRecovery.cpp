@@ -6,6 +6,8 @@
 #include "library/PresetWrites.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -182,15 +184,22 @@ bool isBackupName (const juce::String& name)
 class RecordAppender
 {
 public:
-    explicit RecordAppender (const juce::File& record)
+    // The record is kept up to keep bytes: what follows is a line cut short, whose change was
+    // never made, and goes so that the record ends on a whole line again. A last line kept without
+    // its newline gets one. Lines are numbered from nextLine on, unless the record is of an earlier
+    // version.
+    RecordAppender (const juce::File& record, juce::int64 keep, bool lineOpen, std::optional<int> nextLine)
+        : torn (lineOpen), next (nextLine)
     {
        #if ! JUCE_WINDOWS
-        fd = ::open (record.getFullPathName().toRawUTF8(), O_RDWR | O_APPEND | O_CLOEXEC);
-        // A last note cut short by the crash: what follows starts a line of its own.
-        char last = '\n';
-        torn = fd >= 0 && ::pread (fd, &last, 1, (off_t) record.getSize() - 1) == 1 && last != '\n';
+        fd = ::open (record.getFullPathName().toRawUTF8(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+        struct stat info {};
+        // Where the torn end cannot be taken away, the next line starts a line of its own, and
+        // the start after reads the torn one as damage.
+        if (fd >= 0 && ::fstat (fd, &info) == 0 && info.st_size > keep && ::ftruncate (fd, (off_t) keep) != 0)
+            torn = true;
        #else
-        juce::ignoreUnused (record);
+        juce::ignoreUnused (record, keep);
        #endif
     }
 
@@ -204,14 +213,29 @@ public:
 
     // Written and on the disk: a recovery stopped after it starts from the next step. Whether it
     // got there or not, the recovery goes on: a step found undone again is put back again.
-    void append (const juce::String& line)
+    void append (std::initializer_list<juce::var> items)
     {
        #if ! JUCE_WINDOWS
+        const auto line = next ? numberedLine (*next, items) : recordLine (items);
         const auto bytes = ((torn ? "\n" : "") + line).toStdString();
-        if (fd >= 0 && ::write (fd, bytes.data(), bytes.size()) == (ssize_t) bytes.size() && ::fdatasync (fd) == 0)
+        struct stat before {};
+        if (fd < 0 || ::fstat (fd, &before) != 0)
+            return;
+        const auto written = ::write (fd, bytes.data(), bytes.size());
+        if (written == (ssize_t) bytes.size())
+        {
             torn = false;
+            if (next)
+                ++*next;
+            ::fdatasync (fd);
+        }
+        // Cut short: taken back, so that the record still ends on a whole line.
+        else if (written > 0 && ::ftruncate (fd, before.st_size) != 0)
+        {
+            torn = true;
+        }
        #else
-        juce::ignoreUnused (line);
+        juce::ignoreUnused (items);
        #endif
     }
 
@@ -221,6 +245,7 @@ public:
 private:
     int fd = -1;
     bool torn = false;
+    std::optional<int> next;
 };
 
 // A process dying inside a recovery, for the tests: what a killed process leaves.
@@ -361,11 +386,19 @@ juce::Array<juce::File> followPack (const juce::String& oldName, const juce::Fil
 // What a record says, read back from the disk.
 struct LibraryJournal::Record
 {
-    // False when its first line does not read: nothing of it can be trusted.
+    // False when it cannot be read at all, or (a record of an earlier version) its first line
+    // does not read: nothing of it can be trusted.
     bool readable = true;
-    // A line after the first that reads but is none the journal writes: the steps end there, as at
-    // a line cut short, and the record is kept aside.
+    // A line that does not prove itself, or one of another shape than the journal writes: the
+    // record is kept aside, and the scratch folder with it.
     bool damaged = false;
+    // Numbered lines: the number the next line appended takes. Empty for a record of an earlier
+    // version, whose lines carry no number.
+    std::optional<int> nextLine;
+    // The bytes of the record that are kept when a line is appended (a torn end after them goes),
+    // and whether they end in a line without its newline.
+    juce::int64 keepBytes = 0;
+    bool lineOpen = false;
     juce::String operation;
     std::vector<Step> steps;
     // The steps noted as put back by a rollback or recovery that was cut short.
@@ -376,12 +409,16 @@ struct LibraryJournal::Record
     bool committed = false;
 };
 
-// The record as written, up to its first line that does not read whole (the last note of a
-// process that died while writing it: its change was never made); after it, only the notes of
-// steps put back count, which a rollback appends after a note it could not finish. Every line is
-// checked for its kind and its items before any is read. A step whose path is outside the
-// library's two folders or reached through a link, or whose backup is not one of the journal's own
-// names, is never put back.
+// The record as written. Each line carries its number and a checksum: a line that proves itself
+// is the one that was written, and is read whatever else is damaged. Only the end of the record,
+// after its last newline, may be a line cut short by a crash (its end missing or zeroed): its
+// change was never made, as a step is made only once its whole line is on the disk. Any other
+// line that does not prove itself, a number missing, repeated or out of place, is damage.
+// A record of an earlier version, without numbers, is read up to its first line that does not
+// read whole; after it, only the notes of steps put back count, which a rollback appends after a
+// note it could not finish. Every line is checked for its kind and its items before any is read.
+// A step whose path is outside the library's two folders or reached through a link, or whose
+// backup is not one of the journal's own names, is never put back.
 LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, const juce::File& presetsRoot,
                                                    const juce::File& settingsFolder)
 {
@@ -407,33 +444,101 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
 
     const auto* text = static_cast<const char*> (bytes.getData());
     const auto* const end = text + bytes.getSize();
-    bool first = true, stepsEnded = false;
-    int number = 0;
-    for (const char* line = text; line < end;)
-    {
-        const auto* lineEnd = std::find (line, end, '\n');
-        const auto parsed = JsonReader::parse (line, (size_t) (lineEnd - line));
-        line = lineEnd + 1;
 
-        const auto kind = kindOf (parsed);
-        if (first)
+    // The lines, each without its newline; the end after the last newline apart.
+    std::vector<std::pair<const char*, const char*>> lines;
+    const char* line = text;
+    for (const char* lineEnd; (lineEnd = std::find (line, end, '\n')) != end; line = lineEnd + 1)
+        lines.emplace_back (line, lineEnd);
+    const std::pair<const char*, const char*> tail { line, end };
+
+    std::map<int, juce::var> numbered;
+    bool anyNumbered = false;
+    for (size_t index = 0; index < lines.size(); ++index)
+    {
+        const auto [from, to] = lines[index];
+        const auto proven = provenLine (from, (size_t) (to - from));
+        if (! proven || proven->number != (int) index || numbered.count (proven->number) != 0)
         {
-            if (kind != "operation")
+            // Changed, cut short, lost, moved or repeated: what proves itself is still read.
+            result.damaged = true;
+            if (! proven || numbered.count (proven->number) != 0)
+                continue;
+        }
+        anyNumbered = true;
+        numbered[proven->number] = JsonReader::parse (proven->json.toRawUTF8(), proven->json.getNumBytesAsUTF8());
+    }
+    // A torn end that holds a whole line but its newline (or that with zeros after it) is that
+    // line: putting back a change never made finds its work done.
+    if (anyNumbered || lines.empty())
+    {
+        auto tailEnd = tail.second;
+        while (tailEnd > tail.first && tailEnd[-1] == '\0')
+            --tailEnd;
+        result.keepBytes = tail.first - text;
+        if (const auto proven = provenLine (tail.first, (size_t) (tailEnd - tail.first)); proven && proven->number == (int) lines.size())
+        {
+            anyNumbered = true;
+            numbered[proven->number] = JsonReader::parse (proven->json.toRawUTF8(), proven->json.getNumBytesAsUTF8());
+            result.keepBytes = tailEnd - text;
+            result.lineOpen = true;
+        }
+    }
+
+    if (! anyNumbered)
+    {
+        // A record with no whole line is a first note cut short: nothing was changed.
+        if (lines.empty())
+            return result;
+        // Read as earlier versions wrote and read it: whole, a torn end followed by a newline.
+        result.damaged = false;
+        result.keepBytes = end - text;
+        result.lineOpen = tail.first != tail.second;
+    }
+
+    // The lines in the order they were written, with their numbers: those of a record of an
+    // earlier version are their places, the torn end among them.
+    std::vector<std::pair<int, juce::var>> entries;
+    if (anyNumbered)
+    {
+        entries.assign (numbered.begin(), numbered.end());
+        result.nextLine = numbered.rbegin()->first + 1;
+    }
+    else
+    {
+        if (tail.first != tail.second)
+            lines.push_back (tail);
+        for (const auto& [from, to] : lines)
+            entries.emplace_back ((int) entries.size(), JsonReader::parse (from, (size_t) (to - from)));
+    }
+
+    bool stepsEnded = false;
+    int number = 0;
+    for (const auto& [lineNumber, parsed] : entries)
+    {
+        const auto kind = kindOf (parsed);
+        if (lineNumber == 0)
+        {
+            if (kind == "operation")
+            {
+                result.operation = parsed[1].toString();
+                continue;
+            }
+            if (! anyNumbered)
             {
                 result.readable = false;
                 return result;
             }
-            first = false;
-            result.operation = parsed[1].toString();
+            result.damaged = true; // a numbered first line names the operation, and nothing else
             continue;
         }
 
         // A second first line is no more the journal's than a line of another shape.
         if (kind.isEmpty() || kind == "operation")
         {
-            // A line cut short does not read at all.
-            result.damaged = result.damaged || ! parsed.isVoid();
-            stepsEnded = true;
+            // A line cut short in a record of an earlier version does not read at all.
+            result.damaged = result.damaged || anyNumbered || ! parsed.isVoid();
+            stepsEnded = ! anyNumbered;
             continue;
         }
         if (kind == "done" || kind == "stays")
@@ -458,7 +563,7 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
         }
         else
         {
-            Step step { Step::Kind::absent, placed (parsed[1], unplaced), {}, number++ };
+            Step step { Step::Kind::absent, placed (parsed[1], unplaced), {}, anyNumbered ? lineNumber : number++ };
             if (kind == "backup")
             {
                 step.kind = Step::Kind::backup;
@@ -536,8 +641,16 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
         else
         {
             // Nothing is acted on through a link: a step is put back where the record places it.
+            // Past a damaged line, a folder the change made may hold what a step no longer read
+            // moved into it (a pack moved aside): it is taken away only when empty.
             const auto putBackHere = [&] (const Step& step)
             {
+                if (read.damaged && step.kind == Step::Kind::folder && step.file.isDirectory())
+                {
+                    std::error_code error;
+                    if (! std::filesystem::is_empty (std::filesystem::path (step.file.getFullPathName().toStdString()), error) || error)
+                        return false;
+                }
                 return within (step.file) && (step.other == juce::File() || within (step.other)) && putBack (step);
             };
 
@@ -566,7 +679,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                 return false;
             };
 
-            RecordAppender progress (record);
+            RecordAppender progress (record, read.keepBytes, read.lineOpen, read.nextLine);
             // The moves that could not be put back, as files: a pack that follows its folder
             // back may take one of them with it (its thumbnail).
             std::vector<Step> failedMoves;
@@ -624,7 +737,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                     // stopped on the way does not move it back under what was made around it.
                     if (placed && step->kind == Step::Kind::move && isPackFolder (step->file, presetsRoot) && isRealFolder (step->other))
                     {
-                        progress.append (recordLine ({ "stays", step->number }));
+                        progress.append ({ "stays", step->number });
                         stay (*step);
                     }
                     else
@@ -637,7 +750,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                 }
                 recoveryStopPoint();
                 syncFoldersOf (*step);
-                progress.append (recordLine ({ "done", step->number }));
+                progress.append ({ "done", step->number });
             }
 
             // Whatever stays, each pack is whole under the name its folder has: what names it

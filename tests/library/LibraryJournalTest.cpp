@@ -1,3 +1,5 @@
+#include "files/JsonReader.h"
+#include "library/JournalRecord.h"
 #include "library/LibraryJournal.h"
 #include "library/PackTestSupport.h"
 #include "library/PresetWriteTestSupport.h"
@@ -131,6 +133,27 @@ std::string differences (const std::string& a, const std::string& b)
 std::string line (std::initializer_list<juce::var> items)
 {
     return juce::JSON::toString (juce::Array<juce::var> (items.begin(), (int) items.size()), true).toStdString() + "\n";
+}
+
+// The lines of a record, each with its newline.
+std::vector<std::string> linesOf (const std::string& bytes)
+{
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < bytes.size();)
+    {
+        const auto end = std::min (bytes.find ('\n', at), bytes.size() - 1) + 1;
+        lines.push_back (bytes.substr (at, end - at));
+        at = end;
+    }
+    return lines;
+}
+
+std::string joined (const std::vector<std::string>& lines)
+{
+    std::string bytes;
+    for (const auto& line : lines)
+        bytes += line;
+    return bytes;
 }
 
 // A disk text without the journal's folder and the folders records are kept aside in.
@@ -655,8 +678,12 @@ TEST (LibraryJournal, AStartThatCannotPutBackKeepsTheRecordAsideAndTheLibraryWor
         EXPECT_TRUE (failing.recoveryNotice.endsWith (" The record of the change and the copies it kept of the files it changed are in \""
                                                       + kept.getFullPathName() + "\"."))
             << failing.recoveryNotice;
-        // With the note that the pack stays where it is.
-        EXPECT_EQ (readBytes (kept.getChildFile ("record")), record + "[\"stays\", 0]\n");
+        // With the note that the pack stays where it is, naming the line of its move.
+        const auto lines = linesOf (record);
+        const auto move = std::find_if (lines.begin(), lines.end(), [] (const std::string& l) { return l.rfind ("[\"move\"", 0) == 0; });
+        ASSERT_NE (move, lines.end());
+        EXPECT_EQ (readBytes (kept.getChildFile ("record")),
+                   record + JournalRecord::numberedLine ((int) lines.size(), { "stays", (int) (move - lines.begin()) }).toStdString());
         EXPECT_TRUE (kept.getChildFile ("backup-1").existsAsFile());
         EXPECT_FALSE (scene.recordLeft());
         EXPECT_FALSE (failing.getPacksStrings().contains (kept.getFileName()));
@@ -1027,11 +1054,13 @@ TEST (LibraryJournal, ARecordIsTrustedOnlyWithinTheLibraryAndItsOwnBackups)
                    + line ({ "backup", inPresets ("Pads/Warm.orrin"), "backup-2" });
           } },
         { "backups that are not the journal's",
-          [&] (Scene&)
+          [&] (Scene& s)
           {
+              writeText (s.lib.presets().getChildFile (".journal/backup-x"), "planted");
               return line ({ "backup", inPresets ("Pads/Warm.orrin"), "record" })
                    + line ({ "backup", inPresets ("Pads/Still.orrin"), "../Pads/Warm.orrin" })
-                   + line ({ "backup", inPresets ("Pads/metadata.json"), "backup-01" });
+                   + line ({ "backup", inPresets ("Pads/metadata.json"), "backup-01" })
+                   + line ({ "backup", inPresets ("Pads/Warm.orrin"), "backup-x" });
           } },
     };
 
@@ -1133,6 +1162,283 @@ TEST (LibraryJournal, ARecordIsTrustedOnlyWithinTheLibraryAndItsOwnBackups)
         EXPECT_EQ (withoutJournal (scene.disk()), withoutJournal (before)) << differences (before, scene.disk());
         EXPECT_EQ (readBytes (scene.keptAside()[0].getChildFile ("record")), text);
         EXPECT_TRUE (model.createPack (packNamed ("Strings", "Zoe"))) << model.lastFailure;
+    }
+}
+
+namespace
+{
+// What a disk that loses or changes bytes of a small file does to one line of a record (at, never
+// its first nor its last newline); false where the record has no such line.
+struct Damage
+{
+    const char* what;
+    std::function<bool (std::vector<std::string>&, size_t)> apply;
+};
+
+const std::vector<Damage>& damages()
+{
+    static const std::vector<Damage> list {
+        { "a line cut short, followed by steps",
+          [] (auto& lines, size_t at) { lines[at] = lines[at].substr (0, lines[at].size() / 2) + "\n"; return at + 1 < lines.size(); } },
+        { "a character of a path changed, the line still reading",
+          [] (auto& lines, size_t at)
+          {
+              // The last character of the JSON's last string: a path or a backup's name.
+              const auto quote = lines[at].rfind ('"', lines[at].find ('\t'));
+              auto& c = lines[at][quote - 1];
+              c = c == 'x' ? 'y' : 'x';
+              return true;
+          } },
+        { "a bit flipped", [] (auto& lines, size_t at) { lines[at][lines[at].size() / 2] ^= 0x04; return true; } },
+        { "a byte zeroed", [] (auto& lines, size_t at) { lines[at][lines[at].size() / 3] = '\0'; return true; } },
+        { "a run of zero bytes over a newline",
+          [] (auto& lines, size_t at)
+          {
+              if (at + 1 >= lines.size())
+                  return false;
+              lines[at].replace (lines[at].size() - 4, 4, 4, '\0');
+              lines[at + 1].replace (0, 4, 4, '\0');
+              return true;
+          } },
+        { "a line lost", [] (auto& lines, size_t at) { lines.erase (lines.begin() + (long) at); return at < lines.size(); } },
+        { "two lines swapped",
+          [] (auto& lines, size_t at) { return at + 1 < lines.size() && (std::swap (lines[at], lines[at + 1]), true); } },
+        { "a line repeated", [] (auto& lines, size_t at) { lines.insert (lines.begin() + (long) at, lines[at]); return true; } },
+    };
+    return list;
+}
+
+// Every preset file of a pack, by name and bytes, in a snapshot of the home.
+std::multiset<std::string> presetFilesIn (const std::map<std::string, std::string>& snapshot, const std::string& pack = {})
+{
+    std::multiset<std::string> files;
+    for (const auto& [path, bytes] : snapshot)
+        if (juce::String (path).endsWith (".orrin") && (pack.empty() || path.find ("/" + pack + "/") != std::string::npos))
+            files.insert (juce::File (path).getFileName().toStdString() + " = " + bytes);
+    return files;
+}
+} // namespace
+
+// A pack deletion and an import over a pack, stopped dead at each point before they commit, their
+// record then damaged once as a disk may damage a small file: the start never says the library was
+// put back as it was, keeps the record aside, loses no preset of the pack (it is in the library or
+// kept aside with the record, never swept away with the scratch folder), and the library takes
+// changes again.
+TEST (LibraryJournal, ARecordDamagedInItsMiddleIsKeptAsideAndLosesNoPack)
+{
+    for (const auto* operation : { &operations()[6], &operations()[9] })
+    {
+        SCOPED_TRACE (operation->what);
+        const auto outcome = outcomeOf (*operation);
+        int tried = 0;
+        for (int stop = 1; stop <= outcome.points; ++stop)
+        {
+            for (size_t kind = 0; kind < damages().size(); ++kind)
+            {
+                const auto& damage = damages()[kind];
+                Scene scene;
+                const auto presetsBefore = presetFilesIn (packtest::snapshot (scene.lib.home.dir), "Pads");
+                {
+                    int counted = 0;
+                    const StopDead dies ([&] { return ++counted == stop; });
+                    EXPECT_THROW (operation->run (scene), LibraryJournal::StoppedDead);
+                }
+                const auto record = scene.lib.presets().getChildFile (".journal/record");
+                auto lines = linesOf (readBytes (record));
+                if (! scene.recordLeft() || lines.size() < 3 || readBytes (record).find ("\"commit\"") != std::string::npos)
+                    continue;
+                // Each kind at another line from one stop to the next.
+                const auto at = 1 + ((size_t) stop + kind) % (lines.size() - 2);
+                if (! damage.apply (lines, at))
+                    continue;
+                SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + ", " + damage.what + " at line " + std::to_string (at));
+                const auto damaged = joined (lines);
+                record.replaceWithData (damaged.data(), damaged.size());
+                ++tried;
+
+                auto& restarted = scene.lib.open();
+                EXPECT_EQ (restarted.recoveryHeading, "Preset Library Not Fully Restored") << restarted.recoveryNotice;
+                EXPECT_FALSE (restarted.recoveryNotice.contains ("put back as it was before")) << restarted.recoveryNotice;
+                EXPECT_TRUE (restarted.recoveryNotice.contains ("part of the record of the change cannot be read")) << restarted.recoveryNotice;
+                ASSERT_EQ (scene.keptAside().size(), 1);
+                // As damaged, with the notes of what the start put back after it.
+                EXPECT_EQ (readBytes (scene.keptAside()[0].getChildFile ("record")).substr (0, damaged.size()), damaged);
+
+                const auto presetsNow = presetFilesIn (packtest::snapshot (scene.lib.home.dir));
+                for (const auto& preset : presetsBefore)
+                    EXPECT_EQ (presetsNow.count (preset), 1u) << "lost: " << preset;
+                EXPECT_TRUE (restarted.createPack (packNamed ("Strings", "Zoe"))) << restarted.lastFailure;
+            }
+        }
+        EXPECT_GT (tried, 20);
+    }
+}
+
+// Only the end of a record can be torn by a crash while it is written: cut short with no newline,
+// zeroed by a power cut, or whole but for its newline. A rename stopped dead part way, with such an
+// end: the start puts everything back byte for byte, says so, and keeps nothing aside; so does a
+// second start after the first was stopped dead after its first note.
+TEST (LibraryJournal, ATornEndOfARecordIsACrashNotDamage)
+{
+    const Operation rename { "rename a pack",
+                             [] (Scene& s) { return s.lib.model->editPack (packNamed ("Pads", "A"), packNamed ("Pads Two", "A")); }, 0, 0 };
+    const auto outcome = outcomeOf (rename);
+    const std::pair<const char*, std::function<std::string (const std::string&)>> ends[] = {
+        { "a line cut short", [] (const std::string& next) { return next.substr (0, next.size() / 2); } },
+        { "a line cut short and zeroed", [] (const std::string& next) { return next.substr (0, 9) + std::string (40, '\0'); } },
+        { "nothing but zeros", [] (const std::string&) { return std::string (100, '\0'); } },
+        { "a whole line without its newline", [] (const std::string& next) { return next.substr (0, next.size() - 1); } },
+        { "a whole line but its newline, zeros after it",
+          [] (const std::string& next) { return next.substr (0, next.size() - 1) + std::string (7, '\0'); } },
+    };
+    for (const auto& [what, end] : ends)
+    {
+        for (const bool stoppedAgain : { false, true })
+        {
+            SCOPED_TRACE (std::string (what) + (stoppedAgain ? ", the first start stopped dead" : ""));
+            Scene scene;
+            {
+                int counted = 0;
+                const StopDead dies ([&] { return ++counted == outcome.points / 2; });
+                EXPECT_THROW (rename.run (scene), LibraryJournal::StoppedDead);
+            }
+            ASSERT_TRUE (scene.recordLeft());
+            const auto record = scene.lib.presets().getChildFile (".journal/record");
+            const auto lines = linesOf (readBytes (record));
+            // The line a next note would have been: the one before it, numbered as the next.
+            const auto next = JournalRecord::numberedLine ((int) lines.size(), { "absent", juce::Array<juce::var> { "presets", "Pads Two/New.orrin" } });
+            const auto tornEnd = end (next.toStdString());
+            {
+                juce::FileOutputStream out (record);
+                ASSERT_TRUE (out.openedOk() && out.write (tornEnd.data(), tornEnd.size()));
+            }
+            ASSERT_EQ (readBytes (record), joined (lines) + tornEnd);
+            if (stoppedAgain)
+            {
+                int counted = 0;
+                const StopDead dies ([&] { return ++counted == 2; });
+                EXPECT_THROW (scene.lib.open(), LibraryJournal::StoppedDead);
+            }
+
+            auto& restarted = scene.lib.open();
+            EXPECT_EQ (restarted.recoveryHeading, "Preset Library Restored") << restarted.recoveryNotice;
+            EXPECT_EQ (scene.disk(), outcome.before) << differences (outcome.before, scene.disk());
+            EXPECT_TRUE (scene.keptAside().isEmpty());
+            EXPECT_FALSE (scene.recordLeft());
+        }
+    }
+}
+
+// An import over a pack stopped dead once the new pack is in place, then a start that can neither
+// move the new pack back into the scratch folder nor remove it: the pack it replaced is not swept
+// away with the scratch folder but kept aside with the record, and the notice does not say the
+// library was put back.
+TEST (LibraryJournal, AnImportWhoseNewPackCannotBeTakenAwayKeepsTheReplacedPack)
+{
+    Scene scene;
+    const auto pads = scene.lib.presets().getChildFile ("Pads"), scratch = scene.lib.presets().getChildFile ("_temp_");
+    const auto presetsBefore = presetFilesIn (packtest::snapshot (scene.lib.home.dir), "Pads");
+    {
+        const StopDead dies ([&] { return pads.getChildFile ("Cold.orrin").existsAsFile(); });
+        EXPECT_THROW (operations()[9].run (scene), LibraryJournal::StoppedDead);
+    }
+    ASSERT_TRUE (scene.recordLeft());
+    const RestoresFail stuck ([&] (const juce::File& file) { return file == pads || file.isAChildOf (scratch); });
+    auto& restarted = scene.lib.open();
+    EXPECT_EQ (restarted.recoveryHeading, "Preset Library Not Fully Restored") << restarted.recoveryNotice;
+    ASSERT_EQ (scene.keptAside().size(), 1);
+    const auto presetsNow = presetFilesIn (packtest::snapshot (scene.lib.home.dir));
+    for (const auto& preset : presetsBefore)
+        EXPECT_EQ (presetsNow.count (preset), 1u) << "lost: " << preset;
+}
+
+// A pack that stays under its new name takes with it a preset whose sample it stores as a full
+// path into the pack, just as the rename itself writes that preset: named relative to the presets
+// root, and flagged so.
+TEST (LibraryJournal, APackThatStaysUnderItsNewNameCarriesAFullPathSampleAsTheRenameDoes)
+{
+    const auto fullPathPreset = [] (Scene& s)
+    {
+        const auto kick = s.lib.presets().getChildFile ("Pads/sampleDependencies/kick.wav");
+        writeText (s.lib.presets().getChildFile ("Pads/Warm.orrin"),
+                   "{\"file1\": \"" + kick.getFullPathName() + "\", \"genericSampleRoot\": false}");
+    };
+    const auto rename = [] (Scene& s) { return s.lib.model->editPack (packNamed ("Pads", "A"), packNamed ("Pads Two", "A")); };
+
+    Scene renamed;
+    fullPathPreset (renamed);
+    ASSERT_TRUE (rename (renamed));
+    const auto written = JsonReader::readFile (renamed.lib.presets().getChildFile ("Pads Two/Warm.orrin"));
+    ASSERT_EQ (written["file1"].toString(), "Pads Two/sampleDependencies/kick.wav");
+
+    Scene scene;
+    fullPathPreset (scene);
+    const auto pads = scene.lib.presets().getChildFile ("Pads");
+    {
+        // Stopped once the folder has its new name, before the presets are rewritten.
+        const StopDead dies ([&] { return ! pads.exists(); });
+        EXPECT_THROW (rename (scene), LibraryJournal::StoppedDead);
+    }
+    ASSERT_TRUE (scene.recordLeft());
+    const RestoresFail stuck ([pads] (const juce::File& file) { return file == pads; });
+    auto& restarted = scene.lib.open();
+    EXPECT_TRUE (restarted.recoveryNotice.endsWith ("is now named \"Pads Two\".")) << restarted.recoveryNotice;
+    const auto followed = JsonReader::readFile (scene.lib.presets().getChildFile ("Pads Two/Warm.orrin"));
+    EXPECT_EQ (followed["file1"], written["file1"]);
+    EXPECT_EQ (followed["genericSampleRoot"], written["genericSampleRoot"]);
+}
+
+// A record of an earlier version names its paths in full, among them the folders a change made
+// above the library's own (the presets root of a new home and its parents). Those stay: the start
+// puts back the pack the change made inside them and says the library was put back.
+TEST (LibraryJournal, AnOlderRecordLeavesTheFoldersMadeAboveTheLibrary)
+{
+    Scene scene;
+    const auto root = scene.lib.presets();
+    const auto strings = root.getChildFile ("Strings");
+    writeText (strings.getChildFile ("metadataPack.json"), packtest::packRecord);
+    const auto path = [] (const juce::File& file) { return juce::var (file.getFullPathName()); };
+    writeText (root.getChildFile (".journal/record"),
+               line ({ "operation", "creating the pack \"Strings\"" }) + line ({ "folder", path (root.getParentDirectory()) })
+                   + line ({ "folder", path (root) }) + line ({ "folder", path (strings) })
+                   + line ({ "absent", path (strings.getChildFile ("metadataPack.json")) }));
+    const auto before = scene.disk();
+
+    auto& restarted = scene.lib.open();
+    EXPECT_EQ (restarted.recoveryHeading, "Preset Library Restored") << restarted.recoveryNotice;
+    EXPECT_FALSE (strings.exists());
+    EXPECT_TRUE (root.getChildFile ("Pads/Warm.orrin").existsAsFile());
+    EXPECT_TRUE (scene.keptAside().isEmpty());
+    EXPECT_EQ (restarted.getPacksStrings(), (juce::StringArray { "Keys", "Pads" }));
+}
+
+// A change stopped dead once it has committed, at each point from there on (its copies going, its
+// record going), is finished by the next start, which says so, whatever was left to clear away.
+TEST (LibraryJournal, AChangeStoppedWhileClearingUpIsSaidToBeFinished)
+{
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE (operation.what);
+        const auto outcome = outcomeOf (operation);
+        int finished = 0;
+        for (int stop = outcome.points; stop > 0; --stop)
+        {
+            Scene scene;
+            {
+                int counted = 0;
+                const StopDead dies ([&] { return ++counted == stop; });
+                EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
+            }
+            const auto record = scene.lib.presets().getChildFile (".journal/record");
+            if (readBytes (record).find ("\"commit\"") == std::string::npos)
+                break;
+            SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + " of " + std::to_string (outcome.points));
+            auto& restarted = scene.lib.open();
+            EXPECT_EQ (restarted.recoveryHeading, "Preset Library Change Finished") << restarted.recoveryNotice;
+            EXPECT_EQ (scene.disk(), outcome.after) << differences (outcome.after, scene.disk());
+            ++finished;
+        }
+        EXPECT_GE (finished, 2);
     }
 }
 

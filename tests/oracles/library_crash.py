@@ -14,7 +14,10 @@ file or scratch folder left), and that only the packs of that state are listed:
   at each of its rename(), unlink() and rmdir() calls, then a second recovery: whole, no record
   left, and the next operation (a save) is made;
 - an operation killed through the real path and recovered through symbolic links to the presets
-  root and the settings folder: the same as through the real path.
+  root and the settings folder: the same as through the real path;
+- a pack deletion and an import killed part way, their record then damaged once in its middle (a
+  byte flipped, bytes zeroed, a line cut short, lost, swapped or repeated): the start keeps the
+  record aside, never says the library was put back as it was, and loses no preset of the pack.
 Then processes on one library: a save that loaded its sample before another process renamed the
 pack, and a save while another process holds the library, must never write a preset naming a
 missing sample while answering success; with no presets root yet, a copy that starts and an
@@ -415,6 +418,87 @@ def recovered_through_links(exe, work, failures):
     print("operations recovered through links to the library's folders")
 
 
+def damage_line(lines, kind, at):
+    """One line of a record damaged as a disk may damage a small file; lines keep their newlines."""
+    if kind == "flipped":
+        line = bytearray(lines[at])
+        line[len(line) // 2] ^= 0x04
+        lines[at] = bytes(line)
+    elif kind == "zeroed":
+        lines[at] = lines[at][: len(lines[at]) // 3] + b"\0" * 5 + lines[at][len(lines[at]) // 3 + 5:]
+    elif kind == "cut short":
+        lines[at] = lines[at][: len(lines[at]) // 2] + b"\n"
+    elif kind == "lost":
+        del lines[at]
+    elif kind == "swapped":
+        lines[at], lines[at + 1] = lines[at + 1], lines[at]
+    elif kind == "repeated":
+        lines.insert(at, lines[at])
+    return lines
+
+
+def damaged_records(exe, work, failures):
+    """A pack deletion and an import over a pack killed part way, their record then damaged once in
+    its middle: the start keeps the record aside, never says the library was put back as it was,
+    and loses no preset of the pack; a save is made after it."""
+    archive = make_archive(os.path.join(work, "damaged-Pads.zorrin"))
+    cases = [Case(exe, work, "damaged-delete", small_library, ["delete-pack", "Pads"], ["Pads", "Padsy"], ["Padsy"]),
+             Case(exe, work, "damaged-import", small_library, ["import", archive], ["Pads", "Padsy"], ["Pads", "Padsy"])]
+    tried = 0
+    for case in cases:
+        if not case.ok:
+            failures.append("the %s itself failed" % case.name)
+            continue
+        counting = os.path.join(work, case.name, "counting")
+        shutil.copytree(case.clean, counting, symlinks=True)
+        made = calls_made(exe, counting, case.args, ["rename"], os.path.join(work, case.name, "op.log"))
+        if len(made) < 2:
+            failures.append("%s: only %d rename() calls seen" % (case.name, len(made)))
+            continue
+        presets = sorted((name, data) for path, data in case.states["before"][0].items()
+                         if path.startswith(os.path.join("R", "Pads") + os.sep) and path.endswith(".orrin")
+                         for name in [os.path.basename(path)])
+        for kind in ("flipped", "zeroed", "cut short", "lost", "swapped", "repeated"):
+            point = made[len(made) // 2]
+            what = "%s killed at %s() %d, a line of its record %s" % (case.name, point[0], point[1], kind)
+            base = os.path.join(work, case.name, kind.replace(" ", "-"))
+            if not case.killed(base, point, failures):
+                continue
+            record = os.path.join(base, "R", ".journal", "record")
+            with open(record, "rb") as f:
+                lines = f.read().splitlines(keepends=True)
+            if len(lines) < 4:
+                failures.append("%s: a record of %d lines" % (what, len(lines)))
+                continue
+            with open(record, "wb") as f:
+                f.write(b"".join(damage_line(lines, kind, len(lines) // 2)))
+            tried += 1
+            recovered = probe(exe, base, "recover")
+            problems = []
+            notices = [line for line in recovered.stdout.splitlines() if line.startswith("notice ")]
+            if len(notices) != 1 or "put back as it was before" in notices[0] or "cannot be read" not in notices[0]:
+                problems.append("the notice was %r" % notices)
+            if not any(name.startswith(".journal kept ") for name in os.listdir(os.path.join(base, "R"))):
+                problems.append("the record was not kept aside")
+            found = set()
+            for folder, _, names in os.walk(base):
+                for name in names:
+                    if name.endswith(".orrin"):
+                        with open(os.path.join(folder, name), "rb") as f:
+                            found.add((name, f.read()))
+            lost = [name for name, data in presets if (name, data) not in found]
+            if lost:
+                problems.append("presets lost: %s" % lost[:4])
+            saved = probe(exe, base, "save", "Padsy", "New", os.path.join(base, "tone.wav"))
+            if last_line(saved) != "ok":
+                problems.append("a save then answered %r" % last_line(saved))
+            report(failures, what, problems)
+            shutil.rmtree(base)
+    if tried == 0:
+        failures.append("no record was damaged")
+    print("%d records damaged in their middle, each kept aside with no pack lost" % tried)
+
+
 def two_processes(exe, work, failures):
     env = dict(os.environ, QUENLOFT_PROBE_PAUSE="1")
 
@@ -544,7 +628,7 @@ def main():
     failures = []
     work = tempfile.mkdtemp(prefix="ql-library-crash-")
     try:
-        for part in (killed_renames, killed_recoveries, recovered_through_links, two_processes, deleted_lock,
+        for part in (killed_renames, killed_recoveries, recovered_through_links, damaged_records, two_processes, deleted_lock,
                      check_reads_as_the_program):
             started = time.monotonic()
             part(exe, work, failures)
