@@ -102,12 +102,15 @@ public:
                 return true;
             }
 
-            const auto offset = (int) (position - frameStart);
-            const int n = juce::jmin (numSamples - done, frameFrames - offset);
+            // hasFrameWith keeps position inside the frame; a frame is never copied from outside.
+            const auto offset = position - frameStart;
+            if (offset < 0 || offset >= frameFrames || frameFrames > frame.getNumSamples())
+                return fail ("its audio is damaged");
+            const int n = juce::jmin (numSamples - done, frameFrames - (int) offset);
             for (int ch = 0; ch < numDestChannels; ++ch)
                 if (destSamples[ch] != nullptr)
                     juce::FloatVectorOperations::copy (reinterpret_cast<float*> (destSamples[ch]) + startOffsetInDestBuffer + done,
-                                                       frame.getReadPointer (juce::jmin (ch, (int) numChannels - 1), offset), n);
+                                                       frame.getReadPointer (juce::jmin (ch, (int) numChannels - 1), (int) offset), n);
             done += n;
             position += n;
         }
@@ -211,7 +214,7 @@ private:
 
         while (decodeNext())
             if (position < frameStart + frameFrames)
-                return true;
+                return position >= frameStart || fail ("its audio is damaged");
         return false;
     }
 
@@ -225,6 +228,7 @@ private:
         // Each call takes at least a byte; bytes that are not a frame come before the end alone.
         while (decoderPosition == before)
         {
+            framesThisCall = 0;
             if (! FLAC__stream_decoder_process_single (decoder) || inputFailed || damaged || (lostSync && decoderPosition != before))
                 return fail (inconsistent ? "its frames and its header disagree on its format" : "its audio is damaged");
             if (decoderPosition == before && FLAC__stream_decoder_get_state (decoder) == FLAC__STREAM_DECODER_END_OF_STREAM)
@@ -292,6 +296,15 @@ private:
             r.inconsistent = true;
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
         }
+        // Frames follow one another: a frame numbered past the next one is a file cut and joined
+        // or damaged, and libFLAC makes up silent frames for the gap, several in one call, which
+        // would leave the frame kept not the one holding the position asked for.
+        if (++r.framesThisCall > 1 || header.number_type != FLAC__FRAME_NUMBER_TYPE_SAMPLE_NUMBER
+            || header.number.sample_number != (FLAC__uint64) r.decoderPosition)
+        {
+            r.damaged = true;
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        }
 
         const int block = (int) header.blocksize;
         if (block > r.frame.getNumSamples())
@@ -334,6 +347,8 @@ private:
     FLAC__StreamMetadata_StreamInfo info {};
     bool haveInfo = false, opened = false, knownLength = false, endChecked = false;
     bool inputFailed = false, damaged = false, lostSync = false, inconsistent = false;
+    // Frames written by the call to libFLAC under way: one, or the stream is not sound.
+    int framesThisCall = 0;
     // The stream or a read is not sound: nothing more is read.
     bool failed = false;
     // The decoder found the end of the stream.

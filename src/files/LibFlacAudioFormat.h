@@ -17,7 +17,10 @@
 //
 // Any error libFLAC reports in a frame stops the walk or the read (a file is never loaded with a
 // damaged frame made silent), except bytes after the last frame (a tag some programs append), and
-// a frame whose rate, channel count or sample width is not the header's is an error too. A read of
+// a frame whose rate, channel count or sample width is not the header's is an error too. So is a
+// frame whose number is not the next one (frames left out by a tool that cut and joined the file,
+// for which libFLAC makes up silent frames): the read that reaches it fails, the walk that counts
+// an unknown length seeing only the frames' sizes. A read of
 // the stream that fails, or that gives fewer bytes than the stream holds there, fails the decoder
 // rather than ending the audio. Reading only: no writer.
 class LibFlacAudioFormat : public ReadOnlyAudioFormat

@@ -21,9 +21,10 @@
 // ahead of it. libvorbisfile keeps every part's headers while the file is open, so what they have
 // libvorbis hold (tags, codebooks, setup, and the tables it builds to decode a part) is counted
 // over the whole file before libvorbis reads each header, and bounded; a load counts it as the
-// decoder's (headerBytesHeld). Only then does libvorbisfile open the same
-// stream, and its view of the parts must be the one the scan found. The length is the sum of the
-// parts. A read of the stream that fails (or comes short before the stream's end) fails the read
+// decoder's (headerBytesHeld). Bytes before the first page are stepped over as libvorbisfile
+// steps over them, as far as it looks (mostBytesBeforeFirstPage). Only then does libvorbisfile
+// open the same stream, and its view of the parts must be the one the scan found. The length is
+// the sum of the parts. A read of the stream that fails (or comes short before the stream's end) fails the read
 // that met it; a stream that ends before its length fails the read too.
 // Reading only: no writer.
 class VorbisAudioFormat : public ReadOnlyAudioFormat
@@ -38,7 +39,8 @@ public:
     // 6,561); libvorbis puts a pointer per entry on the stack when it builds the book's table.
     static constexpr juce::int64 mostBookEntries = 65536;
     // Every codebook of every part together: their entries, and their lookup values (entries
-    // times dimensions of the books that map to vectors). A real part has some 20,000 of each.
+    // times dimensions of the books that map to vectors). libvorbisenc's books for a stereo part
+    // hold some 11,000 entries and 61,000 values: a chain of 139 such parts passes the values.
     static constexpr juce::int64 mostEntries = juce::int64 (1) << 22;
     static constexpr juce::int64 mostValues = juce::int64 (1) << 23;
     // Tags (Vorbis comments) in every part together. libvorbisfile keeps every part's tags while
@@ -49,6 +51,9 @@ public:
     // in every part of a chain fit. The headers are counted before libvorbis reads each
     // (HeldBytes and Codebooks::bytes say how), and a file over this is refused.
     static constexpr juce::int64 mostHeldBytes = juce::int64 (32) << 20;
+    // Bytes before the first page: libvorbisfile steps over fewer than 64 KB, and takes a file
+    // with more for one that is not Ogg at all.
+    static constexpr juce::int64 mostBytesBeforeFirstPage = (juce::int64 (64) << 10) - 1;
     // Any one audio packet, per channel of the file: libogg keeps the largest while the file is
     // open. An encoder's are a few KB for all channels.
     static constexpr juce::int64 largestPacketBytesPerChannel = juce::int64 (64) << 10;

@@ -119,6 +119,9 @@ public:
                 ogg_sync_wrote (&sync, got);
                 continue;
             }
+            if (! pageSeen && offset > VorbisAudioFormat::mostBytesBeforeFirstPage)
+                return "64 KB or more of other bytes before its first Ogg page";
+            pageSeen = true;
             if (auto why = takePage (page, offset); why.isNotEmpty())
                 return why;
             offset += n;
@@ -319,10 +322,13 @@ private:
             return "a codebook of " + juce::String (books.largestEntries) + " entries, more than any encoder writes";
         entries += books.entries;
         values += books.values;
+        // The bounds are on every part's books together: a long chain of an encoder's streams
+        // reaches them, where no single stream comes near.
+        const juce::String counted (parts.empty() ? " in all" : " over all its chained streams");
         if (entries > VorbisAudioFormat::mostEntries)
-            return "codebooks of more than " + juce::String (VorbisAudioFormat::mostEntries) + " entries in all, more than any encoder writes";
+            return "codebooks of more than " + juce::String (VorbisAudioFormat::mostEntries) + " entries" + counted;
         if (values > VorbisAudioFormat::mostValues)
-            return "codebooks of more than " + juce::String (VorbisAudioFormat::mostValues) + " values in all, more than any encoder writes";
+            return "codebooks of more than " + juce::String (VorbisAudioFormat::mostValues) + " values" + counted;
         if (! books.valid)
             return "a damaged Vorbis header";
         const auto setup = VorbisAudioFormat::readSetup (packet.packet, (std::size_t) packet.bytes, books, info.channels);
@@ -364,6 +370,7 @@ private:
     }
 
     ogg_sync_state sync;
+    bool pageSeen = false;
     // The part being read.
     bool open = false, vorbis = false, sawOtherPages = false;
     Part part;

@@ -1,5 +1,6 @@
 #include "files/CheckedAudioFile.h"
 #include "files/AudioFileTestSupport.h"
+#include "files/HostileFiles.h"
 #include "files/LibFlacAudioFormat.h"
 
 #include <FLAC/stream_encoder.h>
@@ -16,12 +17,18 @@ namespace
 {
 // A FLAC stream made by libFLAC's encoder: 16-bit samples given by sample (channel, frame), in
 // blocks of blockFrames, whose STREAMINFO claims headerFrames (0: the length is unknown, as a
-// stream written where the encoder could not go back writes it).
+// stream written where the encoder could not go back writes it). The frame numbered leftOut, if
+// any, is left out of the bytes, as a tool that cuts and joins a file may leave it.
 template <typename Sample>
 juce::MemoryBlock encode (int rate, int channels, juce::int64 frames, std::uint64_t headerFrames, Sample sample,
-                          unsigned int blockFrames = 4096)
+                          unsigned int blockFrames = 4096, int leftOut = -1)
 {
-    juce::MemoryOutputStream out;
+    struct Output
+    {
+        juce::MemoryOutputStream out;
+        int leftOut;
+    } output { {}, leftOut };
+    auto& out = output.out;
     auto* encoder = FLAC__stream_encoder_new();
     FLAC__stream_encoder_set_channels (encoder, (unsigned int) channels);
     FLAC__stream_encoder_set_bits_per_sample (encoder, 16);
@@ -29,13 +36,16 @@ juce::MemoryBlock encode (int rate, int channels, juce::int64 frames, std::uint6
     FLAC__stream_encoder_set_compression_level (encoder, 0);
     FLAC__stream_encoder_set_blocksize (encoder, blockFrames);
     FLAC__stream_encoder_set_total_samples_estimate (encoder, headerFrames);
-    const auto write = [] (const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes, unsigned int, unsigned int, void* client)
+    const auto write = [] (const FLAC__StreamEncoder*, const FLAC__byte buffer[], size_t bytes, unsigned int samples,
+                           unsigned int frame, void* client)
     {
-        static_cast<juce::MemoryOutputStream*> (client)->write (buffer, bytes);
+        auto& o = *static_cast<Output*> (client);
+        if (samples == 0 || (int) frame != o.leftOut)
+            o.out.write (buffer, bytes);
         return FLAC__STREAM_ENCODER_WRITE_STATUS_OK;
     };
     // No seek callback: the encoder cannot go back, and STREAMINFO keeps headerFrames.
-    EXPECT_EQ (FLAC__stream_encoder_init_stream (encoder, write, nullptr, nullptr, nullptr, &out), FLAC__STREAM_ENCODER_INIT_STATUS_OK);
+    EXPECT_EQ (FLAC__stream_encoder_init_stream (encoder, write, nullptr, nullptr, nullptr, &output), FLAC__STREAM_ENCODER_INIT_STATUS_OK);
 
     const int chunk = 65536;
     std::vector<FLAC__int32> interleaved ((size_t) (chunk * channels));
@@ -304,5 +314,51 @@ TEST (FlacFiles, ReadsInAnyOrderGiveTheSameSamples)
                 for (int f = 0; f < got; f += 37)
                     ASSERT_EQ (part.getSample (ch, f), (float) noise (ch, start + f) / 32768.0f) << start + f;
         }
+    }
+}
+
+// Frames follow one another by number. A frame numbered past the next one (frames left out of a
+// file cut and joined, or a number damaged) refuses the file as damaged, its length counted or
+// read, whether it is read whole or from a position: libFLAC makes up silent frames for the gap,
+// several in one call, and nothing may be read from outside the frame that holds a position.
+TEST (FlacFiles, AFrameNumberedPastTheNextRefusesTheFile)
+{
+    TempFolder folder;
+    Formats formats;
+    const juce::int64 frames = 20 * 4096;
+
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        juce::int64 sound;   // a read here, before the gap, gives the file's samples (-1: none is)
+        juce::int64 beyond;  // a read here, past the gap, fails
+    };
+    const Case cases[] = {
+        { "numbered 4 and 38, counted.flac", hostile::flacFramesNumberedPastTheNext(), -1, 65535 + 100 },
+        { "numbered 4 and 38.flac", hostile::flacFramesNumberedPastTheNext (2 * 65535), -1, 100 },
+        { "a frame left out, counted.flac", encode (44100, 2, frames, 0, noise, 4096, 7), 3 * 4096, 9 * 4096 + 10 },
+        { "a frame left out.flac", encode (44100, 2, frames, (std::uint64_t) (frames - 4096), noise, 4096, 7), 3 * 4096, 7 * 4096 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = put (folder, c.name, c.bytes);
+        const auto whole = CheckedAudioFile::readWhole (formats.manager, file);
+        EXPECT_EQ (whole.refusal, "its audio is damaged");
+        EXPECT_EQ (whole.audio.getNumSamples(), 0);
+
+        // Neither the header nor the count of the frames reads their numbers: the file opens, and
+        // the read that reaches the gap fails.
+        auto opened = CheckedAudioFile::open (formats.manager, file);
+        ASSERT_NE (opened, nullptr);
+        juce::AudioBuffer<float> part (2, 4096);
+        if (c.sound >= 0)
+        {
+            ASSERT_EQ (opened->read (part, 0, c.sound, 4096), 4096);
+            EXPECT_EQ (part.getSample (1, 4095), (float) noise (1, c.sound + 4095) / 32768.0f);
+        }
+        EXPECT_EQ (opened->read (part, 0, c.beyond, 4096), -1);
+        EXPECT_EQ (opened->read (part, 0, 0, 100), -1);
     }
 }

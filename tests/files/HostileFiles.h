@@ -254,4 +254,49 @@ inline juce::MemoryBlock mp3IntensityStereoHeader()
 {
     return juce::MemoryBlock ("\xff\xfb\x90\x50\x00\x00\xff\xff\xff\xff\xff\xff\xff\xff", 14);
 }
+
+// 68 bytes of FLAC: the STREAMINFO of a 16-bit mono stream at 48 kHz in blocks of 65,535 (the
+// length given, or 0 for unknown), then two frames of a steady value numbered 4 and 38. libFLAC
+// makes up silent frames for the numbers the jump skips, several in one call; a reader that keeps
+// only the last frame it was given copies from before it.
+inline juce::MemoryBlock flacFramesNumberedPastTheNext (juce::uint64 headerFrames = 0)
+{
+    const auto crc = [] (const juce::MemoryOutputStream& data, int bits, unsigned int polynomial)
+    {
+        const auto top = 1u << (bits - 1), mask = (top << 1) - 1;
+        unsigned int value = 0;
+        for (size_t i = 0; i < data.getDataSize(); ++i)
+        {
+            value ^= (unsigned int) static_cast<const juce::uint8*> (data.getData())[i] << (bits - 8);
+            for (int bit = 0; bit < 8; ++bit)
+                value = ((value & top) != 0 ? (value << 1) ^ polynomial : value << 1) & mask;
+        }
+        return value;
+    };
+    const auto frame = [&] (juce::MemoryOutputStream& out, int number)
+    {
+        juce::MemoryOutputStream f;
+        // Sync with fixed blocks; a 16-bit block size follows the number; 48 kHz; mono, 16 bits.
+        f.write ("\xff\xf8\x7a\x08", 4);
+        f.writeByte ((char) number);  // a number below 128 is one byte of UTF-8
+        putBE (f, 65535 - 1, 2);
+        f.writeByte ((char) crc (f, 8, 0x07));
+        f.writeByte (0);  // a constant subframe
+        putBE (f, 1000, 2);
+        putBE (f, crc (f, 16, 0x8005), 2);
+        out.write (f.getData(), f.getDataSize());
+    };
+    return bytesOf ([&] (juce::MemoryOutputStream& out)
+    {
+        out.write ("fLaC\x80\0\0\x22", 8);
+        putBE (out, 65535, 2);
+        putBE (out, 65535, 2);
+        putBE (out, 0, 6);  // frame sizes unknown
+        putBE (out, (juce::uint64) 48000 << 44 | (juce::uint64) 15 << 36 | headerFrames, 8);
+        putBE (out, 0, 8);  // the MD5 signature, unknown
+        putBE (out, 0, 8);
+        frame (out, 4);
+        frame (out, 38);
+    });
+}
 } // namespace hostile

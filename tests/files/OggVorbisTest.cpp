@@ -98,6 +98,34 @@ std::function<void (std::vector<unsigned char>&)> addBooks (int count, juce::int
     });
 }
 
+// Adds unused sparse codebooks of the entries, two of them used (one bit each). With a lookup,
+// each entry maps to a vector of the dimensions through a lattice of one value (the entries fewer
+// than 2^dimensions): entries and lookup values by the million in a few KB a book, of which
+// libvorbis holds little more than a byte an entry.
+std::function<void (std::vector<unsigned char>&)> addSparseBooks (int count, juce::int64 entries, int dimensions, bool lookup)
+{
+    return appendBooks (count, [=] (BitWriter& out)
+    {
+        out.write (0x564342, 24);
+        out.write ((juce::uint64) dimensions, 16);
+        out.write ((juce::uint64) entries, 24);
+        out.write (0, 1);  // not ordered
+        out.write (1, 1);  // sparse
+        for (juce::int64 entry = 0; entry < entries; ++entry)
+        {
+            out.write (entry < 2 ? 1 : 0, 1);
+            if (entry < 2)
+                out.write (0, 5);  // a word of one bit
+        }
+        out.write (lookup ? 1 : 0, 4);
+        if (lookup)
+        {
+            out.write (0, 32 + 32 + 4 + 1);  // minimum 0, delta 0, one bit a value, no sequence
+            out.write (0, 1);                // the one value
+        }
+    });
+}
+
 // Adds residues whose class book is the last book, each of the partitions (classes) and no
 // second stage: libvorbis builds a row for each combination of classes the book's vectors spell.
 std::function<void (std::vector<unsigned char>&)> addResidues (int count, int partitions, int channels)
@@ -280,8 +308,8 @@ TEST (OggVorbis, CodebooksLargerThanAnEncoderWritesAreRefusedBeforeDecoding)
         { "a book of 2^20 - 1 entries", 1, 1048575, 1, false, true, "a codebook of 1048575 entries, more than any encoder writes" },
         { "a book of the most entries the format has", 1, 16777215, 1, false, true, "a codebook of 16777215 entries, more than any encoder writes" },
         // Each within bounds, together a gigabyte of tables and seconds of work to build.
-        { "many large books", 64, 65536, 1, false, true, "codebooks of more than 4194304 entries in all, more than any encoder writes" },
-        { "books of wide vectors", 9, 65536, 16, true, true, "codebooks of more than 8388608 values in all, more than any encoder writes" },
+        { "many large books", 64, 65536, 1, false, true, "codebooks of more than 4194304 entries in all" },
+        { "books of wide vectors", 9, 65536, 16, true, true, "codebooks of more than 8388608 values in all" },
         // Within those, what the decoder builds of them is counted (some 10 bytes an entry, 4 a
         // value): a load counts it as the decoder's, and a file whose books take more than its
         // headers may is refused.
@@ -307,6 +335,31 @@ TEST (OggVorbis, CodebooksLargerThanAnEncoderWritesAreRefusedBeforeDecoding)
         const auto whole = CheckedAudioFile::readWhole (formats.manager, put (folder, "single.ogg", encode (s, 7)));
         EXPECT_EQ (whole.refusal, c.refusal != nullptr ? c.refusal : "");
         EXPECT_EQ (whole.audio.getNumSamples(), c.refusal != nullptr ? 0 : s.frames);
+    }
+
+    // The entries and values of every stream of a chain count together: the refusal says so.
+    struct Chained
+    {
+        const char* name;
+        int streams, books, dimensions;  // 0 dimensions: no lookup
+        const char* refusal;  // null: loads
+    };
+    // A book of 2^16 entries in 63 dimensions: 2^22 values less 2^16, and an encoder's own books
+    // fewer than 2^16.
+    const Chained chains[] = {
+        { "books of 63 x 2^16 values in two streams", 2, 1, 63, nullptr },
+        { "books of 63 x 2^16 values in three streams", 3, 1, 63, "codebooks of more than 8388608 values over all its chained streams" },
+        { "books of 2^23 values and an encoder's in one stream", 1, 2, 64, "codebooks of more than 8388608 values in all" },
+        { "40 books of 2^16 entries in each of two streams", 2, 40, 0, "codebooks of more than 4194304 entries over all its chained streams" },
+    };
+    for (const auto& c : chains)
+    {
+        SCOPED_TRACE (c.name);
+        auto s = tone (2, 48000, 4800);
+        s.editSetup = addSparseBooks (c.books, 65536, juce::jmax (1, c.dimensions), c.dimensions > 0);
+        const auto whole = CheckedAudioFile::readWhole (formats.manager, put (folder, "chain.ogg", chain (std::vector<Stream> ((size_t) c.streams, s))));
+        EXPECT_EQ (whole.refusal, c.refusal != nullptr ? c.refusal : "");
+        EXPECT_EQ (whole.audio.getNumSamples(), c.refusal != nullptr ? 0 : s.frames * c.streams);
     }
 
     for (const auto& c : cases)
@@ -508,4 +561,61 @@ TEST (OggVorbis, AReadThatFailsIsAFailedRead)
     ASSERT_NE (reader, nullptr) << refusal;
     juce::AudioBuffer<float> decoded (2, s.frames);
     EXPECT_FALSE (reader->read (&decoded, 0, s.frames, 0, true, true));
+}
+
+// Bytes before the first page, as a damaged copy or a tool that writes its own header in front
+// leaves them, are stepped over as libvorbisfile steps over them: the file loads, each stream in
+// its place, and reads from any position give what the whole read gives. libvorbisfile looks no
+// further than 64 KB for the first page, and a file with more before it is refused saying so.
+TEST (OggVorbis, BytesBeforeTheFirstPageAreSteppedOver)
+{
+    TempFolder folder;
+    Formats formats;
+    const auto a = tone (2, 48000, 48000, 440.0), b = tone (2, 48000, 33600, 660.0);
+
+    for (const int junk : { 1, 1000, 65535, 65536 })
+        for (const bool chained : { false, true })
+        {
+            SCOPED_TRACE (juce::String (junk) + " bytes before " + (chained ? "two streams" : "one stream"));
+            juce::MemoryBlock bytes ((size_t) junk);
+            juce::Random random (junk);
+            for (size_t i = 0; i < bytes.getSize(); ++i)
+                bytes[i] = (char) random.nextInt (256);
+            // A page header whose checksum is wrong, of no body: libogg looks at it and steps on.
+            if (junk >= 27)
+            {
+                bytes.copyFrom ("OggS", 0, 4);
+                bytes[26] = 0;
+            }
+            const auto ogg = chained ? chain ({ a, b }) : chain ({ a });
+            bytes.append (ogg.getData(), ogg.getSize());
+            const auto file = put (folder, "behind.ogg", bytes);
+
+            const auto whole = CheckedAudioFile::readWhole (formats.manager, file);
+            if (junk > VorbisAudioFormat::mostBytesBeforeFirstPage)
+            {
+                EXPECT_EQ (whole.refusal, "64 KB or more of other bytes before its first Ogg page");
+                EXPECT_FALSE (whole.readFailed);
+                continue;
+            }
+            ASSERT_EQ (whole.refusal, "");
+            const int frames = a.frames + (chained ? b.frames : 0);
+            ASSERT_EQ (whole.audio.getNumSamples(), frames);
+            EXPECT_LT (offTone (whole.audio, 0, a), 0.05f);
+            if (chained)
+            {
+                EXPECT_LT (offTone (whole.audio, a.frames, b), 0.05f);
+            }
+
+            // Back and forth, as a slot and the audition read.
+            auto opened = CheckedAudioFile::open (formats.manager, file);
+            ASSERT_NE (opened, nullptr);
+            juce::AudioBuffer<float> part (2, 1000);
+            for (const int start : { frames - 1000, 0, frames - 20000, 123 })
+            {
+                ASSERT_EQ (opened->read (part, 0, start, 1000), 1000) << start;
+                for (int f = 0; f < 1000; f += 50)
+                    ASSERT_NEAR (part.getSample (1, f), whole.audio.getSample (1, start + f), 1.0e-6f) << start + f;
+            }
+        }
 }
