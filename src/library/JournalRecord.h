@@ -20,6 +20,12 @@ inline const juce::String presetsTag { "presets" }, settingsTag { "settings" };
 juce::File journalFolderIn (const juce::File& presetsRoot);
 juce::File recordIn (const juce::File& presetsRoot);
 
+// Why what stands at the journal's folder or at its record cannot be used, for the user, with what
+// to do about it; empty when each is missing or is what the journal makes (a folder itself, a
+// plain file of one name). Neither is followed: a link there may point anywhere, and the record
+// would be read, written and swept through it.
+juce::String unusableJournal (const juce::File& presetsRoot);
+
 // One rename, atomic over a file in the way; across file systems, JUCE's copy and delete.
 bool renameOver (const juce::File& from, const juce::File& to);
 

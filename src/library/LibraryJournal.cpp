@@ -32,6 +32,41 @@ juce::File JournalRecord::recordIn (const juce::File& presetsRoot)
     return journalFolderIn (presetsRoot).getChildFile (recordName);
 }
 
+juce::String JournalRecord::unusableJournal (const juce::File& presetsRoot)
+{
+   #if ! JUCE_WINDOWS
+    const auto cannotChange = [] (const juce::String& what) { return "The preset library cannot be changed: " + what; };
+    const auto quoted = [] (const juce::File& file) { return "\"" + file.getFullPathName() + "\""; };
+
+    const auto folder = journalFolderIn (presetsRoot);
+    struct stat info {};
+    if (::lstat (folder.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+    if (S_ISLNK (info.st_mode))
+        return cannotChange ("its journal folder " + quoted (folder) + " is a link. Delete that link, and Quenloft makes the folder again.");
+    if (! S_ISDIR (info.st_mode))
+        return cannotChange ("a file stands where its journal folder " + quoted (folder) + " belongs. Move that file out of the presets folder.");
+
+    const auto record = recordIn (presetsRoot);
+    if (::lstat (record.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+    if (S_ISLNK (info.st_mode))
+        return cannotChange ("its journal's record " + quoted (record) + " is a link. Delete that link, and Quenloft makes the file again.");
+    if (S_ISDIR (info.st_mode))
+        return cannotChange ("a folder stands where its journal's record " + quoted (record) + " belongs. Move that folder out of the presets folder.");
+    if (! S_ISREG (info.st_mode))
+        return cannotChange ("its journal's record " + quoted (record) + " is not a plain file. Delete it, and Quenloft makes it again.");
+    // The journal makes its record anew and never gives it a second name: a hard link to a file
+    // elsewhere would have that file read and appended to.
+    if (info.st_nlink > 1)
+        return cannotChange ("its journal's record " + quoted (record)
+                             + " is another name of a file elsewhere (a hard link). Delete that name, and Quenloft makes the file again.");
+   #else
+    juce::ignoreUnused (presetsRoot);
+   #endif
+    return {};
+}
+
 bool JournalRecord::renameOver (const juce::File& from, const juce::File& to)
 {
    #if ! JUCE_WINDOWS
@@ -132,6 +167,18 @@ juce::var recordPath (const juce::File& file, const juce::File& presetsRoot, con
     return file.getFullPathName();
 }
 
+#if ! JUCE_WINDOWS
+// A backup as the journal makes it: a file of one name, or the second name of its target while
+// that was never replaced. One with a name elsewhere is someone else's file (a hard link planted in
+// the journal's folder), which renamed over the target would make a preset another name of it.
+bool isOwnBackup (const struct stat& backup, const juce::File& target)
+{
+    struct stat there {};
+    return backup.st_nlink <= 1
+        || (::lstat (target.getFullPathName().toRawUTF8(), &there) == 0 && there.st_dev == backup.st_dev && there.st_ino == backup.st_ino);
+}
+#endif
+
 // Why an operation failed, followed by the files its rollback could not put back, if any.
 juce::String failureText (const juce::String& why, const juce::StringArray& notPutBack)
 {
@@ -167,7 +214,7 @@ bool LibraryJournal::putBack (const Step& step)
             struct stat info {};
             if (::lstat (other.getFullPathName().toRawUTF8(), &info) != 0)
                 return errno == ENOENT;
-            if (! S_ISREG (info.st_mode))
+            if (! S_ISREG (info.st_mode) || ! isOwnBackup (info, file))
                 return false;
            #else
             if (! other.existsAsFile())
@@ -271,11 +318,11 @@ bool LibraryJournal::note (const std::vector<Step>& added)
 
     if (recordFd < 0)
     {
-        if (! folder.createDirectory())
+        if (! makeFolder())
             return false;
        #if ! JUCE_WINDOWS
         recordFd = ::open (folder.getChildFile (recordName).getFullPathName().toRawUTF8(),
-                           O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0644);
+                           O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
         if (recordFd < 0)
             return false;
        #else
@@ -319,6 +366,14 @@ bool LibraryJournal::note (const std::vector<Step>& added)
     return true;
 }
 
+// The journal's folder made where missing, and used only as it makes it: an operation checks it
+// before it begins (LibraryOperation), and nothing of the journal is written through what stands
+// there since.
+bool LibraryJournal::makeFolder() const
+{
+    return folder.createDirectory().wasOk() && unusableJournal (model.presetFolder).isEmpty();
+}
+
 bool LibraryJournal::appendToRecord (const juce::String& text, int firstLine)
 {
    #if ! JUCE_WINDOWS
@@ -358,7 +413,7 @@ std::optional<LibraryJournal::Step> LibraryJournal::prepareBackup (const juce::F
     if (! file.existsAsFile())
         return Step { Step::Kind::absent, file, {} };
 
-    if (! folder.createDirectory())
+    if (! makeFolder())
         return std::nullopt;
 
     const auto backup = folder.getChildFile (backupPrefix + juce::String (nextBackup++));
@@ -366,8 +421,12 @@ std::optional<LibraryJournal::Step> LibraryJournal::prepareBackup (const juce::F
 
     // A second name for the same bytes costs no space and no copying; every later change
     // replaces the target by a rename, so the kept name goes on holding the old bytes.
+    // A file with names elsewhere already (a hard link of the user's) is copied: a backup of more
+    // than one name is only ever its target's own, or it is not put back.
    #if ! JUCE_WINDOWS
-    if (::link (file.getFullPathName().toRawUTF8(), backup.getFullPathName().toRawUTF8()) == 0)
+    struct stat info {};
+    if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && info.st_nlink == 1
+        && ::link (file.getFullPathName().toRawUTF8(), backup.getFullPathName().toRawUTF8()) == 0)
         return Step { Step::Kind::backup, file, backup };
    #endif
 
@@ -675,6 +734,14 @@ LibraryOperation::LibraryOperation (PresetBrowserModel& modelToHold)
     }
     model.libraryLock = std::move (lock);
     ++model.libraryHolds;
+
+    // What stands at the journal's folder or record and is not the journal's would have the record
+    // kept through it: no change is made until the user moves it, as the failure says.
+    if (const auto unusable = unusableJournal (model.presetFolder); unusable.isNotEmpty())
+    {
+        model.lastFailure = unusable;
+        return;
+    }
 
     // Left by an instance that died, or by an earlier rollback of this one that could not put
     // everything back: nothing is written over it until it has been.

@@ -87,13 +87,18 @@ public:
     // aside with the scratch folder) its stars go; the notice says which. What only the scratch
     // folder held is no change the library shows: a step of it that cannot be put back is left to
     // the next start. Then the hidden files of interrupted writes and the import's scratch folder
-    // are removed. Answers what the user is to be told, or empty texts when there was nothing to do.
+    // are removed. A journal folder or record that is not what the journal makes (a link, a folder
+    // where the record belongs) is neither read nor swept: only named, with what to do (see
+    // JournalRecord::unusableJournal). Answers what the user is to be told, or empty texts when
+    // there was nothing to do.
     struct Recovery
     {
         // The alert's title: what happened to the change that was interrupted.
         static inline const juce::String restoredHeading { "Preset Library Restored" };
         static inline const juce::String finishedHeading { "Preset Library Change Finished" };
         static inline const juce::String notRestoredHeading { "Preset Library Not Fully Restored" };
+        // Something not the journal's stands at its folder or its record: nothing was done.
+        static inline const juce::String journalUnusableHeading { "Preset Library Cannot Be Changed" };
 
         juce::String heading, notice;
         // Files that could not be put back.
@@ -152,6 +157,7 @@ private:
 
     bool backUp (const juce::File& file);
     std::optional<Step> prepareBackup (const juce::File& file);
+    bool makeFolder() const;
     bool note (const std::vector<Step>& added);
     // Lines numbered from firstLine on; a write cut short is taken back, and so are its numbers.
     bool appendToRecord (const juce::String& text, int firstLine);
@@ -200,8 +206,9 @@ public:
     explicit LibraryOperation (PresetBrowserModel& model);
     ~LibraryOperation();
 
-    // False when the library cannot be had: busy in another instance, not writable, or left by
-    // an earlier failure with files not put back; why is kept in the model's lastFailure.
+    // False when the library cannot be had: busy in another instance, not writable, its journal's
+    // place taken by what is not the journal's, or left by an earlier failure with files not put
+    // back; why is kept in the model's lastFailure.
     bool ready() const { return isReady; }
 
 private:

@@ -606,6 +606,17 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                 file.deleteFile();
     };
 
+    // Nothing is read, put back or swept through what is not the journal's: it is named, with what
+    // to do, at each start and by each change until the user does it.
+    if (const auto unusable = unusableJournal (presetsRoot); unusable.isNotEmpty())
+    {
+        result.heading = Recovery::journalUnusableHeading;
+        result.notice = unusable;
+        for (const auto& file : interruptedWrites (presetsRoot, settingsFolder))
+            file.deleteFile();
+        return result;
+    }
+
     if (record.existsAsFile())
     {
         const auto read = readRecord (record, presetsRoot, settingsFolder);
@@ -679,6 +690,26 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                 return false;
             };
 
+            // What the start lets stay, and so notes as staying: a move of a pack folder of the root
+            // that is not there, to a folder itself. A note read back is taken only as long as that
+            // still holds. One that does not (not the start's, or its pack folder back in place
+            // since) is passed over rather than keeping the record aside: the step is put back as
+            // any other, which finds the folder in its place, or moves it back, or names it, with
+            // every check a step has; whereas a note taken as it is would have the pack's presets,
+            // records, stars and thumbnail follow a folder that is no renamed pack of this library
+            // (a link to one elsewhere, another pack).
+            const auto mayStay = [&] (const Step& step)
+            {
+               #if ! JUCE_WINDOWS
+                struct stat info {};
+                const bool packGone = ::lstat (step.file.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENOENT;
+               #else
+                const bool packGone = ! step.file.exists();
+               #endif
+                return step.unplaced.isEmpty() && step.kind == Step::Kind::move && isPackFolder (step.file, presetsRoot)
+                    && isRealFolder (step.other) && packGone;
+            };
+
             RecordAppender progress (record, read.keepBytes, read.lineOpen, read.nextLine);
             // The moves that could not be put back, as files: a pack that follows its folder
             // back may take one of them with it (its thumbnail).
@@ -696,7 +727,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
             {
                 if (read.done.count (step->number) != 0)
                     continue;
-                if (read.stays.count (step->number) != 0)
+                if (read.stays.count (step->number) != 0 && mayStay (*step))
                 {
                     stay (*step);
                     continue;
@@ -735,7 +766,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                     // A pack folder that cannot be moved back stays where it stands, and the
                     // library is made whole around it (below). Noted first, so that a start
                     // stopped on the way does not move it back under what was made around it.
-                    if (placed && step->kind == Step::Kind::move && isPackFolder (step->file, presetsRoot) && isRealFolder (step->other))
+                    if (mayStay (*step))
                     {
                         progress.append ({ "stays", step->number });
                         stay (*step);
@@ -844,13 +875,27 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
     return result;
 }
 
+// Looked at without following a link: a record is only one in the journal's own folder, and
+// whatever stands at the folder's name is for the start to name.
 bool LibraryJournal::recordLeft (const juce::File& presetsRoot)
 {
+   #if ! JUCE_WINDOWS
+    struct stat info {};
+    return ::lstat (journalFolderIn (presetsRoot).getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode)
+        && ::lstat (recordIn (presetsRoot).getFullPathName().toRawUTF8(), &info) == 0;
+   #else
     return recordIn (presetsRoot).exists();
+   #endif
 }
 
 bool LibraryJournal::needsRecovery (const juce::File& presetsRoot, const juce::File& settingsFolder)
 {
-    return journalFolderIn (presetsRoot).exists() || presetsRoot.getChildFile (PackFiles::tempFolderName).exists()
+   #if ! JUCE_WINDOWS
+    struct stat info {};
+    const bool journalThere = ::lstat (journalFolderIn (presetsRoot).getFullPathName().toRawUTF8(), &info) == 0;
+   #else
+    const bool journalThere = journalFolderIn (presetsRoot).exists();
+   #endif
+    return journalThere || presetsRoot.getChildFile (PackFiles::tempFolderName).exists()
         || ! interruptedWrites (presetsRoot, settingsFolder).isEmpty();
 }

@@ -1053,6 +1053,15 @@ TEST (LibraryJournal, ARecordIsTrustedOnlyWithinTheLibraryAndItsOwnBackups)
                    + line ({ "absent", in ("settings", "thumbs/Linked/victim.txt") }) + line ({ "folder", in ("settings", "thumbs/Linked/sub") })
                    + line ({ "backup", inPresets ("Pads/Warm.orrin"), "backup-2" });
           } },
+        { "a backup that is another name of a file outside (a hard link)",
+          [&] (Scene& s)
+          {
+              const auto journal = s.lib.presets().getChildFile (".journal");
+              journal.createDirectory();
+              EXPECT_EQ (::link (s.lib.home.dir.getChildFile ("outside.txt").getFullPathName().toRawUTF8(),
+                                 journal.getChildFile ("backup-2").getFullPathName().toRawUTF8()), 0);
+              return line ({ "backup", inPresets ("Pads/Warm.orrin"), "backup-2" });
+          } },
         { "backups that are not the journal's",
           [&] (Scene& s)
           {
@@ -1439,6 +1448,219 @@ TEST (LibraryJournal, AChangeStoppedWhileClearingUpIsSaidToBeFinished)
             ++finished;
         }
         EXPECT_GE (finished, 2);
+    }
+}
+
+// What stands where the journal keeps its folder or its record may be no journal's: a link to a
+// folder outside (which holds the user's "backup-2024.zip", a "backup-1", and a "record" that reads
+// as one removing a preset), a link to nothing, a file; a record that is a link to a file outside,
+// a folder, another name of a file outside. Nothing is read, written or swept through it, in the
+// library or outside: the start names it with what to do, and so does each change, which it
+// stops. Done as said, changes go through again and the start has nothing to say.
+TEST (LibraryJournal, AJournalFolderOrRecordThatIsNotTheJournalsIsNamedWithWhatToDo)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (const juce::File& journal, const juce::File& outside)> plant;
+        bool atRecord;       // what is named: the record, or else the journal's folder
+        juce::String said;   // after "The preset library cannot be changed: ", "@" for its name
+        bool moveOut;        // what the user is told to do: move it out, or else delete it
+    };
+    const auto symlink = [] (const juce::File& target, const juce::File& link)
+    { ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), link.getFullPathName().toRawUTF8()), 0); };
+    const juce::String madeAgain (", and Quenloft makes the file again.");
+    const Case cases[] = {
+        { "the journal's folder a link to a folder outside",
+          [&] (const juce::File& journal, const juce::File& outside) { symlink (outside, journal); }, false,
+          "its journal folder @ is a link. Delete that link, and Quenloft makes the folder again.", false },
+        { "the journal's folder a link to nothing",
+          [&] (const juce::File& journal, const juce::File& outside) { symlink (outside.getChildFile ("gone"), journal); }, false,
+          "its journal folder @ is a link. Delete that link, and Quenloft makes the folder again.", false },
+        { "a file in the journal folder's place", [] (const juce::File& journal, const juce::File&) { writeText (journal, "mine"); },
+          false, "a file stands where its journal folder @ belongs. Move that file out of the presets folder.", true },
+        { "the record a link to a file outside",
+          [&] (const juce::File& journal, const juce::File& outside)
+          {
+              writeText (journal.getChildFile ("backup-1"), "old bytes");
+              symlink (outside.getChildFile ("record"), journal.getChildFile ("record"));
+          },
+          true, "its journal's record @ is a link. Delete that link" + madeAgain, false },
+        { "a folder in the record's place",
+          [] (const juce::File& journal, const juce::File&)
+          {
+              writeText (journal.getChildFile ("backup-1"), "old bytes");
+              writeText (journal.getChildFile ("record/notes.txt"), "mine");
+          },
+          true, "a folder stands where its journal's record @ belongs. Move that folder out of the presets folder.", true },
+        { "the record another name of a file outside",
+          [] (const juce::File& journal, const juce::File& outside)
+          {
+              writeText (journal.getChildFile ("backup-1"), "old bytes");
+              ASSERT_EQ (::link (outside.getChildFile ("record").getFullPathName().toRawUTF8(),
+                                 journal.getChildFile ("record").getFullPathName().toRawUTF8()), 0);
+          },
+          true, "its journal's record @ is another name of a file elsewhere (a hard link). Delete that name" + madeAgain, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Scene scene;
+        const auto outside = scene.lib.home.dir.getChildFile ("outside");
+        writeText (outside.getChildFile ("backup-2024.zip"), "the user's");
+        writeText (outside.getChildFile ("backup-1"), "the user's too");
+        const auto record = line ({ "operation", "saving" }) + line ({ "absent", juce::Array<juce::var> { "presets", "Pads/Warm.orrin" } });
+        outside.getChildFile ("record").replaceWithData (record.data(), record.size());
+        const auto journal = scene.lib.presets().getChildFile (".journal");
+        c.plant (journal, outside);
+        const auto named = c.atRecord ? journal.getChildFile ("record") : journal;
+        const auto said = "The preset library cannot be changed: " + c.said.replace ("@", "\"" + named.getFullPathName() + "\"");
+        const auto before = scene.disk();
+
+        auto& model = scene.lib.open();
+        EXPECT_EQ (model.recoveryHeading, "Preset Library Cannot Be Changed");
+        EXPECT_EQ (model.recoveryNotice, said);
+        EXPECT_FALSE (model.createPack (packNamed ("Strings", "Zoe")));
+        EXPECT_EQ (model.lastFailure, said);
+        EXPECT_FALSE (model.deletePreset ("Warm", "Pads"));
+        EXPECT_EQ (model.lastFailure, said);
+        EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+        EXPECT_EQ (model.getPacksStrings(), (juce::StringArray { "Keys", "Pads" }));
+        EXPECT_TRUE (scene.keptAside().isEmpty());
+
+        if (c.moveOut)
+            ASSERT_TRUE (named.moveFileTo (outside.getChildFile ("moved")));
+        else
+            ASSERT_EQ (::unlink (named.getFullPathName().toRawUTF8()), 0);
+        const auto outsideBefore = packtest::snapshot (outside);
+        EXPECT_TRUE (model.createPack (packNamed ("Strings", "Zoe"))) << model.lastFailure;
+        EXPECT_TRUE (model.deletePreset ("Warm", "Pads")) << model.lastFailure;
+        EXPECT_EQ (scene.lib.open().recoveryNotice, "");
+        EXPECT_EQ (packtest::snapshot (outside), outsideBefore);
+        EXPECT_EQ (readBytes (outside.getChildFile ("record")), record);
+        EXPECT_EQ (scene.leftovers(), juce::StringArray());
+    }
+}
+
+// A preset that has another name elsewhere (a hard link of the user's) has its old bytes kept as a
+// copy, never as a third name: a backup of more than one name is put back only over its own
+// target. A save over it that fails at each change, or that stops dead at each point before the
+// next start, leaves it and its other name as they were.
+TEST (LibraryJournal, APresetWithAnotherNameElsewhereIsPutBack)
+{
+    const auto& save = operations()[1];
+    ASSERT_EQ (std::string (save.what), "save the sound over a preset");
+    const auto linked = [] (Scene& scene)
+    {
+        ASSERT_EQ (::link (scene.lib.presets().getChildFile ("Pads/Warm.orrin").getFullPathName().toRawUTF8(),
+                           scene.lib.home.dir.getChildFile ("Warm copy.orrin").getFullPathName().toRawUTF8()), 0);
+    };
+
+    const int changes = changesMadeBy (save);
+    ASSERT_GT (changes, 0);
+    for (int failing = 1; failing <= changes; ++failing)
+    {
+        SCOPED_TRACE ("change " + std::to_string (failing) + " fails");
+        Scene scene;
+        linked (scene);
+        const auto before = scene.state();
+        int counted = 0;
+        const auto fault = PlantedFault::atChange (failing, counted);
+        if (! save.run (scene))
+        {
+            EXPECT_EQ (scene.state(), before);
+        }
+    }
+
+    const auto points = outcomeOf (save).points;
+    int restored = 0;
+    for (int stop = 1; stop <= points; ++stop)
+    {
+        SCOPED_TRACE ("stopped dead at point " + std::to_string (stop));
+        Scene scene;
+        linked (scene);
+        const auto before = scene.disk();
+        const auto warm = readBytes (scene.lib.home.dir.getChildFile ("Warm copy.orrin"));
+        {
+            int counted = 0;
+            const StopDead dies ([&] { return ++counted == stop; });
+            EXPECT_THROW (save.run (scene), LibraryJournal::StoppedDead);
+        }
+        auto& restarted = scene.lib.open();
+        if (restarted.recoveryHeading == "Preset Library Restored")
+        {
+            ++restored;
+            EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+        }
+        EXPECT_NE (restarted.recoveryHeading, "Preset Library Not Fully Restored") << restarted.recoveryNotice;
+        EXPECT_EQ (readBytes (scene.lib.home.dir.getChildFile ("Warm copy.orrin")), warm);
+    }
+    EXPECT_GT (restored, 0);
+}
+
+// A "stays" note is the start's own, for a pack folder it could not move back and left where the
+// move took it, with what names the pack following it. Read back, it is taken only where the start
+// would have written it: a note planted after the move of "Pads", which is in its place, to a link
+// to a pack kept elsewhere or to another pack, has nothing follow that folder, in the library or
+// outside it; the move is put back as any other, and finds the pack where it is. A note the start
+// wrote, for a pack it could not move back, is taken.
+TEST (LibraryJournal, AStaysNoteIsTakenOnlyWhereTheStartWouldHaveWrittenIt)
+{
+    struct Case
+    {
+        const char* what;
+        const char* destination;
+        std::function<void (Scene&)> plant;
+        bool stays;
+    };
+    const Case cases[] = {
+        { "a link to a pack folder elsewhere", "Linkpack",
+          [] (Scene& s)
+          {
+              const auto elsewhere = s.lib.home.dir.getChildFile ("elsewhere");
+              writeText (elsewhere.getChildFile ("metadataPack.json"), packtest::packRecord);
+              writeText (elsewhere.getChildFile ("metadata.json"), R"([{"name": "Cold", "pack": "Other"}])");
+              writeText (elsewhere.getChildFile ("Cold.orrin"), R"({"file1": "Pads/sampleDependencies/kick.wav", "genericSampleRoot": true})");
+              writeText (elsewhere.getChildFile ("sampleDependencies/kick.wav"), "RIFF kick");
+              ASSERT_TRUE (elsewhere.createSymbolicLink (s.lib.presets().getChildFile ("Linkpack"), true));
+          },
+          false },
+        { "another pack", "Keys", [] (Scene&) {}, false },
+        { "the pack's folder renamed, which the start could not move back", "Pads Two",
+          [] (Scene& s) { ASSERT_TRUE (s.lib.presets().getChildFile ("Pads").moveFileTo (s.lib.presets().getChildFile ("Pads Two"))); },
+          true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Scene scene;
+        c.plant (scene);
+        const auto planted = scene.disk();
+        const auto text = line ({ "operation", "renaming the pack \"Pads\"" })
+                        + line ({ "move", juce::Array<juce::var> { "presets", "Pads" }, juce::Array<juce::var> { "presets", c.destination } })
+                        + line ({ "stays", 0 });
+        writeText (scene.lib.presets().getChildFile (".journal/record"), text);
+
+        auto& model = scene.lib.open();
+        if (c.stays)
+        {
+            EXPECT_EQ (model.recoveryNotice, "Quenloft stopped while renaming the pack \"Pads\", and the preset library could not be put "
+                                             "back as it was: the pack \"Pads\" could not be given back its name, and is now named \"Pads Two\".");
+            EXPECT_EQ (readBytes (scene.lib.presets().getChildFile ("favsCache.json")), "[\"Pads Two/Warm\"]");
+            EXPECT_TRUE (scene.lib.home.settings().getChildFile ("thumbs/Pads Two.png").existsAsFile());
+            EXPECT_EQ (model.getPacksStrings(), (juce::StringArray { "Keys", "Pads Two" }));
+        }
+        else
+        {
+            EXPECT_EQ (model.recoveryHeading, "Preset Library Restored");
+            EXPECT_EQ (model.recoveryNotice, "Quenloft stopped while renaming the pack \"Pads\". The preset library has been put back as it was before.");
+            EXPECT_EQ (scene.disk(), planted) << differences (planted, scene.disk());
+        }
+        EXPECT_FALSE (scene.recordLeft());
+        EXPECT_TRUE (scene.keptAside().isEmpty());
+        EXPECT_TRUE (model.createPack (packNamed ("Strings", "Zoe"))) << model.lastFailure;
     }
 }
 
