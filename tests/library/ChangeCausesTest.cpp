@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 
 using namespace librarytest;
@@ -21,17 +22,20 @@ PackMetadata packNamed (const juce::String& name, const juce::String& author = "
     return record;
 }
 
-// A library as a user has it: the pack "Pads" with a preset whose sample lies in the pack (a
-// rename rewrites its path), its records, its thumbnail and its star; the pack "Keys" made through
-// the model, which leaves the library's lock file in place.
+// A library as a user has it: the pack "Pads" with two presets whose sample lies in the pack (a
+// rename rewrites their paths), its records, its thumbnail and a star; the pack "Keys" made
+// through the model, which leaves the library's lock file in place.
 struct CauseLibrary
 {
     CauseLibrary()
     {
         const auto pads = lib.pack ("Pads");
         writeText (pads.getChildFile ("metadataPack.json"), packtest::packRecord);
-        writeText (pads.getChildFile ("metadata.json"), R"([{"name": "Warm", "pack": "Pads", "tags": ["Pad"]}])");
-        writeText (pads.getChildFile ("Warm.orrin"), R"({"presetName": "Warm", "file1": "Pads/loops/kick.wav", "genericSampleRoot": false})");
+        writeText (pads.getChildFile ("metadata.json"),
+                   R"([{"name": "Warm", "pack": "Pads", "tags": ["Pad"]}, {"name": "Soft", "pack": "Pads", "tags": ["Pad"]}])");
+        for (const auto* name : { "Warm", "Soft" })
+            writeText (pads.getChildFile (name + juce::String (".orrin")),
+                       R"({"presetName": "x", "file1": "Pads/loops/kick.wav", "genericSampleRoot": false})");
         writeText (pads.getChildFile ("loops/kick.wav"), "RIFF");
         writeText (lib.presets().getChildFile ("favsCache.json"), R"(["Pads/Warm"])");
         writeText (lib.home.settings().getChildFile ("thumbs/Pads.png"), "image");
@@ -48,13 +52,28 @@ struct CauseLibrary
     const juce::File picture = lib.home.dir.getChildFile ("pick.png");
 };
 
-// One change of the library, the file or folder at which it is made to fail, and what it says
-// before the cause.
+// Which change to a file or folder fails.
+using Fault = std::function<bool (const juce::File&)>;
+
+Fault at (const juce::File& file)
+{
+    return [file] (const juce::File& changed) { return changed == file; };
+}
+
+// The second preset of the folder that a change writes: the first is written already, and is
+// cleared away again before the failure is told.
+Fault atSecondPresetIn (const juce::File& folder)
+{
+    return [folder, seen = std::make_shared<int> (0)] (const juce::File& changed)
+    { return changed.getParentDirectory() == folder && changed.hasFileExtension ("orrin") && ++*seen == 2; };
+}
+
+// One change of the library, where it is made to fail, and what it says before the cause.
 struct Change
 {
     const char* what;
     std::function<bool (CauseLibrary&)> run;
-    std::function<juce::File (const CauseLibrary&)> failing;
+    std::function<Fault (const CauseLibrary&)> failing;
     const char* failure;
     // The folder the failure names when the system refuses it.
     const char* place;
@@ -67,42 +86,42 @@ juce::File inPresets (const CauseLibrary& l, const char* path)
 
 const Change changes[] = {
     { "a save", [] (CauseLibrary& l) { return l.model().savePresetWithMetadata (makeRecord ("Cold", "Pads")); },
-      [] (const CauseLibrary& l) { return inPresets (l, "Pads/Cold.orrin"); }, "The preset file cannot be written.", "the pack folder \"Pads\"" },
+      [] (const CauseLibrary& l) { return at (inPresets (l, "Pads/Cold.orrin")); }, "The preset file cannot be written.", "the pack folder \"Pads\"" },
     { "a save's records", [] (CauseLibrary& l) { return l.model().savePresetWithMetadata (makeRecord ("Cold", "Pads")); },
-      [] (const CauseLibrary& l) { return inPresets (l, "Pads/metadata.json"); }, "The pack's records cannot be written.",
+      [] (const CauseLibrary& l) { return at (inPresets (l, "Pads/metadata.json")); }, "The pack's records cannot be written.",
       "the pack folder \"Pads\"" },
     { "a new pack", [] (CauseLibrary& l) { return l.model().createPack (packNamed ("New")); },
-      [] (const CauseLibrary& l) { return inPresets (l, "New"); }, "The pack folder cannot be created.", "the presets folder" },
+      [] (const CauseLibrary& l) { return at (inPresets (l, "New")); }, "The pack folder cannot be created.", "the presets folder" },
     { "a new pack's records", [] (CauseLibrary& l) { return l.model().createPack (packNamed ("New")); },
-      [] (const CauseLibrary& l) { return inPresets (l, "New/metadataPack.json"); }, "The pack's records cannot be written.",
+      [] (const CauseLibrary& l) { return at (inPresets (l, "New/metadataPack.json")); }, "The pack's records cannot be written.",
       "the pack folder \"New\"" },
     { "a new pack's thumbnail",
       [] (CauseLibrary& l) { return l.model().createPack (packNamed ("New"), l.picture); },
-      [] (const CauseLibrary& l) { return l.lib.home.settings().getChildFile ("thumbs/New.png"); }, "The pack's thumbnail cannot be written.",
+      [] (const CauseLibrary& l) { return at (l.lib.home.settings().getChildFile ("thumbs/New.png")); }, "The pack's thumbnail cannot be written.",
       "the thumbnail folder" },
     { "a pack rename", [] (CauseLibrary& l) { return l.model().editPack (packNamed ("Pads"), packNamed ("Pads Two")); },
-      [] (const CauseLibrary& l) { return inPresets (l, "Pads"); }, "The pack folder cannot be renamed.", "the pack folder \"Pads\"" },
+      [] (const CauseLibrary& l) { return at (inPresets (l, "Pads")); }, "The pack folder cannot be renamed.", "the pack folder \"Pads\"" },
     { "a pack rename's presets", [] (CauseLibrary& l) { return l.model().editPack (packNamed ("Pads"), packNamed ("Pads Two")); },
-      [] (const CauseLibrary& l) { return inPresets (l, "Pads Two/Warm.orrin"); }, "A preset of the pack cannot be written.",
+      [] (const CauseLibrary& l) { return atSecondPresetIn (inPresets (l, "Pads Two")); }, "A preset of the pack cannot be written.",
       "the pack folder \"Pads\"" },
     { "a pack rename's records", [] (CauseLibrary& l) { return l.model().editPack (packNamed ("Pads"), packNamed ("Pads Two")); },
-      [] (const CauseLibrary& l) { return inPresets (l, "Pads Two/metadata.json"); }, "The pack's records cannot be written.",
+      [] (const CauseLibrary& l) { return at (inPresets (l, "Pads Two/metadata.json")); }, "The pack's records cannot be written.",
       "the pack folder \"Pads\"" },
     { "a pack rename's favourites", [] (CauseLibrary& l) { return l.model().editPack (packNamed ("Pads"), packNamed ("Pads Two")); },
-      [] (const CauseLibrary& l) { return inPresets (l, "favsCache.json"); }, "The favourites cannot be written.", "the presets folder" },
+      [] (const CauseLibrary& l) { return at (inPresets (l, "favsCache.json")); }, "The favourites cannot be written.", "the presets folder" },
     { "a pack rename's thumbnail", [] (CauseLibrary& l) { return l.model().editPack (packNamed ("Pads"), packNamed ("Pads Two")); },
-      [] (const CauseLibrary& l) { return l.lib.home.settings().getChildFile ("thumbs/Pads.png"); }, "The pack's thumbnail cannot be moved.",
+      [] (const CauseLibrary& l) { return at (l.lib.home.settings().getChildFile ("thumbs/Pads.png")); }, "The pack's thumbnail cannot be moved.",
       "the thumbnail folder" },
     { "a pack's new creator", [] (CauseLibrary& l) { return l.model().editPack (packNamed ("Pads"), packNamed ("Pads", "Zoe")); },
-      [] (const CauseLibrary& l) { return inPresets (l, "Pads/metadataPack.json"); }, "The pack's record cannot be written.",
+      [] (const CauseLibrary& l) { return at (inPresets (l, "Pads/metadataPack.json")); }, "The pack's record cannot be written.",
       "the pack folder \"Pads\"" },
     { "a preset edit", [] (CauseLibrary& l) { return l.model().editPreset (makeRecord ("Warm", "Pads"), makeRecord ("Warmer", "Pads")); },
-      [] (const CauseLibrary& l) { return inPresets (l, "Pads/Warmer.orrin"); }, "The preset file cannot be written.", "the pack folder \"Pads\"" },
+      [] (const CauseLibrary& l) { return at (inPresets (l, "Pads/Warmer.orrin")); }, "The preset file cannot be written.", "the pack folder \"Pads\"" },
     { "a preset moved out of its pack", [] (CauseLibrary& l) { return l.model().editPreset (makeRecord ("Warm", "Pads"), makeRecord ("Warm", "Keys")); },
-      [] (const CauseLibrary& l) { return inPresets (l, "Pads/Warm.orrin"); }, "The preset \"Warm\" cannot be removed from its old place.",
+      [] (const CauseLibrary& l) { return at (inPresets (l, "Pads/Warm.orrin")); }, "The preset \"Warm\" cannot be removed from its old place.",
       "the pack folder \"Pads\"" },
     { "a moved preset's star", [] (CauseLibrary& l) { return l.model().editPreset (makeRecord ("Warm", "Pads"), makeRecord ("Warm", "Keys")); },
-      [] (const CauseLibrary& l) { return inPresets (l, "favsCache.json"); }, "The favourites cannot be written.", "the presets folder" },
+      [] (const CauseLibrary& l) { return at (inPresets (l, "favsCache.json")); }, "The favourites cannot be written.", "the presets folder" },
 };
 
 juce::String withCause (const juce::String& failure, const juce::String& cause)
@@ -137,7 +156,7 @@ TEST (ChangeCauses, EveryFailedChangeSaysTheCauseTheSystemGave)
             const auto before = packtest::snapshot (l.lib.home.dir);
             const auto failing = change.failing (l);
             {
-                const PlantedFault fault ([&failing] (const juce::File& f) { return f == failing; }, cause.error);
+                const PlantedFault fault (failing, cause.error);
                 EXPECT_FALSE (change.run (l));
             }
             EXPECT_EQ (l.model().lastFailure, withCause (change.failure, cause.words (change.place)));
@@ -156,7 +175,7 @@ TEST (ChangeCauses, AFailureTheSystemDidNotExplainNamesNoCause)
         CauseLibrary l;
         const auto failing = change.failing (l);
         errno = EACCES;
-        const PlantedFault fault ([&failing] (const juce::File& f) { return f == failing; });
+        const PlantedFault fault (failing);
         EXPECT_FALSE (change.run (l));
         EXPECT_EQ (l.model().lastFailure, change.failure);
     }
