@@ -496,8 +496,11 @@ bool LibraryJournal::replaceAll (const std::vector<std::pair<juce::File, juce::M
     juce::Array<juce::File> written;
     const auto discard = [&written]
     {
+        // The failed call's errno is the caller's cause to tell; the clearing up keeps it.
+        const int error = errno;
         for (const auto& file : written)
             file.deleteFile();
+        errno = error;
         return false;
     };
 

@@ -6,10 +6,6 @@
 
 #include <cerrno>
 
-#if ! JUCE_WINDOWS
- #include <unistd.h>
-#endif
-
 namespace
 {
 // The pack edit's own text, byte for byte as earlier releases wrote it (one blank before the
@@ -25,19 +21,6 @@ struct SampleKey
     const char* path;
     const char* relativeFlag;
 };
-
-// The folder a pack's move out of the library was refused by: the presets folder, when it is the
-// one that cannot be written, else the pack's own folder, whose entry ".." the move rewrites.
-juce::String refusingFolder (const juce::File& presetsRoot, const juce::String& pack)
-{
-   #if ! JUCE_WINDOWS
-    if (::access (presetsRoot.getFullPathName().toRawUTF8(), W_OK) != 0)
-        return "the presets folder";
-   #else
-    juce::ignoreUnused (presetsRoot);
-   #endif
-    return "the pack folder \"" + pack + "\"";
-}
 
 const SampleKey sampleKeys[] { { "file1", "genericSampleRoot" }, { "file2", "genericSampleRoot2" } };
 
@@ -119,7 +102,9 @@ bool PackFiles::rewriteSamplePaths (PresetBrowserModel& model, LibraryJournal& j
         if (changed)
             rewritten.emplace_back (preset, PresetWrites::crLfText (juce::JSON::toString (state, false, 15)));
     }
-    // All of them in one go: a pack of hundreds of presets waits for the disk once.
+    // All of them in one go: a pack of hundreds of presets waits for the disk once. What reading
+    // them left in errno is no cause of a failed write.
+    errno = 0;
     return rewritten.empty() || journal.replaceAll (rewritten);
 }
 
@@ -166,8 +151,12 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
         return fail ("\"" + newPack.name + "\" cannot be used as a pack name.");
 
     const bool newAuthor = newPack.author != oldPack.author;
-    if (newAuthor && ! PresetWrites::canReplace (oldFolder.getChildFile (LibraryFiles::packMetadataFileName)))
-        return fail ("The pack's record cannot be written.");
+    if (const auto record = oldFolder.getChildFile (LibraryFiles::packMetadataFileName); newAuthor && ! PresetWrites::canReplace (record))
+        return fail (PresetWrites::withCause ("The pack's record cannot be written.", PresetWrites::whyNotReplaceable (record)));
+
+    // The folder that refused a change, named as the user knows it: by the pack's old name, which
+    // it has again once the change is undone.
+    const auto packPlace = [this, &oldPack] { return PresetWrites::refusingFolder (presetFolder, oldPack.name); };
 
     LibraryJournal journal (*this, renamed ? "renaming the pack \"" + oldPack.name + "\" to \"" + newPack.name + "\""
                                            : "editing the pack \"" + oldPack.name + "\"");
@@ -186,8 +175,9 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
                 movedSamples.add ({ slot, newFolder.getChildFile (sample.getRelativePathFrom (oldFolder)).getRelativePathFrom (presetFolder) });
         }
 
+        errno = 0;
         if (! journal.move (oldFolder, newFolder))
-            return journal.fail ("The pack folder cannot be renamed.");
+            return journal.fail (PresetWrites::withSystemCause ("The pack folder cannot be renamed.", packPlace()));
 
         for (const auto& [slot, path] : movedSamples)
             processor.setStoredSamplePath (slot, path, true);
@@ -211,37 +201,42 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
     const auto genericThumbnail = thumbs.getChildFile (LibraryFiles::genericThumbnailName);
     if (! png.isEmpty())
     {
+        errno = 0;
         if (! journal.createFolder (thumbs) || ! journal.replace (newThumbnail, png.getData(), png.getSize()))
-            return journal.fail ("The pack's thumbnail cannot be written.");
+            return journal.fail (PresetWrites::withSystemCause ("The pack's thumbnail cannot be written.", PresetWrites::thumbnailFolderPlace));
     }
     if (renamed && newThumbnail != genericThumbnail && oldThumbnail != genericThumbnail)
     {
+        errno = 0;
         const bool thumbnailDone = png.isEmpty() && oldThumbnail.existsAsFile() && newThumbnail != juce::File()
                                        ? journal.move (oldThumbnail, newThumbnail)
                                        : journal.remove (oldThumbnail) && (! png.isEmpty() || journal.remove (newThumbnail));
         if (! thumbnailDone)
-            return journal.fail ("The pack's thumbnail cannot be moved.");
+            return journal.fail (PresetWrites::withSystemCause ("The pack's thumbnail cannot be moved.", PresetWrites::thumbnailFolderPlace));
     }
 
     // Whole or not at all: a failed write leaves the old record.
+    errno = 0;
     if (newAuthor && ! journal.replaceWithCrLfText (newFolder.getChildFile (LibraryFiles::packMetadataFileName), packRecordText (newPack.author)))
-        return journal.fail ("The pack's record cannot be written.");
+        return journal.fail (PresetWrites::withSystemCause ("The pack's record cannot be written.", packPlace()));
 
     if (renamed)
     {
         // What names the pack follows it: the starred presets, the current preset, the stored
         // sample paths of its presets and the pack named in its records.
+        errno = 0;
         if (const auto favourites = PresetWrites::renameFavouritePack (favouritesFile, oldPack.name, newPack.name);
             ! favourites.isVoid() && ! journal.replaceWithSingleLineJson (favouritesFile, favourites))
-            return journal.fail ("The favourites cannot be written.");
+            return journal.fail (PresetWrites::favouritesFailure (favouritesFile, errno));
 
         if (PresetWrites::isInsidePack (lastPresetPackNName, oldPack.name))
             lastPresetPackNName = newPack.name + lastPresetPackNName.substring (oldPack.name.length());
     }
 
     // Every edit also brings the paths into the pack's own samples to the relative form.
+    errno = 0;
     if (! PackFiles::rewriteSamplePaths (*this, journal, oldFolder, newFolder))
-        return journal.fail ("A preset of the pack cannot be written.");
+        return journal.fail (PresetWrites::withSystemCause ("A preset of the pack cannot be written.", packPlace()));
 
     const auto metadataFile = newFolder.getChildFile (LibraryFiles::metadataFileName);
     if (metadataFile.existsAsFile())
@@ -254,8 +249,9 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
                 if (auto* record = element.getDynamicObject())
                     record->setProperty ("pack", newPack.name);
 
+            errno = 0;
             if (! journal.replaceWithSingleLineJson (metadataFile, records))
-                return journal.fail ("The pack's records cannot be written.");
+                return journal.fail (PresetWrites::withSystemCause ("The pack's records cannot be written.", packPlace()));
         }
     }
 
@@ -297,21 +293,23 @@ bool PresetBrowserModel::deletePack (const juce::String& name)
         errno = 0;
         if (! journal.createFolder (scratch) || ! journal.move (folder, aside))
             return journal.fail (PresetWrites::withCause ("The pack \"" + name + "\" cannot be deleted.",
-                                                          PresetWrites::systemCause (errno, refusingFolder (presetFolder, name))));
+                                                          PresetWrites::systemCause (errno, PresetWrites::refusingFolder (presetFolder, name))));
         journal.removeTreeOnCommit (scratchWasThere ? aside : scratch);
     }
 
     // A thumbnail left behind would be taken by the next pack of that name; the picture of the
     // packs without one stays.
     const auto thumbnail = LibraryFolders::childInside (settingsFolder.getChildFile (LibraryFiles::thumbsFolderName), name + ".png");
+    errno = 0;
     if (thumbnail != juce::File() && ! thumbnail.isDirectory() && thumbnail.getFileName() != LibraryFiles::genericThumbnailName
         && ! journal.remove (thumbnail))
-        return journal.fail ("The pack's thumbnail cannot be removed.");
+        return journal.fail (PresetWrites::withSystemCause ("The pack's thumbnail cannot be removed.", PresetWrites::thumbnailFolderPlace));
 
     // A later pack of that name must not come back with the stars of this one's presets.
+    errno = 0;
     if (const auto favourites = PresetWrites::renameFavouritePack (favouritesFile, name, {});
         ! favourites.isVoid() && ! journal.replaceWithSingleLineJson (favouritesFile, favourites))
-        return journal.fail ("The favourites cannot be written.");
+        return journal.fail (PresetWrites::favouritesFailure (favouritesFile, errno));
 
     journal.commit();
     PresetWrites::rescanPacks (*this);

@@ -65,16 +65,6 @@ juce::String favouriteEntry (const juce::String& pack, const juce::String& name)
     return pack + "/" + name;
 }
 
-// Why the favourites file was not written: its read-only mark, or the error the system gave for
-// it, taken before the rollback, whose own calls would overwrite it.
-juce::String favouritesFailure (const juce::File& favourites, int error)
-{
-    const auto cause = favourites.existsAsFile() && ! PresetWrites::canReplace (favourites)
-                           ? "the file \"" + favourites.getFileName() + "\" is marked read-only"
-                           : PresetWrites::systemCause (error, "the presets folder");
-    return PresetWrites::withCause ("The favourites cannot be written.", cause);
-}
-
 // Whether the pack's records hold one of the name.
 bool hasRecord (const juce::File& presetFile, const juce::String& name)
 {
@@ -126,14 +116,14 @@ bool PresetBrowserModel::deletePreset (const juce::String& name, const juce::Str
     if (! removePreset (journal, presetFile, name))
     {
         // Said before the rollback, whose own calls would overwrite the system's reason.
-        const auto why = PresetWrites::withCause (cannot, PresetWrites::systemCause (errno, "the pack folder \"" + pack + "\""));
+        const auto why = PresetWrites::withCause (cannot, PresetWrites::systemCause (errno, PresetWrites::refusingFolder (presetFolder, pack)));
         return journal.fail (why);
     }
 
     // A later preset of the same name must not come back as a favourite.
     errno = 0;
     if (! replaceFavourite (*this, journal, favouriteEntry (pack, name), {}))
-        return journal.fail (favouritesFailure (favouritesFile, errno));
+        return journal.fail (PresetWrites::favouritesFailure (favouritesFile, errno));
 
     journal.commit();
     PresetWrites::rescanPacks (*this);
@@ -221,10 +211,13 @@ bool PresetBrowserModel::editPresetReplacing (const PresetMetadata& oldRecord, c
 
     if (newFile != oldFile && ! oldRecord.pack.equalsIgnoreCase (factoryFolderName))
     {
+        errno = 0;
         if (! removePreset (journal, oldFile, oldRecord.name))
-            return journal.fail ("The preset \"" + oldRecord.name + "\" cannot be removed from its old place.");
+            return journal.fail (PresetWrites::withSystemCause ("The preset \"" + oldRecord.name + "\" cannot be removed from its old place.",
+                                                                PresetWrites::refusingFolder (presetFolder, oldRecord.pack)));
+        errno = 0;
         if (! replaceFavourite (*this, journal, favouriteEntry (oldRecord.pack, oldRecord.name), favouriteEntry (newRecord.pack, newRecord.name)))
-            return journal.fail ("The favourites cannot be written.");
+            return journal.fail (PresetWrites::favouritesFailure (favouritesFile, errno));
     }
 
     // Only the sound that is playing follows its preset to the new name and pack.
@@ -293,7 +286,7 @@ bool PresetBrowserModel::setFavourite (const juce::String& name, const juce::Str
     LibraryJournal journal (*this, (favourite ? "starring the preset \"" : "unstarring the preset \"") + key + "\"");
     errno = 0;
     if (! journal.replaceWithSingleLineJson (favouritesFile, juce::var (keys)))
-        return journal.fail (favouritesFailure (favouritesFile, errno));
+        return journal.fail (PresetWrites::favouritesFailure (favouritesFile, errno));
     journal.commit();
     return true;
 }

@@ -3,6 +3,8 @@
 #include "library/PresetBrowserModel.h"
 #include "library/PresetWrites.h"
 
+#include <cerrno>
+
 namespace
 {
 juce::var authorCacheRecord (const juce::var& key, const juce::String& author)
@@ -125,6 +127,8 @@ bool writeRecord (PresetBrowserModel& model, LibraryJournal& journal, const Pres
     }
 
     elements.add (record.toVar());
+    // What reading the records left in errno is no cause of a failed write.
+    errno = 0;
     return journal.replaceWithSingleLineJson (metadataFile, root);
 }
 
@@ -135,10 +139,12 @@ bool writePresetAndRecord (PresetBrowserModel& model, LibraryJournal& journal, c
 {
     if (! presetFile.getParentDirectory().isDirectory())
         return journal.fail (packGoneText (record.pack));
+    const auto place = [&model, &record] { return refusingFolder (model.presetFolder, record.pack); };
+    errno = 0;
     if (! journal.replace (presetFile, data, size))
-        return journal.fail ("The preset file cannot be written.");
+        return journal.fail (withSystemCause ("The preset file cannot be written.", place()));
     if (! writeRecord (model, journal, record))
-        return journal.fail ("The pack's records cannot be written.");
+        return journal.fail (withSystemCause ("The pack's records cannot be written.", place()));
     return true;
 }
 
@@ -292,20 +298,26 @@ bool PresetBrowserModel::createPack (const PackMetadata& asTyped, const juce::Fi
         return false;
 
     LibraryJournal journal (*this, "creating the pack \"" + record.name + "\"");
+    errno = 0;
     if (! journal.createFolder (folder))
-        return journal.fail ("The pack folder cannot be created.");
+        return journal.fail (PresetWrites::withSystemCause ("The pack folder cannot be created.", "the presets folder"));
 
     const auto packRecord = folder.getChildFile (LibraryFiles::packMetadataFileName);
     const auto metadataFile = folder.getChildFile (LibraryFiles::metadataFileName);
 
     for (const auto& [file, text] : { std::pair { packRecord, newPackRecordText (record.author) }, std::pair { metadataFile, juce::String ("[]") } })
+    {
+        errno = 0;
         if (! file.existsAsFile() && ! journal.replaceWithCrLfText (file, text))
-            return journal.fail ("The pack's records cannot be written.");
+            return journal.fail (PresetWrites::withSystemCause ("The pack's records cannot be written.",
+                                                                PresetWrites::refusingFolder (presetFolder, record.name)));
+    }
 
     // The thumbnail only once the pack exists: a failed creation leaves no picture behind, nor
     // one over another pack's.
+    errno = 0;
     if (! png.isEmpty() && (! journal.createFolder (thumbnail.getParentDirectory()) || ! journal.replace (thumbnail, png.getData(), png.getSize())))
-        return journal.fail ("The pack's thumbnail cannot be written.");
+        return journal.fail (PresetWrites::withSystemCause ("The pack's thumbnail cannot be written.", PresetWrites::thumbnailFolderPlace));
 
     PresetWrites::cacheAuthor (*this, journal, record.author);
 

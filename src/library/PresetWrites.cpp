@@ -194,6 +194,15 @@ bool canReplace (const juce::File& target)
         && ! isMarkedReadOnly (target);
 }
 
+juce::String whyNotReplaceable (const juce::File& target)
+{
+    if (target.isDirectory())
+        return "the file \"" + target.getFileName() + "\" is a folder";
+    if (isMarkedReadOnly (target))
+        return "the file \"" + target.getFileName() + "\" is marked read-only";
+    return {};
+}
+
 juce::MemoryBlock crLfText (const juce::String& text)
 {
     juce::MemoryOutputStream bytes;
@@ -355,6 +364,35 @@ juce::String withCause (const juce::String& why, const juce::String& cause)
     return (why.endsWithChar ('.') ? why.dropLastCharacters (1) : why) + ": " + cause + ".";
 }
 
+juce::String withSystemCause (const juce::String& why, const juce::String& place)
+{
+    return withCause (why, systemCause (errno, place));
+}
+
+juce::String refusingFolder (const juce::File& presetsRoot, const juce::String& pack)
+{
+   #if ! JUCE_WINDOWS
+    const int error = errno;
+    // The effective user's answer, the one the system gave the change: plain access() asks for
+    // the real user's.
+    const bool rootRefuses = ::faccessat (AT_FDCWD, presetsRoot.getFullPathName().toRawUTF8(), W_OK, AT_EACCESS) != 0;
+    errno = error;
+    if (rootRefuses)
+        return "the presets folder";
+   #else
+    juce::ignoreUnused (presetsRoot);
+   #endif
+    return "the pack folder \"" + pack + "\"";
+}
+
+juce::String favouritesFailure (const juce::File& favourites, int error)
+{
+    const auto cause = favourites.existsAsFile() && ! canReplace (favourites)
+                           ? "the file \"" + favourites.getFileName() + "\" is marked read-only"
+                           : systemCause (error, "the presets folder");
+    return withCause ("The favourites cannot be written.", cause);
+}
+
 bool settlePackPicture (PresetBrowserModel& model, const juce::File& picture, juce::MemoryBlock& png)
 {
     png.reset();
@@ -384,10 +422,10 @@ bool readyToWritePreset (PresetBrowserModel& model, const juce::File& presetFile
     if (! folder.isDirectory())
         return fail (model, packGoneText (folder.getFileName()));
     if (presetFile.isDirectory() || isMarkedReadOnly (presetFile))
-        return fail (model, "The preset file cannot be written.");
+        return fail (model, withCause ("The preset file cannot be written.", whyNotReplaceable (presetFile)));
     const auto records = presetFile.getSiblingFile (LibraryFiles::metadataFileName);
     if (records.isDirectory() || isMarkedReadOnly (records))
-        return fail (model, "The pack's records cannot be written.");
+        return fail (model, withCause ("The pack's records cannot be written.", whyNotReplaceable (records)));
     return true;
 }
 } // namespace PresetWrites

@@ -39,6 +39,9 @@ bool isInterruptedWrite (const juce::File& file);
 // Whether replaceWholeFile would be let through: the folder exists, and the target is no folder
 // and not marked read-only. Checked before a write that others must follow.
 bool canReplace (const juce::File& target);
+// Why canReplace refuses a target in a folder that is there, for the user: a folder in its place or
+// the user's read-only mark, which the system would not tell. Empty when it does not.
+juce::String whyNotReplaceable (const juce::File& target);
 
 // The text as UTF-8 without byte-order mark, every line break written as CR LF: the form of every
 // text file the library writes.
@@ -96,6 +99,24 @@ juce::String systemCause (int error, const juce::String& place);
 // why (a sentence ending in ".") followed by the cause, when there is one: "... cannot be deleted:
 // the disk is full."
 juce::String withCause (const juce::String& why, const juce::String& cause);
+
+// why followed by the cause of the change that just failed in place, as systemCause says it from
+// errno. Read first, before anything else can set errno: the journal's changes leave it as the
+// failed system call did (and a caller clears it before one, so that a refusal of the journal's
+// own is told without a cause).
+juce::String withSystemCause (const juce::String& why, const juce::String& place);
+
+// The folder that refused a change in a pack folder, as systemCause names it: the presets folder
+// when it is that one which cannot be written (the journal's record, a pack folder made, moved or
+// renamed), else the pack's own folder. errno is left as it was.
+juce::String refusingFolder (const juce::File& presetsRoot, const juce::String& pack);
+
+// The place systemCause names for the thumbnails of the packs.
+inline const juce::String thumbnailFolderPlace { "the thumbnail folder" };
+
+// Why the favourites file was not written: its read-only mark, or the error the system gave for
+// it (taken before the rollback, whose own calls would overwrite it).
+juce::String favouritesFailure (const juce::File& favourites, int error);
 
 // The picture chosen for a pack as the PNG its thumbnail will hold, settled before anything is
 // written so that a refused one leaves no trace. No picture chosen is no thumbnail to write: an

@@ -286,7 +286,7 @@ TEST (PackEdit, NamesAreTrimmedAndAPictureIsOnlyKeptByAnEditThatHappens)
     {
         const auto before = snapshot (lib.home.dir);
         EXPECT_FALSE (model.editPack (packRecordOf ("Bass", "A"), packRecordOf ("Bass Two", "B"), picture));
-        EXPECT_EQ (model.lastFailure, "The pack's record cannot be written.");
+        EXPECT_EQ (model.lastFailure, "The pack's record cannot be written: the file \"metadataPack.json\" is marked read-only.");
         EXPECT_EQ (snapshot (lib.home.dir), before);
     }
     record.setReadOnly (false);

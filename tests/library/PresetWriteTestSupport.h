@@ -7,6 +7,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cerrno>
 #include <functional>
 #include <memory>
 
@@ -133,6 +134,19 @@ class PlantedFault
 {
 public:
     explicit PlantedFault (std::function<bool (const juce::File&)> failsAt) { LibraryJournal::refuseChange = std::move (failsAt); }
+
+    // The change fails as the system fails a call, leaving its error number (ENOSPC, EIO...) in
+    // errno.
+    PlantedFault (std::function<bool (const juce::File&)> failsAt, int error)
+        : PlantedFault ([failsAt = std::move (failsAt), error] (const juce::File& file)
+                        {
+                            if (! failsAt (file))
+                                return false;
+                            errno = error;
+                            return true;
+                        })
+    {
+    }
     ~PlantedFault() { LibraryJournal::refuseChange = nullptr; }
 
     // The change numbered n (from 1) fails; every change is counted in changes.

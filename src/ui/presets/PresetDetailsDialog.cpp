@@ -81,6 +81,10 @@ PresetDetailsDialog::PresetDetailsDialog (SourceInfo& source, PresetBrowserModel
             dialog->packSelector.update (dialog->userPacks(), pack);
             dialog->rememberPack (pack);
             dialog->updateSaveButton();
+            // What the header said of an earlier save (a pack gone, a library held or refused)
+            // no longer stands once a pack could be made: the next SAVE tells its own.
+            dialog->failureText.clear();
+            dialog->repaint();
         }
     };
 }

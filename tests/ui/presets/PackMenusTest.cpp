@@ -391,7 +391,8 @@ TEST_F (PackMenusTest, APackDeletionThatFailsKeepsThePackAndSaysWhy)
 
     EXPECT_EQ (browser->confirmPopup, nullptr);
     ASSERT_EQ (alerts.size(), 1u);
-    EXPECT_EQ (alerts[0], std::make_pair (juce::String ("Pack Not Deleted"), juce::String ("The favourites cannot be written.")));
+    EXPECT_EQ (alerts[0], std::make_pair (juce::String ("Pack Not Deleted"),
+                                          juce::String ("The favourites cannot be written: the file \"favsCache.json\" is marked read-only.")));
     EXPECT_TRUE (pack ("Bass").getChildFile ("Sub.orrin").existsAsFile());
     EXPECT_TRUE (thumbs().getChildFile ("Bass.png").existsAsFile());
     EXPECT_FALSE (model.presetFolder.getChildFile ("_temp_").exists());

@@ -4,6 +4,7 @@
 #include "files/JsonReader.h"
 #include "library/LibraryLock.h"
 #include "library/PresetWrites.h"
+#include "library/ReadOnlyFolder.h"
 #include "support/UiTestSupport.h"
 #include "ui/presets/PresetDialogFrame.h"
 #include "ui/theme/ThemeColours.h"
@@ -470,7 +471,7 @@ TEST (SavePresetDialog, AFailedWriteKeepsTheDialogOpen)
     d->overwritePrompt->onAnswer (true);
     drainMessages();
     EXPECT_TRUE (d->isVisible());
-    EXPECT_EQ (d->failureText, "The pack's records cannot be written.");
+    EXPECT_EQ (d->failureText, "The pack's records cannot be written: the file \"metadata.json\" is marked read-only.");
     EXPECT_EQ (preset.loadFileAsString(), presetBefore);
     EXPECT_EQ (records.loadFileAsString(), recordsBefore);
     records.setReadOnly (false);
@@ -483,6 +484,59 @@ TEST (SavePresetDialog, AFailedWriteKeepsTheDialogOpen)
     EXPECT_TRUE (d->failureText.isEmpty());
     EXPECT_FALSE (d->isVisible());
     drainMessages();
+    EXPECT_EQ (rig.holder.child, nullptr);
+}
+
+// A failed save says its cause in the header. The line stays while a new pack cannot be made,
+// and goes once NEW PACK has made one: the save it told of is no longer what SAVE will do.
+TEST (SavePresetDialog, AFailureLineGoesOnceANewPackIsMade)
+{
+    DialogRig rig;
+    auto* d = rig.openSaveDialog();
+    choosePack (d->packSelector, "Q");
+    typeName (*d, "Night");
+    {
+        const librarytest::ReadOnlyFolder readOnly (rig.file ("Q"), rig.model().presetFolder);
+        if (! readOnly.refuses())
+            GTEST_SKIP() << "the folder cannot be made read-only here";
+        d->save();
+    }
+    drainMessages();
+    const juce::String saveFailure ("The preset file cannot be written: the pack folder \"Q\" cannot be written.");
+    ASSERT_EQ (d->failureText, saveFailure);
+    EXPECT_TRUE (showsWarningLine (*d));
+    EXPECT_FALSE (rig.file ("Q/Night.orrin").exists());
+
+    auto& newPack = d->savePackComponent;
+    const auto create = [&] (const juce::String& name)
+    {
+        d->packSelector.comboBox.setSelectedId (PackSelector::newPackId, juce::sendNotificationSync);
+        EXPECT_TRUE (newPack.isVisible());
+        newPack.packNameEditor.setText (name, true);
+        drainMessages();
+        newPack.createButton.triggerClick();
+        drainMessages();
+    };
+
+    // A file where the pack's folder would go: the new-pack dialog says so, the header keeps the
+    // save's failure.
+    rig.file ("Drones").replaceWithText ("in the way");
+    create ("Drones");
+    EXPECT_TRUE (newPack.isVisible());
+    EXPECT_EQ (newPack.failureText, "The pack folder cannot be created.");
+    EXPECT_EQ (d->failureText, saveFailure);
+    pressButton (newPack.cancelButton);
+
+    create ("Night Pads");
+    EXPECT_FALSE (newPack.isVisible());
+    EXPECT_TRUE (newPack.failureText.isEmpty());
+    EXPECT_EQ (d->chosenPack(), "Night Pads");
+    EXPECT_TRUE (d->failureText.isEmpty());
+    EXPECT_FALSE (showsWarningLine (*d));
+
+    d->save();
+    drainMessages();
+    EXPECT_TRUE (rig.file ("Night Pads/Night.orrin").existsAsFile());
     EXPECT_EQ (rig.holder.child, nullptr);
 }
 
