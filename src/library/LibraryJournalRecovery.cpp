@@ -6,6 +6,8 @@
 #include "library/PresetWrites.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
 #include <optional>
 #include <set>
 
@@ -177,6 +179,34 @@ bool isBackupName (const juce::String& name)
     return name.startsWith (backupPrefix) && number.isNotEmpty() && number.length() <= 9 && number.containsOnly ("0123456789")
         && ! number.startsWithChar ('0');
 }
+
+// What could not be put back, each named once in the order found: looked up in a set, as a record
+// may hold thousands of steps.
+class NameList
+{
+public:
+    void addIfNotAlreadyThere (const juce::String& name)
+    {
+        if (known.insert (name).second)
+            names.add (name);
+    }
+    void remove (const std::set<juce::String>& gone)
+    {
+        juce::StringArray kept;
+        for (const auto& name : names)
+            if (gone.count (name) == 0)
+                kept.add (name);
+        names.swapWith (kept);
+        for (const auto& name : gone)
+            known.erase (name);
+    }
+    bool isEmpty() const { return names.isEmpty(); }
+    const juce::StringArray& list() const { return names; }
+
+private:
+    juce::StringArray names;
+    std::set<juce::String> known;
+};
 
 // The record of an interrupted operation opened again, to note each step its recovery puts back.
 class RecordAppender
@@ -510,7 +540,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
 
         // What could not be put back: the files, and the pack folders that stay where the change
         // moved them, one of them renamed, the others out of the library.
-        juce::StringArray files;
+        NameList files;
         std::vector<Step> renamedPacks, packsOut;
 
         if (! read.readable)
@@ -546,27 +576,50 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
             // the rollback that put it back had put the move back before it, and a later step of
             // that rollback may have taken the moved file away again (a record whose notes of
             // what was put back could not be written).
+            // The backups by target, each target's in the record's order: a record may hold a
+            // move for every file it backed up.
+            std::map<juce::File, std::vector<const Step*>> backupsOf;
+            for (const auto& step : read.steps)
+                if (step.kind == Step::Kind::backup && step.unplaced.isEmpty())
+                    backupsOf[step.file].push_back (&step);
             const auto destinationUntouched = [&] (const Step& move)
             {
-                for (auto backup = read.steps.rbegin(); backup != read.steps.rend(); ++backup)
-                {
-                    if (backup->number >= move.number || backup->kind != Step::Kind::backup || backup->file != move.other
-                        || ! backup->unplaced.isEmpty())
-                        continue;
-                   #if ! JUCE_WINDOWS
-                    struct stat kept {}, there {};
-                    if (::lstat (backup->other.getFullPathName().toRawUTF8(), &kept) != 0)
-                        return errno == ENOENT;
-                    return ::lstat (move.other.getFullPathName().toRawUTF8(), &there) == 0 && there.st_dev == kept.st_dev
-                        && there.st_ino == kept.st_ino;
-                   #else
-                    return ! backup->other.exists();
-                   #endif
-                }
-                return false;
+                const auto found = backupsOf.find (move.other);
+                if (found == backupsOf.end())
+                    return false;
+                // The last backup of the destination noted before the move.
+                const auto& backups = found->second;
+                const auto after = std::lower_bound (backups.begin(), backups.end(), move.number,
+                                                     [] (const Step* backup, int number) { return backup->number < number; });
+                if (after == backups.begin())
+                    return false;
+                const auto* backup = *std::prev (after);
+               #if ! JUCE_WINDOWS
+                struct stat kept {}, there {};
+                if (::lstat (backup->other.getFullPathName().toRawUTF8(), &kept) != 0)
+                    return errno == ENOENT;
+                return ::lstat (move.other.getFullPathName().toRawUTF8(), &there) == 0 && there.st_dev == kept.st_dev
+                    && there.st_ino == kept.st_ino;
+               #else
+                return ! backup->other.exists();
+               #endif
             };
 
+            // Swept once, before anything moves back: what a write left lies where it was made.
+            std::vector<const Step*> toSweep;
+            for (const auto& step : read.steps)
+                if (read.done.count (step.number) == 0 && read.stays.count (step.number) == 0 && step.unplaced.isEmpty()
+                    && within (step.file))
+                    toSweep.push_back (&step);
+            removeInterruptedWrites (toSweep);
+
             RecordAppender progress (record);
+            DoneNotes notes;
+            const auto writeNotes = [&]
+            {
+                if (const auto text = notes.take(); text.isNotEmpty())
+                    progress.append (text);
+            };
             // The moves that could not be put back, as files: a pack that follows its folder
             // back may take one of them with it (its thumbnail).
             std::vector<Step> failedMoves;
@@ -596,10 +649,12 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                 {
                     // The scratch folder goes aside with the record and the pack in it.
                     if (! inScratch (step->file))
-                        files.add (describeStep (*step, presetsRoot, settingsFolder));
+                        files.addIfNotAlreadyThere (describeStep (*step, presetsRoot, settingsFolder));
                     continue;
                 }
 
+                if (DoneNotes::alone (*step))
+                    writeNotes();
                 recoveryStopPoint();
                 // A second try, for an error that passes.
                 bool restored = (step->kind == Step::Kind::move && placed && ! step->file.exists() && destinationUntouched (*step))
@@ -636,9 +691,11 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                     continue;
                 }
                 recoveryStopPoint();
-                syncFoldersOf (*step);
-                progress.append (recordLine ({ "done", step->number }));
+                notes.add (*step);
+                if (DoneNotes::alone (*step))
+                    writeNotes();
             }
+            writeNotes();
 
             // Whatever stays, each pack is whole under the name its folder has: what names it
             // follows the folder (a pack moved back whose files could not all be).
@@ -655,13 +712,15 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                         && isPackFolder (step.other, presetsRoot) && isRealFolder (step.file) && ! step.other.exists())
                         for (const auto& file : followPack (step.other.getFileName(), step.file, presetsRoot, settingsFolder))
                             files.addIfNotAlreadyThere (describe (file, presetsRoot, settingsFolder));
+            std::set<juce::String> followed;
             for (const auto& step : failedMoves)
                 if (step.file.existsAsFile() && ! step.other.exists())
-                    files.removeString (describeStep (step, presetsRoot, settingsFolder));
+                    followed.insert (describeStep (step, presetsRoot, settingsFolder));
+            files.remove (followed);
 
             result.heading = Recovery::restoredHeading;
             result.notice = "Quenloft stopped while " + what + ". The preset library has been put back as it was before.";
-            result.notPutBack = files;
+            result.notPutBack = files.list();
             for (const auto& step : packsOut)
                 result.notPutBack.add (describe (step.file, presetsRoot, settingsFolder));
         }
@@ -700,7 +759,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
             if (read.damaged)
                 clauses.add ("part of the record of the change cannot be read");
             if (! files.isEmpty())
-                clauses.add (notPutBackText (files));
+                clauses.add (notPutBackText (files.list()));
             result.heading = Recovery::notRestoredHeading;
             result.notice = "Quenloft stopped while " + what + ", and the preset library could not be put back as it was: "
                           + clauses.joinIntoString ("; ") + ".";
