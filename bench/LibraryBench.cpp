@@ -136,6 +136,6 @@ void renameWhoseLastWriteFails (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (renamePack)->Arg (2000)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
-BENCHMARK (startAfterACrashedRename)->Arg (2000)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
-BENCHMARK (renameWhoseLastWriteFails)->Arg (2000)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
+BENCHMARK (renamePack)->Arg (2000)->Arg (10000)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
+BENCHMARK (startAfterACrashedRename)->Arg (2000)->Arg (10000)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
+BENCHMARK (renameWhoseLastWriteFails)->Arg (2000)->Arg (10000)->Unit (benchmark::kMillisecond)->UseManualTime()->Iterations (3);
