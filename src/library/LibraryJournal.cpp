@@ -5,7 +5,6 @@
 #include "library/PackFiles.h"
 #include "library/PresetBrowserModel.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <map>
@@ -595,12 +594,23 @@ juce::StringArray LibraryJournal::rollBack (bool mayStop)
     // Where the steps not put back still need things as they stand: the place of each, and where a
     // move that failed left what it moved. A step before them that would move, remove or write
     // over one of these places, or anything in or around it, waits with them.
-    std::vector<juce::File> held;
+    // Full paths in a set: on a disk that refuses every restore, thousands of them.
+    std::set<juce::String> held;
     const auto holds = [&held] (const juce::File& place)
     {
-        return place != juce::File()
-            && std::any_of (held.begin(), held.end(), [&place] (const juce::File& kept)
-                            { return kept == place || kept.isAChildOf (place) || place.isAChildOf (kept); });
+        if (place == juce::File() || held.empty())
+            return false;
+        const auto path = place.getFullPathName();
+        if (held.count (path) != 0)
+            return true;
+        // The paths inside it sort together, right after its own followed by the separator.
+        const auto inside = juce::File::addTrailingSeparator (path);
+        if (const auto next = held.lower_bound (inside); next != held.end() && next->startsWith (inside))
+            return true;
+        for (auto below = place, above = place.getParentDirectory(); above != below; below = above, above = above.getParentDirectory())
+            if (held.count (above.getFullPathName()) != 0)
+                return true;
+        return false;
     };
     // The import's scratch folder is no place of the library the user knows: a step that only waits
     // there is left unnamed.
@@ -623,9 +633,9 @@ juce::StringArray LibraryJournal::rollBack (bool mayStop)
         const bool waits = holds (step->file) || (step->kind == Step::Kind::move && holds (step->other));
         if (waits || ! putBack (*step))
         {
-            held.push_back (step->file);
+            held.insert (step->file.getFullPathName());
             if (step->kind == Step::Kind::move)
-                held.push_back (step->other);
+                held.insert (step->other.getFullPathName());
             const auto name = describeStep (*step, model.presetFolder, model.settingsFolder);
             if ((! waits || (step->file != scratch && ! step->file.isAChildOf (scratch))) && named.insert (name).second)
                 notPutBack.add (name);
