@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <utility>
+#include <map>
 
 #include <zlib.h>
 
@@ -138,15 +140,6 @@ juce::String JournalRecord::notPutBackText (const juce::StringArray& files)
 
 namespace
 {
-// The hidden files that writes to the target left when they never reached their rename.
-void removeInterruptedWrites (const juce::File& target)
-{
-    const auto start = "." + target.getFileNameWithoutExtension() + "_temp";
-    for (const auto& file : LibraryFolders::childrenOf (target.getParentDirectory(), juce::File::findFiles))
-        if (file.getFileName().startsWith (start) && PresetWrites::isInterruptedWrite (file))
-            file.deleteFile();
-}
-
 // A file of the library as the record notes it: which of the two folders holds it, and its path
 // in there. A path in neither (which the journal never notes) stays absolute, and no recovery
 // will touch it.
@@ -220,16 +213,23 @@ bool LibraryJournal::putBack (const Step& step)
             if (! other.existsAsFile())
                 return true;
            #endif
-            if (refused())
-                return false;
-            removeInterruptedWrites (file);
            #if ! JUCE_WINDOWS
             // A target never replaced is still the backup's second name, over which a rename does
-            // nothing and leaves the backup: it only goes.
+            // nothing and leaves the backup; a copy, kept where no second name could be made, may
+            // hold the bytes of a target never replaced (one the disk would not remove). Either way
+            // the target is as it was, whatever the disk refuses, and the backup only goes: one
+            // that stays is swept away with the journal's folder.
             struct stat target {};
-            if (::lstat (file.getFullPathName().toRawUTF8(), &target) == 0 && target.st_dev == info.st_dev && target.st_ino == info.st_ino)
-                return other.deleteFile();
+            if (::lstat (file.getFullPathName().toRawUTF8(), &target) == 0 && S_ISREG (target.st_mode)
+                && ((target.st_dev == info.st_dev && target.st_ino == info.st_ino)
+                    || (target.st_size == info.st_size && RegularFile::sameContent (file, other))))
+            {
+                other.deleteFile();
+                return true;
+            }
            #endif
+            if (refused())
+                return false;
             if (renameOver (other, file))
                 return true;
             // A copy on another file system: its bytes are written back whole.
@@ -240,7 +240,6 @@ bool LibraryJournal::putBack (const Step& step)
         case Step::Kind::absent:
             if (file.existsAsFile() && refused())
                 return false;
-            removeInterruptedWrites (file);
             return (! file.existsAsFile() || file.deleteFile()) && ! file.existsAsFile();
         case Step::Kind::folder: // whatever it holds came with it
             return ! file.exists() || (! refused() && LibraryFolders::removeTree (file) && ! file.exists());
@@ -252,13 +251,46 @@ bool LibraryJournal::putBack (const Step& step)
     return false;
 }
 
+// A folder listed once for all the steps whose targets it holds, not once per step: a pack's
+// rename backs up every preset of the folder, and a sweep per preset would cost their square.
+void LibraryJournal::removeInterruptedWrites (const std::vector<const Step*>& toSweep)
+{
+    // The names the writes to each folder's targets start with: "." + the target's name without
+    // its extension + "_temp".
+    std::map<juce::File, std::set<juce::String>> starts;
+    for (const auto* step : toSweep)
+        if ((step->kind == Step::Kind::backup || step->kind == Step::Kind::absent) && step->file != juce::File())
+            starts[step->file.getParentDirectory()].insert ("." + step->file.getFileNameWithoutExtension());
+
+    for (const auto& [place, names] : starts)
+        for (const auto& file : LibraryFolders::childrenOf (place, juce::File::findFiles))
+        {
+            const auto name = file.getFileName();
+            for (auto at = name.indexOf ("_temp"); at > 0; at = name.indexOf (at + 1, "_temp"))
+                if (names.count (name.substring (0, at)) != 0 && PresetWrites::isInterruptedWrite (file))
+                {
+                    file.deleteFile();
+                    break;
+                }
+        }
+}
+
 // What a step put back changed is on the disk before the record says it is put back: else a power
 // cut could leave the note without the change, and the next start would skip it.
-void LibraryJournal::syncFoldersOf (const Step& step)
+void LibraryJournal::DoneNotes::add (const Step& step)
 {
-    PresetWrites::syncToDisk (step.file.getParentDirectory());
-    if (step.kind == Step::Kind::move && step.other.getParentDirectory() != step.file.getParentDirectory())
-        PresetWrites::syncToDisk (step.other.getParentDirectory());
+    folders.insert (step.file.getParentDirectory());
+    if (step.kind == Step::Kind::move)
+        folders.insert (step.other.getParentDirectory());
+    numbers.push_back (step.number);
+}
+
+std::vector<int> LibraryJournal::DoneNotes::take()
+{
+    for (const auto& changed : folders)
+        PresetWrites::syncToDisk (changed);
+    folders.clear();
+    return std::exchange (numbers, {});
 }
 
 juce::String LibraryJournal::describeStep (const Step& step, const juce::File& presetsRoot, const juce::File& settingsFolder)
@@ -671,20 +703,74 @@ juce::StringArray LibraryJournal::rollBack (bool mayStop)
 {
     done = true;
 
+    std::vector<const Step*> toSweep;
+    for (const auto& step : steps)
+        toSweep.push_back (&step);
+    removeInterruptedWrites (toSweep);
+
+    // Where the steps not put back still need things as they stand: the place of each, and where a
+    // move that failed left what it moved. A step before them that would move, remove or write
+    // over one of these places, or anything in or around it, waits with them.
+    // Full paths in a set: on a disk that refuses every restore, thousands of them.
+    std::set<juce::String> held;
+    const auto holds = [&held] (const juce::File& place)
+    {
+        if (place == juce::File() || held.empty())
+            return false;
+        const auto path = place.getFullPathName();
+        if (held.count (path) != 0)
+            return true;
+        // The paths inside it sort together, right after its own followed by the separator.
+        const auto inside = juce::File::addTrailingSeparator (path);
+        if (const auto next = held.lower_bound (inside); next != held.end() && next->startsWith (inside))
+            return true;
+        for (auto below = place, above = place.getParentDirectory(); above != below; below = above, above = above.getParentDirectory())
+            if (held.count (above.getFullPathName()) != 0)
+                return true;
+        return false;
+    };
+    // The import's scratch folder is no place of the library the user knows: a step that only waits
+    // there is left unnamed.
+    const auto scratch = model.presetFolder.getChildFile (PackFiles::tempFolderName);
+
     juce::StringArray notPutBack;
+    std::set<juce::String> named;
+    DoneNotes notes;
+    const auto writeNotes = [this, &notes]
+    {
+        const auto numbers = notes.take();
+        if (numbers.empty() || recordFd < 0)
+            return;
+        juce::MemoryOutputStream text;
+        const int firstLine = nextLine;
+        for (const auto number : numbers)
+            text << numberedLine (nextLine++, { "done", number });
+        appendToRecord (text.toString(), firstLine);
+    };
     for (auto step = steps.rbegin(); step != steps.rend(); ++step)
     {
+        if (DoneNotes::alone (*step))
+            writeNotes();
         if (mayStop)
             stopPoint();
-        if (! putBack (*step))
+        const bool waits = holds (step->file) || (step->kind == Step::Kind::move && holds (step->other));
+        if (waits || ! putBack (*step))
         {
-            notPutBack.add (describeStep (*step, model.presetFolder, model.settingsFolder));
-            break;
+            held.insert (step->file.getFullPathName());
+            if (step->kind == Step::Kind::move)
+                held.insert (step->other.getFullPathName());
+            const auto name = describeStep (*step, model.presetFolder, model.settingsFolder);
+            if ((! waits || (step->file != scratch && ! step->file.isAChildOf (scratch))) && named.insert (name).second)
+                notPutBack.add (name);
+            continue;
         }
         if (mayStop)
             stopPoint();
-        noteDone (*step);
+        notes.add (*step);
+        if (DoneNotes::alone (*step))
+            writeNotes();
     }
+    writeNotes();
 
     if (notPutBack.isEmpty())
     {
@@ -706,15 +792,6 @@ juce::StringArray LibraryJournal::rollBack (bool mayStop)
     model.lastPresetPackNName = currentPresetBefore;
     model.currentIndex = currentIndexBefore;
     return notPutBack;
-}
-
-void LibraryJournal::noteDone (const Step& step)
-{
-    if (recordFd < 0)
-        return;
-    syncFoldersOf (step);
-    const int line = nextLine++;
-    appendToRecord (numberedLine (line, { "done", step.number }), line);
 }
 
 // ---- an operation's hold on the library -----------------------------------------------------

@@ -64,9 +64,12 @@ public:
     void removeTreeOnCommit (const juce::File& folder);
 
     // Puts everything back, keeps why in the model's lastFailure and answers false. A file that
-    // cannot be put back is named after why, and the rollback stops there: the steps before it
-    // depend on it (a file put back into a folder that is yet to be moved back). The record stays
-    // with them, for the next operation or the next start to finish.
+    // cannot be put back is named after why, and the rollback goes on to the steps before it,
+    // but for those that would change what it still needs where it stands: the folder it lies in
+    // is not moved back or removed (a file put back later into a folder moved back before it
+    // would not find its place), and the file a move that failed left elsewhere is not overwritten
+    // by its backup. Those are named too. The record stays with them, for the next operation or
+    // the next start to finish.
     bool fail (const juce::String& why);
 
     // The operation is done: nothing will be put back.
@@ -150,9 +153,31 @@ private:
     static Record readRecord (const juce::File& record, const juce::File& presetsRoot, const juce::File& settingsFolder);
     // One step undone, by this journal's rollback or by the next start's. A step put back is
     // synced to the disk before it is noted as put back. A backup that is gone has been put back:
-    // the journal consumes one only as its target gets its bytes back.
+    // the journal consumes one only as its target gets its bytes back; one whose target holds its
+    // bytes already (its second name, or a copy of a file never replaced) only goes.
     static bool putBack (const Step& step);
-    static void syncFoldersOf (const Step& step);
+    // The hidden files that writes to the steps' targets left when they never reached their
+    // rename, each folder listed once for all the steps: before the steps are put back, while the
+    // folders are where the writes were made.
+    static void removeInterruptedWrites (const std::vector<const Step*>& steps);
+
+    // The notes that steps were put back, written for several steps at once: the folders they
+    // changed are synced once, then one write names them all, so that what a step put back is on
+    // the disk before the record says so. A move or a folder removed changes where the steps
+    // before it find their places: it is put back and noted on its own.
+    class DoneNotes
+    {
+    public:
+        static bool alone (const Step& step) { return step.kind == Step::Kind::move || step.kind == Step::Kind::folder; }
+        void add (const Step& step);
+        // The steps added since the last call, to be noted once their folders are synced, which
+        // this does; empty when there were none.
+        std::vector<int> take();
+
+    private:
+        std::set<juce::File> folders;
+        std::vector<int> numbers;
+    };
     static juce::String describeStep (const Step& step, const juce::File& presetsRoot, const juce::File& settingsFolder);
 
     bool backUp (const juce::File& file);
@@ -165,7 +190,6 @@ private:
     bool refused (const juce::File& file) const;
     void stopPoint();
     juce::StringArray rollBack (bool mayStop);
-    void noteDone (const Step& step);
     // mayStop: a point where the process may die, between the copies going and the record.
     void discardRecord (bool mayStop = false);
 

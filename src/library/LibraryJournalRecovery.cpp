@@ -7,9 +7,11 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <map>
 #include <optional>
 #include <set>
+#include <utility>
 
 #if ! JUCE_WINDOWS
  #include <fcntl.h>
@@ -180,6 +182,34 @@ bool isBackupName (const juce::String& name)
         && ! number.startsWithChar ('0');
 }
 
+// What could not be put back, each named once in the order found: looked up in a set, as a record
+// may hold thousands of steps.
+class NameList
+{
+public:
+    void addIfNotAlreadyThere (const juce::String& name)
+    {
+        if (known.insert (name).second)
+            names.add (name);
+    }
+    void remove (const std::set<juce::String>& gone)
+    {
+        juce::StringArray kept;
+        for (const auto& name : names)
+            if (gone.count (name) == 0)
+                kept.add (name);
+        names.swapWith (kept);
+        for (const auto& name : gone)
+            known.erase (name);
+    }
+    bool isEmpty() const { return names.isEmpty(); }
+    const juce::StringArray& list() const { return names; }
+
+private:
+    juce::StringArray names;
+    std::set<juce::String> known;
+};
+
 // The record of an interrupted operation opened again, to note each step its recovery puts back.
 class RecordAppender
 {
@@ -211,22 +241,31 @@ public:
        #endif
     }
 
-    // Written and on the disk: a recovery stopped after it starts from the next step. Whether it
-    // got there or not, the recovery goes on: a step found undone again is put back again.
-    void append (std::initializer_list<juce::var> items)
+    // A line to write with the next ones.
+    void add (std::initializer_list<juce::var> items)
     {
+        lines << (next ? numberedLine (*next + added, items) : recordLine (items));
+        ++added;
+    }
+
+    // The lines added, written and on the disk: a recovery stopped after it starts from the next
+    // step. Whether they got there or not, the recovery goes on: a step found undone again is put
+    // back again.
+    void write()
+    {
+        const auto text = std::exchange (lines, {});
+        const auto count = std::exchange (added, 0);
        #if ! JUCE_WINDOWS
-        const auto line = next ? numberedLine (*next, items) : recordLine (items);
-        const auto bytes = ((torn ? "\n" : "") + line).toStdString();
+        const auto bytes = ((torn ? "\n" : "") + text).toStdString();
         struct stat before {};
-        if (fd < 0 || ::fstat (fd, &before) != 0)
+        if (count == 0 || fd < 0 || ::fstat (fd, &before) != 0)
             return;
         const auto written = ::write (fd, bytes.data(), bytes.size());
         if (written == (ssize_t) bytes.size())
         {
             torn = false;
             if (next)
-                ++*next;
+                *next += count;
             ::fdatasync (fd);
         }
         // Cut short: taken back, so that the record still ends on a whole line.
@@ -235,8 +274,14 @@ public:
             torn = true;
         }
        #else
-        juce::ignoreUnused (items);
+        juce::ignoreUnused (text, count);
        #endif
+    }
+
+    void append (std::initializer_list<juce::var> items)
+    {
+        add (items);
+        write();
     }
 
     RecordAppender (const RecordAppender&) = delete;
@@ -246,6 +291,8 @@ private:
     int fd = -1;
     bool torn = false;
     std::optional<int> next;
+    juce::String lines;
+    int added = 0;
 };
 
 // A process dying inside a recovery, for the tests: what a killed process leaves.
@@ -626,7 +673,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
 
         // What could not be put back: the files, and the pack folders that stay where the change
         // moved them, one of them renamed, the others out of the library.
-        juce::StringArray files;
+        NameList files;
         std::vector<Step> renamedPacks, packsOut;
 
         if (! read.readable)
@@ -670,24 +717,33 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
             // the rollback that put it back had put the move back before it, and a later step of
             // that rollback may have taken the moved file away again (a record whose notes of
             // what was put back could not be written).
+            // The backups by target, each target's in the record's order: a record may hold a
+            // move for every file it backed up.
+            std::map<juce::File, std::vector<const Step*>> backupsOf;
+            for (const auto& step : read.steps)
+                if (step.kind == Step::Kind::backup && step.unplaced.isEmpty())
+                    backupsOf[step.file].push_back (&step);
             const auto destinationUntouched = [&] (const Step& move)
             {
-                for (auto backup = read.steps.rbegin(); backup != read.steps.rend(); ++backup)
-                {
-                    if (backup->number >= move.number || backup->kind != Step::Kind::backup || backup->file != move.other
-                        || ! backup->unplaced.isEmpty())
-                        continue;
-                   #if ! JUCE_WINDOWS
-                    struct stat kept {}, there {};
-                    if (::lstat (backup->other.getFullPathName().toRawUTF8(), &kept) != 0)
-                        return errno == ENOENT;
-                    return ::lstat (move.other.getFullPathName().toRawUTF8(), &there) == 0 && there.st_dev == kept.st_dev
-                        && there.st_ino == kept.st_ino;
-                   #else
-                    return ! backup->other.exists();
-                   #endif
-                }
-                return false;
+                const auto found = backupsOf.find (move.other);
+                if (found == backupsOf.end())
+                    return false;
+                // The last backup of the destination noted before the move.
+                const auto& backups = found->second;
+                const auto after = std::lower_bound (backups.begin(), backups.end(), move.number,
+                                                     [] (const Step* backup, int number) { return backup->number < number; });
+                if (after == backups.begin())
+                    return false;
+                const auto* backup = *std::prev (after);
+               #if ! JUCE_WINDOWS
+                struct stat kept {}, there {};
+                if (::lstat (backup->other.getFullPathName().toRawUTF8(), &kept) != 0)
+                    return errno == ENOENT;
+                return ::lstat (move.other.getFullPathName().toRawUTF8(), &there) == 0 && there.st_dev == kept.st_dev
+                    && there.st_ino == kept.st_ino;
+               #else
+                return ! backup->other.exists();
+               #endif
             };
 
             // What the start lets stay, and so notes as staying: a move of a pack folder of the root
@@ -710,7 +766,22 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                     && isRealFolder (step.other) && packGone;
             };
 
+            // Swept once, before anything moves back: what a write left lies where it was made.
+            std::vector<const Step*> toSweep;
+            for (const auto& step : read.steps)
+                if (read.done.count (step.number) == 0 && read.stays.count (step.number) == 0 && step.unplaced.isEmpty()
+                    && within (step.file))
+                    toSweep.push_back (&step);
+            removeInterruptedWrites (toSweep);
+
             RecordAppender progress (record, read.keepBytes, read.lineOpen, read.nextLine);
+            DoneNotes notes;
+            const auto writeNotes = [&]
+            {
+                for (const auto number : notes.take())
+                    progress.add ({ "done", number });
+                progress.write();
+            };
             // The moves that could not be put back, as files: a pack that follows its folder
             // back may take one of them with it (its thumbnail).
             std::vector<Step> failedMoves;
@@ -740,10 +811,12 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                 {
                     // The scratch folder goes aside with the record and the pack in it.
                     if (! inScratch (step->file))
-                        files.add (describeStep (*step, presetsRoot, settingsFolder));
+                        files.addIfNotAlreadyThere (describeStep (*step, presetsRoot, settingsFolder));
                     continue;
                 }
 
+                if (DoneNotes::alone (*step))
+                    writeNotes();
                 recoveryStopPoint();
                 // A second try, for an error that passes.
                 bool restored = (step->kind == Step::Kind::move && placed && ! step->file.exists() && destinationUntouched (*step))
@@ -780,9 +853,11 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                     continue;
                 }
                 recoveryStopPoint();
-                syncFoldersOf (*step);
-                progress.append ({ "done", step->number });
+                notes.add (*step);
+                if (DoneNotes::alone (*step))
+                    writeNotes();
             }
+            writeNotes();
 
             // Whatever stays, each pack is whole under the name its folder has: what names it
             // follows the folder (a pack moved back whose files could not all be).
@@ -799,13 +874,15 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                         && isPackFolder (step.other, presetsRoot) && isRealFolder (step.file) && ! step.other.exists())
                         for (const auto& file : followPack (step.other.getFileName(), step.file, presetsRoot, settingsFolder))
                             files.addIfNotAlreadyThere (describe (file, presetsRoot, settingsFolder));
+            std::set<juce::String> followed;
             for (const auto& step : failedMoves)
                 if (step.file.existsAsFile() && ! step.other.exists())
-                    files.removeString (describeStep (step, presetsRoot, settingsFolder));
+                    followed.insert (describeStep (step, presetsRoot, settingsFolder));
+            files.remove (followed);
 
             result.heading = Recovery::restoredHeading;
             result.notice = "Quenloft stopped while " + what + ". The preset library has been put back as it was before.";
-            result.notPutBack = files;
+            result.notPutBack = files.list();
             for (const auto& step : packsOut)
                 result.notPutBack.add (describe (step.file, presetsRoot, settingsFolder));
         }
@@ -844,7 +921,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
             if (read.damaged)
                 clauses.add ("part of the record of the change cannot be read");
             if (! files.isEmpty())
-                clauses.add (notPutBackText (files));
+                clauses.add (notPutBackText (files.list()));
             result.heading = Recovery::notRestoredHeading;
             result.notice = "Quenloft stopped while " + what + ", and the preset library could not be put back as it was: "
                           + clauses.joinIntoString ("; ") + ".";

@@ -678,12 +678,23 @@ TEST (LibraryJournal, AStartThatCannotPutBackKeepsTheRecordAsideAndTheLibraryWor
         EXPECT_TRUE (failing.recoveryNotice.endsWith (" The record of the change and the copies it kept of the files it changed are in \""
                                                       + kept.getFullPathName() + "\"."))
             << failing.recoveryNotice;
-        // With the note that the pack stays where it is, naming the line of its move.
+        // With the note that the pack stays where it is, naming the line of its move. The pack's
+        // records were not rewritten yet: still their backup's second name, they are put back
+        // whatever the disk refuses.
         const auto lines = linesOf (record);
-        const auto move = std::find_if (lines.begin(), lines.end(), [] (const std::string& l) { return l.rfind ("[\"move\"", 0) == 0; });
-        ASSERT_NE (move, lines.end());
+        const auto lineOf = [&lines] (const std::string& start, const std::string& holding)
+        {
+            for (size_t i = 0; i < lines.size(); ++i)
+                if (lines[i].rfind (start, 0) == 0 && lines[i].find (holding) != std::string::npos)
+                    return (int) i;
+            return -1;
+        };
+        const auto move = lineOf ("[\"move\"", ""), records = lineOf ("[\"backup\"", "metadata.json\"]");
+        ASSERT_GT (move, 0);
+        ASSERT_GT (records, 0);
         EXPECT_EQ (readBytes (kept.getChildFile ("record")),
-                   record + JournalRecord::numberedLine ((int) lines.size(), { "stays", (int) (move - lines.begin()) }).toStdString());
+                   record + (JournalRecord::numberedLine ((int) lines.size(), { "done", records })
+                             + JournalRecord::numberedLine ((int) lines.size() + 1, { "stays", move })).toStdString());
         EXPECT_TRUE (kept.getChildFile ("backup-1").existsAsFile());
         EXPECT_FALSE (scene.recordLeft());
         EXPECT_FALSE (failing.getPacksStrings().contains (kept.getFileName()));
@@ -867,6 +878,73 @@ TEST (LibraryJournal, APackDeletionTheStartCannotPutBackKeepsThePackAsideWithThe
         EXPECT_EQ (next.recoveryNotice, "");
         EXPECT_TRUE (next.createPack (packNamed ("Strings", "Zoe"))) << next.lastFailure;
     }
+}
+
+// A pack deletion whose thumbnail the disk will not change, removed or put back: the rollback goes on
+// past it, so the pack is back in the library at once, and names only a thumbnail that truly
+// differs. One never removed holds what its backup holds, and is put back whatever the disk
+// refuses: nothing is named and no record stays. One removed is named, its record stays, and the
+// next start on a disk that works again puts it back without keeping anything aside.
+TEST (LibraryJournal, APackDeletionWhoseThumbnailCannotBeChangedGivesThePackBackAtOnce)
+{
+    struct Case
+    {
+        const char* what;
+        const char* refused; // the file whose change fails
+        const char* failure;
+    };
+    const Case cases[] {
+        { "the thumbnail cannot be removed", "Pads.png", "The pack's thumbnail cannot be removed." },
+        { "the thumbnail is removed, then the favourites fail", "favsCache.json",
+          "The favourites cannot be written; these files could not be put back: thumbs/Pads.png." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Scene scene;
+        const auto before = scene.disk();
+        const auto thumbnail = scene.lib.home.settings().getChildFile ("thumbs/Pads.png");
+        {
+            const PlantedFault fault ([&] (const juce::File& file) { return file.getFileName() == c.refused; });
+            const RestoresFail thumbnailStays ([&] (const juce::File& file) { return file == thumbnail; });
+            EXPECT_FALSE (scene.lib.model->deletePack ("Pads"));
+            EXPECT_EQ (scene.lib.model->lastFailure, juce::String (c.failure));
+            EXPECT_TRUE (scene.lib.presets().getChildFile ("Pads/Warm.orrin").existsAsFile());
+            EXPECT_FALSE (scene.lib.presets().getChildFile ("_temp_").exists());
+            EXPECT_EQ (scene.lib.model->getPacksStrings(), (juce::StringArray { "Keys", "Pads" }));
+        }
+        const bool removed = ! thumbnail.exists();
+        EXPECT_EQ (scene.recordLeft(), removed);
+        if (! removed)
+        {
+            EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+        }
+
+        auto& restarted = scene.lib.open();
+        EXPECT_EQ (restarted.recoveryHeading, removed ? "Preset Library Restored" : "") << restarted.recoveryNotice;
+        EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+        EXPECT_TRUE (scene.keptAside().isEmpty());
+        EXPECT_EQ (scene.leftovers(), juce::StringArray());
+    }
+
+    // A thumbnail the disk would not link to (an immutable file) was kept as a copy: a target that
+    // still holds the copy's bytes is as it was, and a start that cannot write over it keeps nothing
+    // aside.
+    Scene scene;
+    const auto before = scene.disk();
+    const auto thumbnail = scene.lib.home.settings().getChildFile ("thumbs/Pads.png");
+    const auto journal = scene.lib.presets().getChildFile (".journal");
+    journal.createDirectory();
+    ASSERT_TRUE (thumbnail.copyFileTo (journal.getChildFile ("backup-1")));
+    journal.getChildFile ("record").replaceWithText (juce::String (line ({ "operation", "deleting the pack \"Pads\"" })
+                                                                   + line ({ "backup", juce::Array<juce::var> { "settings", "thumbs/Pads.png" }, "backup-1" })),
+                                                     false, false, "\n");
+    const RestoresFail thumbnailStays ([&] (const juce::File& file) { return file == thumbnail; });
+    auto& restarted = scene.lib.open();
+    EXPECT_EQ (restarted.recoveryHeading, "Preset Library Restored") << restarted.recoveryNotice;
+    EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+    EXPECT_TRUE (scene.keptAside().isEmpty());
+    EXPECT_FALSE (journal.exists());
 }
 
 // A rollback on a full disk cannot note the steps it puts back: stopped dead after its last one, it
