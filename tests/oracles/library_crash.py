@@ -310,6 +310,7 @@ class Case:
 
     def __init__(self, exe, work, name, make, args, packs_before, packs_after):
         self.exe, self.name, self.args = exe, name, args
+        self.work = os.path.join(work, name)
         self.clean = os.path.join(work, name, "clean")
         make(self.clean)
         done = os.path.join(work, name, "done")
@@ -318,6 +319,12 @@ class Case:
         probe(exe, done, "recover")
         self.states = {"before": (snapshot(self.clean), packs_before), "after": (snapshot(done), packs_after)}
         shutil.rmtree(done)
+
+    def calls(self, names):
+        """Each call of those names the operation makes, on a copy of the library, in order."""
+        counting = os.path.join(self.work, "counting")
+        shutil.copytree(self.clean, counting, symlinks=True)
+        return calls_made(self.exe, counting, self.args, names, os.path.join(self.work, "op.log"))
 
     def killed(self, base, kill, failures, root="R", settings="S"):
         """A copy of the library at base with the operation killed at kill; false when no record is left."""
@@ -340,9 +347,7 @@ def killed_recoveries(exe, work, failures):
         if not case.ok:
             failures.append("the %s itself failed" % case.name)
             continue
-        counting = os.path.join(work, case.name, "counting")
-        shutil.copytree(case.clean, counting, symlinks=True)
-        made = calls_made(exe, counting, case.args, CHANGES, os.path.join(work, case.name, "op.log"))
+        made = case.calls(CHANGES)
         renames = [i for i, call in enumerate(made) if call[0] == "rename"]
         if len(renames) < 2:
             failures.append("%s: only %d rename() calls seen" % (case.name, len(renames)))
@@ -400,9 +405,7 @@ def recovered_through_links(exe, work, failures):
         if not case.ok:
             failures.append("the %s itself failed" % case.name)
             continue
-        counting = os.path.join(work, case.name, "counting")
-        shutil.copytree(case.clean, counting, symlinks=True)
-        count = len(calls_made(exe, counting, case.args, [call], os.path.join(work, case.name, "op.log")))
+        count = len(case.calls([call]))
         # The first backup of a deletion; a rename part way.
         point = (call, 1 if call == "link" else max(1, (count + 1) // 2))
         what = "%s killed at %s() %d, recovered through links" % (case.name, point[0], point[1])
@@ -449,17 +452,26 @@ def damaged_records(exe, work, failures):
         if not case.ok:
             failures.append("the %s itself failed" % case.name)
             continue
-        counting = os.path.join(work, case.name, "counting")
-        shutil.copytree(case.clean, counting, symlinks=True)
-        made = calls_made(exe, counting, case.args, ["rename"], os.path.join(work, case.name, "op.log"))
-        if len(made) < 2:
-            failures.append("%s: only %d rename() calls seen" % (case.name, len(made)))
+        # The latest kill before the commit that leaves a record of a few steps: the pack has
+        # been moved aside by then.
+        made = case.calls(["rename", "link", "unlink"])
+        point = None
+        for call in reversed(made):
+            base, record_bytes = os.path.join(work, case.name, "probing"), b""
+            if case.killed(base, call, []):
+                with open(os.path.join(base, "R", ".journal", "record"), "rb") as f:
+                    record_bytes = f.read()
+            shutil.rmtree(base, ignore_errors=True)
+            if record_bytes.count(b"\n") >= 4 and b'"commit"' not in record_bytes:
+                point = call
+                break
+        if point is None:
+            failures.append("%s: no kill leaves a record of four lines before the commit" % case.name)
             continue
         presets = sorted((name, data) for path, data in case.states["before"][0].items()
                          if path.startswith(os.path.join("R", "Pads") + os.sep) and path.endswith(".orrin")
                          for name in [os.path.basename(path)])
         for kind in ("flipped", "zeroed", "cut short", "lost", "swapped", "repeated"):
-            point = made[len(made) // 2]
             what = "%s killed at %s() %d, a line of its record %s" % (case.name, point[0], point[1], kind)
             base = os.path.join(work, case.name, kind.replace(" ", "-"))
             if not case.killed(base, point, failures):
@@ -467,9 +479,6 @@ def damaged_records(exe, work, failures):
             record = os.path.join(base, "R", ".journal", "record")
             with open(record, "rb") as f:
                 lines = f.read().splitlines(keepends=True)
-            if len(lines) < 4:
-                failures.append("%s: a record of %d lines" % (what, len(lines)))
-                continue
             with open(record, "wb") as f:
                 f.write(b"".join(damage_line(lines, kind, len(lines) // 2)))
             tried += 1
