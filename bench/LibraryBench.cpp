@@ -59,8 +59,9 @@ struct PackOnDisk
     std::unique_ptr<PresetBrowserModel> model;
 };
 
-// The points where the rename could die, counted once per size: the last but one is just before
-// its commit line, when every preset has been rewritten.
+// The points where the rename could die, counted once per size: the third from the last is just
+// before its commit line, when every preset has been rewritten (the last two come after that line
+// and after its copies have gone).
 int stopPointsOfRename (int presets)
 {
     int points = 0;
@@ -95,7 +96,7 @@ void renamePack (benchmark::State& state)
 // The start after a crash just before the rename's commit: the model's recovery puts it all back.
 void startAfterACrashedRename (benchmark::State& state)
 {
-    const auto stopAt = stopPointsOfRename ((int) state.range (0)) - 1;
+    const auto stopAt = stopPointsOfRename ((int) state.range (0)) - 2;
     for (auto _ : state)
     {
         PackOnDisk pack ((int) state.range (0));
