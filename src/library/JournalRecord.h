@@ -11,6 +11,8 @@ namespace JournalRecord
 {
 inline const juce::String recordName { "record" };
 inline const juce::String backupPrefix { "backup-" };
+// A copy kept as a backup has a second name, its own followed by this, until its line is noted.
+inline const juce::String copyNameSuffix { "-copy" };
 
 // The names a record gives the two folders its paths are relative to.
 inline const juce::String presetsTag { "presets" }, settingsTag { "settings" };

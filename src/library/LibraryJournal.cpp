@@ -164,11 +164,16 @@ juce::var recordPath (const juce::File& file, const juce::File& presetsRoot, con
 // A backup as the journal makes it: a file of one name, or the second name of its target while
 // that was never replaced. One with a name elsewhere is someone else's file (a hard link planted in
 // the journal's folder), which renamed over the target would make a preset another name of it.
-bool isOwnBackup (const struct stat& backup, const juce::File& target)
+bool isOwnBackup (const struct stat& backup, const juce::File& target, const juce::File& backupFile)
 {
-    struct stat there {};
-    return backup.st_nlink <= 1
-        || (::lstat (target.getFullPathName().toRawUTF8(), &there) == 0 && there.st_dev == backup.st_dev && there.st_ino == backup.st_ino);
+    const auto sameFile = [&backup] (const juce::File& file)
+    {
+        struct stat there {};
+        return ::lstat (file.getFullPathName().toRawUTF8(), &there) == 0 && there.st_dev == backup.st_dev && there.st_ino == backup.st_ino;
+    };
+    // A copy's own second name, which goes once its line is on the disk.
+    return backup.st_nlink <= 1 || sameFile (target)
+        || (backup.st_nlink == 2 && sameFile (backupFile.getSiblingFile (backupFile.getFileName() + copyNameSuffix)));
 }
 #endif
 
@@ -207,7 +212,7 @@ bool LibraryJournal::putBack (const Step& step)
             struct stat info {};
             if (::lstat (other.getFullPathName().toRawUTF8(), &info) != 0)
                 return errno == ENOENT;
-            if (! S_ISREG (info.st_mode) || ! isOwnBackup (info, file))
+            if (! S_ISREG (info.st_mode) || ! isOwnBackup (info, file, other))
                 return false;
            #else
             if (! other.existsAsFile())
@@ -388,6 +393,9 @@ bool LibraryJournal::note (const std::vector<Step>& added)
         return false;
     if (newEntries)
         PresetWrites::syncToDisk (folder);
+    for (const auto& name : copiesToName)
+        name.deleteFile();
+    copiesToName.clear();
 
     for (size_t i = 0; i < added.size(); ++i)
     {
@@ -466,6 +474,13 @@ std::optional<LibraryJournal::Step> LibraryJournal::prepareBackup (const juce::F
     if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() != file.getSize()
         || ! PresetWrites::replaceWholeFile (backup, bytes.getData(), bytes.getSize()))
         return std::nullopt;
+   #if ! JUCE_WINDOWS
+    // A copy has a second name of its own until its line is on the disk: a backup of one name that
+    // the record does not name is then one whose target was replaced, the sign of a line lost.
+    const auto secondName = backup.getSiblingFile (backup.getFileName() + copyNameSuffix);
+    if (::link (backup.getFullPathName().toRawUTF8(), secondName.getFullPathName().toRawUTF8()) == 0)
+        copiesToName.add (secondName);
+   #endif
     return Step { Step::Kind::backup, file, backup };
 }
 

@@ -202,6 +202,8 @@ private:
     juce::int64 recordBytes = 0;
     int nextBackup = 1;
     std::vector<Step> steps;
+    // The second names of copies kept as backups, which go once their lines are on the disk.
+    juce::Array<juce::File> copiesToName;
     // The files whose old bytes are kept already: looked up once for every file a change writes.
     std::set<juce::File> backedUp;
     juce::Array<juce::File> removeOnCommit;

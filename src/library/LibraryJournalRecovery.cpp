@@ -637,6 +637,33 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
                 result.steps.push_back (step);
         }
     }
+
+    // A line lost from the end leaves no gap in the numbers, but what its step did may show: a
+    // backup the record does not name whose target has been replaced since (it has no second name
+    // left), a pack moved aside into the scratch folder that no move names. Either is damage, so
+    // that the scratch folder and the backups go aside with the record rather than being swept.
+    if (anyNumbered && ! result.committed && ! result.damaged)
+    {
+        std::set<juce::File> named;
+        for (const auto& step : result.steps)
+            if (step.kind == Step::Kind::backup || step.kind == Step::Kind::move)
+                named.insert (step.other);
+        const auto journalFolder = journalFolderIn (presetsRoot);
+        for (const auto& file : LibraryFolders::childrenOf (journalFolder, juce::File::findFiles))
+        {
+           #if ! JUCE_WINDOWS
+            struct stat info {};
+            if (isBackupName (file.getFileName()) && named.count (file) == 0 && ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0
+                && S_ISREG (info.st_mode) && info.st_nlink == 1)
+                result.damaged = true;
+           #endif
+        }
+        const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
+        for (const auto& folder : LibraryFolders::childrenOf (scratch, juce::File::findDirectories))
+            if ((folder.getFileName().startsWith (PackFiles::deletedPackAside) || folder.getFileName().contains (PackFiles::replacedPackAside))
+                && named.count (folder) == 0)
+                result.damaged = true;
+    }
     return result;
 }
 
@@ -746,6 +773,24 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                #endif
             };
 
+            // A folder moved aside into the scratch folder is still there while another stands in
+            // its place: that one came by a step the record no longer names (its last line lost),
+            // and neither is put back, so that the one aside goes with the record rather than with
+            // the scratch folder. Unless a step before it moved something away from the scratch,
+            // which a rollback may have put back there.
+            std::map<juce::File, int> firstMoveFrom;
+            for (const auto& step : read.steps)
+                if (step.kind == Step::Kind::move)
+                    firstMoveFrom.emplace (step.file, step.number);
+            const auto movedAsideStill = [&] (const Step& step)
+            {
+                if (step.kind != Step::Kind::move || ! step.unplaced.isEmpty() || ! inScratch (step.other) || ! isRealFolder (step.file)
+                    || ! isRealFolder (step.other))
+                    return false;
+                const auto from = firstMoveFrom.find (step.other);
+                return from == firstMoveFrom.end() || from->second > step.number;
+            };
+
             // What the start lets stay, and so notes as staying: a move of a pack folder of the root
             // that is not there, to a folder itself. A note read back is taken only as long as that
             // still holds. One that does not (not the start's, or its pack folder back in place
@@ -819,8 +864,9 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                     writeNotes();
                 recoveryStopPoint();
                 // A second try, for an error that passes.
-                bool restored = (step->kind == Step::Kind::move && placed && ! step->file.exists() && destinationUntouched (*step))
-                             || putBackHere (*step) || putBackHere (*step);
+                bool restored = ! movedAsideStill (*step)
+                             && ((step->kind == Step::Kind::move && placed && ! step->file.exists() && destinationUntouched (*step))
+                                 || putBackHere (*step) || putBackHere (*step));
                 // What a move took out of the import's scratch folder would only be thrown away
                 // there: removing it puts it back as well.
                 if (! restored && placed && step->kind == Step::Kind::move && inScratch (step->file) && ! step->file.exists()

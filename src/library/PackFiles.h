@@ -16,6 +16,11 @@ namespace PackFiles
 // The import's scratch folder in the presets root; removed with its content by every import.
 inline const juce::String tempFolderName { "_temp_" };
 
+// The names a pack moved aside into the scratch folder takes, until its deletion or the import that
+// replaced it is made: "deleted pack" (a deletion), the pack's name followed by " replaced" (an
+// import), each perhaps with a number after it.
+inline const juce::String deletedPackAside { "deleted pack" }, replacedPackAside { " replaced" };
+
 // The folder in the presets root that holds the journal of a running operation.
 inline const juce::String journalFolderName { ".journal" };
 

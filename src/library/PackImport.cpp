@@ -318,7 +318,7 @@ bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool 
 
     if (destination.exists())
     {
-        const auto oldPack = temp.getNonexistentChildFile (stem + " replaced", {}, false);
+        const auto oldPack = temp.getNonexistentChildFile (stem + PackFiles::replacedPackAside, {}, false);
         if (! journal.move (destination, oldPack))
             return journal.fail ("The pack \"" + stem + "\" that is there cannot be replaced.");
         journal.removeTreeOnCommit (oldPack);

@@ -1361,6 +1361,51 @@ TEST (LibraryJournal, ARecordDamagedInItsMiddleIsKeptAsideAndLosesNoPack)
     }
 }
 
+// A line lost from the end of a record leaves no gap in its numbers; what its step did may still
+// show. A pack deletion and an import over a pack, stopped dead at each point before they commit,
+// their record's last line then lost: the start says the library was put back only when it was,
+// byte for byte, and never loses a preset of the pack (a pack moved aside that no line names is not
+// swept away with the scratch folder).
+TEST (LibraryJournal, ARecordWhoseLastLineIsLostNeverSaysItWasPutBackWhenItWasNot)
+{
+    for (const auto* operation : { &operations()[6], &operations()[9] })
+    {
+        SCOPED_TRACE (operation->what);
+        const auto outcome = outcomeOf (*operation);
+        int tried = 0;
+        for (int stop = 1; stop <= outcome.points; ++stop)
+        {
+            Scene scene;
+            const auto before = scene.disk();
+            const auto presetsBefore = presetFilesIn (packtest::snapshot (scene.lib.home.dir), "Pads");
+            {
+                int counted = 0;
+                const StopDead dies ([&] { return ++counted == stop; });
+                EXPECT_THROW (operation->run (scene), LibraryJournal::StoppedDead);
+            }
+            const auto record = scene.lib.presets().getChildFile (".journal/record");
+            auto lines = linesOf (readBytes (record));
+            if (! scene.recordLeft() || lines.size() < 2 || readBytes (record).find ("\"commit\"") != std::string::npos)
+                continue;
+            SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + ", lost: " + lines.back());
+            lines.pop_back();
+            const auto shorter = joined (lines);
+            record.replaceWithData (shorter.data(), shorter.size());
+            ++tried;
+
+            auto& restarted = scene.lib.open();
+            if (restarted.recoveryHeading == "Preset Library Restored")
+            {
+                EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+            }
+            const auto presetsNow = presetFilesIn (packtest::snapshot (scene.lib.home.dir));
+            for (const auto& preset : presetsBefore)
+                EXPECT_EQ (presetsNow.count (preset), 1u) << "lost: " << preset;
+        }
+        EXPECT_GT (tried, 3);
+    }
+}
+
 // Only the end of a record can be torn by a crash while it is written: cut short with no newline,
 // zeroed by a power cut, or whole but for its newline. A rename stopped dead part way, with such an
 // end: the start puts everything back byte for byte, says so, and keeps nothing aside; so does a
