@@ -1295,6 +1295,19 @@ const std::vector<Damage>& damages()
     return list;
 }
 
+// The operation stopped dead at its stop-th point: the lines of the record it left, none where it
+// left none or had committed.
+std::vector<std::string> stoppedBeforeItsCommit (Scene& scene, const Operation& operation, int stop)
+{
+    {
+        int counted = 0;
+        const StopDead dies ([&] { return ++counted == stop; });
+        EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
+    }
+    const auto bytes = scene.recordLeft() ? readBytes (scene.lib.presets().getChildFile (".journal/record")) : std::string();
+    return bytes.find ("\"commit\"") == std::string::npos ? linesOf (bytes) : std::vector<std::string>();
+}
+
 // Every preset file of a pack, by name and bytes, in a snapshot of the home.
 std::multiset<std::string> presetFilesIn (const std::map<std::string, std::string>& snapshot, const std::string& pack = {})
 {
@@ -1325,14 +1338,9 @@ TEST (LibraryJournal, ARecordDamagedInItsMiddleIsKeptAsideAndLosesNoPack)
                 const auto& damage = damages()[kind];
                 Scene scene;
                 const auto presetsBefore = presetFilesIn (packtest::snapshot (scene.lib.home.dir), "Pads");
-                {
-                    int counted = 0;
-                    const StopDead dies ([&] { return ++counted == stop; });
-                    EXPECT_THROW (operation->run (scene), LibraryJournal::StoppedDead);
-                }
                 const auto record = scene.lib.presets().getChildFile (".journal/record");
-                auto lines = linesOf (readBytes (record));
-                if (! scene.recordLeft() || lines.size() < 3 || readBytes (record).find ("\"commit\"") != std::string::npos)
+                auto lines = stoppedBeforeItsCommit (scene, *operation, stop);
+                if (lines.size() < 3)
                     continue;
                 // Each kind at another line from one stop to the next.
                 const auto at = 1 + ((size_t) stop + kind) % (lines.size() - 2);
@@ -1378,14 +1386,9 @@ TEST (LibraryJournal, ARecordWhoseLastLineIsLostNeverSaysItWasPutBackWhenItWasNo
             Scene scene;
             const auto before = scene.disk();
             const auto presetsBefore = presetFilesIn (packtest::snapshot (scene.lib.home.dir), "Pads");
-            {
-                int counted = 0;
-                const StopDead dies ([&] { return ++counted == stop; });
-                EXPECT_THROW (operation->run (scene), LibraryJournal::StoppedDead);
-            }
             const auto record = scene.lib.presets().getChildFile (".journal/record");
-            auto lines = linesOf (readBytes (record));
-            if (! scene.recordLeft() || lines.size() < 2 || readBytes (record).find ("\"commit\"") != std::string::npos)
+            auto lines = stoppedBeforeItsCommit (scene, *operation, stop);
+            if (lines.size() < 2)
                 continue;
             SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + ", lost: " + lines.back());
             lines.pop_back();
