@@ -54,4 +54,43 @@ struct ProvenLine
 std::optional<ProvenLine> provenLine (const char* text, size_t size);
 
 juce::String notPutBackText (const juce::StringArray& files);
+
+// The record opened to append to, by the journal of a running operation and by the start that
+// notes what it puts back. Lines are added, then written together and synced: a write cut short (a
+// full disk) is taken back, so that the record still ends on a whole line, and its numbers are
+// given again; where it cannot be, the next write starts a line of its own, and the start after
+// reads the torn one as damage.
+class Appender
+{
+public:
+    Appender() = default;
+    ~Appender() { close(); }
+
+    // A record made anew, its lines numbered from 0. False when it cannot be made.
+    bool create (const juce::File& record);
+    // A record left by an interrupted operation, kept up to keep bytes (what follows is a line cut
+    // short, whose change was never made); a last line kept without its newline gets one. Lines
+    // are numbered from nextLine on, or not at all (a record of an earlier version).
+    void reopen (const juce::File& record, juce::int64 keep, bool lineOpen, std::optional<int> nextLine);
+    bool isOpen() const { return fd >= 0; }
+    void close();
+
+    // A line to write with the next ones: its number.
+    int add (std::initializer_list<juce::var> items);
+    // The lines added, written and on the disk.
+    bool write();
+
+    Appender (const Appender&) = delete;
+    Appender& operator= (const Appender&) = delete;
+
+private:
+    int fd = -1;
+    bool torn = false;
+    std::optional<int> next;
+    juce::MemoryOutputStream lines;
+    int added = 0;
+   #if JUCE_WINDOWS
+    juce::File file;
+   #endif
+};
 } // namespace JournalRecord

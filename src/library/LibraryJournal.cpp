@@ -7,8 +7,8 @@
 
 #include <cerrno>
 #include <filesystem>
-#include <utility>
 #include <map>
+#include <utility>
 
 #include <zlib.h>
 
@@ -136,6 +136,87 @@ std::optional<JournalRecord::ProvenLine> JournalRecord::provenLine (const char* 
 juce::String JournalRecord::notPutBackText (const juce::StringArray& files)
 {
     return "these files could not be put back: " + files.joinIntoString (", ");
+}
+
+bool JournalRecord::Appender::create (const juce::File& record)
+{
+    close();
+    next = 0;
+   #if ! JUCE_WINDOWS
+    fd = ::open (record.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
+   #else
+    file = record;
+    fd = record.replaceWithText ({}) ? 0 : -1;
+   #endif
+    return fd >= 0;
+}
+
+void JournalRecord::Appender::reopen (const juce::File& record, juce::int64 keep, bool lineOpen, std::optional<int> nextLine)
+{
+    close();
+    torn = lineOpen;
+    next = nextLine;
+   #if ! JUCE_WINDOWS
+    fd = ::open (record.getFullPathName().toRawUTF8(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+    struct stat info {};
+    if (fd >= 0 && ::fstat (fd, &info) == 0 && info.st_size > keep && ::ftruncate (fd, (off_t) keep) != 0)
+        torn = true;
+   #else
+    juce::ignoreUnused (keep);
+    file = record;
+    fd = record.existsAsFile() ? 0 : -1;
+   #endif
+}
+
+void JournalRecord::Appender::close()
+{
+   #if ! JUCE_WINDOWS
+    if (fd >= 0)
+        ::close (fd);
+   #endif
+    fd = -1;
+    lines.reset();
+    added = 0;
+}
+
+int JournalRecord::Appender::add (std::initializer_list<juce::var> items)
+{
+    const int number = next ? *next + added : added;
+    lines << (next ? numberedLine (number, items) : recordLine (items));
+    ++added;
+    return number;
+}
+
+bool JournalRecord::Appender::write()
+{
+    const auto text = lines.toString();
+    const auto count = std::exchange (added, 0);
+    lines.reset();
+    if (count == 0 || fd < 0)
+        return count == 0;
+   #if ! JUCE_WINDOWS
+    const auto bytes = ((torn ? "\n" : "") + text).toStdString();
+    struct stat before {};
+    if (::fstat (fd, &before) != 0)
+        return false;
+    const auto written = ::write (fd, bytes.data(), bytes.size());
+    if (written == (ssize_t) bytes.size())
+    {
+        torn = false;
+        if (next)
+            *next += count;
+        return ::fdatasync (fd) == 0;
+    }
+    if (written > 0 && ::ftruncate (fd, before.st_size) != 0)
+        torn = true;
+    return false;
+   #else
+    if (! file.appendText (text))
+        return false;
+    if (next)
+        *next += count;
+    return true;
+   #endif
 }
 
 namespace
@@ -337,7 +418,7 @@ void LibraryJournal::stopPoint()
         return;
 
     // What a killed process leaves: the record and the backups as they are, nothing put back.
-    closeRecord();
+    record.close();
     done = true;
     throw StoppedDead {};
 }
@@ -348,24 +429,12 @@ bool LibraryJournal::note (const std::vector<Step>& added)
 
     // A stream, which grows by half again: a String grows by each line's bytes, copying all the
     // lines before it, and a note for every preset of a large pack would cost their square.
-    juce::MemoryOutputStream text;
     bool newEntries = false;
-    const int firstLine = nextLine;
-    const auto add = [&] (std::initializer_list<juce::var> items) { text << numberedLine (nextLine++, items); };
-
-    if (recordFd < 0)
+    if (! record.isOpen())
     {
-        if (! makeFolder())
+        if (! makeFolder() || ! record.create (folder.getChildFile (recordName)))
             return false;
-       #if ! JUCE_WINDOWS
-        recordFd = ::open (folder.getChildFile (recordName).getFullPathName().toRawUTF8(),
-                           O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0644);
-        if (recordFd < 0)
-            return false;
-       #else
-        recordFd = 0;
-       #endif
-        add ({ "operation", operation });
+        record.add ({ "operation", operation });
         newEntries = true;
     }
 
@@ -374,22 +443,21 @@ bool LibraryJournal::note (const std::vector<Step>& added)
     std::vector<int> numbers;
     for (const auto& step : added)
     {
-        numbers.push_back (nextLine);
         switch (step.kind)
         {
             case Step::Kind::backup:
-                add ({ "backup", pathOf (step.file), step.other.getFileName() });
+                numbers.push_back (record.add ({ "backup", pathOf (step.file), step.other.getFileName() }));
                 newEntries = true;
                 break;
-            case Step::Kind::absent: add ({ "absent", pathOf (step.file) }); break;
-            case Step::Kind::folder: add ({ "folder", pathOf (step.file) }); break;
-            case Step::Kind::move: add ({ "move", pathOf (step.file), pathOf (step.other) }); break;
+            case Step::Kind::absent: numbers.push_back (record.add ({ "absent", pathOf (step.file) })); break;
+            case Step::Kind::folder: numbers.push_back (record.add ({ "folder", pathOf (step.file) })); break;
+            case Step::Kind::move: numbers.push_back (record.add ({ "move", pathOf (step.file), pathOf (step.other) })); break;
         }
     }
 
     // The note is on the disk before the change it names is made, and so are the backups and
     // the record's own name in its folder.
-    if (! appendToRecord (text.toUTF8(), firstLine))
+    if (! record.write())
         return false;
     if (newEntries)
         PresetWrites::syncToDisk (folder);
@@ -412,40 +480,6 @@ bool LibraryJournal::note (const std::vector<Step>& added)
 bool LibraryJournal::makeFolder() const
 {
     return folder.createDirectory().wasOk() && unusableJournal (model.presetFolder).isEmpty();
-}
-
-bool LibraryJournal::appendToRecord (const juce::String& text, int firstLine)
-{
-   #if ! JUCE_WINDOWS
-    const auto bytes = ((recordTorn ? "\n" : "") + text).toStdString();
-    const auto written = ::write (recordFd, bytes.data(), bytes.size());
-    if (written == (ssize_t) bytes.size())
-    {
-        recordTorn = false;
-        recordBytes += (juce::int64) bytes.size();
-        return ::fdatasync (recordFd) == 0;
-    }
-    // A write cut short (a full disk) is taken back, so that the record ends on a whole line, as
-    // only the last line of a record may be torn: its numbers are given again. Where it cannot be,
-    // what follows starts a line of its own, and the start reads that torn line as damage.
-    if (written <= 0 || ::ftruncate (recordFd, (off_t) recordBytes) == 0)
-        nextLine = firstLine;
-    else
-        recordTorn = true;
-    return false;
-   #else
-    juce::ignoreUnused (firstLine);
-    return folder.getChildFile (recordName).appendText (text);
-   #endif
-}
-
-void LibraryJournal::closeRecord()
-{
-   #if ! JUCE_WINDOWS
-    if (recordFd >= 0)
-        ::close (recordFd);
-   #endif
-    recordFd = -1;
 }
 
 std::optional<LibraryJournal::Step> LibraryJournal::prepareBackup (const juce::File& file)
@@ -669,7 +703,7 @@ bool LibraryJournal::fail (const juce::String& why)
 
 void LibraryJournal::commit()
 {
-    if (recordFd >= 0)
+    if (record.isOpen())
     {
         // From here the operation stands: a crash finishes it instead of undoing it. So every
         // change it made is on the disk first: a file system that logs each file on its own
@@ -677,19 +711,17 @@ void LibraryJournal::commit()
         for (const auto& changed : toSync)
             PresetWrites::syncToDisk (changed);
 
-        juce::String text;
-        const int firstLine = nextLine;
         for (const auto& tree : removeOnCommit)
-            text << numberedLine (nextLine++, { "removeOnCommit", recordPath (tree, model.presetFolder, model.settingsFolder) });
-        text << numberedLine (nextLine++, { "commit" });
+            record.add ({ "removeOnCommit", recordPath (tree, model.presetFolder, model.settingsFolder) });
+        record.add ({ "commit" });
         stopPoint();
-        appendToRecord (text, firstLine);
+        record.write();
         stopPoint();
     }
 
     for (const auto& tree : removeOnCommit)
         LibraryFolders::removeTree (tree);
-    if (recordFd >= 0 && ! removeOnCommit.isEmpty())
+    if (record.isOpen() && ! removeOnCommit.isEmpty())
         stopPoint();
 
     done = true;
@@ -700,7 +732,7 @@ void LibraryJournal::commit()
 
 void LibraryJournal::discardRecord (bool mayStop)
 {
-    if (recordFd < 0)
+    if (! record.isOpen())
         return;
     // The record goes last: a start after a crash on the way finds it, and says what it finishes
     // (the change made, or put back), however long the copies take to go.
@@ -709,7 +741,7 @@ void LibraryJournal::discardRecord (bool mayStop)
             step.other.deleteFile();
     if (mayStop)
         stopPoint();
-    closeRecord();
+    record.close();
     folder.getChildFile (recordName).deleteFile();
     folder.deleteFile(); // only when empty
 }
@@ -753,14 +785,9 @@ juce::StringArray LibraryJournal::rollBack (bool mayStop)
     DoneNotes notes;
     const auto writeNotes = [this, &notes]
     {
-        const auto numbers = notes.take();
-        if (numbers.empty() || recordFd < 0)
-            return;
-        juce::MemoryOutputStream text;
-        const int firstLine = nextLine;
-        for (const auto number : numbers)
-            text << numberedLine (nextLine++, { "done", number });
-        appendToRecord (text.toString(), firstLine);
+        for (const auto number : notes.take())
+            record.add ({ "done", number });
+        record.write();
     };
     for (auto step = steps.rbegin(); step != steps.rend(); ++step)
     {
@@ -795,7 +822,7 @@ juce::StringArray LibraryJournal::rollBack (bool mayStop)
     }
     else
     {
-        closeRecord(); // the record stays for the next start, or the next operation, to finish
+        record.close(); // the record stays for the next start, or the next operation, to finish
     }
     steps.clear();
     removeOnCommit.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "library/JournalRecord.h"
 #include "library/LibraryLock.h"
 #include "library/PresetModelHost.h"
 #include "library/PresetWrites.h"
@@ -184,9 +185,6 @@ private:
     std::optional<Step> prepareBackup (const juce::File& file);
     bool makeFolder() const;
     bool note (const std::vector<Step>& added);
-    // Lines numbered from firstLine on; a write cut short is taken back, and so are its numbers.
-    bool appendToRecord (const juce::String& text, int firstLine);
-    void closeRecord();
     bool refused (const juce::File& file) const;
     void stopPoint();
     juce::StringArray rollBack (bool mayStop);
@@ -196,10 +194,7 @@ private:
     PresetBrowserModel& model;
     juce::String operation;
     juce::File folder;
-    int recordFd = -1;
-    // The number the record's next line takes, and the bytes it holds.
-    int nextLine = 0;
-    juce::int64 recordBytes = 0;
+    JournalRecord::Appender record;
     int nextBackup = 1;
     std::vector<Step> steps;
     // The second names of copies kept as backups, which go once their lines are on the disk.
@@ -209,9 +204,6 @@ private:
     juce::Array<juce::File> removeOnCommit;
     // What the changes so far wrote or renamed without syncing it: synced before the commit line.
     juce::Array<juce::File> toSync;
-    // A note that failed part way and could not be taken back leaves a line without its end; the
-    // next one starts a line.
-    bool recordTorn = false;
     std::array<PresetModelHost::SlotFileRecord, 2> slotsBefore;
     juce::String presetNameBefore, currentPresetBefore;
     int currentIndexBefore = 0;

@@ -210,91 +210,6 @@ private:
     std::set<juce::String> known;
 };
 
-// The record of an interrupted operation opened again, to note each step its recovery puts back.
-class RecordAppender
-{
-public:
-    // The record is kept up to keep bytes: what follows is a line cut short, whose change was
-    // never made, and goes so that the record ends on a whole line again. A last line kept without
-    // its newline gets one. Lines are numbered from nextLine on, unless the record is of an earlier
-    // version.
-    RecordAppender (const juce::File& record, juce::int64 keep, bool lineOpen, std::optional<int> nextLine)
-        : torn (lineOpen), next (nextLine)
-    {
-       #if ! JUCE_WINDOWS
-        fd = ::open (record.getFullPathName().toRawUTF8(), O_RDWR | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
-        struct stat info {};
-        // Where the torn end cannot be taken away, the next line starts a line of its own, and
-        // the start after reads the torn one as damage.
-        if (fd >= 0 && ::fstat (fd, &info) == 0 && info.st_size > keep && ::ftruncate (fd, (off_t) keep) != 0)
-            torn = true;
-       #else
-        juce::ignoreUnused (record, keep);
-       #endif
-    }
-
-    ~RecordAppender()
-    {
-       #if ! JUCE_WINDOWS
-        if (fd >= 0)
-            ::close (fd);
-       #endif
-    }
-
-    // A line to write with the next ones.
-    void add (std::initializer_list<juce::var> items)
-    {
-        lines << (next ? numberedLine (*next + added, items) : recordLine (items));
-        ++added;
-    }
-
-    // The lines added, written and on the disk: a recovery stopped after it starts from the next
-    // step. Whether they got there or not, the recovery goes on: a step found undone again is put
-    // back again.
-    void write()
-    {
-        const auto text = std::exchange (lines, {});
-        const auto count = std::exchange (added, 0);
-       #if ! JUCE_WINDOWS
-        const auto bytes = ((torn ? "\n" : "") + text).toStdString();
-        struct stat before {};
-        if (count == 0 || fd < 0 || ::fstat (fd, &before) != 0)
-            return;
-        const auto written = ::write (fd, bytes.data(), bytes.size());
-        if (written == (ssize_t) bytes.size())
-        {
-            torn = false;
-            if (next)
-                *next += count;
-            ::fdatasync (fd);
-        }
-        // Cut short: taken back, so that the record still ends on a whole line.
-        else if (written > 0 && ::ftruncate (fd, before.st_size) != 0)
-        {
-            torn = true;
-        }
-       #else
-        juce::ignoreUnused (text, count);
-       #endif
-    }
-
-    void append (std::initializer_list<juce::var> items)
-    {
-        add (items);
-        write();
-    }
-
-    RecordAppender (const RecordAppender&) = delete;
-    RecordAppender& operator= (const RecordAppender&) = delete;
-
-private:
-    int fd = -1;
-    bool torn = false;
-    std::optional<int> next;
-    juce::String lines;
-    int added = 0;
-};
-
 // A process dying inside a recovery, for the tests: what a killed process leaves.
 void recoveryStopPoint()
 {
@@ -819,7 +734,11 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                     toSweep.push_back (&step);
             removeInterruptedWrites (toSweep);
 
-            RecordAppender progress (record, read.keepBytes, read.lineOpen, read.nextLine);
+            // The record of the interrupted operation opened again, to note each step put back.
+            // Whether a note got there or not, the recovery goes on: a step found undone again is
+            // put back again.
+            Appender progress;
+            progress.reopen (record, read.keepBytes, read.lineOpen, read.nextLine);
             DoneNotes notes;
             const auto writeNotes = [&]
             {
@@ -887,7 +806,8 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                     // stopped on the way does not move it back under what was made around it.
                     if (mayStay (*step))
                     {
-                        progress.append ({ "stays", step->number });
+                        progress.add ({ "stays", step->number });
+                        progress.write();
                         stay (*step);
                     }
                     else
