@@ -4,9 +4,11 @@
 
 #include <initializer_list>
 #include <optional>
+#include <utility>
+#include <vector>
 
-// The record's names and lines, which the journal of a running operation writes and the next
-// start reads back (LibraryJournal.cpp and LibraryJournalRecovery.cpp).
+// The record's names and lines, which the journal of a running operation writes (LibraryJournal.cpp)
+// and the next start reads back (LibraryJournalRecovery.cpp).
 namespace JournalRecord
 {
 inline const juce::String recordName { "record" };
@@ -54,6 +56,63 @@ struct ProvenLine
 std::optional<ProvenLine> provenLine (const char* text, size_t size);
 
 juce::String notPutBackText (const juce::StringArray& files);
+
+// A file of the library as a record notes it: a pair of the folder's tag and the path in there.
+juce::var recordPath (const juce::File& file, const juce::File& presetsRoot, const juce::File& settingsFolder);
+
+// The names of a path below one of the library's folders, each a plain name; nothing for a path
+// that names the folder itself or climbs out of it.
+std::optional<juce::StringArray> plainNames (const juce::String& path);
+// The file those names reach from the folder, or an empty File.
+juce::File below (juce::File folder, const juce::StringArray& names);
+// Whether the file is reached from the library folder it lies in without passing through a link.
+bool reachedWithoutLinks (const juce::File& file, const juce::File& presetsRoot, const juce::File& settingsFolder);
+
+// Where a path of a record lies, through the library's folders as this process spells them, and
+// only where nothing on the way is a link. Older records hold absolute paths: those are compared in
+// their canonical form. They also name the folders an operation made above the library's own (the
+// presets root of a new home and its parents), which stay.
+struct Place
+{
+    juce::File file;
+    bool aboveLibrary = false;
+};
+
+Place placeOf (const juce::var& item, const juce::File& presetsRoot, const juce::File& settingsFolder);
+
+// The kind of a line as the journal writes it ("operation", "backup", "move", ...), checked with
+// every item it holds; empty for a line of another shape.
+juce::String kindOf (const juce::var& line);
+// Whether the name is one the journal gives its backups.
+bool isBackupName (const juce::String& name);
+
+// A record's lines read back. Each line carries its number and a checksum: a line that proves
+// itself is the one that was written, and is read whatever else is damaged. Only the end of the
+// record, after its last newline, may be a line cut short by a crash (its end missing or zeroed):
+// its change was never made, as a step is made only once its whole line is on the disk. Any other
+// line that does not prove itself, a number missing, repeated or out of place, is damage. A record
+// of an earlier version, without numbers, is read whole, line by line, each as a JSON array.
+struct Lines
+{
+    // False when the record cannot be read at all (too large for one the program writes, or not
+    // read from the disk).
+    bool readable = true;
+    // Whether any line proves itself: a record of this version.
+    bool numbered = false;
+    // A numbered line that does not prove itself, or is out of its place.
+    bool damaged = false;
+    // Numbered lines: the number the next line appended takes.
+    std::optional<int> nextLine;
+    // The bytes of the record that are kept when a line is appended (a torn end after them goes),
+    // and whether they end in a line without its newline.
+    juce::int64 keepBytes = 0;
+    bool lineOpen = false;
+    // The lines read, in the order they were written, with their numbers (a record of an earlier
+    // version: their places); each is what JSON made of its text. Empty for a record with no
+    // whole line.
+    std::vector<std::pair<int, juce::var>> entries;
+};
+Lines readLines (const juce::File& record);
 
 // The record opened to append to, by the journal of a running operation and by the start that
 // notes what it puts back. Lines are added, then written together and synced: a write cut short (a

@@ -25,10 +25,6 @@ using namespace JournalRecord;
 
 namespace
 {
-// Far beyond a record of a change to every preset of the largest pack; a larger one is not the
-// program's, and is kept aside unread.
-constexpr juce::int64 maxRecordBytes = juce::int64 (64) << 20;
-
 // The hidden files of writes that never reached their rename, in every place the library writes:
 // the presets root, each pack folder and the thumbnails' folder. A folder that is a link may be
 // anyone's: what is in it is left alone.
@@ -44,142 +40,6 @@ juce::Array<juce::File> interruptedWrites (const juce::File& presetsRoot, const 
             if (PresetWrites::isInterruptedWrite (file))
                 found.add (file);
     return found;
-}
-
-// The names of a path below one of the library's folders as a record spells it, each a plain name:
-// none empty, "." or "..", so that no path names the folder itself or climbs out of it.
-std::optional<juce::StringArray> plainNames (const juce::String& path)
-{
-    const auto names = juce::StringArray::fromTokens (path, "/", {});
-    if (names.isEmpty())
-        return std::nullopt;
-    for (const auto& name : names)
-        if (! LibraryFolders::isSafeName (name))
-            return std::nullopt;
-    return names;
-}
-
-juce::File below (juce::File folder, const juce::StringArray& names)
-{
-    for (const auto& name : names)
-        if (folder = LibraryFolders::childInside (folder, name); folder == juce::File())
-            return {};
-    return folder;
-}
-
-// Whether the file is reached from the library folder it lies in without passing through a
-// symbolic link: a link inside the library may point anywhere, and what a record names through it
-// may be outside. Each folder on the way is checked; the file's own name is acted on as itself (a
-// link removed or renamed is only the link). False for a file in neither folder.
-bool reachedWithoutLinks (const juce::File& file, const juce::File& presetsRoot, const juce::File& settingsFolder)
-{
-    const auto path = file.getFullPathName();
-    for (const auto& root : { presetsRoot, settingsFolder })
-    {
-        const auto rootPath = root.getFullPathName();
-        if (rootPath.isEmpty() || ! path.startsWith (rootPath + "/"))
-            continue;
-       #if ! JUCE_WINDOWS
-        for (auto slash = path.indexOfChar (rootPath.length() + 1, '/'); slash > 0; slash = path.indexOfChar (slash + 1, '/'))
-        {
-            struct stat info {};
-            if (::lstat (path.substring (0, slash).toRawUTF8(), &info) != 0)
-                return true; // nothing further is there to pass through
-            if (S_ISLNK (info.st_mode))
-                return false;
-        }
-       #endif
-        return true;
-    }
-    return false;
-}
-
-// Where a path of a record lies, through the library's folders as this process spells them, and
-// only where nothing on the way is a link. Older records hold absolute paths: those are compared in
-// their canonical form. They also name the folders an operation made above the library's own (the
-// presets root of a new home and its parents), which stay.
-struct Place
-{
-    juce::File file;
-    bool aboveLibrary = false;
-};
-
-Place placeOf (const juce::var& item, const juce::File& presetsRoot, const juce::File& settingsFolder)
-{
-    const auto placed = [&] (const juce::File& root, const std::optional<juce::StringArray>& names)
-    {
-        const auto file = names ? below (root, *names) : juce::File();
-        return Place { reachedWithoutLinks (file, presetsRoot, settingsFolder) ? file : juce::File() };
-    };
-
-    if (const auto* pair = item.getArray())
-    {
-        if (pair->size() != 2 || ! pair->getReference (0).isString() || ! pair->getReference (1).isString())
-            return {};
-        const auto tag = pair->getReference (0).toString();
-        const auto root = tag == presetsTag ? presetsRoot : tag == settingsTag ? settingsFolder : juce::File();
-        return root == juce::File() ? Place {} : placed (root, plainNames (pair->getReference (1).toString()));
-    }
-
-    // Checked as written before anything compares it: JUCE keeps ".../Quenloft/.." as it is, and
-    // takes it for a path inside the folder.
-    if (! item.isString())
-        return {};
-    const auto path = item.toString();
-    if (! path.startsWithChar ('/') || ! plainNames (path.substring (1)))
-        return {};
-    const juce::File file (path);
-    for (const auto& root : { presetsRoot, settingsFolder })
-        if (file.isAChildOf (root))
-            return placed (root, plainNames (file.getRelativePathFrom (root)));
-    const auto real = canonical (file);
-    for (const auto& root : { presetsRoot, settingsFolder })
-    {
-        const auto realRoot = canonical (root);
-        if (real.isAChildOf (realRoot))
-            return placed (root, plainNames (real.getRelativePathFrom (realRoot)));
-        if (real == realRoot || realRoot.isAChildOf (real))
-            return { {}, true };
-    }
-    return {};
-}
-
-bool isPath (const juce::var& item)
-{
-    const auto* pair = item.getArray();
-    return item.isString()
-        || (pair != nullptr && pair->size() == 2 && pair->getReference (0).isString() && pair->getReference (1).isString());
-}
-
-// The kind of a line as the journal writes it, checked with every item it holds; empty for a line
-// of another shape (damaged, or not the journal's), which is never read further.
-juce::String kindOf (const juce::var& line)
-{
-    const auto* items = line.getArray();
-    if (items == nullptr || items->isEmpty() || ! items->getReference (0).isString())
-        return {};
-    const auto kind = items->getReference (0).toString();
-    const auto size = items->size();
-    const auto at = [items] (int index) -> const juce::var& { return items->getReference (index); };
-
-    const bool whole = kind == "operation"                          ? size == 2 && at (1).isString()
-                     : kind == "commit"                             ? size == 1
-                     : kind == "done" || kind == "stays"            ? size == 2 && at (1).isInt() && (int) at (1) >= 0
-                     : kind == "absent" || kind == "folder"
-                           || kind == "removeOnCommit"              ? size == 2 && isPath (at (1))
-                     : kind == "backup"                             ? size == 3 && isPath (at (1)) && at (2).isString()
-                     : kind == "move"                               ? size == 3 && isPath (at (1)) && isPath (at (2))
-                                                                    : false;
-    return whole ? kind : juce::String();
-}
-
-// Only the names the journal itself gives its backups: a record never has another file of the
-// journal's folder (the record itself, say) renamed over a preset.
-bool isBackupName (const juce::String& name)
-{
-    const auto number = name.substring (backupPrefix.length());
-    return name.startsWith (backupPrefix) && number.isNotEmpty() && number.length() <= 9 && number.containsOnly ("0123456789")
-        && ! number.startsWithChar ('0');
 }
 
 // What could not be put back, each named once in the order found: looked up in a set, as a record
@@ -371,26 +231,27 @@ struct LibraryJournal::Record
     bool committed = false;
 };
 
-// The record as written. Each line carries its number and a checksum: a line that proves itself
-// is the one that was written, and is read whatever else is damaged. Only the end of the record,
-// after its last newline, may be a line cut short by a crash (its end missing or zeroed): its
-// change was never made, as a step is made only once its whole line is on the disk. Any other
-// line that does not prove itself, a number missing, repeated or out of place, is damage.
-// A record of an earlier version, without numbers, is read up to its first line that does not
-// read whole; after it, only the notes of steps put back count, which a rollback appends after a
-// note it could not finish. Every line is checked for its kind and its items before any is read.
-// A step whose path is outside the library's two folders or reached through a link, or whose
-// backup is not one of the journal's own names, is never put back.
+// The record's lines, proven as JournalRecord::readLines reads them, taken for steps. A record of
+// an earlier version is read up to its first line that does not read whole; after it, only the
+// notes of steps put back count, which a rollback appends after a note it could not finish. Every
+// line is checked for its kind and its items before any is read. A step whose path is outside the
+// library's two folders or reached through a link, or whose backup is not one of the journal's own
+// names, is never put back.
 LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, const juce::File& presetsRoot,
                                                    const juce::File& settingsFolder)
 {
     Record result;
-    juce::MemoryBlock bytes;
-    if (record.getSize() > maxRecordBytes || ! record.loadFileAsData (bytes))
-    {
-        result.readable = false;
+    const auto lines = readLines (record);
+    result.readable = lines.readable;
+    result.damaged = lines.damaged;
+    result.nextLine = lines.nextLine;
+    result.keepBytes = lines.keepBytes;
+    result.lineOpen = lines.lineOpen;
+    // A record with no whole line is a first note cut short: nothing was changed.
+    if (! lines.readable || lines.entries.empty())
         return result;
-    }
+    const bool anyNumbered = lines.numbered;
+    const auto& entries = lines.entries;
 
     const auto placed = [&] (const juce::var& item, bool& unplaced)
     {
@@ -403,76 +264,6 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
     {
         return item.isArray() ? item.getArray()->getReference (1).toString() : item.toString();
     };
-
-    const auto* text = static_cast<const char*> (bytes.getData());
-    const auto* const end = text + bytes.getSize();
-
-    // The lines, each without its newline; the end after the last newline apart.
-    std::vector<std::pair<const char*, const char*>> lines;
-    const char* line = text;
-    for (const char* lineEnd; (lineEnd = std::find (line, end, '\n')) != end; line = lineEnd + 1)
-        lines.emplace_back (line, lineEnd);
-    const std::pair<const char*, const char*> tail { line, end };
-
-    std::map<int, juce::var> numbered;
-    bool anyNumbered = false;
-    for (size_t index = 0; index < lines.size(); ++index)
-    {
-        const auto [from, to] = lines[index];
-        const auto proven = provenLine (from, (size_t) (to - from));
-        if (! proven || proven->number != (int) index || numbered.count (proven->number) != 0)
-        {
-            // Changed, cut short, lost, moved or repeated: what proves itself is still read.
-            result.damaged = true;
-            if (! proven || numbered.count (proven->number) != 0)
-                continue;
-        }
-        anyNumbered = true;
-        numbered[proven->number] = JsonReader::parse (proven->json.toRawUTF8(), proven->json.getNumBytesAsUTF8());
-    }
-    // A torn end that holds a whole line but its newline (or that with zeros after it) is that
-    // line: putting back a change never made finds its work done.
-    if (anyNumbered || lines.empty())
-    {
-        auto tailEnd = tail.second;
-        while (tailEnd > tail.first && tailEnd[-1] == '\0')
-            --tailEnd;
-        result.keepBytes = tail.first - text;
-        if (const auto proven = provenLine (tail.first, (size_t) (tailEnd - tail.first)); proven && proven->number == (int) lines.size())
-        {
-            anyNumbered = true;
-            numbered[proven->number] = JsonReader::parse (proven->json.toRawUTF8(), proven->json.getNumBytesAsUTF8());
-            result.keepBytes = tailEnd - text;
-            result.lineOpen = true;
-        }
-    }
-
-    if (! anyNumbered)
-    {
-        // A record with no whole line is a first note cut short: nothing was changed.
-        if (lines.empty())
-            return result;
-        // Read as earlier versions wrote and read it: whole, a torn end followed by a newline.
-        result.damaged = false;
-        result.keepBytes = end - text;
-        result.lineOpen = tail.first != tail.second;
-    }
-
-    // The lines in the order they were written, with their numbers: those of a record of an
-    // earlier version are their places, the torn end among them.
-    std::vector<std::pair<int, juce::var>> entries;
-    if (anyNumbered)
-    {
-        entries.assign (numbered.begin(), numbered.end());
-        result.nextLine = numbered.rbegin()->first + 1;
-    }
-    else
-    {
-        if (tail.first != tail.second)
-            lines.push_back (tail);
-        for (const auto& [from, to] : lines)
-            entries.emplace_back ((int) entries.size(), JsonReader::parse (from, (size_t) (to - from)));
-    }
 
     bool stepsEnded = false;
     int number = 0;
