@@ -1,6 +1,7 @@
 #include "library/JournalRecord.h"
 
 #include "files/JsonReader.h"
+#include "files/Utf8Text.h"
 #include "library/LibraryFolders.h"
 #include "library/PackFiles.h"
 
@@ -132,12 +133,17 @@ std::optional<JournalRecord::ProvenLine> JournalRecord::provenLine (const char* 
     constexpr size_t checksumSize = 8;
     if (size < checksumSize + 4 || text[size - checksumSize - 1] != '\t')
         return std::nullopt;
-    const juce::String body (juce::CharPointer_UTF8 (text), juce::CharPointer_UTF8 (text + size - checksumSize - 1));
-    const juce::String checksum (juce::CharPointer_UTF8 (text + size - checksumSize), juce::CharPointer_UTF8 (text + size));
+    // The bytes become text only once they are checked as UTF-8: JUCE would decode a sequence cut
+    // short at the tab past the end of the bytes.
+    const auto bodyText = Utf8Text::from ({ text, size - checksumSize - 1 });
+    const auto checksumText = Utf8Text::from ({ text + size - checksumSize, checksumSize });
+    if (! bodyText || ! checksumText)
+        return std::nullopt;
+    const auto& body = *bodyText;
+    const auto& checksum = *checksumText;
     const auto tab = body.lastIndexOfChar ('\t');
     const auto number = body.substring (tab + 1);
-    // The body is compared byte for byte: text that is not UTF-8 reads as something else, and
-    // fails here.
+    // A NUL among the bytes ends the text early: its size tells.
     if (tab < 0 || checksum != checksumOf (body) || body.getNumBytesAsUTF8() != size - checksumSize - 1 || number.isEmpty()
         || number.length() > 9 || ! number.containsOnly ("0123456789") || (number.length() > 1 && number.startsWithChar ('0')))
         return std::nullopt;
@@ -351,7 +357,7 @@ juce::String JournalRecord::kindOf (const juce::var& line)
     const auto at = [items] (int index) -> const juce::var& { return items->getReference (index); };
 
     const bool whole = kind == "operation"                          ? size == 2 && at (1).isString()
-                     : kind == "commit"                             ? size == 1
+                     : kind == "commit" || kind == "unfinished"     ? size == 1
                      : kind == "done" || kind == "stays"            ? size == 2 && at (1).isInt() && (int) at (1) >= 0
                      : kind == "absent" || kind == "folder"
                            || kind == "removeOnCommit"              ? size == 2 && isPath (at (1))
