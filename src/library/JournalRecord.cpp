@@ -55,6 +55,11 @@ juce::File JournalRecord::recordIn (const juce::File& presetsRoot)
     return journalFolderIn (presetsRoot).getChildFile (recordName);
 }
 
+juce::File JournalRecord::committedRecordIn (const juce::File& presetsRoot)
+{
+    return journalFolderIn (presetsRoot).getChildFile (committedRecordName);
+}
+
 juce::String JournalRecord::unusableJournal (const juce::File& presetsRoot)
 {
    #if ! JUCE_WINDOWS
@@ -70,20 +75,22 @@ juce::String JournalRecord::unusableJournal (const juce::File& presetsRoot)
     if (! S_ISDIR (info.st_mode))
         return cannotChange ("a file stands where its journal folder " + quoted (folder) + " belongs. Move that file out of the presets folder.");
 
-    const auto record = recordIn (presetsRoot);
-    if (::lstat (record.getFullPathName().toRawUTF8(), &info) != 0)
-        return {};
-    if (S_ISLNK (info.st_mode))
-        return cannotChange ("its journal's record " + quoted (record) + " is a link. Delete that link, and Quenloft makes the file again.");
-    if (S_ISDIR (info.st_mode))
-        return cannotChange ("a folder stands where its journal's record " + quoted (record) + " belongs. Move that folder out of the presets folder.");
-    if (! S_ISREG (info.st_mode))
-        return cannotChange ("its journal's record " + quoted (record) + " is not a plain file. Delete it, and Quenloft makes it again.");
-    // The journal makes its record anew and never gives it a second name: a hard link to a file
-    // elsewhere would have that file read and appended to.
-    if (info.st_nlink > 1)
-        return cannotChange ("its journal's record " + quoted (record)
-                             + " is another name of a file elsewhere (a hard link). Delete that name, and Quenloft makes the file again.");
+    for (const auto& record : { recordIn (presetsRoot), committedRecordIn (presetsRoot) })
+    {
+        if (::lstat (record.getFullPathName().toRawUTF8(), &info) != 0)
+            continue;
+        if (S_ISLNK (info.st_mode))
+            return cannotChange ("its journal's record " + quoted (record) + " is a link. Delete that link, and Quenloft makes the file again.");
+        if (S_ISDIR (info.st_mode))
+            return cannotChange ("a folder stands where its journal's record " + quoted (record) + " belongs. Move that folder out of the presets folder.");
+        if (! S_ISREG (info.st_mode))
+            return cannotChange ("its journal's record " + quoted (record) + " is not a plain file. Delete it, and Quenloft makes it again.");
+        // The journal makes its record anew and never gives it a second name: a hard link to a file
+        // elsewhere would have that file read and appended to.
+        if (info.st_nlink > 1)
+            return cannotChange ("its journal's record " + quoted (record)
+                                 + " is another name of a file elsewhere (a hard link). Delete that name, and Quenloft makes the file again.");
+    }
    #else
     juce::ignoreUnused (presetsRoot);
    #endif

@@ -12,6 +12,9 @@
 namespace JournalRecord
 {
 inline const juce::String recordName { "record" };
+// The record's name once its change is committed: given before anything is cleared up, so that
+// the name itself says the change stands, whatever becomes of the record's last lines.
+inline const juce::String committedRecordName { "record-committed" };
 inline const juce::String backupPrefix { "backup-" };
 // A copy kept as a backup has a second name, its own followed by this, until its line is noted.
 inline const juce::String copyNameSuffix { "-copy" };
@@ -23,6 +26,7 @@ inline const juce::String presetsTag { "presets" }, settingsTag { "settings" };
 // while one runs; never listed as a pack.
 juce::File journalFolderIn (const juce::File& presetsRoot);
 juce::File recordIn (const juce::File& presetsRoot);
+juce::File committedRecordIn (const juce::File& presetsRoot);
 
 // Why what stands at the journal's folder or at its record cannot be used, for the user, with what
 // to do about it; empty when each is missing or is what the journal makes (a folder itself, a
