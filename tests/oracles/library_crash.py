@@ -418,7 +418,7 @@ def killed_recoveries(exe, work, failures):
     archive = make_archive(work)
     cases = [Case(exe, work, "rename", small_library, ["rename-pack", "Pads", "Pads Two"], ["Pads", "Padsy"], ["Pads Two", "Padsy"]),
              Case(exe, work, "import", small_library, ["import", archive], ["Pads", "Padsy"], ["Pads", "Padsy"])]
-    kills = 0
+    kills = calls = 0
     for case in cases:
         if not case.ok:
             failures.append("the %s itself failed" % case.name)
@@ -455,6 +455,7 @@ def killed_recoveries(exe, work, failures):
             if len(ends) != 1 or any(journal in path for path in removals[ends[0] + 1:]):
                 failures.append("%s: the recovery removes files of its journal after its record" % what)
 
+            calls += len(recovery)
             for call, n in kill_points(recovery):
                 kills += 1
                 where = "%s, its recovery killed at %s() %d" % (what, call, n)
@@ -470,7 +471,7 @@ def killed_recoveries(exe, work, failures):
                     if last_line(saved) != "ok":
                         failures.append("%s: a save then answered %r" % (where, last_line(saved)))
                 shutil.rmtree(base)
-    print("recoveries of a pack rename and an import killed at each of their %d renames and removals" % kills)
+    print("recoveries of a pack rename and an import killed at %d of their %d renames and removals" % (kills, calls))
 
 
 def recovered_through_links(exe, work, failures):
@@ -649,7 +650,7 @@ def lost_records(exe, work, failures):
     """Records that lost lines whole, then a start: an operation killed part way before its commit
     and its record emptied (no bytes, zeros at its size, bytes without a newline), and an operation
     killed while clearing up after its commit and its commit line removed."""
-    emptied_tried = commits_tried = 0
+    emptied_tried = commits_tried = after_commit = 0
     for case in lost_operations(exe, work):
         if not case.ok:
             failures.append("the %s itself failed" % case.name)
@@ -673,6 +674,7 @@ def lost_records(exe, work, failures):
             shutil.rmtree(base)
 
         committed = case.calls_after_commit()
+        after_commit += len(committed)
         if not committed:
             failures.append("%s: no call is made after the commit" % case.name)
         for point in kill_points(committed):
@@ -694,7 +696,8 @@ def lost_records(exe, work, failures):
             started_again(exe, base, case, False, "after", problems)
             report(failures, what, problems)
             shutil.rmtree(base)
-    print("%d records emptied before their commit and %d commit lines removed, each started again" % (emptied_tried, commits_tried))
+    print("%d records emptied before their commit, and %d commit lines removed at %d calls after it, each started again"
+          % (emptied_tried, commits_tried, after_commit))
 
 
 def two_processes(exe, work, failures):
