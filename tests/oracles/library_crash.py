@@ -17,7 +17,13 @@ file or scratch folder left), and that only the packs of that state are listed:
   root and the settings folder: the same as through the real path;
 - a pack deletion and an import killed part way, their record then damaged once in its middle (a
   byte flipped, bytes zeroed, a line cut short, lost, swapped or repeated): the start keeps the
-  record aside, never says the library was put back as it was, and loses no preset of the pack.
+  record aside, never says the library was put back as it was, and loses no preset of the pack;
+- a pack deletion, a pack rename, an import over a pack, a save over a preset and a preset
+  deletion whose records lost lines whole: killed part way before the commit and the record
+  emptied (no bytes, zeros at its size, bytes without a newline), and killed at each call of the
+  clearing up after the commit and the commit line removed: the start never says the library was
+  put back as it was unless it is byte for byte, keeps aside a record it cannot read and says so,
+  and loses no preset, sample or thumbnail.
 Then processes on one library: a save that loaded its sample before another process renamed the
 pack, and a save while another process holds the library, must never write a preset naming a
 missing sample while answering success; with no presets root yet, a copy that starts and an
@@ -25,7 +31,13 @@ operation while another operation (that made the root) runs leave that operation
 the lock file deleted under a held operation, so do they. The check itself finds the sample of a
 pack whose name holds a character beyond U+FFFF, as the program does.
 
-usage: library_crash.py PATH_TO_QUENLOFT_PROBE
+usage: library_crash.py PATH_TO_QUENLOFT_PROBE [GROUP...] [--some-kills]
+
+The groups, each its own ctest entry (CMakeLists.txt): renames (a rename killed at each call, and
+the pack a recovery cannot move back), recoveries (recoveries killed), damaged (records damaged in
+their middle), lost (records that lost lines whole: emptied, or their commit line removed) and
+processes (recoveries through links, processes on one library, the check itself). With no group,
+all of them. --some-kills kills each operation and recovery at a representative part of its calls.
 """
 import os
 import re
@@ -45,6 +57,20 @@ SMALL = 6
 LOCK = ".lock"
 # The system calls that change names on the disk, where a recovery is killed.
 CHANGES = ("rename", "renameat", "renameat2", "unlink", "unlinkat", "rmdir")
+# What the record's commit line holds.
+COMMIT = b'"commit"'
+# With --some-kills (the sanitizer build, several times slower) an operation or a recovery killed
+# at each of its calls is killed at a representative part of them instead; every operation, every
+# recovery and every kind of damage is still tried.
+SOME_KILLS = False
+
+
+def kill_points(points):
+    """All of points, or with --some-kills the first, the last and every third between."""
+    points = list(points)
+    if not SOME_KILLS:
+        return points
+    return [point for i, point in enumerate(points) if i % 3 == 0 or i == len(points) - 1]
 
 
 def make_library(base, presets=PRESETS, favourites=True):
@@ -92,8 +118,11 @@ def png_bytes():
             + chunk(b"IDAT", zlib.compress(rows)) + chunk(b"IEND", b""))
 
 
-def make_archive(path):
-    """A pack archive "Pads" with one preset, its sample and a thumbnail."""
+def make_archive(folder):
+    """A pack archive "Pads" (its name the file's) with one preset, its sample and a thumbnail, in
+    folder."""
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "Pads.zorrin")
     with zipfile.ZipFile(path, "w") as archive:
         archive.writestr("metadataPack.json", '[{"author": "Orrin Audio"} ,  {"plugin":"grain"}]')
         archive.writestr("metadata.json", '[{"name": "Cold", "author": "B", "pack": "Pads", "description": "", "tags": ["Pad"]}]')
@@ -135,8 +164,12 @@ def last_line(result):
     return lines[-1] if lines else ""
 
 
+def record_path(base):
+    return os.path.join(base, "R", ".journal", "record")
+
+
 def record_left(base):
-    return os.path.exists(os.path.join(base, "R", ".journal", "record"))
+    return os.path.exists(record_path(base))
 
 
 def report(failures, what, problems, shown=3):
@@ -180,9 +213,10 @@ def traced_env():
     return env
 
 
-def traced(exe, base, args, calls, kill=None, log="/dev/null", root="R", settings="S"):
-    """The probe under strace, tracing calls; kill=(call, n) kills it at the n-th call of that one."""
-    command = ["strace", "-f", "-qq", "-o", log, "-e", "trace=" + ",".join(calls)]
+def traced(exe, base, args, calls, kill=None, log="/dev/null", root="R", settings="S", strings=32):
+    """The probe under strace, tracing calls; kill=(call, n) kills it at the n-th call of that one.
+    The log shows that many bytes of each string."""
+    command = ["strace", "-f", "-qq", "-s", str(strings), "-o", log, "-e", "trace=" + ",".join(calls)]
     if kill is not None:
         command += ["-e", "inject=%s:signal=SIGKILL:when=%d" % kill]
     command += [exe, "library", os.path.join(base, root), os.path.join(base, settings)] + list(args)
@@ -247,7 +281,8 @@ def killed_renames(exe, work, failures):
     if count < 3:
         failures.append("only %d rename() calls seen" % count)
 
-    for n in range(1, count + 1):
+    points = kill_points(range(1, count + 1))
+    for n in points:
         what = "killed at rename() %d of %d" % (n, count)
         base = os.path.join(work, "kill%d" % n)
         shutil.copytree(clean, base, symlinks=True)
@@ -255,7 +290,7 @@ def killed_renames(exe, work, failures):
             failures.append("%s: the process was not killed" % what)
         whole(exe, base, failures, what, states)
         shutil.rmtree(base)
-    print("rename of %d presets killed at each of its %d rename() calls" % (PRESETS, count))
+    print("rename of %d presets killed at %d of its %d rename() calls" % (PRESETS, len(points), count))
     unmovable_pack(exe, work, failures)
 
 
@@ -324,7 +359,9 @@ class Case:
         """Each call of those names the operation makes, on a copy of the library, in order."""
         counting = os.path.join(self.work, "counting")
         shutil.copytree(self.clean, counting, symlinks=True)
-        return calls_made(self.exe, counting, self.args, names, os.path.join(self.work, "op.log"))
+        made = calls_made(self.exe, counting, self.args, names, os.path.join(self.work, "op.log"))
+        shutil.rmtree(counting)
+        return made
 
     def killed(self, base, kill, failures, root="R", settings="S"):
         """A copy of the library at base with the operation killed at kill; false when no record is left."""
@@ -337,12 +374,51 @@ class Case:
             return False
         return True
 
+    def calls_after_commit(self):
+        """Each of the operation's renames and removals after its commit line was written, in order,
+        up to the removal of its record."""
+        counting = os.path.join(self.work, "counting")
+        shutil.copytree(self.clean, counting, symlinks=True)
+        log = os.path.join(self.work, "op.log")
+        traced(self.exe, counting, self.args, CHANGES + ("write",), log=log, strings=65536)
+        shutil.rmtree(counting)
+        seen, after, committed = {}, [], False
+        with open(log) as f:
+            for line in f:
+                match = re.match(r"^\d+\s+(\w+)\(", line)
+                if not match:
+                    continue
+                name = match.group(1)
+                if name == "write":
+                    committed = committed or '\\"commit\\"' in line
+                    continue
+                seen[name] = seen.get(name, 0) + 1
+                if committed:
+                    after.append((name, seen[name]))
+                    # A kill past the removal of the record leaves nothing to start again from.
+                    if name.startswith("unlink") and '.journal/record"' in line:
+                        break
+        return after
+
+    def latest_before_commit(self, lines):
+        """The latest kill among the operation's renames, links and removals that leaves a record
+        of at least that many lines and no commit; None when there is none."""
+        for call in reversed(self.calls(["rename", "link", "unlink"])):
+            base, record_bytes = os.path.join(self.work, "probing"), b""
+            if self.killed(base, call, []):
+                with open(record_path(base), "rb") as f:
+                    record_bytes = f.read()
+            shutil.rmtree(base, ignore_errors=True)
+            if record_bytes.count(b"\n") >= lines and COMMIT not in record_bytes:
+                return call
+        return None
+
 
 def killed_recoveries(exe, work, failures):
-    archive = make_archive(os.path.join(work, "Pads.zorrin"))
+    archive = make_archive(work)
     cases = [Case(exe, work, "rename", small_library, ["rename-pack", "Pads", "Pads Two"], ["Pads", "Padsy"], ["Pads Two", "Padsy"]),
              Case(exe, work, "import", small_library, ["import", archive], ["Pads", "Padsy"], ["Pads", "Padsy"])]
-    kills = 0
+    kills = calls = 0
     for case in cases:
         if not case.ok:
             failures.append("the %s itself failed" % case.name)
@@ -379,7 +455,8 @@ def killed_recoveries(exe, work, failures):
             if len(ends) != 1 or any(journal in path for path in removals[ends[0] + 1:]):
                 failures.append("%s: the recovery removes files of its journal after its record" % what)
 
-            for call, n in recovery:
+            calls += len(recovery)
+            for call, n in kill_points(recovery):
                 kills += 1
                 where = "%s, its recovery killed at %s() %d" % (what, call, n)
                 base = os.path.join(work, case.name, "%s%d" % (call, n))
@@ -394,7 +471,7 @@ def killed_recoveries(exe, work, failures):
                     if last_line(saved) != "ok":
                         failures.append("%s: a save then answered %r" % (where, last_line(saved)))
                 shutil.rmtree(base)
-    print("recoveries of a pack rename and an import killed at each of their %d renames and removals" % kills)
+    print("recoveries of a pack rename and an import killed at %d of their %d renames and removals" % (kills, calls))
 
 
 def recovered_through_links(exe, work, failures):
@@ -444,7 +521,7 @@ def damaged_records(exe, work, failures):
     """A pack deletion and an import over a pack killed part way, their record then damaged once in
     its middle: the start keeps the record aside, never says the library was put back as it was,
     and loses no preset of the pack; a save is made after it."""
-    archive = make_archive(os.path.join(work, "damaged-Pads.zorrin"))
+    archive = make_archive(os.path.join(work, "damaged-archive"))
     cases = [Case(exe, work, "damaged-delete", small_library, ["delete-pack", "Pads"], ["Pads", "Padsy"], ["Padsy"]),
              Case(exe, work, "damaged-import", small_library, ["import", archive], ["Pads", "Padsy"], ["Pads", "Padsy"])]
     tried = 0
@@ -454,17 +531,7 @@ def damaged_records(exe, work, failures):
             continue
         # The latest kill before the commit that leaves a record of a few steps: the pack has
         # been moved aside by then.
-        made = case.calls(["rename", "link", "unlink"])
-        point = None
-        for call in reversed(made):
-            base, record_bytes = os.path.join(work, case.name, "probing"), b""
-            if case.killed(base, call, []):
-                with open(os.path.join(base, "R", ".journal", "record"), "rb") as f:
-                    record_bytes = f.read()
-            shutil.rmtree(base, ignore_errors=True)
-            if record_bytes.count(b"\n") >= 4 and b'"commit"' not in record_bytes:
-                point = call
-                break
+        point = case.latest_before_commit(4)
         if point is None:
             failures.append("%s: no kill leaves a record of four lines before the commit" % case.name)
             continue
@@ -476,7 +543,7 @@ def damaged_records(exe, work, failures):
             base = os.path.join(work, case.name, kind.replace(" ", "-"))
             if not case.killed(base, point, failures):
                 continue
-            record = os.path.join(base, "R", ".journal", "record")
+            record = record_path(base)
             with open(record, "rb") as f:
                 lines = f.read().splitlines(keepends=True)
             with open(record, "wb") as f:
@@ -506,6 +573,131 @@ def damaged_records(exe, work, failures):
     if tried == 0:
         failures.append("no record was damaged")
     print("%d records damaged in their middle, each kept aside with no pack lost" % tried)
+
+
+def emptied(data, kind):
+    """A record that lost all its lines, as a lost or zeroed disk block leaves it."""
+    if kind == "empty":
+        return b""
+    if kind == "zeroed":
+        return b"\0" * len(data)
+    return data.replace(b"\n", b"")
+
+
+def user_files(files):
+    """The bytes of each preset, sample and thumbnail of a snapshot."""
+    return {data for path, data in files.items() if data is not None and path.endswith((".orrin", ".wav", ".png"))}
+
+
+def files_found(base):
+    """The bytes of every file under the library's folders, anywhere, a kept folder's included."""
+    return {data for data in snapshot(base).values() if data is not None}
+
+
+def lost_operations(exe, work):
+    """The operations whose records lose lines: a pack deletion, a pack rename, an import over a
+    pack, a save over a preset and a preset deletion, each on a small library."""
+    archive = make_archive(os.path.join(work, "lost-archive"))
+    tone = os.path.join(work, "lost-tone.wav")
+    with open(tone, "wb") as f:
+        f.write(b"RIFF new tone")
+    return [Case(exe, work, "lost-delete", small_library, ["delete-pack", "Pads"], ["Pads", "Padsy"], ["Padsy"]),
+            Case(exe, work, "lost-rename", small_library, ["rename-pack", "Pads", "Pads Two"], ["Pads", "Padsy"], ["Pads Two", "Padsy"]),
+            Case(exe, work, "lost-import", small_library, ["import", archive], ["Pads", "Padsy"], ["Pads", "Padsy"]),
+            Case(exe, work, "lost-save", small_library, ["save", "Pads", "P001", tone], ["Pads", "Padsy"], ["Pads", "Padsy"]),
+            Case(exe, work, "lost-delete-preset", small_library, ["delete", "Pads", "P000"], ["Pads", "Padsy"], ["Pads", "Padsy"])]
+
+
+def started_again(exe, base, case, unreadable, owed, problems):
+    """Starts again over a record that lost lines. The notice says the library was put back as it
+    was only when it is, byte for byte; where the start kept the record aside, the notice says it
+    cannot be read; a record that cannot be read at all is kept aside. Nothing of the user's is
+    lost: every preset, sample and thumbnail of the state the library is in, else of the owed one
+    (before a change that was not committed, after one that was), is found somewhere in the
+    folders, a kept folder included. A save is made after."""
+    recovered = probe(exe, base, "recover")
+    notices = [line for line in recovered.stdout.splitlines() if line.startswith("notice ")]
+    notice = notices[0] if len(notices) == 1 else ""
+    if len(notices) != 1:
+        problems.append("the notices were %r" % notices)
+    set_aside = any(name.startswith(".journal kept ") for name in os.listdir(os.path.join(base, "R")))
+    inconsistent = []
+    packs = consistency(exe, base, inconsistent)
+    state = snapshot(base)
+    found = None
+    for name, (files, expected) in case.states.items():
+        if state == files and not inconsistent and sorted(packs) == sorted(expected):
+            found = name
+    if "put back as it was before" in notice and found != "before":
+        problems.append("said to be put back as it was, but changed from before %s: %r"
+                        % (changed_paths(state, case.states["before"][0])[:4], notice[:300]))
+    if set_aside and "cannot be read" not in notice:
+        problems.append("kept aside, but the notice was %r" % notice[:300])
+    if unreadable and not set_aside:
+        problems.append("the record was not kept aside; the notice was %r" % notice[:300])
+    if found is None and not set_aside:
+        problems.append("neither before nor after, and not kept aside: %s" % "; ".join(
+            inconsistent[:2] or ["changed from before %s" % changed_paths(state, case.states["before"][0])[:4]]))
+    missing = len(user_files(case.states[found or owed][0]) - files_found(base))
+    if missing:
+        problems.append("%d of the user's presets, samples and thumbnails lost (%s owed)" % (missing, found or owed))
+    saved = probe(exe, base, "save", "Padsy", "New", os.path.join(base, "tone.wav"))
+    if last_line(saved) != "ok":
+        problems.append("a save then answered %r" % last_line(saved)[:300])
+
+
+def lost_records(exe, work, failures):
+    """Records that lost lines whole, then a start: an operation killed part way before its commit
+    and its record emptied (no bytes, zeros at its size, bytes without a newline), and an operation
+    killed while clearing up after its commit and its commit line removed."""
+    emptied_tried = commits_tried = after_commit = 0
+    for case in lost_operations(exe, work):
+        if not case.ok:
+            failures.append("the %s itself failed" % case.name)
+            continue
+        point = case.latest_before_commit(2)
+        if point is None:
+            failures.append("%s: no kill leaves a record of two lines before the commit" % case.name)
+        for kind in ("empty", "zeroed", "without a newline") if point else ():
+            what = "%s killed at %s() %d, its record %s" % (case.name, point[0], point[1], kind)
+            base = os.path.join(work, case.name, kind.replace(" ", "-"))
+            if not case.killed(base, point, failures):
+                continue
+            with open(record_path(base), "rb") as f:
+                record_bytes = f.read()
+            with open(record_path(base), "wb") as f:
+                f.write(emptied(record_bytes, kind))
+            emptied_tried += 1
+            problems = []
+            started_again(exe, base, case, True, "before", problems)
+            report(failures, what, problems)
+            shutil.rmtree(base)
+
+        committed = case.calls_after_commit()
+        after_commit += len(committed)
+        if not committed:
+            failures.append("%s: no call is made after the commit" % case.name)
+        for point in kill_points(committed):
+            what = "%s killed at %s() %d, its commit line removed" % (case.name, point[0], point[1])
+            base = os.path.join(work, case.name, "commit-%s%d" % point)
+            if not case.killed(base, point, []):
+                # Killed at a call after the record was removed: nothing to start again from.
+                shutil.rmtree(base)
+                continue
+            with open(record_path(base), "rb") as f:
+                lines = f.read().splitlines(keepends=True)
+            if not any(COMMIT in line for line in lines):
+                failures.append("%s: no commit line in the record" % what)
+                continue
+            with open(record_path(base), "wb") as f:
+                f.write(b"".join(line for line in lines if COMMIT not in line))
+            commits_tried += 1
+            problems = []
+            started_again(exe, base, case, False, "after", problems)
+            report(failures, what, problems)
+            shutil.rmtree(base)
+    print("%d records emptied before their commit, and %d commit lines removed at %d calls after it, each started again"
+          % (emptied_tried, commits_tried, after_commit))
 
 
 def two_processes(exe, work, failures):
@@ -629,19 +821,36 @@ def check_reads_as_the_program(exe, work, failures):
     print("a preset of a pack named with a character beyond U+FFFF")
 
 
+# The groups of the check, each run as an entry of its own so that they run side by side.
+GROUPS = {
+    "renames": (killed_renames,),
+    "recoveries": (killed_recoveries,),
+    "damaged": (damaged_records,),
+    "lost": (lost_records,),
+    "processes": (recovered_through_links, two_processes, deleted_lock, check_reads_as_the_program),
+}
+
+
 def main():
-    exe = sys.argv[1]
+    args = sys.argv[1:]
+    global SOME_KILLS
+    SOME_KILLS = "--some-kills" in args
+    args = [arg for arg in args if arg != "--some-kills"]
+    if not args or any(group not in GROUPS for group in args[1:]):
+        print(__doc__.split("usage: ")[1])
+        return 2
+    exe = args[0]
     if shutil.which("strace") is None:
         print("strace is missing (scripts/install-deps.sh installs it)")
         return 1
     failures = []
     work = tempfile.mkdtemp(prefix="ql-library-crash-")
     try:
-        for part in (killed_renames, killed_recoveries, recovered_through_links, damaged_records, two_processes, deleted_lock,
-                     check_reads_as_the_program):
-            started = time.monotonic()
-            part(exe, work, failures)
-            print("  (%.0f s)" % (time.monotonic() - started))
+        for group in args[1:] or list(GROUPS):
+            for part in GROUPS[group]:
+                started = time.monotonic()
+                part(exe, work, failures)
+                print("  (%.0f s)" % (time.monotonic() - started))
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for failure in failures:
