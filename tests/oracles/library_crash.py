@@ -165,7 +165,11 @@ def last_line(result):
 
 
 def record_path(base):
-    return os.path.join(base, "R", ".journal", "record")
+    """The record an operation left: under its second name once its change was committed and its
+    clearing up begun."""
+    journal = os.path.join(base, "R", ".journal")
+    committed = os.path.join(journal, "record-committed")
+    return committed if os.path.exists(committed) else os.path.join(journal, "record")
 
 
 def record_left(base):
@@ -396,7 +400,7 @@ class Case:
                 if committed:
                     after.append((name, seen[name]))
                     # A kill past the removal of the record leaves nothing to start again from.
-                    if name.startswith("unlink") and '.journal/record"' in line:
+                    if name.startswith("unlink") and re.search(r'\.journal/record(-committed)?"', line):
                         break
         return after
 
@@ -451,7 +455,7 @@ def killed_recoveries(exe, work, failures):
             with open(recovery_log) as f:
                 removals = re.findall(r'^\d+\s+unlink(?:at)?\((?:AT_FDCWD, )?"([^"]*)"', f.read(), re.M)
             journal = os.sep + ".journal" + os.sep
-            ends = [i for i, path in enumerate(removals) if path.endswith(journal + "record")]
+            ends = [i for i, path in enumerate(removals) if path.endswith((journal + "record", journal + "record-committed"))]
             if len(ends) != 1 or any(journal in path for path in removals[ends[0] + 1:]):
                 failures.append("%s: the recovery removes files of its journal after its record" % what)
 
