@@ -430,8 +430,9 @@ TEST (LibraryJournal, AStartThatCannotPutBackKeepsTheRecordAsideAndTheLibraryWor
             "these files could not be put back: "))
             << failing.recoveryNotice;
         EXPECT_TRUE (failing.recoveryNotice.contains ("Pads Two/Warm.orrin")) << failing.recoveryNotice;
-        EXPECT_TRUE (failing.recoveryNotice.endsWith (" The record of the change and the copies it kept of the files it changed are in \""
-                                                      + kept.getFullPathName() + "\"."))
+        EXPECT_TRUE (failing.recoveryNotice.endsWith (" The record of the change and the copies it kept of \"favsCache.json\" and "
+                                                      "\"Pads Two/Warm.orrin\" as they were before the change are in \""
+                                                      + kept.getFullPathName() + "\". That folder may be deleted once the library looks right."))
             << failing.recoveryNotice;
         // With the note that the pack stays where it is, naming the line of its move. The pack's
         // records were not rewritten yet: still their backup's second name, they are put back
