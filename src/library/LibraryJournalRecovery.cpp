@@ -77,6 +77,50 @@ void recoveryStopPoint()
         throw LibraryJournal::StoppedDead {};
 }
 
+// Items as a sentence lists them: "a", "a and b", "a, b and c" (with a comma before the "and" of
+// items that hold one of their own).
+juce::String listed (const juce::StringArray& items, bool serialComma = false)
+{
+    if (items.size() < 2)
+        return items.joinIntoString ({});
+    return items.joinIntoString (", ", 0, items.size() - 1) + (serialComma && items.size() > 2 ? ", and " : " and ")
+         + items[items.size() - 1];
+}
+
+// A count as the user reads it: "1,787".
+juce::String countOf (int number)
+{
+    auto digits = juce::String (number);
+    for (auto at = digits.length() - 3; at > 0; at -= 3)
+        digits = digits.substring (0, at) + "," + digits.substring (at);
+    return digits;
+}
+
+// A few files by name and the rest by their number ("Pads/Warm.orrin", "Pads/metadata.json" and
+// 1,787 other files); only a number where none is named.
+juce::String someFiles (const juce::StringArray& names, int unnamed)
+{
+    constexpr int shown = 3;
+    const auto total = names.size() + unnamed;
+    juce::StringArray items;
+    for (const auto& name : names)
+        if (items.size() < (total > shown ? shown - 1 : shown))
+            items.add ("\"" + name + "\"");
+    if (const auto rest = total - items.size(); rest > 0)
+        items.add (countOf (rest) + (items.isEmpty() ? "" : " other") + (rest == 1 ? " file" : " files"));
+    return listed (items);
+}
+
+// What a folder a record was kept aside in holds, and when it may go, for the user: the folder
+// is the user's to delete, and nothing in it is needed once the library is as it should be.
+juce::String keptFolderText (const juce::StringArray& contents, const juce::File& kept, bool holdsPack)
+{
+    const auto what = listed (contents, true);
+    return " " + what.substring (0, 1).toUpperCase() + what.substring (1) + (contents.size() == 1 ? " is" : " are") + " in \""
+         + kept.getFullPathName() + "\". That folder may be deleted once the library looks right"
+         + (holdsPack ? " and the pack in it is no longer wanted." : ".");
+}
+
 // Moves the record, its backups and the import's scratch folder (which may hold a pack a deletion
 // had moved aside) into a folder of the presets root of their own, which the library never reads,
 // and answers it: an empty File when they cannot be moved. The scratch folder goes into the
@@ -229,6 +273,9 @@ struct LibraryJournal::Record
     std::set<int> stays;
     juce::Array<juce::File> removeOnCommit;
     bool committed = false;
+    // Left by a running process that could not put its change back, or finish clearing it up
+    // after its commit: no crash, which the start says.
+    bool unfinished = false;
 };
 
 // The record's lines, proven as JournalRecord::readLines reads them, taken for steps. A record of
@@ -299,6 +346,11 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
             (kind == "done" ? result.done : result.stays).insert ((int) parsed[1]);
             continue;
         }
+        if (kind == "unfinished")
+        {
+            result.unfinished = true;
+            continue;
+        }
         if (stepsEnded)
             continue;
 
@@ -309,10 +361,14 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
         }
         else if (kind == "removeOnCommit")
         {
-            if (const auto tree = placed (parsed[1], unplaced); tree != juce::File() && ! unplaced)
+            // The journal sets aside for removal only the import's scratch folder and what lies
+            // in it. Anything else (a pack, the sample library) is not the journal's to remove:
+            // the record goes aside rather than being taken as cleared away.
+            const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
+            if (const auto tree = placed (parsed[1], unplaced); ! unplaced && (tree == scratch || tree.isAChildOf (scratch)))
                 result.removeOnCommit.add (tree);
-            // Not the journal's: the record goes aside rather than being taken as cleared away.
-            result.damaged = result.damaged || unplaced;
+            else
+                result.damaged = true;
         }
         else
         {
@@ -401,6 +457,12 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
     {
         const auto read = readRecord (record, presetsRoot, settingsFolder);
         const auto what = read.operation.isNotEmpty() ? read.operation : juce::String ("changing the preset library");
+        // A crash, or a change whose own process could not put it back or finish it, and left
+        // its record for this start.
+        const auto opening = ! read.unfinished
+                               ? "Quenloft stopped while " + what
+                               : "A change to the preset library" + (read.operation.isNotEmpty() ? " (" + read.operation + ")" : juce::String())
+                                     + " could not be " + (read.committed ? "finished" : "put back") + " at the time";
         const auto within = [&] (const juce::File& file) { return reachedWithoutLinks (file, presetsRoot, settingsFolder); };
         const auto inScratch = [&scratch] (const juce::File& file) { return file == scratch || file.isAChildOf (scratch); };
 
@@ -408,6 +470,8 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
         // moved them, one of them renamed, the others out of the library.
         NameList files;
         std::vector<Step> renamedPacks, packsOut;
+        // What goes aside with the record, when it does, for the user.
+        juce::StringArray keptContents;
 
         if (! read.readable)
         {
@@ -425,9 +489,21 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                 if (! within (tree) || ! LibraryFolders::removeTree (tree))
                     notCleared.add (describe (tree, presetsRoot, settingsFolder));
             result.heading = Recovery::finishedHeading;
-            result.notice = "Quenloft stopped while " + what + ". The change had been made; "
-                          + (notCleared.isEmpty() ? juce::String ("what it left behind has been cleared away.")
-                                                  : "what it left behind could not all be cleared away: " + notCleared.joinIntoString (", ") + ".");
+            // A damaged record goes aside with its copies and the scratch folder: only what its
+            // lines set aside to be removed has gone.
+            juce::String cleared;
+            if (! notCleared.isEmpty())
+                cleared = "what it left behind could not all be cleared away: " + notCleared.joinIntoString (", ");
+            else if (! read.damaged)
+                cleared = "what it left behind has been cleared away";
+            else if (! read.removeOnCommit.isEmpty())
+                cleared = "what it had set aside to be removed has been cleared away";
+            if (! read.unfinished)
+                result.notice = opening + ". The change had been made" + (cleared.isEmpty() ? juce::String() : "; " + cleared) + ".";
+            else if (notCleared.isEmpty() && ! read.damaged)
+                result.notice = opening + "; it has now been finished.";
+            else
+                result.notice = opening + "; the change had been made" + (cleared.isEmpty() ? juce::String() : "; " + cleared) + ".";
         }
         else
         {
@@ -638,7 +714,8 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
             files.remove (followed);
 
             result.heading = Recovery::restoredHeading;
-            result.notice = "Quenloft stopped while " + what + ". The preset library has been put back as it was before.";
+            result.notice = opening + (read.unfinished ? "; it has now been put back as it was before."
+                                                       : ". The preset library has been put back as it was before.");
             result.notPutBack = files.list();
             for (const auto& step : packsOut)
                 result.notPutBack.add (describe (step.file, presetsRoot, settingsFolder));
@@ -658,9 +735,28 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
         }
         else
         {
+            // Named before they move: the copies still in the journal's folder, by the files of
+            // the library whose old bytes they hold, in the record's order.
+            std::set<juce::File> namedCopies;
+            NameList copied;
+            for (const auto& step : read.steps)
+                if (step.kind == Step::Kind::backup && step.unplaced.isEmpty() && namedCopies.insert (step.other).second
+                    && step.other.existsAsFile())
+                    copied.addIfNotAlreadyThere (describe (step.file, presetsRoot, settingsFolder));
+            int unnamedCopies = 0;
+            for (const auto& file : LibraryFolders::childrenOf (folder, juce::File::findFiles))
+                if (isBackupName (file.getFileName()) && namedCopies.count (file) == 0)
+                    ++unnamedCopies;
+            keptContents.add ("the record of the change");
+            if (! copied.isEmpty() || unnamedCopies > 0)
+                keptContents.add ("the copies it kept of " + someFiles (copied.list(), unnamedCopies) + " as they were before the change");
+            if (scratch.isDirectory() && ! LibraryFolders::childrenOf (scratch, juce::File::findFilesAndDirectories).isEmpty())
+                keptContents.add ("what it had set aside in \"" + PackFiles::tempFolderName + "\"");
+
             result.keptIn = keepAside (presetsRoot);
         }
 
+        bool packKept = false;
         if (read.readable && ! read.committed && (! result.notPutBack.isEmpty() || ! renamedPacks.empty()))
         {
             juce::StringArray clauses;
@@ -672,6 +768,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                 const auto kept = result.keptIn != juce::File() && step.other.isAChildOf (scratch)
                                     ? result.keptIn.getChildFile (PackFiles::tempFolderName).getChildFile (step.other.getRelativePathFrom (scratch))
                                     : step.other;
+                packKept = packKept || kept.isAChildOf (result.keptIn);
                 clauses.add ("the pack \"" + step.file.getFileName() + "\" could not be put back into the library, and is in \""
                              + kept.getFullPathName() + "\"");
             }
@@ -680,7 +777,8 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
             if (! files.isEmpty())
                 clauses.add (notPutBackText (files.list()));
             result.heading = Recovery::notRestoredHeading;
-            result.notice = "Quenloft stopped while " + what + ", and the preset library could not be put back as it was: "
+            result.notice = opening + (read.unfinished ? ", and the preset library still could not be put back as it was: "
+                                                       : ", and the preset library could not be put back as it was: ")
                           + clauses.joinIntoString ("; ") + ".";
         }
         else if (read.damaged)
@@ -689,10 +787,8 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
         }
 
         if (! result.notPutBack.isEmpty())
-            result.notice << (result.keptIn != juce::File()
-                                  ? " The record of the change and the copies it kept of the files it changed are in \""
-                                        + result.keptIn.getFullPathName() + "\"."
-                                  : juce::String (" Quenloft will try again at its next start."));
+            result.notice << (result.keptIn != juce::File() ? keptFolderText (keptContents, result.keptIn, packKept)
+                                                            : juce::String (" Quenloft will try again at its next start."));
     }
 
     for (const auto& file : interruptedWrites (presetsRoot, settingsFolder))
