@@ -20,9 +20,9 @@
 // cut from its middle, a file shorter than its header) is refused then, in the words a slot
 // refuses it with, rather than played up to the damage and cut off. A read that fails later (the
 // file changed or a disk error under the audition) stops the audition at once, and failure()
-// says why. A file at a rate above the device's is
-// low-passed below the device's Nyquist frequency before its rate is converted, so that what the
-// device cannot play does not fold back into what it can.
+// says why. A file at a rate above the device's is low-passed below the device's Nyquist
+// frequency before its rate is converted, so that what the device cannot play does not fold back
+// into what it can.
 //
 // Threads: playFileExclusive, prepareToPlay, releaseResources and the destructor run on the
 // message thread. The message thread opens and measures a file and reads its beginning into a ring
