@@ -482,11 +482,26 @@ CheckedAudioFile::Whole CheckedAudioFile::readWhole (juce::AudioFormatManager& f
     {
         whole.audio.setSize (0, 0);
         whole.readFailed = true;
-        whole.refusal = source->endedEarly() && ! source->input.failed ? "ends before its header's length" : "a read failed";
-        if (const auto problem = LibFlacAudioFormat::problemWith (*source->reader); problem.isNotEmpty() && ! source->input.failed)
-            whole.refusal = problem;
+        whole.refusal = source->getProblem();
+        if (whole.refusal.isEmpty())
+            whole.refusal = "a read failed";
     }
     return whole;
+}
+
+juce::String CheckedAudioFile::getProblem() const
+{
+    // The file failing to give its bytes comes first: what a decoder made of the bytes it missed
+    // is no cause.
+    if (input.failed)
+        return "a read failed";
+    if (const auto problem = LibFlacAudioFormat::problemWith (*reader); problem.isNotEmpty())
+        return problem;
+    if (endedEarly())
+        return "ends before its header's length";
+    if (readFailed)
+        return "a read failed";
+    return {};
 }
 
 int CheckedAudioFile::read (juce::AudioBuffer<float>& dest, int destStart, juce::int64 start, int count)
@@ -501,7 +516,10 @@ int CheckedAudioFile::read (juce::AudioBuffer<float>& dest, int destStart, juce:
         dest.clear (ch, destStart, n);
 
     if (! reader->read (&dest, destStart, n, start, true, true) || input.failed)
+    {
+        readFailed = true;
         return -1;
+    }
 
     const auto end = start + n;
     if (! endSeen && input.askedPastEnd)

@@ -117,6 +117,12 @@ public:
     // frames read, 0 past the end, or -1 when the reader fails.
     int read (juce::AudioBuffer<float>& dest, int destStart, juce::int64 start, int count);
 
+    // Why the reads so far show that the file cannot be read whole, in the words readWhole
+    // refuses it with: "a read failed", "ends before its header's length", or what the FLAC reader
+    // found wrong ("its audio is damaged", "fewer frames than its header claims", ...). Empty while
+    // nothing is wrong.
+    juce::String getProblem() const;
+
     // The whole file, at most two channels, read a chunk at a time into one buffer allocated
     // from the header's length (which mostSamples bounds). False, with the buffer emptied, when a
     // read fails or the file ends before its header's length (a file cut short is refused, like a
@@ -142,6 +148,8 @@ private:
     // The end of the furthest read so far.
     juce::int64 furthest = 0;
     bool endSeen = false;
+    // A read failed.
+    bool readFailed = false;
 
     JUCE_DECLARE_NON_COPYABLE (CheckedAudioFile)
 };

@@ -103,11 +103,18 @@ struct SamplePlayer::Audition
     {
     }
 
-    // Reads as much of the file as the ring has room for; false once nothing is left to read.
-    bool fill()
+    enum class Fill
+    {
+        more,    // there is more to read
+        done,    // every frame is in the ring
+        failed   // a read failed, or the reads show the file is not whole (file->getProblem())
+    };
+
+    // Reads as much of the file as the ring has room for.
+    Fill fill()
     {
         if (allRead.load())
-            return false;
+            return Fill::done;
 
         const auto remaining = file->getLength() - nextFrame;
         const int count = (int) juce::jlimit ((juce::int64) 0, (juce::int64) fifo.getFreeSpace(), remaining);
@@ -115,11 +122,15 @@ struct SamplePlayer::Audition
         int start1 = 0, size1 = 0, start2 = 0, size2 = 0;
         fifo.prepareToWrite (count, start1, size1, start2, size2);
 
-        // A failed read ends the audition where the file stopped giving audio; so does the end of
-        // a file shorter than its header says.
+        // The whole file was read once to measure it, so a read that fails now, or a file that
+        // turns out shorter than it was then, is a file changed or a disk failing under the
+        // audition: nothing more of it is played.
         const int read1 = file->read (ring, start1, nextFrame, size1);
         const int read2 = read1 == size1 ? file->read (ring, start2, nextFrame + size1, size2) : 0;
-        const int got = juce::jmax (0, read1) + juce::jmax (0, read2);
+        if (read1 < 0 || read2 < 0 || file->getProblem().isNotEmpty())
+            return Fill::failed;
+
+        const int got = read1 + read2;
         nextFrame += got;
         fifo.finishedWrite (got);
 
@@ -127,10 +138,17 @@ struct SamplePlayer::Audition
         {
             // Published after the last frames, so that the audio thread sees them first.
             allRead.store (true);
-            return false;
+            return Fill::done;
         }
 
-        return true;
+        return Fill::more;
+    }
+
+    // Why the file could not be read, for the browser.
+    juce::String whyNotRead() const
+    {
+        const auto problem = file->getProblem();
+        return problem.isNotEmpty() ? problem : juce::String ("a read failed");
     }
 
     const std::unique_ptr<CheckedAudioFile> file;
@@ -146,6 +164,8 @@ struct SamplePlayer::Audition
     juce::AbstractFifo fifo { ringFrames };
     juce::int64 nextFrame = 0;
     std::atomic<bool> allRead { false };
+    // Frames the audio thread has taken from the ring; written by it alone.
+    std::atomic<juce::int64> taken { 0 };
 };
 
 //==============================================================================
@@ -165,8 +185,7 @@ public:
             bool more = false;
             {
                 const juce::ScopedLock sl (player.lock);
-                if (auto* audition = player.latest.load())
-                    more = audition->serial > player.transport.stopped.load() && audition->fill();
+                more = player.topUp();
             }
 
             // With nothing left to read, sleep until the next audition starts.
@@ -187,7 +206,7 @@ void SamplePlayer::Transport::stop() noexcept
 bool SamplePlayer::Transport::isPlaying() const noexcept
 {
     const auto serial = current.load();
-    return serial != 0 && serial > stopped.load() && serial > ended.load();
+    return serial != 0 && serial > stopped.load() && serial > ended.load() && serial > failed.load();
 }
 
 //==============================================================================
@@ -261,7 +280,9 @@ juce::String SamplePlayer::playFileExclusive (const juce::File& file)
         return "no such file";
 
     // Opening, measuring and reading the beginning happen before the audition is handed over, so
-    // the audio thread keeps playing the current one meanwhile.
+    // the audio thread keeps playing the current one meanwhile. Each may find the file unfit: the
+    // measurement reads all of it, so damage anywhere in its audio refuses it here, as a slot
+    // refuses it, before any of it plays.
     juce::String refusal;
     auto checked = CheckedAudioFile::open (formatManager, file, &refusal);
 
@@ -270,9 +291,19 @@ juce::String SamplePlayer::playFileExclusive (const juce::File& file)
     if (checked != nullptr)
     {
         const float gain = measureGain (*checked);
-        audition = std::make_unique<Audition> (std::move (checked), gain);
-        audition->antiAlias.design (audition->fileRate, deviceRate.load());
-        moreToRead = audition->fill();
+        refusal = checked->getProblem();
+        if (refusal.isEmpty())
+        {
+            audition = std::make_unique<Audition> (std::move (checked), gain);
+            audition->antiAlias.design (audition->fileRate, deviceRate.load());
+            const auto filled = audition->fill();
+            if (filled == Audition::Fill::failed)
+            {
+                refusal = audition->whyNotRead();
+                audition.reset();
+            }
+            moreToRead = filled == Audition::Fill::more;
+        }
     }
 
     {
@@ -310,6 +341,36 @@ juce::String SamplePlayer::playFileExclusive (const juce::File& file)
     }
 
     return refusal;
+}
+
+bool SamplePlayer::topUp()
+{
+    auto* audition = latest.load();
+    if (audition == nullptr || audition->serial <= transport.stopped.load() || audition->serial <= transport.failed.load())
+        return false;
+
+    const auto filled = audition->fill();
+    if (filled == Audition::Fill::failed)
+    {
+        // The reason first: the message thread reads it once it sees the number, under the lock.
+        failureReason = audition->whyNotRead();
+        raiseTo (transport.failed, audition->serial);
+    }
+    return filled == Audition::Fill::more;
+}
+
+juce::String SamplePlayer::failure()
+{
+    const juce::ScopedLock sl (lock);
+    const auto serial = transport.current.load();
+    return serial != 0 && transport.failed.load() == serial ? failureReason : juce::String();
+}
+
+juce::int64 SamplePlayer::framesPlayed()
+{
+    const juce::ScopedLock sl (lock);
+    const auto* audition = latest.load();
+    return audition != nullptr ? audition->taken.load() : 0;
 }
 
 void SamplePlayer::freeUnusedAuditions()
@@ -368,7 +429,7 @@ void SamplePlayer::getNextAudioBlock (const juce::AudioSourceChannelInfo& info)
 void SamplePlayer::renderAudition (Audition& audition, const juce::AudioSourceChannelInfo& info) noexcept
 {
     const auto serial = audition.serial;
-    if (serial <= transport.stopped.load() || serial <= transport.ended.load())
+    if (serial <= transport.stopped.load() || serial <= transport.ended.load() || serial <= transport.failed.load())
         return;
 
     if (serial != resampledSerial)
@@ -449,6 +510,7 @@ void SamplePlayer::renderAudition (Audition& audition, const juce::AudioSourceCh
     }
 
     audition.fifo.finishedRead (used);
+    audition.taken.store (audition.taken.load() + used);
 
     if (allRead && used == available)
         raiseTo (transport.ended, serial);

@@ -15,16 +15,23 @@
 // brought down to an RMS level of -24 dB, quiet ones left alone. The processor adds its output to
 // the instrument's output after the effects chain. A file is read as a sample slot reads it
 // (CheckedAudioFile): what a slot would refuse is not auditioned, and no sample that is not
-// finite or is absurdly loud is played or measured. A file at a rate above the device's is
-// low-passed below the device's Nyquist frequency before its rate is converted, so that what the
-// device cannot play does not fold back into what it can.
+// finite or is absurdly loud is played or measured. The loudness is measured over the whole file
+// before it plays, so a file whose damage shows only in its audio (a damaged FLAC frame, a frame
+// cut from its middle, a file shorter than its header) is refused then, in the words a slot
+// refuses it with, rather than played up to the damage and cut off. A read that fails later (the
+// file changed or a disk error under the audition) stops the audition at once, and failure()
+// says why. A file at a rate above the device's is low-passed below the device's Nyquist
+// frequency before its rate is converted, so that what the device cannot play does not fold back
+// into what it can.
 //
 // Threads: playFileExclusive, prepareToPlay, releaseResources and the destructor run on the
 // message thread. The message thread opens and measures a file and reads its beginning into a ring
 // of its own; a background thread reads the rest as the ring empties. The audio thread only takes
 // what is in the ring: getNextAudioBlock takes no lock, allocates nothing, never touches the file
 // and never frees anything. An audition it may still be reading is freed on the message thread
-// once the audio thread has let go of it.
+// once the audio thread has let go of it. A failure the background reader meets is handed over as
+// the transport's counters are: the reason is kept under the lock, then the audition is marked
+// failed, which the audio thread and the message thread read without a lock.
 class SamplePlayer : public juce::AudioSource
 {
 public:
@@ -35,9 +42,18 @@ public:
     // not an existing file is ignored (the current audition goes on); a file no registered format
     // reads, or that a sample slot would refuse (one that is not a regular file, such as a FIFO or
     // a link to a device, or one with more samples than any file may have), stops the current
-    // audition and leaves the player silent. Returns why the file does not play, in the reader's
+    // audition and leaves the player silent; so does a file whose audio cannot be read to its end
+    // (met while its loudness is measured). Returns why the file does not play, in the reader's
     // few words, or an empty string when it plays.
     juce::String playFileExclusive (const juce::File& file);
+
+    // Why the audition that started last was stopped by a failed read, in the same few words;
+    // empty while it plays well, once it has ended or been stopped without one, and when none
+    // started. Message thread.
+    juce::String failure();
+
+    // The frames of its file the audition that started last has played so far. Message thread.
+    juce::int64 framesPlayed();
 
     void prepareToPlay (int samplesPerBlockExpected, double sampleRate) override;
     void releaseResources() override;
@@ -57,7 +73,8 @@ public:
     static constexpr int ringFrames = 65536;
 
     // The gain of the loudness rule for a file's audio; reads the file from its first frame to
-    // its last, one chunk at a time.
+    // its last, one chunk at a time, and stops at a read that fails (the file's getProblem() then
+    // says why).
     static float measureGain (CheckedAudioFile& file);
 
     // The anti-alias low-pass: elliptic, flat to 0.1 dB up to 0.45 of the device rate and at least
@@ -73,7 +90,7 @@ public:
     juce::AudioFormatManager formatManager;  // CheckedAudioFile::registerFormats
 
     // The current audition's state, for the browser: stop() ends it at once, isPlaying() turns
-    // false once it has been stopped or has played to its end. Any thread, no lock.
+    // false once it has been stopped, has played to its end or has failed. Any thread, no lock.
     class Transport
     {
     public:
@@ -89,6 +106,7 @@ public:
         std::atomic<std::uint64_t> current { 0 };  // 0: none
         std::atomic<std::uint64_t> stopped { 0 };  // every audition up to this one was stopped
         std::atomic<std::uint64_t> ended { 0 };    // the audio thread played this one to its end
+        std::atomic<std::uint64_t> failed { 0 };   // a read of this one failed (the reason under the lock)
         std::atomic<float> gain { 1.0f };
     };
 
@@ -99,6 +117,9 @@ private:
     class BackgroundReader;
 
     void renderAudition (Audition& audition, const juce::AudioSourceChannelInfo& info) noexcept;
+    // Tops up the ring of the latest audition; false once nothing more is to be read. A read that
+    // fails stops the audition and keeps why. Under the lock.
+    bool topUp();
     // Frees every audition that is neither the current one nor held by the audio thread. Message
     // thread, under the lock.
     void freeUnusedAuditions();
@@ -109,6 +130,8 @@ private:
     std::atomic<Audition*> inUse { nullptr };
     // Every audition not yet freed; message thread, under the lock.
     std::vector<std::unique_ptr<Audition>> auditions;
+    // Why the audition numbered transport.failed failed; written under the lock before that number.
+    juce::String failureReason;
     std::uint64_t lastSerial = 0;
 
     std::atomic<double> deviceRate { 0.0 };

@@ -1,5 +1,8 @@
 #include "library/SamplePlayer.h"
 #include "files/AudioFileTestSupport.h"
+#include "files/FlacEncoding.h"
+#include "files/HostileFiles.h"
+#include "files/LibFlacAudioFormat.h"
 #include "support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +15,8 @@
 #include <limits>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 using namespace quenloft_test;
 
@@ -481,20 +486,26 @@ TEST_F (SamplePlayerTest, HeadersClaimingMoreThanTheFileHoldsCostNothing)
     const auto hugeWav = folder.file ("huge.wav");
     writeWavClaiming4GB (hugeWav);
 
+    // None plays: a file that holds less than its header claims is refused, as a slot refuses it,
+    // once its loudness has been measured over what it holds; a header claiming more than any file
+    // may hold is refused unread.
     struct Case
     {
         juce::File file;
-        bool plays;
+        const char* refusal;  // null: any
     };
-    for (const auto& c : { Case { cut, true }, Case { headerOnly, true }, Case { overBudget, false }, Case { hugeWav, false } })
+    const char* const fewer = "fewer frames than its header claims";
+    for (const auto& c : { Case { cut, fewer }, Case { headerOnly, fewer }, Case { overBudget, nullptr }, Case { hugeWav, nullptr } })
     {
         SCOPED_TRACE (c.file.getFileName());
         // What the header claims is never read or held: the allocations show it.
         long allocations = 0;
         std::size_t largest = 0;
+        juce::String refusal;
+        const auto decodedBefore = LibFlacAudioFormat::framesDecoded();
         {
             ScopedAllocationCounter counter;
-            player.playFileExclusive (c.file);
+            refusal = player.playFileExclusive (c.file);
             allocations = counter.count();
             largest = counter.largest();
         }
@@ -503,19 +514,13 @@ TEST_F (SamplePlayerTest, HeadersClaimingMoreThanTheFileHoldsCostNothing)
             EXPECT_LT (largest, (std::size_t) 4 << 20);
             EXPECT_LT (allocations, 1000);
         }
-        EXPECT_EQ (player.transport.isPlaying(), c.plays);
-        EXPECT_TRUE (std::isfinite (player.transport.getGain()));
-
-        // What is there plays; past the end of the bytes, no more than a decoder's look-ahead.
-        int blocks = 0;
-        while (player.transport.isPlaying() && blocks < 1000)
-        {
-            renderAdded (player, blockSize);
-            ++blocks;
-            std::this_thread::sleep_for (std::chrono::microseconds (100));
-        }
+        EXPECT_LE (LibFlacAudioFormat::framesDecoded() - decodedBefore, 3000 + 65536);
         EXPECT_FALSE (player.transport.isPlaying());
-        EXPECT_LE (blocks, (3000 + CheckedAudioFile::chunkFrames + CheckedAudioFile::decoderLookAhead) / blockSize + 2);
+        if (c.refusal != nullptr)
+            EXPECT_EQ (refusal, c.refusal);
+        else
+            EXPECT_NE (refusal, "");
+        EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.0f);
     }
 }
 
@@ -627,4 +632,82 @@ TEST_F (SamplePlayerTest, AToneAboveTheDevicesNyquistFrequencyDoesNotFoldBack)
         else
             EXPECT_LT (level / rms, 1e-3);
     }
+}
+
+// A file whose damage shows only in its audio opens well: its loudness is measured over the whole
+// file before it plays, and that is where the damage is met. It is refused then, in the words a
+// sample slot refuses it with, as a file that does not open is: the current audition stops,
+// nothing of the file plays, not even its good frames before the damage.
+TEST_F (SamplePlayerTest, AFileDamagedAfterItsHeaderIsRefusedInTheSlotsWords)
+{
+    player.prepareToPlay (blockSize, deviceRate);
+    const juce::int64 frames = 20 * 4096;
+    struct Case
+    {
+        const char* name;
+        juce::MemoryBlock bytes;
+        const char* refusal;
+    };
+    auto cutShort = encode (44100, 2, frames, (std::uint64_t) frames, noise);
+    cutShort.setSize (cutShort.getSize() / 2);
+    const Case cases[] = {
+        // Seven good frames, then the ninth where the eighth belongs.
+        { "a frame cut from its middle.flac", encode (44100, 2, frames, (std::uint64_t) (frames - 4096), noise, 4096, 7),
+          "its audio is damaged" },
+        { "a frame cut from its middle, length unknown.flac", encode (44100, 2, frames, 0, noise, 4096, 7), "its audio is damaged" },
+        { "frames numbered 4 and 38.flac", hostile::flacFramesNumberedPastTheNext (2 * 65535), "its audio is damaged" },
+        { "cut short.flac", cutShort, "fewer frames than its header claims" },
+    };
+
+    const auto audition = wav ("long.wav", makeSquare (2, 96000, 0.02f));
+    Formats formats;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        const auto file = put (folder, c.name, c.bytes);
+        ASSERT_NE (CheckedAudioFile::open (formats.manager, file), nullptr) << "the damage shows after the header";
+        EXPECT_EQ (CheckedAudioFile::readWhole (formats.manager, file).refusal, c.refusal) << "a slot's words";
+
+        EXPECT_EQ (player.playFileExclusive (audition), "");
+        EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.02f);
+        EXPECT_EQ (player.playFileExclusive (file), c.refusal);
+        EXPECT_FALSE (player.transport.isPlaying());
+        EXPECT_EQ (player.failure(), "") << "said by playFileExclusive, not again by the watch";
+        EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.0f);
+        EXPECT_EQ (player.framesPlayed(), 0);
+    }
+}
+
+// The file read to its end once when it started, a read that fails while it plays is a file
+// changed or a disk failing under the audition: it stops at once, short of its end, and failure()
+// says why until the next audition starts.
+TEST_F (SamplePlayerTest, AReadThatFailsWhileItPlaysStopsItAndSaysWhy)
+{
+    player.prepareToPlay (blockSize, deviceRate);
+    const int frames = 4 * SamplePlayer::ringFrames;
+    const auto file = wav ("cut while playing.wav", makeSquare (2, frames, 0.02f));
+    const auto bytes = file.getSize();
+
+    ASSERT_EQ (player.playFileExclusive (file), "");
+    // The ring holds the beginning and the rest is read as it empties: cut off the file's second
+    // half now.
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) (bytes / 2)), 0);
+
+    int blocks = 0;
+    for (; player.transport.isPlaying() && blocks < frames / blockSize + 100000; ++blocks)
+    {
+        renderAdded (player, blockSize);
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    ASSERT_FALSE (player.transport.isPlaying());
+    EXPECT_EQ (player.failure(), "a read failed");
+    EXPECT_LT (player.framesPlayed(), frames / 2);
+    EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.0f);
+
+    // Stopping it afterwards changes nothing; the next audition forgets it.
+    player.transport.stop();
+    EXPECT_EQ (player.failure(), "a read failed");
+    player.playFileExclusive (wav ("next.wav", makeSquare (2, 4000, 0.02f)));
+    EXPECT_EQ (player.failure(), "");
+    EXPECT_TRUE (player.transport.isPlaying());
 }

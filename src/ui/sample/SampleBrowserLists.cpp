@@ -170,12 +170,17 @@ juce::Component* SampleListComponent::refreshComponentForRow (int row, bool, juc
 
     const SampleItem* item = juce::isPositiveAndBelow (row, items.size()) ? items.getUnchecked (row) : nullptr;
     rowComponent->setData (item);
+    rowComponent->showPlaying (item != nullptr && playingFile != juce::File() && item->file == playingFile);
     rowComponent->setMouseCursor (juce::MouseCursor::PointingHandCursor);
 
     rowComponent->onPlay = [this, item]
     {
         if (item != nullptr && onPlay != nullptr)
+        {
+            // The owner resets every row before it plays; the row then shows it plays.
             onPlay (item->file);
+            playingFile = item->file;
+        }
     };
     rowComponent->onStop = [this, item]
     {

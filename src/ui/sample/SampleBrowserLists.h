@@ -81,6 +81,10 @@ public:
     juce::ListBox listBox;
     SourceInfo& sourceInfo;
     juce::Array<const SampleItem*> items;
+    // The file whose row last asked to play, until the rows are reset (stopEverything): the list
+    // box hands a row's component to another row as the list scrolls or changes, and only the
+    // row of this file shows the stop icon.
+    juce::File playingFile;
     // The file last reported; set from outside before refresh to choose the row to select.
     juce::File selectedFile;
 

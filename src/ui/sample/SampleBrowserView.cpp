@@ -194,6 +194,7 @@ void SampleBrowserView::updateFromModel()
 
 void SampleBrowserView::stopEverything()
 {
+    sampleList.playingFile = juce::File();
     for (int row = 0; row < sampleList.getNumRows(); ++row)
         if (auto* rowComponent = dynamic_cast<SampleRowComponent*> (sampleList.listBox.getComponentForRowNumber (row)))
             rowComponent->isPlaying = false;

@@ -31,7 +31,7 @@ public:
 
     // Refreshes both lists from the model.
     void updateFromModel();
-    // Clears the play state of the sample rows that have components.
+    // Clears the play state of every sample row.
     void stopEverything();
 
     // Says in the title row, in the warning colour, why the audition or the load just asked for

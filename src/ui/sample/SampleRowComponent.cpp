@@ -62,8 +62,9 @@ SampleRowComponent::~SampleRowComponent()
     stopTimer();
 }
 
-std::unique_ptr<juce::Drawable> SampleRowComponent::makeIcon (bool stop) const
+std::unique_ptr<juce::Drawable> SampleRowComponent::makeIcon (bool stop)
 {
+    iconShowsStop = stop;
     return stop ? juce::Drawable::createFromImageData (stopIconData, (size_t) stopIconSize)
                 : juce::Drawable::createFromImageData (playIconData, (size_t) playIconSize);
 }
@@ -74,6 +75,21 @@ void SampleRowComponent::setData (const SampleItem* item)
     aliasLabel.setText (item != nullptr ? item->alias.toUpperCase() : juce::String(), juce::dontSendNotification);
     fileNameLabel.setText (item != nullptr ? item->fileName.toUpperCase() : juce::String(), juce::dontSendNotification);
     playButton.setEnabled (item != nullptr);
+}
+
+void SampleRowComponent::showPlaying (bool playing)
+{
+    isPlaying = playing;
+    wasPlaying = playing;
+    if (iconShowsStop != playing)
+    {
+        icon = makeIcon (playing);
+        repaint();
+    }
+    if (playing)
+        startTimer (50);
+    else
+        stopTimer();
 }
 
 juce::File SampleRowComponent::getFile() const

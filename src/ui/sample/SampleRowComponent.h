@@ -29,6 +29,9 @@ public:
 
     // The shown item (not owned; may be null). Leaves the playing state and icon alone.
     void setData (const SampleItem* item);
+    // Sets the playing state and shows its icon at once: a list that gives the row another item
+    // gives it that item's state too.
+    void showPlaying (bool playing);
     // The shown item's file; an empty File without one.
     juce::File getFile() const;
 
@@ -57,7 +60,8 @@ public:
 
 private:
     void togglePlaying();
-    std::unique_ptr<juce::Drawable> makeIcon (bool stop) const;
+    std::unique_ptr<juce::Drawable> makeIcon (bool stop);
+    bool iconShowsStop = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (SampleRowComponent)
 };

@@ -8,12 +8,12 @@ juce::String quoted (const juce::File& file)
 {
     return "\"" + file.getFileName() + "\"";
 }
+} // namespace
 
-juce::String playFailureText (const juce::File& file, const juce::String& why)
+juce::String SampleWindow::playFailureText (const juce::File& file, const juce::String& why)
 {
     return "The sample " + quoted (file) + " cannot be played (" + why + ").";
 }
-} // namespace
 
 SampleWindow::SampleWindow (DravikAudioProcessor& p, Parameters* parameters, SourceInfo& s,
                             QuenloftCore::MPF& position1, QuenloftCore::MPF& position2, juce::OpenGLContext& context,
@@ -48,8 +48,8 @@ SampleWindow::SampleWindow (DravikAudioProcessor& p, Parameters* parameters, Sou
     {
         stopAudition();
         resetBrowserRows();
-        if (const auto why = play (file); why.isNotEmpty())
-            browser.showFailure (playFailureText (file, why));
+        resetSlotRows();
+        play (file, 0);
     };
     browser.onStopSample = [this] (const juce::File&)
     {
@@ -81,8 +81,7 @@ SampleWindow::SampleWindow (DravikAudioProcessor& p, Parameters* parameters, Sou
             resetSlotRows();
             stopAudition();
             resetBrowserRows();
-            if (const auto why = play (file); why.isNotEmpty())
-                showFailure (slot, playFailureText (file, why));
+            play (file, slot);
         };
         header->onLoadAnswered = [this, slot = header->slot] (const juce::File& file, const juce::String& why, bool slotHeldASample)
         {
@@ -213,6 +212,9 @@ void SampleWindow::watchTick()
     resetBrowserRows();
     resetSlotRows();
     stopTimer();
+
+    if (const auto why = samplePlayer->failure(); why.isNotEmpty())
+        tellPlayFailure (auditionAskedBy, auditionFile, why);
 }
 
 void SampleWindow::openBrowser (int slot)
@@ -245,14 +247,26 @@ void SampleWindow::resetSlotRows()
     }
 }
 
-juce::String SampleWindow::play (const juce::File& file)
+void SampleWindow::tellPlayFailure (int askedBy, const juce::File& file, const juce::String& why)
 {
+    if (askedBy == 0)
+        browser.showFailure (playFailureText (file, why));
+    else
+        showFailure (askedBy, playFailureText (file, why));
+}
+
+void SampleWindow::play (const juce::File& file, int askedBy)
+{
+    auditionFile = file;
+    auditionAskedBy = askedBy;
     const auto why = samplePlayer->playFileExclusive (file);
     if (why.isEmpty())
     {
         startTimer (watchIntervalMs);
-        return {};
+        return;
     }
+
+    tellPlayFailure (askedBy, file, why);
 
     // Nothing plays. The row that asked sets its playing state once this returns, so every row is
     // reset a message later; each then shows its play icon at its own next tick.
@@ -265,5 +279,4 @@ juce::String SampleWindow::play (const juce::File& file)
             weak->resetSlotRows();
         }
     });
-    return why;
 }

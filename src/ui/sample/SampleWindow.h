@@ -29,7 +29,9 @@ class Parameters;
 // A sample that the panel was asked to load or play and that did not is told on the failure line,
 // a strip of the display against the header of the slot concerned: which file, why, and what the
 // slot plays now. It goes at the next press anywhere in the window, at the next load the panel
-// hands over that succeeds, and when the browser opens.
+// hands over that succeeds, and when the browser opens. An audition asked for from the browser is
+// told in the browser's title row instead. An audition that a failed read stops part-way is told
+// where it was asked for, in the same words, at the watch's next tick.
 //
 // The panel is opaque and paints nothing itself, so that the OpenGL picture under the display
 // shows through; the editor owns the context and forwards its renderer callbacks to
@@ -49,8 +51,9 @@ public:
     void resized() override;
     // The outline reads the theme when it paints.
     void manageColors() override {}
-    // The audition watch: runs from a play request until the audition has stopped. Each tick of
-    // the timer is one watchTick(), unless the clock's ticks are held.
+    // The audition watch: runs from a play request until the audition has stopped, then resets
+    // every row and tells a failed read. Each tick of the timer is one watchTick(), unless the
+    // clock's ticks are held.
     void timerCallback() override;
     void watchTick();
     // Set by tests that give the watch's ticks by hand: the timer still starts and stops as
@@ -67,6 +70,8 @@ public:
     void showFailure (int slot, const juce::String& text);
     // "The sample "kick.wav" cannot be loaded (no audio): slot 1 kept the sample it had."
     static juce::String loadFailureText (const juce::File& file, const juce::String& why, int slot, bool slotHeldASample);
+    // "The sample "kick.flac" cannot be played (its audio is damaged)."
+    static juce::String playFailureText (const juce::File& file, const juce::String& why);
 
     static constexpr int headerHeight = 38;
     static constexpr int watchIntervalMs = 50;
@@ -109,8 +114,13 @@ private:
     void resetSlotRows();
     void resetBrowserRows() { browser.stopEverything(); }
     void stopAudition() { samplePlayer->transport.stop(); }
-    // Starts the audition and its watch; returns why the file does not play (empty when it does).
-    juce::String play (const juce::File& file);
+    // Starts the audition and its watch for the browser (0) or a slot's header (1 or 2); a file
+    // that does not play is told there.
+    void play (const juce::File& file, int askedBy);
+    void tellPlayFailure (int askedBy, const juce::File& file, const juce::String& why);
+    // The audition the watch follows, and who asked for it.
+    juce::File auditionFile;
+    int auditionAskedBy = 0;
 
     PaletteListenerRegistration paletteRegistration { sourceInfo, this };
 

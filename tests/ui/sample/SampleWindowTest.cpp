@@ -1,3 +1,6 @@
+#include "files/FlacEncoding.h"
+#include "files/HostileFiles.h"
+#include "library/SamplePlayer.h"
 #include "processor/PluginProcessor.h"
 #include "processor/StateTestSupport.h"
 #include "support/ProcessorHarness.h"
@@ -6,9 +9,15 @@
 #include "ui/sample/SampleRowComponent.h"
 #include "ui/sample/SampleWindow.h"
 
+#include <BinaryData.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
 
 using quenloft_test::ThemeRig;
 
@@ -57,6 +66,73 @@ void pressPlay (FileManagement& header)
 {
     header.sampleRow.playButton.triggerClick();
     quenloft_test::drainMessages();
+}
+
+// A pack "Mine" of the processor's sample library holding these files, selected in the browser.
+void makePack (DravikAudioProcessor& p, const std::vector<std::pair<juce::String, juce::MemoryBlock>>& files)
+{
+    auto& library = p.sampleBrowserModel;
+    const auto pack = library.libraryRoot.getChildFile ("Mine");
+    pack.createDirectory();
+    for (const auto& [name, bytes] : files)
+        pack.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize());
+    library.scanLibrary();
+    for (int i = 0; i < library.packs.size(); ++i)
+        if (library.packs.getReference (i).name == "Mine")
+            library.selectedPack = i;
+    library.sendChangeMessage();
+    quenloft_test::drainMessages();
+}
+
+juce::MemoryBlock wavBytes (const juce::File& scratch, int frames)
+{
+    statetest::writeWav (scratch, frames);
+    juce::MemoryBlock bytes;
+    scratch.loadFileAsData (bytes);
+    return bytes;
+}
+
+// The browser's row of the file, when the list has a component for it.
+SampleRowComponent* browserRow (SampleWindow& s, const juce::File& file)
+{
+    auto& list = s.browser.sampleList;
+    for (int i = 0; i < list.items.size(); ++i)
+        if (list.items.getUnchecked (i)->file == file)
+            return dynamic_cast<SampleRowComponent*> (list.listBox.getComponentForRowNumber (i));
+    return nullptr;
+}
+
+bool showsStopIcon (const SampleRowComponent& row)
+{
+    const auto stop = juce::Drawable::createFromImageData (BinaryData::stopsample_svg, (size_t) BinaryData::stopsample_svgSize);
+    return row.icon != nullptr && row.icon->getDrawableBounds() == stop->getDrawableBounds();
+}
+
+// The names of the files of the browser's rows that show the stop icon, once the rows' own ticks
+// have shown every reset (a deadline only for "never").
+std::vector<std::string> rowsShowingStop (SampleWindow& s)
+{
+    auto& list = s.browser.sampleList;
+    const auto rows = [&]
+    {
+        std::vector<SampleRowComponent*> found;
+        for (int i = 0; i < list.items.size(); ++i)
+            if (auto* row = dynamic_cast<SampleRowComponent*> (list.listBox.getComponentForRowNumber (i)))
+                found.push_back (row);
+        return found;
+    };
+    EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&]
+    {
+        for (auto* row : rows())
+            if (showsStopIcon (*row) != row->isPlaying)
+                return false;
+        return true;
+    }, 60000));
+    std::vector<std::string> names;
+    for (auto* row : rows())
+        if (showsStopIcon (*row))
+            names.push_back (row->getFile().getFileName().toStdString());
+    return names;
 }
 } // namespace
 
@@ -459,4 +535,174 @@ TEST (SampleWindowTest, AFileTheHeadersStepOntoThatDoesNotLoadIsToldAgainstTheir
         EXPECT_FALSE (s.failureLine.isVisible());
         EXPECT_EQ (s.failureLine.getText(), "");
     }
+}
+
+// FLAC files whose damage shows only in their audio: a frame cut from the middle, with and without
+// the length in the header, and frames numbered past the next one. They open, and the audition
+// meets the damage while it measures them: from a browser row or a slot's header, nothing plays,
+// the reason is said where the audition was asked for as for a file that does not open, in the
+// words a slot's load uses, and no row is left playing.
+TEST (SampleWindowTest, AFileDamagedAfterItsHeaderStopsAtOnceAndSaysWhy)
+{
+    Rig rig;
+    auto& s = *rig.window;
+    auto& p = *rig.harness;
+    using quenloft_test::encode;
+    using quenloft_test::noise;
+    const juce::int64 frames = 20 * 4096;
+    juce::TemporaryFile scratch (".wav");
+    makePack (p, { { "cut.flac", encode (44100, 2, frames, (std::uint64_t) (frames - 4096), noise, 4096, 7) },
+                   { "cut, length unknown.flac", encode (44100, 2, frames, 0, noise, 4096, 7) },
+                   { "numbered 4 and 38.flac", hostile::flacFramesNumberedPastTheNext (2 * 65535) },
+                   { "good.wav", wavBytes (scratch.getFile(), 44100) } });
+    const auto pack = p.sampleBrowserModel.libraryRoot.getChildFile ("Mine");
+    const auto good = pack.getChildFile ("good.wav");
+    s.fileManagement1.onOpenBrowser();
+
+    for (const auto* name : { "cut.flac", "cut, length unknown.flac", "numbered 4 and 38.flac" })
+    {
+        SCOPED_TRACE (name);
+        const auto damaged = pack.getChildFile (name);
+        const auto text = "The sample \"" + juce::String (name) + "\" cannot be played (its audio is damaged).";
+
+        // From the browser, while another file plays.
+        browserRow (s, good)->playButton.onClick();
+        ASSERT_TRUE (rig.playing());
+        auto* row = browserRow (s, damaged);
+        ASSERT_NE (row, nullptr);
+        row->playButton.onClick();
+        EXPECT_FALSE (rig.playing());
+        EXPECT_FALSE (s.isTimerRunning());
+        EXPECT_EQ (s.browser.failureText, text);
+        quenloft_test::drainMessages();
+        EXPECT_TRUE (rowsShowingStop (s).empty());
+
+        // A load of it is refused in the same words.
+        auto chosen = damaged;
+        s.browser.onSampleChosen (chosen);
+        EXPECT_TRUE (s.browser.failureText.startsWith ("The sample \"" + juce::String (name) + "\" cannot be loaded (its audio is damaged): slot 1 "))
+            << s.browser.failureText;
+
+        // From a slot's header, the line against that header says it.
+        s.browser.onClose();
+        s.fileManagement2.setFileDisplayName (damaged.getFullPathName());
+        pressPlay (s.fileManagement2);
+        EXPECT_FALSE (rig.playing());
+        EXPECT_FALSE (s.fileManagement2.sampleRow.isPlaying);
+        EXPECT_EQ (s.failureLine.getText(), text);
+        EXPECT_EQ (s.failureLine.getBottom(), s.fileManagement2.getY());
+        s.fileManagement1.onOpenBrowser();
+    }
+}
+
+// A read that fails once the audition plays (the file cut short under it) stops it at once; the
+// watch's next tick resets every row and says why where the audition was asked for, as for a file
+// that does not open.
+TEST (SampleWindowTest, AReadThatFailsWhileItPlaysStopsItAndSaysWhereItWasAskedFor)
+{
+    Rig rig;
+    auto& s = *rig.window;
+    auto& p = *rig.harness;
+    juce::TemporaryFile scratch (".wav");
+    const int frames = 4 * SamplePlayer::ringFrames;
+    makePack (p, { { "long.wav", wavBytes (scratch.getFile(), frames) } });
+    const auto file = p.sampleBrowserModel.libraryRoot.getChildFile ("Mine").getChildFile ("long.wav");
+    const auto text = juce::String ("The sample \"long.wav\" cannot be played (a read failed).");
+
+    const auto cutWhilePlaying = [&]
+    {
+        EXPECT_TRUE (rig.playing());
+        EXPECT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) (file.getSize() / 2)), 0);
+        for (int block = 0; block < 100000 && rig.playing(); ++block)
+        {
+            rig.harness.render (512);
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        EXPECT_FALSE (rig.playing());
+        EXPECT_TRUE (s.isTimerRunning()) << "the watch says it at its next tick";
+        s.watchTick();
+        EXPECT_FALSE (s.isTimerRunning());
+    };
+
+    // From the browser: its title row.
+    s.fileManagement1.onOpenBrowser();
+    auto* row = browserRow (s, file);
+    ASSERT_NE (row, nullptr);
+    row->playButton.onClick();
+    cutWhilePlaying();
+    EXPECT_EQ (s.browser.failureText, text);
+    EXPECT_TRUE (rowsShowingStop (s).empty());
+
+    // From slot 1's header: the line against it.
+    s.browser.onClose();
+    const auto whole = wavBytes (scratch.getFile(), frames);
+    file.replaceWithData (whole.getData(), whole.getSize());
+    s.fileManagement1.setFileDisplayName (file.getFullPathName());
+    pressPlay (s.fileManagement1);
+    ASSERT_TRUE (s.fileManagement1.sampleRow.isPlaying);
+    cutWhilePlaying();
+    EXPECT_FALSE (s.fileManagement1.sampleRow.isPlaying);
+    EXPECT_EQ (s.failureLine.getText(), text);
+    EXPECT_EQ (s.failureLine.getY(), s.fileManagement1.getBottom());
+}
+
+// However the user goes from row to row, only the row of the file playing shows the stop icon:
+// another row's audition takes it over, and the list giving a row's component to another sample
+// (a search that changes the list, a scroll) gives it that sample's icon.
+TEST (SampleWindowTest, OnlyTheRowThatPlaysShowsTheStopIcon)
+{
+    Rig rig;
+    auto& s = *rig.window;
+    auto& p = *rig.harness;
+    juce::TemporaryFile scratch (".wav");
+    std::vector<std::pair<juce::String, juce::MemoryBlock>> files;
+    for (int i = 0; i < 30; ++i)
+        files.push_back ({ juce::String::formatted ("s%02d.wav", i), wavBytes (scratch.getFile(), 44100) });
+    makePack (p, files);
+    s.fileManagement1.onOpenBrowser();
+    auto& list = s.browser.sampleList;
+    ASSERT_EQ (list.items.size(), 30);
+    ASSERT_EQ (list.listBox.getComponentForRowNumber (29), nullptr) << "the list scrolls";
+    const auto fileAt = [&] (int row) { return list.items[row]->file; };
+    const auto named = [] (const juce::File& file) { return std::vector<std::string> { file.getFileName().toStdString() }; };
+    const std::vector<std::string> none;
+
+    const auto play = [&] (int row)
+    {
+        auto* component = dynamic_cast<SampleRowComponent*> (list.listBox.getComponentForRowNumber (row));
+        ASSERT_NE (component, nullptr) << row;
+        component->playButton.onClick();
+        ASSERT_TRUE (rig.playing());
+    };
+
+    for (int row : { 0, 1, 3, 1 })
+        play (row);
+    const auto playing = fileAt (1), other = fileAt (0);
+    EXPECT_EQ (rowsShowingStop (s), named (playing));
+
+    // A search that moves the file playing to the top row, then leaves it out, then brings it back.
+    p.sampleBrowserModel.setSearchQuery (playing.getFileName());
+    quenloft_test::drainMessages();
+    ASSERT_EQ (fileAt (0), playing);
+    EXPECT_EQ (rowsShowingStop (s), named (playing));
+    p.sampleBrowserModel.setSearchQuery (other.getFileName());
+    quenloft_test::drainMessages();
+    EXPECT_EQ (rowsShowingStop (s), none);
+    p.sampleBrowserModel.setSearchQuery ("");
+    quenloft_test::drainMessages();
+    EXPECT_EQ (rowsShowingStop (s), named (playing));
+    EXPECT_TRUE (rig.playing());
+
+    // Scrolled away and back.
+    list.listBox.scrollToEnsureRowIsOnscreen (29);
+    EXPECT_EQ (rowsShowingStop (s), none);
+    play (28);
+    EXPECT_EQ (rowsShowingStop (s), named (fileAt (28)));
+    list.listBox.scrollToEnsureRowIsOnscreen (0);
+    EXPECT_EQ (rowsShowingStop (s), none);
+
+    // Once the audition stops, none.
+    s.browser.onStopSample (fileAt (28));
+    list.listBox.scrollToEnsureRowIsOnscreen (29);
+    EXPECT_EQ (rowsShowingStop (s), none);
 }
