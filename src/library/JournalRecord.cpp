@@ -403,6 +403,22 @@ JournalRecord::Lines JournalRecord::readLines (const juce::File& record)
         lines.emplace_back (line, lineEnd);
     const std::pair<const char*, const char*> tail { line, end };
 
+    // A line of this version's form, whether its checksum holds or not: JSON, a tab, its number, a
+    // tab and eight hex digits. A record with one is of this version, whatever became of its lines.
+    const auto hasNumberedForm = [] (const char* from, const char* to)
+    {
+        constexpr ptrdiff_t checksumSize = 8;
+        if (to - from < checksumSize + 3 || to[-checksumSize - 1] != '\t')
+            return false;
+        if (! std::all_of (to - checksumSize, to, [] (char c) { return juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) c) >= 0; }))
+            return false;
+        const auto* digits = to - checksumSize - 1;
+        const auto* first = digits;
+        while (first > from && *(first - 1) >= '0' && *(first - 1) <= '9')
+            --first;
+        return first < digits && first > from && *(first - 1) == '\t';
+    };
+
     std::map<int, juce::var> numbered;
     bool anyNumbered = false;
     for (size_t index = 0; index < lines.size(); ++index)
@@ -414,7 +430,10 @@ JournalRecord::Lines JournalRecord::readLines (const juce::File& record)
             // Changed, cut short, lost, moved or repeated: what proves itself is still read.
             result.damaged = true;
             if (! proven || numbered.count (proven->number) != 0)
+            {
+                anyNumbered = anyNumbered || hasNumberedForm (from, to);
                 continue;
+            }
         }
         anyNumbered = true;
         numbered[proven->number] = JsonReader::parse (proven->json.toRawUTF8(), proven->json.getNumBytesAsUTF8());
@@ -453,7 +472,8 @@ JournalRecord::Lines JournalRecord::readLines (const juce::File& record)
     if (anyNumbered)
     {
         result.entries.assign (numbered.begin(), numbered.end());
-        result.nextLine = numbered.rbegin()->first + 1;
+        // Every line damaged: the next one follows them all.
+        result.nextLine = numbered.empty() ? (int) lines.size() : numbered.rbegin()->first + 1;
     }
     else
     {

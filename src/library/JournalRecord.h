@@ -101,7 +101,7 @@ struct Lines
     // False when the record cannot be read at all (too large for one the program writes, or not
     // read from the disk).
     bool readable = true;
-    // Whether any line proves itself: a record of this version.
+    // Whether any line has the numbered form, proven or not: a record of this version.
     bool numbered = false;
     // A numbered line that does not prove itself, or is out of its place.
     bool damaged = false;

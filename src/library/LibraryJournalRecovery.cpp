@@ -6,6 +6,7 @@
 #include "library/PresetWrites.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <iterator>
 #include <map>
@@ -152,6 +153,34 @@ bool isRealFolder (const juce::File& folder)
     return folder.isDirectory() && ! folder.isSymbolicLink();
 }
 
+// Whether anything a change makes stands beside its record: a backup or any other file in the
+// journal's folder, or the import's scratch folder, which holds what a change moves aside (a
+// deleted pack, a replaced one, a thumbnail held for an import). A record that lost its lines is
+// then damage, not a first note cut short: the lines that named these are gone, and nothing of it
+// may be swept away.
+bool journalLeftSomething (const juce::File& record, const juce::File& presetsRoot)
+{
+    const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
+    std::error_code error;
+    if (std::filesystem::exists (std::filesystem::symlink_status (std::filesystem::path (scratch.getFullPathName().toStdString()), error)))
+        return true;
+    const std::filesystem::path journal (journalFolderIn (presetsRoot).getFullPathName().toStdString());
+    for (std::filesystem::directory_iterator entry (journal, error), end; ! error && entry != end; entry.increment (error))
+        if (entry->path().filename().string() != record.getFileName().toStdString())
+            return true;
+    return (bool) error;
+}
+
+// A record with no whole line (empty, zeros, or bytes without a newline), beside which nothing the
+// journal makes stands: a first note cut short by a crash, whose change was never begun.
+bool nothingWasChanged (const juce::File& record, const juce::File& presetsRoot)
+{
+    if (record.getFileName() != recordName || ! record.existsAsFile() || journalLeftSomething (record, presetsRoot))
+        return false;
+    const auto lines = readLines (record);
+    return lines.readable && ! lines.damaged && lines.entries.empty();
+}
+
 // What names a pack follows it to the folder it stands in now, as a rename makes it: the samples
 // its presets keep in the pack, its records, the stars of its presets and its thumbnail. Without a
 // folder the pack has left the library, and its stars go. Each file is written whole, and doing it
@@ -288,15 +317,25 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
                                                    const juce::File& settingsFolder)
 {
     Record result;
+    // The record's committed name says the change stands, whatever became of its lines: none is
+    // damage that keeps it aside, and one that cannot be read still leaves the change to finish.
+    const bool namedCommitted = record.getFileName() == committedRecordName;
     const auto lines = readLines (record);
-    result.readable = lines.readable;
-    result.damaged = lines.damaged;
+    result.committed = namedCommitted;
+    result.readable = lines.readable || namedCommitted;
+    result.damaged = lines.damaged && ! namedCommitted;
     result.nextLine = lines.nextLine;
     result.keepBytes = lines.keepBytes;
     result.lineOpen = lines.lineOpen;
-    // A record with no whole line is a first note cut short: nothing was changed.
+    // A record with no whole line is a first note cut short only while nothing the journal makes
+    // stands beside it (the start has then removed it before reading: see nothingWasChanged).
+    // Otherwise its lines were lost, and what they named cannot be known.
     if (! lines.readable || lines.entries.empty())
+    {
+        if (! namedCommitted && ! lines.damaged)
+            result.readable = false;
         return result;
+    }
     const bool anyNumbered = lines.numbered;
     const auto& entries = lines.entries;
 
@@ -326,10 +365,10 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
             }
             if (! anyNumbered)
             {
-                result.readable = false;
+                result.readable = namedCommitted;
                 return result;
             }
-            result.damaged = true; // a numbered first line names the operation, and nothing else
+            result.damaged = ! namedCommitted; // a numbered first line names the operation, and nothing else
             continue;
         }
 
@@ -337,7 +376,7 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
         if (kind.isEmpty() || kind == "operation")
         {
             // A line cut short in a record of an earlier version does not read at all.
-            result.damaged = result.damaged || anyNumbered || ! parsed.isVoid();
+            result.damaged = result.damaged || ((anyNumbered || ! parsed.isVoid()) && ! namedCommitted);
             stepsEnded = ! anyNumbered;
             continue;
         }
@@ -425,15 +464,129 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
             if ((folder.getFileName().startsWith (PackFiles::deletedPackAside) || folder.getFileName().contains (PackFiles::replacedPackAside))
                 && named.count (folder) == 0)
                 result.damaged = true;
+        result.damaged = result.damaged || lostStepShows (result, lines, record, presetsRoot, settingsFolder);
     }
     return result;
+}
+
+// What only a step whose line was lost leaves, against the order in which the journal writes its
+// lines and makes its steps: each step's line is on the disk before the step is made, the steps
+// are put back last first, and nothing is cleared up before the record has its committed name.
+bool LibraryJournal::lostStepShows (const Record& read, const Lines& lines, const juce::File& record,
+                                    const juce::File& presetsRoot, const juce::File& settingsFolder)
+{
+    // The first note holds the operation and its first step together: a record that ends, whole,
+    // after the operation's line lost the step's line, and what the step made (a renamed pack's
+    // folder, a new pack's) would stay.
+    if (lines.entries.size() == 1 && ! lines.lineOpen && lines.keepBytes == record.getSize())
+        return true;
+
+    const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
+    const auto missing = [] (const juce::File& file)
+    {
+       #if ! JUCE_WINDOWS
+        struct stat info {};
+        return ::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENOENT;
+       #else
+        return ! file.exists();
+       #endif
+    };
+
+    std::set<juce::File> named, made;
+    for (const auto& step : read.steps)
+    {
+        named.insert (step.file);
+        if (step.kind == Step::Kind::move || step.kind == Step::Kind::backup)
+            named.insert (step.other);
+        if (step.unplaced.isEmpty() && step.kind == Step::Kind::absent && read.done.count (step.number) == 0)
+            made.insert (step.file);
+    }
+
+    for (const auto& step : read.steps)
+    {
+        if (step.kind != Step::Kind::move || ! step.unplaced.isEmpty() || read.done.count (step.number) != 0
+            || read.stays.count (step.number) != 0)
+            continue;
+        // A move stands at one of its ends until a later step moves what it moved on, or the
+        // clearing up after the commit removes it; a start puts what a move took out of the
+        // scratch folder back by removing it.
+        const auto movedOn = [&] (const juce::File& end)
+        {
+            return std::any_of (read.steps.begin(), read.steps.end(), [&] (const Step& other)
+                                { return &other != &step && other.kind == Step::Kind::move && (end == other.file || end.isAChildOf (other.file)); });
+        };
+        if (step.file != scratch && ! step.file.isAChildOf (scratch) && missing (step.file) && missing (step.other) && ! movedOn (step.file)
+            && ! movedOn (step.other))
+            return true;
+    }
+
+    // A file the change made is named by what the change wrote after it: a preset naming a sample
+    // it copied, a pack's records listing a preset it wrote. One no line names was written by a
+    // step whose line was lost, and would stay while what it names is taken away.
+    const auto packOf = [&presetsRoot] (juce::File file)
+    {
+        while (file.getParentDirectory() != presetsRoot && file != file.getParentDirectory())
+            file = file.getParentDirectory();
+        return file.getParentDirectory() == presetsRoot && isRealFolder (file) ? file : juce::File();
+    };
+    std::set<juce::File> packs;
+    for (const auto& file : made)
+        if (const auto pack = packOf (file); pack != juce::File())
+            packs.insert (pack);
+    for (const auto& pack : packs)
+    {
+        for (const auto& preset : LibraryFolders::childrenOf (pack, juce::File::findFiles))
+        {
+            // A write that never reached its rename is swept, whatever it names.
+            if (! preset.hasFileExtension (LibraryFiles::presetExtension) || named.count (preset) != 0 || preset.isSymbolicLink()
+                || PresetWrites::isInterruptedWrite (preset))
+                continue;
+            const auto state = JsonReader::readFile (preset);
+            for (const auto* key : { "file1", "file2" })
+            {
+                const auto stored = state[key].toString().replaceCharacter ('\\', '/');
+                if (stored.isNotEmpty()
+                    && made.count (juce::File::isAbsolutePath (stored) ? juce::File (stored) : presetsRoot.getChildFile (stored)) != 0)
+                    return true;
+            }
+        }
+        const auto recordsFile = pack.getChildFile (LibraryFiles::metadataFileName);
+        if (named.count (recordsFile) != 0 || ! recordsFile.existsAsFile() || recordsFile.isSymbolicLink())
+            continue;
+        const auto records = LibraryFiles::readJson (recordsFile);
+        if (const auto* elements = records.getArray())
+            for (const auto& element : *elements)
+                if (const auto name = element["name"].toString();
+                    name.isNotEmpty() && made.count (pack.getChildFile (name + "." + LibraryFiles::presetExtension)) != 0)
+                    return true;
+    }
+
+    // A pack folder the change made, or moved a pack to, shows its thumbnail once the change wrote
+    // it: one no line names came by a lost line.
+    const auto thumbs = settingsFolder.getChildFile (LibraryFiles::thumbsFolderName);
+    for (const auto& step : read.steps)
+    {
+        const auto& folder = step.kind == Step::Kind::move ? step.other : step.file;
+        if (! step.unplaced.isEmpty() || (step.kind != Step::Kind::move && step.kind != Step::Kind::folder)
+            || ! isPackFolder (folder, presetsRoot) || read.done.count (step.number) != 0)
+            continue;
+        // A pack's own name, which a step moved away first (an import over it), keeps its thumbnail.
+        const bool vacated = std::any_of (read.steps.begin(), read.steps.end(), [&] (const Step& other)
+                                          { return other.kind == Step::Kind::move && other.file == folder; });
+        const auto thumbnail = LibraryFolders::childInside (thumbs, folder.getFileName() + ".png");
+        if (! vacated && thumbnail != juce::File() && thumbnail.getFileName() != LibraryFiles::genericThumbnailName
+            && named.count (thumbnail) == 0 && ! missing (thumbnail))
+            return true;
+    }
+    return false;
 }
 
 LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot, const juce::File& settingsFolder)
 {
     Recovery result;
     const auto folder = journalFolderIn (presetsRoot);
-    const auto record = recordIn (presetsRoot);
+    // A committed record is finished first: its name is given only once its change stands.
+    const auto record = committedRecordIn (presetsRoot).existsAsFile() ? committedRecordIn (presetsRoot) : recordIn (presetsRoot);
     const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
     const auto removeBackups = [&folder]
     {
@@ -452,6 +605,9 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
             file.deleteFile();
         return result;
     }
+
+    if (nothingWasChanged (record, presetsRoot))
+        record.deleteFile();
 
     if (record.existsAsFile())
     {
@@ -796,7 +952,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
 
     // While a record stays, its backups and what it moved aside (a deleted pack in the scratch
     // folder) are still needed.
-    if (! record.exists())
+    if (! recordLeft (presetsRoot))
     {
         removeBackups();
         folder.deleteFile(); // only when empty
@@ -811,10 +967,14 @@ bool LibraryJournal::recordLeft (const juce::File& presetsRoot)
 {
    #if ! JUCE_WINDOWS
     struct stat info {};
-    return ::lstat (journalFolderIn (presetsRoot).getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode)
-        && ::lstat (recordIn (presetsRoot).getFullPathName().toRawUTF8(), &info) == 0;
+    if (::lstat (journalFolderIn (presetsRoot).getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISDIR (info.st_mode))
+        return false;
+    for (const auto& record : { recordIn (presetsRoot), committedRecordIn (presetsRoot) })
+        if (::lstat (record.getFullPathName().toRawUTF8(), &info) == 0)
+            return true;
+    return false;
    #else
-    return recordIn (presetsRoot).exists();
+    return recordIn (presetsRoot).exists() || committedRecordIn (presetsRoot).exists();
    #endif
 }
 

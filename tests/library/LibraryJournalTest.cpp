@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
@@ -1525,6 +1526,272 @@ TEST (LibraryJournal, AnOperationWhileAnotherInstanceHoldsTheLibrarySaysItIsBusy
         if (juce::String (operation.what).startsWith ("import"))
         {
             EXPECT_EQ (alerted, LibraryLock::busyText);
+        }
+    }
+}
+
+namespace
+{
+// What a lost or zeroed disk block leaves of a record, or a disk that damaged every line of it.
+struct Loss
+{
+    const char* what;
+    std::function<std::string (const std::string&)> apply;
+};
+
+const std::vector<Loss>& losses()
+{
+    static const std::vector<Loss> list {
+        { "emptied", [] (const std::string&) { return std::string(); } },
+        { "zeroed at its size", [] (const std::string& bytes) { return std::string (bytes.size(), '\0'); } },
+        { "its bytes without a newline",
+          [] (const std::string& bytes) { auto text = bytes; std::erase (text, '\n'); return text; } },
+        { "a bit flipped in every line",
+          [] (const std::string& bytes)
+          {
+              auto lines = linesOf (bytes);
+              for (auto& line : lines)
+                  line[line.size() / 2] ^= 0x04;
+              return joined (lines);
+          } },
+    };
+    return list;
+}
+
+// The file's bytes made these, an empty file kept (JUCE would delete it).
+void overwrite (const juce::File& file, const std::string& bytes)
+{
+    std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+    out.write (bytes.data(), (std::streamsize) bytes.size());
+    ASSERT_TRUE (out.good());
+}
+
+// Every file under the folder by its bytes alone: a file kept aside may have another name (a
+// backup's).
+std::multiset<std::string> contentsIn (const juce::File& folder)
+{
+    std::multiset<std::string> contents;
+    for (const auto& [path, bytes] : packtest::snapshot (folder))
+        contents.insert (bytes);
+    return contents;
+}
+} // namespace
+
+// A pack deletion, an import over a pack and a save over a preset, stopped dead at each point
+// before they commit, their record then emptied, zeroed, left without a newline or damaged in
+// every line: the start never says the library was put back as it was, keeps the record aside with
+// what stands beside it, and loses nothing of the user's (each file of the pack, its thumbnail, the
+// old preset: in the library or kept aside). The library takes changes again.
+TEST (LibraryJournal, ARecordThatLostAllItsLinesIsDamageWhileAnythingOfTheChangeStandsBesideIt)
+{
+    for (const auto* operation : { &operations()[6], &operations()[9], &operations()[1] })
+    {
+        SCOPED_TRACE (operation->what);
+        const auto outcome = outcomeOf (*operation);
+        int tried = 0;
+        for (int stop = 1; stop <= outcome.points; ++stop)
+        {
+            for (const auto& loss : losses())
+            {
+                Scene scene;
+                std::multiset<std::string> userFiles;
+                for (const auto& file : { scene.lib.presets().getChildFile ("Pads"), scene.lib.home.settings().getChildFile ("thumbs") })
+                    userFiles.merge (contentsIn (file));
+                const auto lines = stoppedBeforeItsCommit (scene, *operation, stop);
+                if (lines.empty())
+                    continue;
+                SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + ", the record " + loss.what);
+                const auto lost = loss.apply (joined (lines));
+                const auto journal = scene.lib.presets().getChildFile (".journal");
+                overwrite (journal.getChildFile ("record"), lost);
+                // Before the change made or moved anything, a first note cut short is all there is.
+                const bool beside = journal.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") > 1
+                                 || scene.lib.presets().getChildFile ("_temp_").exists();
+                const bool damaged = lost.find ('\n') != std::string::npos;
+                tried += beside ? 1 : 0;
+
+                auto& restarted = scene.lib.open();
+                EXPECT_FALSE (restarted.recoveryNotice.contains ("put back as it was before")) << restarted.recoveryNotice;
+                if (beside || damaged)
+                {
+                    EXPECT_EQ (restarted.recoveryHeading, "Preset Library Not Fully Restored") << restarted.recoveryNotice;
+                    EXPECT_TRUE (restarted.recoveryNotice.contains ("cannot read") || restarted.recoveryNotice.contains ("cannot be read"))
+                        << restarted.recoveryNotice;
+                    ASSERT_EQ (scene.keptAside().size(), 1);
+                    EXPECT_EQ (readBytes (scene.keptAside()[0].getChildFile ("record")).substr (0, lost.size()), lost);
+                }
+                else
+                {
+                    EXPECT_EQ (restarted.recoveryNotice, "");
+                    EXPECT_TRUE (scene.keptAside().isEmpty());
+                }
+                const auto now = contentsIn (scene.lib.home.dir);
+                for (const auto& bytes : userFiles)
+                    EXPECT_GE (now.count (bytes), 1u) << "lost: " << bytes;
+                EXPECT_TRUE (restarted.createPack (packNamed ("Strings", "Zoe"))) << restarted.lastFailure;
+            }
+        }
+        EXPECT_GT (tried, 12);
+    }
+}
+
+// A record with no whole line and nothing of a change beside it is a first note cut short: the
+// start says nothing, keeps nothing aside and sweeps it away.
+TEST (LibraryJournal, ARecordThatLostAllItsLinesWithNothingBesideItIsNothingChanged)
+{
+    // A pack deletion's first note, which names the scratch folder it is about to make.
+    const auto firstNote = (JournalRecord::numberedLine (0, { "operation", "deleting the pack \"Pads\"" })
+                            + JournalRecord::numberedLine (1, { "folder", juce::Array<juce::var> { "presets", "_temp_" } })).toStdString();
+    for (const auto& loss : losses())
+    {
+        const auto lost = loss.apply (firstNote);
+        if (lost.find ('\n') != std::string::npos)
+            continue;
+        SCOPED_TRACE (std::string ("the record ") + loss.what);
+        Scene scene;
+        const auto before = scene.disk();
+        scene.lib.presets().getChildFile (".journal").createDirectory();
+        overwrite (scene.lib.presets().getChildFile (".journal/record"), lost);
+
+        auto& restarted = scene.lib.open();
+        EXPECT_EQ (restarted.recoveryHeading, "");
+        EXPECT_EQ (restarted.recoveryNotice, "");
+        EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+        EXPECT_EQ (scene.leftovers(), juce::StringArray());
+    }
+}
+
+// Once a change has committed, its record takes its committed name before anything is cleared up.
+// Each operation stopped dead once its commit line is on the disk, its record given that name, and
+// then its commit line lost, or the record emptied, zeroed, left without a newline or damaged in
+// every line: the name is proof enough, and the start finishes the change and says so, whatever
+// the lines say.
+TEST (LibraryJournal, ARecordWithItsCommittedNameIsFinishedWhateverItsLinesSay)
+{
+    std::vector<Loss> kinds { { "as it is", [] (const std::string& bytes) { return bytes; } },
+                              { "its commit line lost", [] (const std::string& bytes) { auto lines = linesOf (bytes); lines.pop_back(); return joined (lines); } } };
+    kinds.insert (kinds.end(), losses().begin(), losses().end());
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE (operation.what);
+        const auto outcome = outcomeOf (operation);
+        for (const auto& kind : kinds)
+        {
+            SCOPED_TRACE (std::string ("the committed record ") + kind.what);
+            Scene scene;
+            const auto journal = scene.lib.presets().getChildFile (".journal");
+            const auto record = journal.getChildFile ("record"), committed = journal.getChildFile ("record-committed");
+            {
+                const StopDead dies ([&]
+                                     { return committed.exists() || (record.existsAsFile() && readBytes (record).find ("\"commit\"") != std::string::npos); });
+                EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
+            }
+            // As the journal names it before it clears anything up.
+            if (! committed.exists())
+            {
+                ASSERT_TRUE (record.moveFileTo (committed));
+            }
+            const auto lost = kind.apply (readBytes (committed));
+            overwrite (committed, lost);
+            EXPECT_TRUE (LibraryJournal::recordLeft (scene.lib.presets()));
+
+            auto& restarted = scene.lib.open();
+            EXPECT_EQ (restarted.recoveryHeading, "Preset Library Change Finished") << restarted.recoveryNotice;
+            EXPECT_EQ (scene.disk(), outcome.after) << differences (outcome.after, scene.disk());
+            EXPECT_EQ (restarted.getPacksStrings(), outcome.packsAfter);
+            EXPECT_EQ (scene.leftovers(), juce::StringArray());
+            EXPECT_TRUE (scene.keptAside().isEmpty());
+        }
+    }
+}
+
+namespace
+{
+// The file a lost "absent" line named, when it is one that no other file names once it is made:
+// the author cache, or a sample copied after the preset that names it was written.
+juce::File lostNewFile (const std::string& lostLine, const juce::File& presetsRoot)
+{
+    const auto line = juce::JSON::parse (juce::String (lostLine).upToFirstOccurrenceOf ("\t", false, false));
+    if (JournalRecord::kindOf (line) != "absent" || ! line[1].isArray() || line[1][0].toString() != "presets")
+        return {};
+    const auto path = line[1][1].toString();
+    return path == "helpfulCache.json" || path.contains ("/sampleDependencies/") ? presetsRoot.getChildFile (path) : juce::File();
+}
+} // namespace
+
+// A line lost whole from the end of a record, after its step was made, leaves no gap in the
+// numbers: what the start finds has to show it. Every operation, stopped dead at each point, its
+// record's last line then lost (once the clearing up after the commit has begun, the record has its
+// committed name): the start says the library was put back as it was only when it is, byte for
+// byte, says the change was finished only when it was, and loses no preset, in the library or kept
+// aside with the record.
+TEST (LibraryJournal, EveryOperationWhoseLastLineIsLostIsPutBackOnlyWhereEveryStepIsAccountedFor)
+{
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE (operation.what);
+        const auto outcome = outcomeOf (operation);
+        bool committedBefore = false;
+        for (int stop = 1; stop <= outcome.points; ++stop)
+        {
+            Scene scene;
+            const auto before = scene.disk();
+            std::multiset<std::string> presetsBefore;
+            for (const auto& [path, bytes] : packtest::snapshot (scene.lib.presets()))
+                if (juce::String (path).endsWith (".orrin"))
+                    presetsBefore.insert (bytes);
+            {
+                int counted = 0;
+                const StopDead dies ([&] { return ++counted == stop; });
+                EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
+            }
+            const auto journal = scene.lib.presets().getChildFile (".journal");
+            const auto committed = journal.getChildFile ("record-committed");
+            auto record = committed.existsAsFile() ? committed : journal.getChildFile ("record");
+            if (! record.existsAsFile())
+                continue;
+            auto lines = linesOf (readBytes (record));
+            // The clearing up begins with the committed name, right after the commit line.
+            if (joined (lines).find ("\"commit\"") != std::string::npos && std::exchange (committedBefore, true) && record != committed)
+            {
+                ASSERT_TRUE (record.moveFileTo (committed));
+                record = committed;
+            }
+            if (lines.size() < 2)
+                continue;
+            SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + " of " + std::to_string (outcome.points) + ", lost: " + lines.back());
+            const auto lost = lines.back();
+            lines.pop_back();
+            const auto shorter = joined (lines);
+            overwrite (record, shorter);
+
+            auto& restarted = scene.lib.open();
+            const auto now = scene.disk();
+            if (restarted.recoveryHeading == "Preset Library Restored")
+            {
+                // Still blind: a new file that nothing else names (the author cache a save writes
+                // last, a sample copied after the preset that names it was written), whose line
+                // was lost once it was made. It stays, and it alone.
+                const auto lostFile = lostNewFile (lost, scene.lib.presets());
+                if (now != before && lostFile.existsAsFile())
+                    lostFile.deleteFile();
+                EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+            }
+            else if (restarted.recoveryHeading == "Preset Library Change Finished")
+            {
+                EXPECT_EQ (now, outcome.after) << differences (outcome.after, now);
+            }
+            else
+            {
+                EXPECT_EQ (restarted.recoveryHeading, "Preset Library Not Fully Restored") << restarted.recoveryNotice;
+                EXPECT_FALSE (restarted.recoveryNotice.contains ("put back as it was before")) << restarted.recoveryNotice;
+                EXPECT_EQ (scene.keptAside().size(), 1);
+                // Kept aside, a preset may be a backup, under another name.
+                const auto filesNow = contentsIn (scene.lib.home.dir);
+                for (const auto& preset : presetsBefore)
+                    EXPECT_GE (filesNow.count (preset), 1u) << "lost: " << preset;
+            }
+            EXPECT_FALSE (LibraryJournal::recordLeft (scene.lib.presets()));
         }
     }
 }
