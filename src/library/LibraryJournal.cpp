@@ -199,7 +199,11 @@ bool JournalRecord::Appender::write()
     struct stat before {};
     if (::fstat (fd, &before) != 0)
         return false;
-    const auto written = ::write (fd, bytes.data(), bytes.size());
+    // A write cut short sets no errno: the rest is written on, and the call that fails leaves
+    // the system's reason (a full disk) for the caller to tell.
+    ssize_t written = 0, n = 1;
+    while (written < (ssize_t) bytes.size() && (n = ::write (fd, bytes.data() + written, bytes.size() - (size_t) written)) > 0)
+        written += n;
     if (written == (ssize_t) bytes.size())
     {
         torn = false;
@@ -207,8 +211,10 @@ bool JournalRecord::Appender::write()
             *next += count;
         return ::fdatasync (fd) == 0;
     }
+    const int error = n == 0 ? ENOSPC : errno;
     if (written > 0 && ::ftruncate (fd, before.st_size) != 0)
         torn = true;
+    errno = error;
     return false;
    #else
     if (! file.appendText (text))
@@ -571,7 +577,15 @@ bool LibraryJournal::replaceAll (const std::vector<std::pair<juce::File, juce::M
         added.push_back (*step);
     }
     if (! note (added))
+    {
+        // Backups no line names would stay in the journal's folder for good; errno is the note's.
+        const int error = errno;
+        for (const auto& step : added)
+            if (step.kind == Step::Kind::backup)
+                step.other.deleteFile();
+        errno = error;
         return false;
+    }
     backedUp.merge (targets);
 
     juce::Array<juce::File> written;
