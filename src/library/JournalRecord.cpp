@@ -223,7 +223,11 @@ bool JournalRecord::Appender::write()
     struct stat before {};
     if (::fstat (fd, &before) != 0)
         return false;
-    const auto written = ::write (fd, bytes.data(), bytes.size());
+    // A write cut short sets no errno: the rest is written on, and the call that fails leaves
+    // the system's reason (a full disk) for the caller to tell.
+    ssize_t written = 0, n = 1;
+    while (written < (ssize_t) bytes.size() && (n = ::write (fd, bytes.data() + written, bytes.size() - (size_t) written)) > 0)
+        written += n;
     if (written == (ssize_t) bytes.size())
     {
         torn = false;
@@ -231,8 +235,10 @@ bool JournalRecord::Appender::write()
             *next += count;
         return ::fdatasync (fd) == 0;
     }
+    const int error = n == 0 ? ENOSPC : errno;
     if (written > 0 && ::ftruncate (fd, before.st_size) != 0)
         torn = true;
+    errno = error;
     return false;
    #else
     if (! file.appendText (text))

@@ -356,7 +356,15 @@ bool LibraryJournal::replaceAll (const std::vector<std::pair<juce::File, juce::M
         added.push_back (*step);
     }
     if (! note (added))
+    {
+        // Backups no line names would stay in the journal's folder for good; errno is the note's.
+        const int error = errno;
+        for (const auto& step : added)
+            if (step.kind == Step::Kind::backup)
+                step.other.deleteFile();
+        errno = error;
         return false;
+    }
     backedUp.merge (targets);
 
     juce::Array<juce::File> written;

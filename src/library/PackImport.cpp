@@ -6,6 +6,7 @@
 #include "library/PresetWrites.h"
 #include "files/RegularFile.h"
 
+#include <cerrno>
 #include <map>
 #include <set>
 
@@ -21,6 +22,20 @@ juce::String invalidPackTitle (const juce::String& stem)
 const juce::String invalidPackMessage { "This pack is not compatible with Quenloft." };
 
 const juce::String notImportedTitle { "Pack Not Imported" };
+
+// Why the scratch folder the archives are unpacked into cannot be made, in the words the library's
+// lock says of the presets folder.
+juce::String presetsFolderFailure (int error)
+{
+    const juce::String cannot { "The presets folder cannot be written." };
+    switch (error)
+    {
+        case EROFS: return "The presets folder is on a disk that cannot be written.";
+        case EACCES:
+        case EPERM: return cannot;
+        default: return PresetWrites::withCause (cannot, PresetWrites::systemCause (error, "the presets folder"));
+    }
+}
 
 // Why the archive's name cannot be a pack's, said whole; empty when it can. The installed folder
 // is named after the archive: "..zorrin" would install into the presets root itself, over every
@@ -185,11 +200,12 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
     const auto temp = presetFolder.getChildFile (PackFiles::tempFolderName);
     LibraryFolders::removeTree (temp);
 
-    if (! temp.createDirectory())
+    if (! PresetWrites::makeFolder (temp))
     {
+        const auto why = presetsFolderFailure (errno);
         fileChooser.reset();
         if (showAlert)
-            showAlert (notImportedTitle, "The presets folder cannot be written.");
+            showAlert (notImportedTitle, why);
         return;
     }
 
@@ -306,6 +322,11 @@ bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool 
         return false;
 
     const auto cannotWrite = "The pack \"" + stem + "\" cannot be written into the presets folder.";
+    // Each failure says what the system gave as its reason, read before the rollback's own calls
+    // overwrite it; each change starts from none, so that a refusal of the journal's own names no
+    // cause.
+    const auto packPlace = [this, &stem] { return PresetWrites::refusingFolder (presetFolder, stem); };
+    const auto presetsPlace = juce::String ("the presets folder");
 
     const auto temp = extracted.getParentDirectory();
     const auto thumbnail = extracted.getChildFile (stem + ".png");
@@ -313,38 +334,52 @@ bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool 
 
     LibraryJournal journal (*this, "importing the pack \"" + stem + "\"");
 
+    errno = 0;
     if (thumbnail.existsAsFile() && ! journal.move (thumbnail, heldThumbnail))
-        return journal.fail (cannotWrite);
+        return journal.fail (PresetWrites::withSystemCause (cannotWrite, presetsPlace));
 
     if (destination.exists())
     {
         const auto oldPack = temp.getNonexistentChildFile (stem + PackFiles::replacedPackAside, {}, false);
+        errno = 0;
         if (! journal.move (destination, oldPack))
-            return journal.fail ("The pack \"" + stem + "\" that is there cannot be replaced.");
+            return journal.fail (PresetWrites::withSystemCause ("The pack \"" + stem + "\" that is there cannot be replaced.", packPlace()));
         journal.removeTreeOnCommit (oldPack);
     }
 
+    errno = 0;
     if (! journal.move (extracted, destination))
-        return journal.fail (cannotWrite);
+        return journal.fail (PresetWrites::withSystemCause (cannotWrite, presetsPlace));
 
     // Installed under another name than it was exported with ("Drums (1)" from a second download
     // of "Drums.zorrin"), the presets would name another pack's samples, or none: the paths of
     // what the pack carries follow it, as in a rename, and so do its records.
     if (const auto names = exportedNames (destination, stem); ! names.empty() && ! PackFiles::rewriteSamplePaths (*this, journal, names, destination))
-        return journal.fail ("A preset of the pack cannot be written.");
+        return journal.fail (PresetWrites::withSystemCause ("A preset of the pack cannot be written.", packPlace()));
 
     const auto metadataFile = destination.getChildFile (LibraryFiles::metadataFileName);
-    if (const auto records = recordsOfPack (metadataFile, stem); ! records.isVoid() && ! journal.replaceWithSingleLineJson (metadataFile, records))
-        return journal.fail ("The pack's records cannot be written.");
+    if (const auto records = recordsOfPack (metadataFile, stem); ! records.isVoid())
+    {
+        errno = 0;
+        if (! journal.replaceWithSingleLineJson (metadataFile, records))
+            return journal.fail (PresetWrites::withSystemCause ("The pack's records cannot be written.", packPlace()));
+    }
 
     // A star stays only on a preset the pack now holds: those of the replaced pack's other presets
     // would point at nothing.
-    if (const auto favourites = favouritesOfPack (favouritesFile, destination, presetExtension);
-        ! favourites.isVoid() && ! journal.replaceWithSingleLineJson (favouritesFile, favourites))
-        return journal.fail ("The favourites cannot be written.");
+    if (const auto favourites = favouritesOfPack (favouritesFile, destination, presetExtension); ! favourites.isVoid())
+    {
+        errno = 0;
+        if (! journal.replaceWithSingleLineJson (favouritesFile, favourites))
+            return journal.fail (PresetWrites::favouritesFailure (favouritesFile, errno));
+    }
 
-    if (isUsableThumbnail (heldThumbnail) && ! installThumbnail (journal, heldThumbnail, stem))
-        return journal.fail ("The pack's thumbnail cannot be written.");
+    if (isUsableThumbnail (heldThumbnail))
+    {
+        errno = 0;
+        if (! installThumbnail (journal, heldThumbnail, stem))
+            return journal.fail (PresetWrites::withSystemCause ("The pack's thumbnail cannot be written.", PresetWrites::thumbnailFolderPlace));
+    }
 
     journal.commit();
     return true;

@@ -243,7 +243,7 @@ bool PresetBrowserModel::setFavourite (const juce::String& name, const juce::Str
 {
     lastFailure.clear();
     if (favouritesFile == juce::File() || favouritesFile.isDirectory())
-        return PresetWrites::fail (*this, "The favourites cannot be written.");
+        return PresetWrites::fail (*this, PresetWrites::favouritesFailure (favouritesFile, 0));
 
     // Under the library's hold: a pack renamed by another instance meanwhile rewrites the same
     // file, and one of the two would lose the other's change.

@@ -307,6 +307,10 @@ bool PresetBrowserModel::createPack (const PackMetadata& asTyped, const juce::Fi
 
     for (const auto& [file, text] : { std::pair { packRecord, newPackRecordText (record.author) }, std::pair { metadataFile, juce::String ("[]") } })
     {
+        // A pack of that name that is there keeps its records; a folder in a record's place is
+        // nothing the system would name.
+        if (file.isDirectory())
+            return journal.fail (PresetWrites::withCause ("The pack's records cannot be written.", PresetWrites::whyNotReplaceable (file)));
         errno = 0;
         if (! file.existsAsFile() && ! journal.replaceWithCrLfText (file, text))
             return journal.fail (PresetWrites::withSystemCause ("The pack's records cannot be written.",

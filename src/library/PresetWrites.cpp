@@ -123,6 +123,24 @@ juce::File writeBeside (const juce::File& target, const void* data, size_t size,
     return written;
 }
 
+std::function<int (const juce::File&)> failFolder;
+
+bool makeFolder (const juce::File& folder)
+{
+    if (failFolder != nullptr)
+        if (const int planted = failFolder (folder); planted != 0)
+        {
+            errno = planted;
+            return false;
+        }
+   #if JUCE_WINDOWS
+    return folder.createDirectory().wasOk() && folder.isDirectory();
+   #else
+    // The system's own call, whose errno nothing clears on the way back.
+    return ::mkdir (folder.getFullPathName().toRawUTF8(), 0777) == 0 || (errno == EEXIST && folder.isDirectory());
+   #endif
+}
+
 bool syncAll (const juce::Array<juce::File>& files)
 {
     if (files.isEmpty())
@@ -345,6 +363,8 @@ juce::String systemCause (int error, const juce::String& place)
         case EACCES:
         case EPERM: return place + " cannot be written";
         case EROFS: return place + " is on a disk that cannot be written";
+        // What rename() and rmdir() answer for a folder another file system is mounted on.
+        case EBUSY: return place + " is in use by the system (a mount point)";
         case ENOSPC: return "the disk is full";
         case EDQUOT: return "your share of the disk is used up";
         case EFBIG: return "the file would be larger than the system allows";
@@ -387,10 +407,8 @@ juce::String refusingFolder (const juce::File& presetsRoot, const juce::String& 
 
 juce::String favouritesFailure (const juce::File& favourites, int error)
 {
-    const auto cause = favourites.existsAsFile() && ! canReplace (favourites)
-                           ? "the file \"" + favourites.getFileName() + "\" is marked read-only"
-                           : systemCause (error, "the presets folder");
-    return withCause ("The favourites cannot be written.", cause);
+    const auto refused = whyNotReplaceable (favourites);
+    return withCause ("The favourites cannot be written.", refused.isNotEmpty() ? refused : systemCause (error, "the presets folder"));
 }
 
 bool settlePackPicture (PresetBrowserModel& model, const juce::File& picture, juce::MemoryBlock& png)

@@ -4,6 +4,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <utility>
 
 class LibraryJournal;
@@ -26,6 +27,13 @@ juce::File writeBeside (const juce::File& target, const void* data, size_t size,
 // rename left it. A caller that puts
 // many files into one folder passes false and syncs the folder once.
 bool putInPlace (const juce::File& written, const juce::File& target, bool syncFolder = true);
+// The folder made in its parent, which is there; true when it is there already. False, with errno
+// as the system left it, when it cannot be made: for the user, who is told why.
+bool makeFolder (const juce::File& folder);
+// Consulted by makeFolder before it makes a folder: a non-zero answer fails it with that as the
+// system's error number, as a full disk would. Tests plant failures here; nothing else sets it.
+extern std::function<int (const juce::File&)> failFolder;
+
 // Files written without sync, put on the disk together.
 bool syncAll (const juce::Array<juce::File>& files);
 // Asks the system to put the file's bytes (or a folder's entries) on the disk before answering.
@@ -114,8 +122,9 @@ juce::String refusingFolder (const juce::File& presetsRoot, const juce::String& 
 // The place systemCause names for the thumbnails of the packs.
 inline const juce::String thumbnailFolderPlace { "the thumbnail folder" };
 
-// Why the favourites file was not written: its read-only mark, or the error the system gave for
-// it (taken before the rollback, whose own calls would overwrite it).
+// Why the favourites file was not written: its read-only mark or a folder in its place, which the
+// system would not tell, else the error the system gave for it (taken before the rollback, whose
+// own calls would overwrite it).
 juce::String favouritesFailure (const juce::File& favourites, int error);
 
 // The picture chosen for a pack as the PNG its thumbnail will hold, settled before anything is

@@ -24,7 +24,10 @@ PackMetadata packNamed (const juce::String& name, const juce::String& author = "
 
 // A library as a user has it: the pack "Pads" with two presets whose sample lies in the pack (a
 // rename rewrites their paths), its records, its thumbnail and a star; the pack "Keys" made
-// through the model, which leaves the library's lock file in place.
+// through the model, which leaves the library's lock file in place. Beside it, an archive of
+// another "Pads" to import over it, exported as "Old Pads": its presets name their sample under
+// that name and its records name that pack, so that the import rewrites both; it has a thumbnail
+// and not the starred preset.
 struct CauseLibrary
 {
     CauseLibrary()
@@ -40,8 +43,24 @@ struct CauseLibrary
         writeText (lib.presets().getChildFile ("favsCache.json"), R"(["Pads/Warm"])");
         writeText (lib.home.settings().getChildFile ("thumbs/Pads.png"), "image");
         packtest::writeFile (picture, packtest::pngBytes (juce::Colours::red));
+        const auto preset = R"({"presetName": "x", "file1": "Old Pads/loops/snare.wav", "genericSampleRoot": true})";
+        packtest::writeZip (archive, { { "metadataPack.json", packtest::packRecord.toStdString() },
+                                       { "metadata.json", R"([{"name": "Cold", "pack": "Old Pads"}, {"name": "Dark", "pack": "Old Pads"}])" },
+                                       { "Cold.orrin", preset },
+                                       { "Dark.orrin", preset },
+                                       { "loops/snare.wav", "RIFF" },
+                                       { "Pads.png", packtest::toString (packtest::pngBytes (juce::Colours::blue)) } });
         lib.open();
         EXPECT_TRUE (model().createPack (packNamed ("Keys")));
+        // Whatever this machine's disk has free: no import here is refused for room.
+        model().freeSpaceForImport = [] { return juce::int64 (1) << 40; };
+    }
+
+    // The archive imported over "Pads"; true when nothing failed.
+    bool importOverPads()
+    {
+        model().importArchives ({ archive }, true);
+        return model().lastFailure.isEmpty();
     }
 
     PresetBrowserModel& model() { return *lib.model; }
@@ -50,6 +69,7 @@ struct CauseLibrary
     WriteLibrary lib;
     // A picture chosen for a new pack.
     const juce::File picture = lib.home.dir.getChildFile ("pick.png");
+    const juce::File archive = lib.home.dir.getChildFile ("archives/Pads.zorrin");
 };
 
 // Which change to a file or folder fails.
@@ -122,6 +142,23 @@ const Change changes[] = {
       "the pack folder \"Pads\"" },
     { "a moved preset's star", [] (CauseLibrary& l) { return l.model().editPreset (makeRecord ("Warm", "Pads"), makeRecord ("Warm", "Keys")); },
       [] (const CauseLibrary& l) { return at (inPresets (l, "favsCache.json")); }, "The favourites cannot be written.", "the presets folder" },
+    { "an import", [] (CauseLibrary& l) { return l.importOverPads(); },
+      [] (const CauseLibrary& l) { return at (inPresets (l, "_temp_/Pads")); }, "The pack \"Pads\" cannot be written into the presets folder.",
+      "the presets folder" },
+    { "an import over a pack", [] (CauseLibrary& l) { return l.importOverPads(); },
+      [] (const CauseLibrary& l) { return at (inPresets (l, "Pads")); }, "The pack \"Pads\" that is there cannot be replaced.",
+      "the pack folder \"Pads\"" },
+    { "an import's presets", [] (CauseLibrary& l) { return l.importOverPads(); },
+      [] (const CauseLibrary& l) { return atSecondPresetIn (inPresets (l, "Pads")); }, "A preset of the pack cannot be written.",
+      "the pack folder \"Pads\"" },
+    { "an import's records", [] (CauseLibrary& l) { return l.importOverPads(); },
+      [] (const CauseLibrary& l) { return at (inPresets (l, "Pads/metadata.json")); }, "The pack's records cannot be written.",
+      "the pack folder \"Pads\"" },
+    { "an import's favourites", [] (CauseLibrary& l) { return l.importOverPads(); },
+      [] (const CauseLibrary& l) { return at (inPresets (l, "favsCache.json")); }, "The favourites cannot be written.", "the presets folder" },
+    { "an import's thumbnail", [] (CauseLibrary& l) { return l.importOverPads(); },
+      [] (const CauseLibrary& l) { return at (l.lib.home.settings().getChildFile ("thumbs/Pads.png")); }, "The pack's thumbnail cannot be written.",
+      "the thumbnail folder" },
 };
 
 juce::String withCause (const juce::String& failure, const juce::String& cause)
@@ -228,6 +265,103 @@ TEST (ChangeCauses, AFolderThatCannotBeWrittenIsNamed)
             done = c.run (l);
         }
         EXPECT_FALSE (done);
+        EXPECT_EQ (l.model().lastFailure, c.failure);
+        EXPECT_EQ (packtest::snapshot (l.lib.home.dir), before);
+    }
+}
+
+// A pack folder that another file system is mounted on cannot be renamed or moved aside (the
+// system answers EBUSY, which a test cannot make without mounting): every change that moves it
+// says so, and the library stays as it was.
+TEST (ChangeCauses, APackFolderThatIsAMountPointIsSaidToBe)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool (CauseLibrary&)> run;
+        const char* failure;
+    };
+    const Case cases[] = {
+        { "a rename", [] (CauseLibrary& l) { return l.model().editPack (packNamed ("Pads"), packNamed ("Pads Two")); },
+          "The pack folder cannot be renamed: the pack folder \"Pads\" is in use by the system (a mount point)." },
+        { "a deletion", [] (CauseLibrary& l) { return l.model().deletePack ("Pads"); },
+          "The pack \"Pads\" cannot be deleted: the pack folder \"Pads\" is in use by the system (a mount point)." },
+        { "an import over it", [] (CauseLibrary& l) { return l.importOverPads(); },
+          "The pack \"Pads\" that is there cannot be replaced: the pack folder \"Pads\" is in use by the system (a mount point)." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        CauseLibrary l;
+        const auto before = packtest::snapshot (l.lib.home.dir);
+        {
+            const PlantedFault fault (at (l.presets().getChildFile ("Pads")), EBUSY);
+            EXPECT_FALSE (c.run (l));
+        }
+        EXPECT_EQ (l.model().lastFailure, c.failure);
+        EXPECT_EQ (packtest::snapshot (l.lib.home.dir), before);
+    }
+}
+
+// The disk fills part way through a note in the journal's record: the system cuts the write short
+// and gives no error for it. The rest of the note, written on, is refused with the reason (on a
+// full disk, ENOSPC: "the disk is full"), and the failure says it. Here the file-size limit cuts
+// the record short: the one write past it is the note of the backups of a large pack's presets.
+TEST (ChangeCauses, ARecordWriteCutShortSaysWhy)
+{
+    CauseLibrary l;
+    const auto pads = l.presets().getChildFile ("Pads");
+    for (int i = 0; i < 100; ++i)
+        writeText (pads.getChildFile ("Preset " + juce::String (i) + ".orrin"),
+                   R"({"presetName": "x", "file1": "Pads/loops/kick.wav", "genericSampleRoot": false})");
+    const auto before = packtest::snapshot (l.lib.home.dir);
+    bool renamed = true;
+    {
+        const FileSizeLimit limit (2048);
+        renamed = l.model().editPack (packNamed ("Pads"), packNamed ("Pads Two"));
+    }
+    EXPECT_FALSE (renamed);
+    EXPECT_EQ (l.model().lastFailure, "A preset of the pack cannot be written: the file would be larger than the system allows.");
+    EXPECT_EQ (packtest::snapshot (l.lib.home.dir), before);
+}
+
+// A folder where a file of the library belongs is nothing the system names when the write fails:
+// the failure says it, before anything is changed.
+TEST (ChangeCauses, AFolderInAFilesPlaceIsNamed)
+{
+    struct Case
+    {
+        const char* what;
+        const char* folder; // in the presets root, where a file belongs
+        std::function<bool (CauseLibrary&)> run;
+        const char* failure;
+    };
+    const auto editWarm = [] (CauseLibrary& l) { return l.model().editPreset (makeRecord ("Warm", "Pads"), makeRecord ("Warmer", "Pads")); };
+    const auto saveCold = [] (CauseLibrary& l) { return l.model().savePresetWithMetadata (makeRecord ("Cold", "Pads")); };
+    const Case cases[] = {
+        { "a saved preset", "Pads/Cold.orrin", saveCold, "The preset file cannot be written: the file \"Cold.orrin\" is a folder." },
+        { "a saved preset's records", "Pads/metadata.json", saveCold,
+          "The pack's records cannot be written: the file \"metadata.json\" is a folder." },
+        { "an edited preset", "Pads/Warmer.orrin", editWarm, "The preset file cannot be written: the file \"Warmer.orrin\" is a folder." },
+        { "an edited preset's records", "Pads/metadata.json", editWarm,
+          "The pack's records cannot be written: the file \"metadata.json\" is a folder." },
+        { "a pack's new creator", "Pads/metadataPack.json",
+          [] (CauseLibrary& l) { return l.model().editPack (packNamed ("Pads"), packNamed ("Pads", "Zoe")); },
+          "The pack's record cannot be written: the file \"metadataPack.json\" is a folder." },
+        { "the records of a pack made again", "Keys/metadataPack.json", [] (CauseLibrary& l) { return l.model().createPack (packNamed ("Keys")); },
+          "The pack's records cannot be written: the file \"metadataPack.json\" is a folder." },
+        { "a star", "favsCache.json", [] (CauseLibrary& l) { return l.model().setFavourite ("Soft", "Pads", true); },
+          "The favourites cannot be written: the file \"favsCache.json\" is a folder." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        CauseLibrary l;
+        const auto folder = l.presets().getChildFile (c.folder);
+        folder.deleteFile();
+        ASSERT_TRUE (folder.getChildFile ("inside").create());
+        const auto before = packtest::snapshot (l.lib.home.dir);
+        EXPECT_FALSE (c.run (l));
         EXPECT_EQ (l.model().lastFailure, c.failure);
         EXPECT_EQ (packtest::snapshot (l.lib.home.dir), before);
     }

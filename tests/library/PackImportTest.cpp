@@ -6,6 +6,8 @@
 #include "library/SyncCounter.h"
 #include "library/LibraryJournal.h"
 #include "library/PresetBrowserModel.h"
+#include "library/PresetWrites.h"
+#include "library/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -546,6 +548,56 @@ TEST (PackImport, AWriteTheDiskRefusesIsToldWithItsCause)
         EXPECT_EQ (lib.alerts, (Alerts { { "Pack Not Imported", juce::String ("The pack \"Drums\" was not imported: ") + c.cause } }));
         EXPECT_EQ (snapshot (lib.home.dir, lib.archives()), before);
         EXPECT_EQ (packNames (lib.model()), juce::StringArray ("Drums"));
+    }
+}
+
+// The scratch folder the archives are unpacked into is the import's first write: when the system
+// refuses it, the import stops there and says why in the words the library's lock uses. A disk
+// that is full or failing is planted; a folder this user may not write is real.
+TEST (PackImport, AScratchFolderTheSystemRefusesIsToldWithItsCause)
+{
+    struct Case
+    {
+        int error; // planted; 0 for the presets folder made read-only
+        const char* message;
+    };
+    const Case cases[] = {
+        { ENOSPC, "The presets folder cannot be written: the disk is full." },
+        { EDQUOT, "The presets folder cannot be written: your share of the disk is used up." },
+        { EROFS, "The presets folder is on a disk that cannot be written." },
+        { EIO, "The presets folder cannot be written: the disk reported an error." },
+        { 0, "The presets folder cannot be written." },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.message);
+        Library lib;
+        lib.addPack ("Drums", "Old");
+        const auto archive = writeZip (lib.archives().getChildFile ("Drums.zorrin"), Library::packEntries ("Drums"));
+        // The lock file, which the first operation makes and leaves, there before the folder
+        // refuses new files.
+        {
+            const LibraryLock made (lib.root());
+        }
+        const auto before = snapshot (lib.home.dir);
+        {
+            std::unique_ptr<librarytest::ReadOnlyFolder> readOnly;
+            if (c.error == 0)
+            {
+                readOnly = std::make_unique<librarytest::ReadOnlyFolder> (lib.root(), lib.root());
+                if (! readOnly->refuses())
+                    GTEST_SKIP() << "the folder cannot be made read-only here";
+            }
+            else
+            {
+                PresetWrites::failFolder = [&] (const juce::File& folder) { return folder == lib.root().getChildFile ("_temp_") ? c.error : 0; };
+            }
+            lib.model().importArchives ({ archive }, true);
+            PresetWrites::failFolder = nullptr;
+        }
+        EXPECT_EQ (lib.alerts, (Alerts { { "Pack Not Imported", c.message } }));
+        EXPECT_EQ (snapshot (lib.home.dir), before);
+        EXPECT_EQ (lib.refreshes, 0);
     }
 }
 
