@@ -224,15 +224,20 @@ bool JournalRecord::Appender::write()
     if (::fstat (fd, &before) != 0)
         return false;
     const auto written = ::write (fd, bytes.data(), bytes.size());
-    if (written == (ssize_t) bytes.size())
+    if (written == (ssize_t) bytes.size() && ::fdatasync (fd) == 0)
     {
         torn = false;
         if (next)
             *next += count;
-        return ::fdatasync (fd) == 0;
+        return true;
     }
+    // Lines the disk did not take whole, or did not confirm, are taken back: a commit line that
+    // stayed would have a rollback after it read as a change made. A count cut short sets no
+    // errno: the disk was full.
+    const int error = written >= 0 && written < (ssize_t) bytes.size() ? ENOSPC : errno;
     if (written > 0 && ::ftruncate (fd, before.st_size) != 0)
         torn = true;
+    errno = error;
     return false;
    #else
     if (! file.appendText (text))

@@ -294,6 +294,8 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
             stepsEnded = ! anyNumbered;
             continue;
         }
+        if (kind == "unfinished")
+            continue;
         if (kind == "done" || kind == "stays")
         {
             (kind == "done" ? result.done : result.stays).insert ((int) parsed[1]);
@@ -377,7 +379,9 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
 {
     Recovery result;
     const auto folder = journalFolderIn (presetsRoot);
-    const auto record = recordIn (presetsRoot);
+    // A record renamed once its change was committed is finished, whatever became of its lines.
+    const bool renamedCommitted = ! recordIn (presetsRoot).existsAsFile() && committedRecordIn (presetsRoot).existsAsFile();
+    const auto record = renamedCommitted ? committedRecordIn (presetsRoot) : recordIn (presetsRoot);
     const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
     const auto removeBackups = [&folder]
     {
@@ -416,7 +420,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
             result.notice = "Quenloft found the record of a change to the preset library that it cannot read, so the library "
                             "may not be as it was before that change.";
         }
-        else if (read.committed)
+        else if (read.committed || renamedCommitted)
         {
             // Only removals were left, all of them in the import's scratch folder: finishing
             // them is the one whole state, and what stays of them goes with that folder below.
@@ -661,7 +665,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
             result.keptIn = keepAside (presetsRoot);
         }
 
-        if (read.readable && ! read.committed && (! result.notPutBack.isEmpty() || ! renamedPacks.empty()))
+        if (read.readable && ! read.committed && ! renamedCommitted && (! result.notPutBack.isEmpty() || ! renamedPacks.empty()))
         {
             juce::StringArray clauses;
             for (const auto& step : renamedPacks)

@@ -346,7 +346,8 @@ bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool 
     if (isUsableThumbnail (heldThumbnail) && ! installThumbnail (journal, heldThumbnail, stem))
         return journal.fail ("The pack's thumbnail cannot be written.");
 
-    journal.commit();
+    if (! journal.commit())
+        return false;
     return true;
 }
 
