@@ -228,14 +228,17 @@ bool JournalRecord::Appender::write()
     ssize_t written = 0, n = 1;
     while (written < (ssize_t) bytes.size() && (n = ::write (fd, bytes.data() + written, bytes.size() - (size_t) written)) > 0)
         written += n;
-    if (written == (ssize_t) bytes.size())
+    if (written == (ssize_t) bytes.size() && ::fdatasync (fd) == 0)
     {
         torn = false;
         if (next)
             *next += count;
-        return ::fdatasync (fd) == 0;
+        return true;
     }
-    const int error = n == 0 ? ENOSPC : errno;
+    // Lines the disk did not take whole, or did not confirm, are taken back: a commit line that
+    // stayed would have a rollback after it read as a change made. A write that takes nothing
+    // more sets no errno: the disk was full.
+    const int error = written < (ssize_t) bytes.size() && n == 0 ? ENOSPC : errno;
     if (written > 0 && ::ftruncate (fd, before.st_size) != 0)
         torn = true;
     errno = error;

@@ -140,7 +140,9 @@ public:
 
     // A line to write with the next ones: its number.
     int add (std::initializer_list<juce::var> items);
-    // The lines added, written and on the disk.
+    // The lines added, written and on the disk. False when they are not, errno telling why (a
+    // write cut short: ENOSPC); none of them then stays in the record, and the lines added next
+    // take their numbers.
     bool write();
 
     Appender (const Appender&) = delete;

@@ -494,7 +494,7 @@ bool LibraryJournal::fail (const juce::String& why)
     return PresetWrites::fail (model, failureText (why, rollBack (true)));
 }
 
-void LibraryJournal::commit()
+bool LibraryJournal::commit()
 {
     if (record.isOpen())
     {
@@ -508,7 +508,19 @@ void LibraryJournal::commit()
             record.add ({ "removeOnCommit", recordPath (tree, model.presetFolder, model.settingsFolder) });
         record.add ({ "commit" });
         stopPoint();
-        record.write();
+        // Nothing is cleared up before the commit line is on the disk: a crash on the way would
+        // leave a record without it, and a half cleared change would be put back.
+        if (! record.write())
+            return fail (PresetWrites::withSystemCause ("The record of the change cannot be written.", "the presets folder"));
+        stopPoint();
+
+        // The record's name says the change stands before anything goes, whatever becomes of its
+        // last lines; where it cannot be renamed, its commit line still says so.
+        if (renameOver (folder.getChildFile (recordName), folder.getChildFile (committedRecordName)))
+        {
+            committedName = true;
+            PresetWrites::syncToDisk (folder);
+        }
         stopPoint();
     }
 
@@ -521,6 +533,7 @@ void LibraryJournal::commit()
     discardRecord (true);
     steps.clear();
     removeOnCommit.clear();
+    return true;
 }
 
 void LibraryJournal::discardRecord (bool mayStop)
@@ -534,9 +547,18 @@ void LibraryJournal::discardRecord (bool mayStop)
             step.other.deleteFile();
     if (mayStop)
         stopPoint();
+    if (! folder.getChildFile (committedName ? committedRecordName : recordName).deleteFile())
+        leaveRecord();
     record.close();
-    folder.getChildFile (recordName).deleteFile();
     folder.deleteFile(); // only when empty
+}
+
+void LibraryJournal::leaveRecord()
+{
+    // No crash left it: the next start says what happened rather than that Quenloft stopped.
+    record.add ({ "unfinished" });
+    record.write();
+    record.close();
 }
 
 juce::StringArray LibraryJournal::rollBack (bool mayStop)
@@ -569,9 +591,12 @@ juce::StringArray LibraryJournal::rollBack (bool mayStop)
                 return true;
         return false;
     };
-    // The import's scratch folder is no place of the library the user knows: a step that only waits
-    // there is left unnamed.
+    // The import's scratch folder is no place of the library the user knows: a step that changed
+    // only what it holds (the folder itself, a file moved inside it) and is not put back changes
+    // nothing the library shows. It is left unnamed, to the next start, which clears it away.
     const auto scratch = model.presetFolder.getChildFile (PackFiles::tempFolderName);
+    const auto inScratch = [&scratch] (const juce::File& file) { return file == scratch || file.isAChildOf (scratch); };
+    bool leftUndone = false;
 
     juce::StringArray notPutBack;
     std::set<juce::String> named;
@@ -594,8 +619,14 @@ juce::StringArray LibraryJournal::rollBack (bool mayStop)
             held.insert (step->file.getFullPathName());
             if (step->kind == Step::Kind::move)
                 held.insert (step->other.getFullPathName());
-            const auto name = describeStep (*step, model.presetFolder, model.settingsFolder);
-            if ((! waits || (step->file != scratch && ! step->file.isAChildOf (scratch))) && named.insert (name).second)
+            leftUndone = true;
+            const bool scratchOnly = inScratch (step->file) && (step->kind != Step::Kind::move || inScratch (step->other))
+                                  && (waits || step->kind != Step::Kind::backup);
+            // What a move out of the scratch folder left in the library is what the user finds.
+            const auto name = step->kind == Step::Kind::move && inScratch (step->file)
+                                  ? describe (step->other, model.presetFolder, model.settingsFolder)
+                                  : describeStep (*step, model.presetFolder, model.settingsFolder);
+            if (! scratchOnly && named.insert (name).second)
                 notPutBack.add (name);
             continue;
         }
@@ -607,7 +638,7 @@ juce::StringArray LibraryJournal::rollBack (bool mayStop)
     }
     writeNotes();
 
-    if (notPutBack.isEmpty())
+    if (! leftUndone)
     {
         if (mayStop)
             stopPoint();
@@ -615,7 +646,7 @@ juce::StringArray LibraryJournal::rollBack (bool mayStop)
     }
     else
     {
-        record.close(); // the record stays for the next start, or the next operation, to finish
+        leaveRecord(); // for the next start, or the next operation, to finish
     }
     steps.clear();
     removeOnCommit.clear();

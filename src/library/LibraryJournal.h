@@ -69,12 +69,15 @@ public:
     // but for those that would change what it still needs where it stands: the folder it lies in
     // is not moved back or removed (a file put back later into a folder moved back before it
     // would not find its place), and the file a move that failed left elsewhere is not overwritten
-    // by its backup. Those are named too. The record stays with them, for the next operation or
-    // the next start to finish.
+    // by its backup. Those are named too; what only the import's scratch folder held is no file
+    // of the user's, and is not. The record stays with them, noted as unfinished (left by a
+    // process that went on, not by a crash), for the next operation or the next start to finish.
     bool fail (const juce::String& why);
 
-    // The operation is done: nothing will be put back.
-    void commit();
+    // The operation is done: nothing will be put back. Its commit line is written and on the
+    // disk before anything is cleared up; when it cannot be, the change is put back as fail does,
+    // and this answers false.
+    [[nodiscard]] bool commit();
 
     // At start, before the library is read, and by each operation before it begins: finishes
     // what an operation left in the record when its process died (or could not put back), under
@@ -193,6 +196,8 @@ private:
     juce::StringArray rollBack (bool mayStop);
     // mayStop: a point where the process may die, between the copies going and the record.
     void discardRecord (bool mayStop = false);
+    // The record kept for the next start by a process that goes on: noted as such.
+    void leaveRecord();
 
     PresetBrowserModel& model;
     juce::String operation;
@@ -211,6 +216,8 @@ private:
     juce::String presetNameBefore, currentPresetBefore;
     int currentIndexBefore = 0;
     bool done = false;
+    // The record bears the name of a committed change.
+    bool committedName = false;
 
     JUCE_DECLARE_NON_COPYABLE (LibraryJournal)
 };

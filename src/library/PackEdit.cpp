@@ -255,7 +255,8 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
         }
     }
 
-    journal.commit();
+    if (! journal.commit())
+        return false;
     PresetWrites::rescanPacks (*this);
     return true;
 }
@@ -311,7 +312,8 @@ bool PresetBrowserModel::deletePack (const juce::String& name)
         ! favourites.isVoid() && ! journal.replaceWithSingleLineJson (favouritesFile, favourites))
         return journal.fail (PresetWrites::favouritesFailure (favouritesFile, errno));
 
-    journal.commit();
+    if (! journal.commit())
+        return false;
     PresetWrites::rescanPacks (*this);
     return true;
 }

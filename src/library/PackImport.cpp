@@ -381,7 +381,8 @@ bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool 
             return journal.fail (PresetWrites::withSystemCause ("The pack's thumbnail cannot be written.", PresetWrites::thumbnailFolderPlace));
     }
 
-    journal.commit();
+    if (! journal.commit())
+        return false;
     return true;
 }
 

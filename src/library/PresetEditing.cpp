@@ -125,7 +125,8 @@ bool PresetBrowserModel::deletePreset (const juce::String& name, const juce::Str
     if (! replaceFavourite (*this, journal, favouriteEntry (pack, name), {}))
         return journal.fail (PresetWrites::favouritesFailure (favouritesFile, errno));
 
-    journal.commit();
+    if (! journal.commit())
+        return false;
     PresetWrites::rescanPacks (*this);
     return true;
 }
@@ -231,7 +232,8 @@ bool PresetBrowserModel::editPresetReplacing (const PresetMetadata& oldRecord, c
 
     PresetWrites::cacheAuthor (*this, journal, newRecord.author);
 
-    journal.commit();
+    if (! journal.commit())
+        return false;
     if (editsLoadedPreset)
         notifyNameChanged (newRecord.name);
     PresetWrites::rescanPacks (*this);
@@ -287,6 +289,7 @@ bool PresetBrowserModel::setFavourite (const juce::String& name, const juce::Str
     errno = 0;
     if (! journal.replaceWithSingleLineJson (favouritesFile, juce::var (keys)))
         return journal.fail (PresetWrites::favouritesFailure (favouritesFile, errno));
-    journal.commit();
+    if (! journal.commit())
+        return false;
     return true;
 }

@@ -189,7 +189,8 @@ bool PresetBrowserModel::savePresetWithMetadata (PresetMetadata record)
 
     PresetWrites::cacheAuthor (*this, journal, record.author);
 
-    journal.commit();
+    if (! journal.commit())
+        return false;
     notifyNameChanged (record.name);
     updateSiblings();
     lastPresetPackNName = record.pack + "/" + presetFile.getFileName();
@@ -213,7 +214,8 @@ bool PresetBrowserModel::saveExistingPresetWithMetadata (PresetMetadata record, 
 
     PresetWrites::cacheAuthor (*this, journal, record.author);
 
-    journal.commit();
+    if (! journal.commit())
+        return false;
     // The text is not the running instrument's: its samples, its name and the preset bar stay as
     // they are, and the current index keeps following the preset that is loaded.
     updateSiblings();
@@ -228,8 +230,9 @@ void PresetBrowserModel::ensureSampleFolderCorrectness (PresetMetadata record)
         return;
 
     LibraryJournal journal (*this, savingText (record));
+    // A commit that fails is put back, and keeps why in lastFailure as any failure here does.
     if (PresetWrites::carrySamplesIntoPack (*this, journal, record))
-        journal.commit();
+        static_cast<void> (journal.commit());
 }
 
 bool PresetBrowserModel::handlePresetMetadata (PresetMetadata record)
@@ -241,7 +244,8 @@ bool PresetBrowserModel::handlePresetMetadata (PresetMetadata record)
     LibraryJournal journal (*this, savingText (record));
     if (! PresetWrites::writeRecord (*this, journal, record))
         return false;
-    journal.commit();
+    if (! journal.commit())
+        return false;
     return true;
 }
 
@@ -325,7 +329,8 @@ bool PresetBrowserModel::createPack (const PackMetadata& asTyped, const juce::Fi
 
     PresetWrites::cacheAuthor (*this, journal, record.author);
 
-    journal.commit();
+    if (! journal.commit())
+        return false;
     PresetWrites::rescanPacks (*this);
     return true;
 }

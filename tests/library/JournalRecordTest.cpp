@@ -1,7 +1,9 @@
 #include "library/JournalRecord.h"
+#include "library/LibraryTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <memory>
 #include <optional>
 #include <string>
@@ -60,4 +62,40 @@ TEST (JournalRecord, BytesThatAreNotUtf8NeverBecomeTextOfALine)
                 EXPECT_FALSE (proven (changed).has_value()) << "byte inserted at " << at << " of line " << number;
             }
     }
+}
+
+// A write of the record cut short (the disk full for a moment) is taken back: the record ends on
+// its last whole line, the failure says the disk is full, and the lines written after it take the
+// numbers the lost ones would have had, so that the record reads back whole.
+TEST (JournalRecord, AWriteCutShortIsTakenBackAndTheLinesAfterItAreNumberedOn)
+{
+    const juce::TemporaryFile temporary;
+    const auto& record = temporary.getFile();
+    const auto path = [] (const char* name) { return juce::var (juce::Array<juce::var> { "presets", name }); };
+
+    JournalRecord::Appender appender;
+    ASSERT_TRUE (appender.create (record));
+    appender.add ({ "operation", "renaming the pack \"Pads\"" });
+    ASSERT_TRUE (appender.write());
+    const auto whole = record.getSize();
+    {
+        const librarytest::FileSizeLimit full ((rlim_t) whole + 8);
+        appender.add ({ "absent", path ("Pads/Warm.orrin") });
+        appender.add ({ "absent", path ("Pads/Still.orrin") });
+        errno = 0;
+        EXPECT_FALSE (appender.write());
+        EXPECT_EQ (errno, ENOSPC);
+    }
+    EXPECT_EQ (record.getSize(), whole);
+
+    EXPECT_EQ (appender.add ({ "absent", path ("Keys/Cold.orrin") }), 1);
+    ASSERT_TRUE (appender.write());
+    appender.close();
+
+    const auto lines = JournalRecord::readLines (record);
+    EXPECT_FALSE (lines.damaged);
+    ASSERT_EQ (lines.entries.size(), 2u);
+    EXPECT_EQ (lines.entries[1].first, 1);
+    EXPECT_EQ (lines.entries[1].second[1][1].toString(), "Keys/Cold.orrin");
+    EXPECT_EQ (lines.nextLine, 2);
 }

@@ -93,7 +93,10 @@ struct Scene
         return found;
     }
 
-    bool recordLeft() const { return lib.presets().getChildFile (".journal/record").exists(); }
+    bool recordLeft() const
+    {
+        return lib.presets().getChildFile (".journal/record").exists() || lib.presets().getChildFile (".journal/record-committed").exists();
+    }
 
     // A start of the program whose home is spelled through the folder given for "config".
     PresetBrowserModel& openThrough (const juce::File& config)

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -244,14 +245,23 @@ TEST (LibraryJournal, ARollbackWhoseRestoreFailsOnceIsFinishedByTheNextStart)
             SCOPED_TRACE ("restore " + std::to_string (failing) + " of " + std::to_string (restores) + " fails once");
             Scene scene;
             const auto before = scene.disk();
+            const auto scratch = scene.lib.presets().getChildFile ("_temp_");
+            bool inScratch = false;
             {
                 int counted = 0, restored = 0;
                 const auto fault = PlantedFault::atChange (change, counted);
-                const RestoresFail once ([&] (const juce::File&) { return ++restored == failing; });
+                const RestoresFail once ([&] (const juce::File& file)
+                                         {
+                                             inScratch = inScratch || (restored + 1 == failing && (file == scratch || file.isAChildOf (scratch)));
+                                             return ++restored == failing;
+                                         });
                 // An import that is left half way may pass its own check: its failure tells.
                 operation.run (scene);
             }
-            EXPECT_TRUE (scene.lib.model->lastFailure.contains ("; these files could not be put back: ")) << scene.lib.model->lastFailure;
+            // What only the scratch folder holds is no file of the user's, and is not named.
+            const auto failure = scene.lib.model->lastFailure;
+            EXPECT_TRUE (failure.contains ("; these files could not be put back: ") || inScratch) << failure;
+            EXPECT_FALSE (failure.contains ("_temp_")) << failure;
             EXPECT_TRUE (scene.recordLeft());
 
             int restored = 0;
@@ -329,6 +339,8 @@ TEST (LibraryJournal, WritesFailingFromAChangeOnAreNamedAndPutBackAtTheNextStart
             SCOPED_TRACE ("writes fail from change " + std::to_string (from) + " of " + std::to_string (changes));
             Scene scene;
             const auto before = scene.disk();
+            const auto journal = scene.lib.presets().getChildFile (".journal");
+            const auto filesBefore = packtest::snapshot (scene.lib.home.dir, journal);
             bool done = false;
             {
                 int counted = 0;
@@ -339,15 +351,28 @@ TEST (LibraryJournal, WritesFailingFromAChangeOnAreNamedAndPutBackAtTheNextStart
             if (done)
                 continue;
 
+            // What only the import's scratch folder holds is no file of the user's: left unnamed,
+            // with the record, for the next start to clear away.
             const auto failure = scene.lib.model->lastFailure;
             const bool named = failure.contains ("; these files could not be put back: ");
-            EXPECT_TRUE (scene.disk() == before || named) << failure << "\n" << differences (before, scene.disk());
-            EXPECT_EQ (scene.recordLeft(), named);
+            auto differing = packtest::snapshot (scene.lib.home.dir, journal);
+            for (const auto& [path, bytes] : filesBefore)
+                if (const auto found = differing.find (path); found != differing.end() && found->second == bytes)
+                    differing.erase (found);
+                else
+                    differing.emplace (path, "(gone)");
+            bool scratchOnly = true;
+            for (const auto& [path, bytes] : differing)
+                scratchOnly = scratchOnly && path.find ("presets/Quenloft/_temp_") != std::string::npos;
+            EXPECT_TRUE (named || scratchOnly) << failure << "\n" << differences (before, scene.disk());
+            EXPECT_FALSE (failure.contains ("_temp_")) << failure;
+            const bool recordLeft = scene.recordLeft();
+            EXPECT_EQ (recordLeft, ! differing.empty());
 
             auto& restarted = scene.lib.open();
             EXPECT_TRUE (scene.disk() == before) << differences (before, scene.disk());
             EXPECT_EQ (scene.leftovers(), juce::StringArray());
-            EXPECT_EQ (restarted.recoveryNotice.isNotEmpty(), named);
+            EXPECT_EQ (restarted.recoveryNotice.isNotEmpty(), recordLeft);
         }
     }
 }
@@ -403,6 +428,263 @@ TEST (LibraryJournal, TheStartFinishesACommittedChangeAndSaysItWasFinished)
                                      "what it left behind has been cleared away.");
     EXPECT_EQ (model.getPacksStrings(), juce::StringArray { "Keys" });
     EXPECT_EQ (stopped.leftovers(), juce::StringArray());
+}
+
+namespace
+{
+// The record a stopped operation left, under either of its names.
+juce::File recordOf (const Scene& scene)
+{
+    const auto journal = scene.lib.presets().getChildFile (".journal");
+    const auto committed = journal.getChildFile ("record-committed");
+    return committed.existsAsFile() ? committed : journal.getChildFile ("record");
+}
+
+// The size of the record at each point where the operation could die, counted from 1 (0: none).
+// The record grows between two points only by a write of its own, which the first point precedes
+// directly: the note of a step, or the commit's lines.
+std::vector<juce::int64> recordSizesAt (const Operation& operation)
+{
+    std::vector<juce::int64> sizes { 0 };
+    Scene scene;
+    const StopDead counting ([&] { sizes.push_back (recordOf (scene).getSize()); return false; });
+    EXPECT_TRUE (operation.run (scene));
+    return sizes;
+}
+
+// The record's lines as numbers by kind, and the paths of those that name a file.
+struct RecordLines
+{
+    std::set<int> done;
+    std::vector<std::pair<int, juce::String>> steps;
+};
+
+RecordLines recordLinesOf (const juce::File& record)
+{
+    RecordLines read;
+    for (const auto& [number, line] : JournalRecord::readLines (record).entries)
+    {
+        const auto kind = JournalRecord::kindOf (line);
+        if (kind == "done")
+            read.done.insert ((int) line[1]);
+        else if (kind == "backup" || kind == "absent")
+            read.steps.emplace_back (number, line[1][1].toString());
+    }
+    return read;
+}
+} // namespace
+
+// The commit's lines cannot be written whole (the disk full at that moment): nothing is cleared
+// up, the change fails with its cause and is put back, byte for byte, and no record is left.
+TEST (LibraryJournal, AChangeWhoseCommitCannotBeWrittenFailsWithItsCauseAndIsPutBack)
+{
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE (operation.what);
+        const auto sizes = recordSizesAt (operation);
+        // The record's last growth is the commit's.
+        size_t commitPoint = 0;
+        for (size_t point = 1; point + 1 < sizes.size(); ++point)
+            if (sizes[point] > 0 && sizes[point + 1] > sizes[point])
+                commitPoint = point;
+        ASSERT_GT (commitPoint, 0u);
+
+        Scene scene;
+        const auto before = scene.disk();
+        {
+            // Room for one byte of it, which the write takes; the disk has room again after.
+            std::optional<FileSizeLimit> full;
+            size_t counted = 0;
+            const StopDead fills ([&]
+                                  {
+                                      full.reset();
+                                      if (++counted == commitPoint)
+                                          full.emplace ((rlim_t) sizes[commitPoint] + 1);
+                                      return false;
+                                  });
+            EXPECT_FALSE (operation.run (scene));
+        }
+        EXPECT_TRUE (scene.lib.model->lastFailure.contains ("The record of the change cannot be written: the disk is full."))
+            << scene.lib.model->lastFailure;
+        EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+        EXPECT_EQ (scene.leftovers(), juce::StringArray());
+    }
+}
+
+// A record write cut short in the middle of an operation (the disk full for a moment), each in
+// turn, the commit's among them: it is taken back, so that the record still ends on a whole line
+// and the lines after it are numbered on. A crash at the next point leaves a record the next start
+// reads whole, not as damage, and everything is put back.
+TEST (LibraryJournal, ARecordWriteCutShortIsTakenBackAndTheNextStartReadsTheRecordWhole)
+{
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE (operation.what);
+        const auto sizes = recordSizesAt (operation);
+        int cut = 0;
+        for (size_t point = 1; point + 1 < sizes.size(); ++point)
+        {
+            if (sizes[point] == 0 || sizes[point + 1] <= sizes[point])
+                continue;
+            SCOPED_TRACE ("the write after point " + std::to_string (point) + " cut short");
+            Scene scene;
+            const auto before = scene.disk();
+            {
+                std::optional<FileSizeLimit> full;
+                size_t counted = 0;
+                const StopDead dies ([&]
+                                     {
+                                         full.reset();
+                                         if (++counted == point)
+                                             full.emplace ((rlim_t) sizes[point] + 1);
+                                         return counted > point;
+                                     });
+                EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
+            }
+            const auto record = scene.lib.presets().getChildFile (".journal/record");
+            const auto bytes = readBytes (record);
+            ASSERT_FALSE (bytes.empty());
+            EXPECT_EQ (bytes.back(), '\n');
+            EXPECT_FALSE (JournalRecord::readLines (record).damaged) << bytes;
+
+            auto& restarted = scene.lib.open();
+            EXPECT_EQ (restarted.recoveryHeading, "Preset Library Restored") << restarted.recoveryNotice;
+            EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+            EXPECT_TRUE (scene.keptAside().isEmpty());
+            EXPECT_EQ (scene.leftovers(), juce::StringArray());
+            ++cut;
+        }
+        EXPECT_GE (cut, 2);
+    }
+}
+
+// A change stopped dead once its record was renamed as committed, at each point of its clearing
+// up, its commit line (and the lines written with it) then lost: the record's name says the change
+// was made, and the next start finishes it rather than putting back what was half cleared away.
+TEST (LibraryJournal, ARecordNamedCommittedIsFinishedWithoutItsCommitLine)
+{
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE (operation.what);
+        const auto outcome = outcomeOf (operation);
+        int finished = 0;
+        for (int stop = outcome.points; stop > 0; --stop)
+        {
+            Scene scene;
+            {
+                int counted = 0;
+                const StopDead dies ([&] { return ++counted == stop; });
+                EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
+            }
+            const auto committed = scene.lib.presets().getChildFile (".journal/record-committed");
+            if (! committed.existsAsFile())
+                break;
+            SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + " of " + std::to_string (outcome.points));
+            auto lines = linesOf (readBytes (committed));
+            ASSERT_FALSE (lines.empty());
+            ASSERT_EQ (lines.back().rfind ("[\"commit\"]", 0), 0u);
+            while (! lines.empty() && (lines.back().rfind ("[\"commit\"]", 0) == 0 || lines.back().rfind ("[\"removeOnCommit\"", 0) == 0))
+                lines.pop_back();
+            const auto bytes = joined (lines);
+            ASSERT_TRUE (committed.replaceWithData (bytes.data(), bytes.size()));
+
+            auto& restarted = scene.lib.open();
+            EXPECT_EQ (restarted.recoveryHeading, "Preset Library Change Finished") << restarted.recoveryNotice;
+            EXPECT_FALSE (restarted.recoveryNotice.contains ("put back")) << restarted.recoveryNotice;
+            EXPECT_EQ (scene.disk(), outcome.after) << differences (outcome.after, scene.disk());
+            EXPECT_EQ (scene.leftovers(), juce::StringArray());
+            ++finished;
+        }
+        EXPECT_GE (finished, 2);
+    }
+}
+
+// A pack deletion on a disk that refuses every removal: the thumbnail's, and the scratch folder's
+// when the rollback takes it away again. The pack is given back at once, and the failure names no
+// file, as none of the user's stayed changed: the empty scratch folder is no place of the library.
+// The record stays for the next start to clear that away, noted as left by a process that went
+// on, not by a crash; that start leaves the library byte for byte as before.
+TEST (LibraryJournal, ARollbackNamesOnlyTheUsersFilesAndNotesTheRecordItLeavesAsUnfinished)
+{
+    Scene scene;
+    const auto before = scene.disk();
+    const auto journal = scene.lib.presets().getChildFile (".journal");
+    const auto filesBefore = packtest::snapshot (scene.lib.home.dir, journal);
+    const auto thumbnail = scene.lib.home.settings().getChildFile ("thumbs/Pads.png");
+    const auto scratch = scene.lib.presets().getChildFile ("_temp_");
+    {
+        const PlantedFault fault ([&] (const juce::File& file) { return file == thumbnail; }, EIO);
+        const RestoresFail removals ([&] (const juce::File& file) { return file == scratch; });
+        EXPECT_FALSE (scene.lib.model->deletePack ("Pads"));
+    }
+    EXPECT_EQ (scene.lib.model->lastFailure, "The pack's thumbnail cannot be removed: the disk reported an error.");
+    EXPECT_EQ (scene.lib.model->getPacksStrings(), (juce::StringArray { "Keys", "Pads" }));
+    auto filesNow = packtest::snapshot (scene.lib.home.dir, journal);
+    EXPECT_EQ (filesNow.erase ("config/Orrin Audio/presets/Quenloft/_temp_"), 1u);
+    EXPECT_EQ (filesNow, filesBefore);
+    const auto record = linesOf (readBytes (journal.getChildFile ("record")));
+    ASSERT_FALSE (record.empty());
+    EXPECT_EQ (record.back().rfind ("[\"unfinished\"]", 0), 0u) << record.back();
+
+    auto& restarted = scene.lib.open();
+    EXPECT_NE (restarted.recoveryHeading, "Preset Library Not Fully Restored") << restarted.recoveryNotice;
+    EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+    EXPECT_EQ (scene.leftovers(), juce::StringArray());
+}
+
+// A rollback notes what it put back inside a folder before it moves that folder: once moved, the
+// folder's old name is no place to sync, and a power cut could keep the notes and lose the renames
+// inside. A pack rename whose last change fails, and the start after a rename stopped before its
+// commit, each stopped dead right after the pack's folder is moved back: the record notes every
+// file put back inside it already.
+TEST (LibraryJournal, ARollbackNotesTheStepsInsideAFolderBeforeItMovesTheFolder)
+{
+    const auto& rename = operations()[8];
+    ASSERT_EQ (std::string (rename.what), "rename a pack with a new picture and author");
+    const auto notedInside = [] (const Scene& scene)
+    {
+        const auto read = recordLinesOf (scene.lib.presets().getChildFile (".journal/record"));
+        int inside = 0;
+        for (const auto& [number, path] : read.steps)
+            if (path.startsWith ("Pads Two/"))
+            {
+                EXPECT_EQ (read.done.count (number), 1u) << path;
+                ++inside;
+            }
+        EXPECT_GE (inside, 2);
+    };
+
+    {
+        SCOPED_TRACE ("the rollback of the rename");
+        const int change = lastNeededChange (rename);
+        Scene scene;
+        const auto pads = scene.lib.presets().getChildFile ("Pads"), padsTwo = scene.lib.presets().getChildFile ("Pads Two");
+        bool failed = false;
+        int counted = 0;
+        const PlantedFault fault ([&] (const juce::File&) { return failed = ++counted == change || failed; });
+        const StopDead dies ([&] { return failed && pads.isDirectory() && ! padsTwo.exists(); });
+        EXPECT_THROW (rename.run (scene), LibraryJournal::StoppedDead);
+        notedInside (scene);
+    }
+    {
+        SCOPED_TRACE ("the start after the rename stopped before its commit");
+        const auto sizes = recordSizesAt (rename);
+        int commitPoint = 0;
+        for (size_t point = 1; point + 1 < sizes.size(); ++point)
+            if (sizes[point] > 0 && sizes[point + 1] > sizes[point])
+                commitPoint = (int) point;
+        Scene scene;
+        const auto pads = scene.lib.presets().getChildFile ("Pads"), padsTwo = scene.lib.presets().getChildFile ("Pads Two");
+        {
+            int counted = 0;
+            const StopDead dies ([&] { return ++counted == commitPoint; });
+            EXPECT_THROW (rename.run (scene), LibraryJournal::StoppedDead);
+        }
+        ASSERT_TRUE (padsTwo.isDirectory());
+        const StopDead dies ([&] { return pads.isDirectory() && ! padsTwo.exists(); });
+        EXPECT_THROW (scene.lib.open(), LibraryJournal::StoppedDead);
+        notedInside (scene);
+    }
 }
 
 // A start whose restores all fail cannot put the library back, but does not refuse it for ever:
@@ -1254,12 +1536,12 @@ TEST (LibraryJournal, AChangeStoppedWhileClearingUpIsSaidToBeFinished)
                 const StopDead dies ([&] { return ++counted == stop; });
                 EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
             }
-            const auto record = scene.lib.presets().getChildFile (".journal/record");
-            if (readBytes (record).find ("\"commit\"") == std::string::npos)
+            if (readBytes (recordOf (scene)).find ("\"commit\"") == std::string::npos)
                 break;
             SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + " of " + std::to_string (outcome.points));
             auto& restarted = scene.lib.open();
             EXPECT_EQ (restarted.recoveryHeading, "Preset Library Change Finished") << restarted.recoveryNotice;
+            EXPECT_FALSE (restarted.recoveryNotice.contains ("put back")) << restarted.recoveryNotice;
             EXPECT_EQ (scene.disk(), outcome.after) << differences (outcome.after, scene.disk());
             ++finished;
         }
