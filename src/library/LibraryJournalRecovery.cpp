@@ -380,8 +380,6 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
             stepsEnded = ! anyNumbered;
             continue;
         }
-        if (kind == "unfinished")
-            continue;
         if (kind == "done" || kind == "stays")
         {
             (kind == "done" ? result.done : result.stays).insert ((int) parsed[1]);

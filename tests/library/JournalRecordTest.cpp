@@ -84,7 +84,8 @@ TEST (JournalRecord, AWriteCutShortIsTakenBackAndTheLinesAfterItAreNumberedOn)
         appender.add ({ "absent", path ("Pads/Still.orrin") });
         errno = 0;
         EXPECT_FALSE (appender.write());
-        EXPECT_EQ (errno, ENOSPC);
+        // The limit stands in for a full disk: the write that takes nothing more gives its reason.
+        EXPECT_TRUE (errno == ENOSPC || errno == EFBIG) << errno;
     }
     EXPECT_EQ (record.getSize(), whole);
 

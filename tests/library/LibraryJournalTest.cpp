@@ -504,8 +504,11 @@ TEST (LibraryJournal, AChangeWhoseCommitCannotBeWrittenFailsWithItsCauseAndIsPut
                                   });
             EXPECT_FALSE (operation.run (scene));
         }
-        EXPECT_TRUE (scene.lib.model->lastFailure.contains ("The record of the change cannot be written: the disk is full."))
-            << scene.lib.model->lastFailure;
+        // The limit stands in for the full disk, and is told as the system gives it.
+        const auto failure = scene.lib.model->lastFailure;
+        EXPECT_TRUE (failure.contains ("The record of the change cannot be written: the disk is full.")
+                     || failure.contains ("The record of the change cannot be written: the file would be larger than the system allows."))
+            << failure;
         EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
         EXPECT_EQ (scene.leftovers(), juce::StringArray());
     }
