@@ -633,8 +633,8 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
         {
             result.heading = Recovery::notRestoredHeading;
             result.notPutBack.add (describe (record, presetsRoot, settingsFolder));
-            result.notice = "Quenloft found the record of a change to the preset library that it cannot read, so the library "
-                            "may not be as it was before that change.";
+            result.notice = "Quenloft found the record of a change to the preset library, and the record cannot be read, so "
+                            "the library may not be as it was before that change. Nothing of the library was removed.";
         }
         else if (read.committed)
         {
