@@ -94,9 +94,11 @@ void renamePack (benchmark::State& state)
 }
 
 // The start after a crash just before the rename's commit: the model's recovery puts it all back.
+// The commit's last three points come after its line is written, its record renamed, its copies
+// gone.
 void startAfterACrashedRename (benchmark::State& state)
 {
-    const auto stopAt = stopPointsOfRename ((int) state.range (0)) - 2;
+    const auto stopAt = stopPointsOfRename ((int) state.range (0)) - 3;
     for (auto _ : state)
     {
         PackOnDisk pack ((int) state.range (0));
