@@ -383,13 +383,32 @@ juce::String JournalRecord::kindOf (const juce::var& line)
     return whole ? kind : juce::String();
 }
 
+// The number after one of the journal's own prefixes, written as the journal writes it (1 to 9
+// digits, no leading zero); 0 for any other name.
+static int numberAfter (const juce::String& prefix, const juce::String& name)
+{
+    const auto number = name.substring (prefix.length());
+    return name.startsWith (prefix) && number.isNotEmpty() && number.length() <= 9 && number.containsOnly ("0123456789")
+                && ! number.startsWithChar ('0')
+             ? number.getIntValue()
+             : 0;
+}
+
 // Only the names the journal itself gives its backups: a record never has another file of the
 // journal's folder (the record itself, say) renamed over a preset.
 bool JournalRecord::isBackupName (const juce::String& name)
 {
-    const auto number = name.substring (backupPrefix.length());
-    return name.startsWith (backupPrefix) && number.isNotEmpty() && number.length() <= 9 && number.containsOnly ("0123456789")
-        && ! number.startsWithChar ('0');
+    return numberAfter (backupPrefix, name) > 0;
+}
+
+juce::File JournalRecord::madeMarkIn (const juce::File& journalFolder, int lineNumber)
+{
+    return journalFolder.getChildFile (madeMarkPrefix + juce::String (lineNumber));
+}
+
+int JournalRecord::madeMarkNumber (const juce::String& name)
+{
+    return numberAfter (madeMarkPrefix, name);
 }
 
 JournalRecord::Lines JournalRecord::readLines (const juce::File& record)

@@ -18,6 +18,11 @@ inline const juce::String committedRecordName { "record-committed" };
 inline const juce::String backupPrefix { "backup-" };
 // A copy kept as a backup has a second name, its own followed by this, until its line is noted.
 inline const juce::String copyNameSuffix { "-copy" };
+// What a change makes where nothing stood (a file, a folder) is marked in the journal's folder once
+// its line is on the disk, before it is made: an empty file named by the line's number. A mark no
+// line names is the sign of a line lost after its step was made, which nothing else may show (a
+// new file that nothing names, a folder nothing else needs), and the start reads it as damage.
+inline const juce::String madeMarkPrefix { "made-" };
 
 // The names a record gives the two folders its paths are relative to.
 inline const juce::String presetsTag { "presets" }, settingsTag { "settings" };
@@ -89,6 +94,10 @@ Place placeOf (const juce::var& item, const juce::File& presetsRoot, const juce:
 juce::String kindOf (const juce::var& line);
 // Whether the name is one the journal gives its backups.
 bool isBackupName (const juce::String& name);
+// The mark of the step on the given line, in the journal's folder.
+juce::File madeMarkIn (const juce::File& journalFolder, int lineNumber);
+// The line's number a mark's name gives; 0 for any other name.
+int madeMarkNumber (const juce::String& name);
 
 // A record's lines read back. Each line carries its number and a checksum: a line that proves
 // itself is the one that was written, and is read whatever else is damaged. Only the end of the

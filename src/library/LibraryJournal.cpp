@@ -240,23 +240,50 @@ bool LibraryJournal::note (const std::vector<Step>& added)
         }
     }
 
-    // The note is on the disk before the change it names is made, and so are the backups and
-    // the record's own name in its folder.
+    // The note is on the disk before the change it names is made, and so are the backups, the
+    // marks of what it makes, and the record's own name in its folder. A mark comes after its
+    // line: one without a line is never left by a crash alone.
     if (! record.write())
         return false;
-    if (newEntries)
-        PresetWrites::syncToDisk (folder);
-    for (const auto& name : copiesToName)
-        name.deleteFile();
-    copiesToName.clear();
-
     for (size_t i = 0; i < added.size(); ++i)
     {
         steps.push_back (added[i]);
         steps.back().number = numbers[i];
     }
+    bool marked = true;
+    for (size_t i = 0; i < added.size() && marked; ++i)
+    {
+        if (added[i].kind == Step::Kind::absent || added[i].kind == Step::Kind::folder)
+        {
+            marked = makeMark (madeMarkIn (folder, numbers[i]));
+            newEntries = true;
+        }
+    }
+    const int error = errno;
+    if (newEntries)
+        PresetWrites::syncToDisk (folder);
+    for (const auto& name : copiesToName)
+        name.deleteFile();
+    copiesToName.clear();
+    // The steps are noted, so that the rollback puts back what stands of them.
+    if (! marked)
+    {
+        errno = error;
+        return false;
+    }
     stopPoint();
     return true;
+}
+
+// An empty file; errno says why not, for the change's cause.
+bool LibraryJournal::makeMark (const juce::File& mark)
+{
+   #if ! JUCE_WINDOWS
+    const int file = ::open (mark.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
+    return file >= 0 && ::close (file) == 0;
+   #else
+    return mark.create().wasOk();
+   #endif
 }
 
 // The journal's folder made where missing, and used only as it makes it: an operation checks it
@@ -543,8 +570,12 @@ void LibraryJournal::discardRecord (bool mayStop)
     // The record goes last: a start after a crash on the way finds it, and says what it finishes
     // (the change made, or put back), however long the copies take to go.
     for (const auto& step : steps)
+    {
         if (step.kind == Step::Kind::backup)
             step.other.deleteFile();
+        else if (step.kind == Step::Kind::absent || step.kind == Step::Kind::folder)
+            madeMarkIn (folder, step.number).deleteFile();
+    }
     if (mayStop)
         stopPoint();
     if (! folder.getChildFile (committedName ? committedRecordName : recordName).deleteFile())

@@ -196,6 +196,7 @@ private:
     juce::StringArray rollBack (bool mayStop);
     // mayStop: a point where the process may die, between the copies going and the record.
     void discardRecord (bool mayStop = false);
+    static bool makeMark (const juce::File& mark);
     // The record kept for the next start by a process that goes on: noted as such.
     void leaveRecord();
 

@@ -353,6 +353,8 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
 
     bool stepsEnded = false;
     int number = 0;
+    // The lines whose steps the journal marks as it makes them, wherever they place their step.
+    std::set<int> made;
     for (const auto& [lineNumber, parsed] : entries)
     {
         const auto kind = kindOf (parsed);
@@ -431,6 +433,8 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
                 step.other = placed (parsed[2], unplaced);
             }
 
+            if (step.kind == Step::Kind::absent || step.kind == Step::Kind::folder)
+                made.insert (step.number);
             if (unplaced && step.unplaced.isEmpty())
                 step.unplaced = shown (parsed[1]);
             // The presets root of a new home and the folders above it stay.
@@ -441,8 +445,9 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
 
     // A line lost from the end leaves no gap in the numbers, but what its step did may show: a
     // backup the record does not name whose target has been replaced since (it has no second name
-    // left), a pack moved aside into the scratch folder that no move names. Either is damage, so
-    // that the scratch folder and the backups go aside with the record rather than being swept.
+    // left), the mark of a file or folder made that no line names, a pack moved aside into the
+    // scratch folder that no move names. Each is damage, so that the scratch folder and the
+    // backups go aside with the record rather than being swept.
     if (anyNumbered && ! result.committed && ! result.damaged)
     {
         std::set<juce::File> named;
@@ -452,6 +457,8 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
         const auto journalFolder = journalFolderIn (presetsRoot);
         for (const auto& file : LibraryFolders::childrenOf (journalFolder, juce::File::findFiles))
         {
+            if (const auto line = madeMarkNumber (file.getFileName()); line > 0 && made.count (line) == 0)
+                result.damaged = true;
            #if ! JUCE_WINDOWS
             struct stat info {};
             if (isBackupName (file.getFileName()) && named.count (file) == 0 && ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0
@@ -591,7 +598,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
     const auto removeBackups = [&folder]
     {
         for (const auto& file : LibraryFolders::childrenOf (folder, juce::File::findFiles))
-            if (file.getFileName().startsWith (backupPrefix))
+            if (file.getFileName().startsWith (backupPrefix) || file.getFileName().startsWith (madeMarkPrefix))
                 file.deleteFile();
     };
 

@@ -26,7 +26,8 @@ using namespace librarytest;
 // one sample from outside the library and one from the pack.
 struct Scene
 {
-    Scene()
+    // Without the pack's thumbnail, the folder thumbnails are kept in is one a change makes.
+    explicit Scene (bool packThumbnail = true)
     {
         const auto pads = lib.presets().getChildFile ("Pads");
         writeText (pads.getChildFile ("metadataPack.json"), packtest::packRecord);
@@ -35,7 +36,10 @@ struct Scene
         writeText (pads.getChildFile ("Still.orrin"), R"({"gain": 0.5})");
         const auto kick = lib.file ("config/Orrin Audio/presets/Quenloft/Pads/sampleDependencies/kick.wav", "RIFF kick");
         writeText (lib.presets().getChildFile ("favsCache.json"), R"(["Pads/Warm"])");
-        writeText (lib.home.settings().getChildFile ("thumbs/Pads.png"), "pads image");
+        if (packThumbnail)
+            writeText (lib.home.settings().getChildFile ("thumbs/Pads.png"), "pads image");
+        else
+            lib.home.settings().createDirectory();
         // An empty pack for the saves and moves into another pack: a save never makes one.
         lib.presets().getChildFile ("Keys").createDirectory();
         picture = packtest::writeFile (lib.home.dir.getChildFile ("pick.png"), packtest::pngBytes (juce::Colours::red));
@@ -255,10 +259,10 @@ struct Outcome
     int points = 0;
 };
 
-inline Outcome outcomeOf (const Operation& operation)
+inline Outcome outcomeOf (const Operation& operation, bool packThumbnail = true)
 {
     Outcome outcome;
-    Scene scene;
+    Scene scene (packThumbnail);
     outcome.before = scene.disk();
     outcome.packsBefore = scene.lib.model->getPacksStrings();
     {

@@ -1990,20 +1990,6 @@ TEST (LibraryJournal, ARecordWithItsCommittedNameIsFinishedWhateverItsLinesSay)
     }
 }
 
-namespace
-{
-// The file a lost "absent" line named, when it is one that no other file names once it is made:
-// the author cache, or a sample copied after the preset that names it was written.
-juce::File lostNewFile (const std::string& lostLine, const juce::File& presetsRoot)
-{
-    const auto line = juce::JSON::parse (juce::String (lostLine).upToFirstOccurrenceOf ("\t", false, false));
-    if (JournalRecord::kindOf (line) != "absent" || ! line[1].isArray() || line[1][0].toString() != "presets")
-        return {};
-    const auto path = line[1][1].toString();
-    return path == "helpfulCache.json" || path.contains ("/sampleDependencies/") ? presetsRoot.getChildFile (path) : juce::File();
-}
-} // namespace
-
 // A line lost whole from the end of a record, after its step was made, leaves no gap in the
 // numbers: what the start finds has to show it. Every operation, stopped dead at each point, its
 // record's last line then lost (once the clearing up after the commit has begun, the record has its
@@ -2012,14 +1998,20 @@ juce::File lostNewFile (const std::string& lostLine, const juce::File& presetsRo
 // aside with the record.
 TEST (LibraryJournal, EveryOperationWhoseLastLineIsLostIsPutBackOnlyWhereEveryStepIsAccountedFor)
 {
+    // Each operation, and a pack made where no thumbnail's folder was yet: a folder that nothing
+    // else needs.
+    std::vector<std::pair<const Operation*, bool>> cases;
     for (const auto& operation : operations())
+        cases.emplace_back (&operation, true);
+    cases.emplace_back (&operations()[7], false);
+    for (const auto& [operation, packThumbnail] : cases)
     {
-        SCOPED_TRACE (operation.what);
-        const auto outcome = outcomeOf (operation);
+        SCOPED_TRACE (juce::String (operation->what) + (packThumbnail ? "" : ", no thumbnail before"));
+        const auto outcome = outcomeOf (*operation, packThumbnail);
         bool committedBefore = false;
         for (int stop = 1; stop <= outcome.points; ++stop)
         {
-            Scene scene;
+            Scene scene (packThumbnail);
             const auto before = scene.disk();
             std::multiset<std::string> presetsBefore;
             for (const auto& [path, bytes] : packtest::snapshot (scene.lib.presets()))
@@ -2028,7 +2020,7 @@ TEST (LibraryJournal, EveryOperationWhoseLastLineIsLostIsPutBackOnlyWhereEverySt
             {
                 int counted = 0;
                 const StopDead dies ([&] { return ++counted == stop; });
-                EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
+                EXPECT_THROW (operation->run (scene), LibraryJournal::StoppedDead);
             }
             const auto journal = scene.lib.presets().getChildFile (".journal");
             const auto committed = journal.getChildFile ("record-committed");
@@ -2054,13 +2046,7 @@ TEST (LibraryJournal, EveryOperationWhoseLastLineIsLostIsPutBackOnlyWhereEverySt
             const auto now = scene.disk();
             if (restarted.recoveryHeading == "Preset Library Restored")
             {
-                // Still blind: a new file that nothing else names (the author cache a save writes
-                // last, a sample copied after the preset that names it was written), whose line
-                // was lost once it was made. It stays, and it alone.
-                const auto lostFile = lostNewFile (lost, scene.lib.presets());
-                if (now != before && lostFile.existsAsFile())
-                    lostFile.deleteFile();
-                EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+                EXPECT_EQ (now, before) << differences (before, now);
             }
             else if (restarted.recoveryHeading == "Preset Library Change Finished")
             {
