@@ -187,6 +187,14 @@ struct StopDead : juce::ScopedValueSetter<std::function<bool()>>
     explicit StopDead (std::function<bool()> when) : ScopedValueSetter (LibraryJournal::stopDead, std::move (when)) {}
 };
 
+// What changes the library, run until it stops dead at its stop-th point (counted from 1).
+inline void stopDeadAt (int stop, const std::function<void()>& change)
+{
+    int counted = 0;
+    const StopDead dies ([&] { return ++counted == stop; });
+    EXPECT_THROW (change(), LibraryJournal::StoppedDead);
+}
+
 // The restores of a rollback fail as told by when; by default every one, as on a disk that fails
 // for good.
 struct RestoresFail : juce::ScopedValueSetter<std::function<bool (const juce::File&)>>
@@ -320,11 +328,7 @@ inline const std::vector<Damage>& damages()
 // left none or had committed.
 inline std::vector<std::string> stoppedBeforeItsCommit (Scene& scene, const Operation& operation, int stop)
 {
-    {
-        int counted = 0;
-        const StopDead dies ([&] { return ++counted == stop; });
-        EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
-    }
+    stopDeadAt (stop, [&] { operation.run (scene); });
     const auto bytes = scene.recordLeft() ? readBytes (scene.lib.presets().getChildFile (".journal/record")) : std::string();
     return bytes.find ("\"commit\"") == std::string::npos ? linesOf (bytes) : std::vector<std::string>();
 }

@@ -88,11 +88,7 @@ TEST (LibraryJournal, EveryOperationStoppedDeadAnywhereIsWholeAfterTheNextStart)
             Scene scene;
             const auto before = scene.disk();
             const auto packsBefore = scene.lib.model->getPacksStrings();
-            {
-                int counted = 0;
-                const StopDead dies ([&] { return ++counted == stop; });
-                EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
-            }
+            stopDeadAt (stop, [&] { operation.run (scene); });
             const bool recordLeft = scene.recordLeft();
 
             auto& restarted = scene.lib.open();
@@ -138,11 +134,7 @@ TEST (LibraryJournal, EveryOperationAndThenItsRecoveryStoppedDeadAnywhereAreWhol
                 SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + " of " + std::to_string (outcome.points)
                               + ", its recovery at point " + std::to_string (recoveryStop));
                 Scene scene;
-                {
-                    int counted = 0;
-                    const StopDead dies ([&] { return ++counted == stop; });
-                    EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
-                }
+                stopDeadAt (stop, [&] { operation.run (scene); });
                 if (! scene.recordLeft())
                     break; // the other test covers a start with nothing to recover
 
@@ -290,11 +282,7 @@ TEST (LibraryJournal, APackDeletionStoppedDeadIsRecoveredThroughALinkToTheHome)
     {
         SCOPED_TRACE ("stopped dead at point " + std::to_string (stop));
         Scene scene;
-        {
-            int counted = 0;
-            const StopDead dies ([&] { return ++counted == stop; });
-            EXPECT_THROW (deletion.run (scene), LibraryJournal::StoppedDead);
-        }
+        stopDeadAt (stop, [&] { deletion.run (scene); });
         const LinkTo link (scene.lib.home.dir.getChildFile ("config"));
         auto& restarted = scene.openThrough (link.link);
         const auto now = scene.disk();
@@ -574,11 +562,7 @@ TEST (LibraryJournal, ARecordNamedCommittedIsFinishedWithoutItsCommitLine)
         for (int stop = outcome.points; stop > 0; --stop)
         {
             Scene scene;
-            {
-                int counted = 0;
-                const StopDead dies ([&] { return ++counted == stop; });
-                EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
-            }
+            stopDeadAt (stop, [&] { operation.run (scene); });
             const auto committed = scene.lib.presets().getChildFile (".journal/record-committed");
             if (! committed.existsAsFile())
                 break;
@@ -770,11 +754,7 @@ TEST (LibraryJournal, APackFolderTheStartCannotMoveBackStaysWholeUnderItsNewName
     {
         SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + " of " + std::to_string (outcome.points));
         Scene scene;
-        {
-            int counted = 0;
-            const StopDead dies ([&] { return ++counted == stop; });
-            EXPECT_THROW (rename.run (scene), LibraryJournal::StoppedDead);
-        }
+        stopDeadAt (stop, [&] { rename.run (scene); });
         if (! scene.recordLeft())
             continue;
 
@@ -1059,11 +1039,7 @@ TEST (LibraryJournal, WhatOnlyTheScratchFolderHeldNeverKeepsARecordAside)
         {
             SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + " of " + std::to_string (outcome.points));
             Scene scene;
-            {
-                int counted = 0;
-                const StopDead dies ([&] { return ++counted == stop; });
-                EXPECT_THROW (operation->run (scene), LibraryJournal::StoppedDead);
-            }
+            stopDeadAt (stop, [&] { operation->run (scene); });
             if (! scene.recordLeft())
                 continue;
 
@@ -1534,11 +1510,7 @@ TEST (LibraryJournal, AChangeStoppedWhileClearingUpIsSaidToBeFinished)
         for (int stop = outcome.points; stop > 0; --stop)
         {
             Scene scene;
-            {
-                int counted = 0;
-                const StopDead dies ([&] { return ++counted == stop; });
-                EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
-            }
+            stopDeadAt (stop, [&] { operation.run (scene); });
             if (readBytes (recordOf (scene)).find ("\"commit\"") == std::string::npos)
                 break;
             SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + " of " + std::to_string (outcome.points));
@@ -1683,11 +1655,7 @@ TEST (LibraryJournal, APresetWithAnotherNameElsewhereIsPutBack)
         linked (scene);
         const auto before = scene.disk();
         const auto warm = readBytes (scene.lib.home.dir.getChildFile ("Warm copy.orrin"));
-        {
-            int counted = 0;
-            const StopDead dies ([&] { return ++counted == stop; });
-            EXPECT_THROW (save.run (scene), LibraryJournal::StoppedDead);
-        }
+        stopDeadAt (stop, [&] { save.run (scene); });
         auto& restarted = scene.lib.open();
         if (restarted.recoveryHeading == "Preset Library Restored")
         {
@@ -2017,11 +1985,7 @@ TEST (LibraryJournal, EveryOperationWhoseLastLineIsLostIsPutBackOnlyWhereEverySt
             for (const auto& [path, bytes] : packtest::snapshot (scene.lib.presets()))
                 if (juce::String (path).endsWith (".orrin"))
                     presetsBefore.insert (bytes);
-            {
-                int counted = 0;
-                const StopDead dies ([&] { return ++counted == stop; });
-                EXPECT_THROW (operation->run (scene), LibraryJournal::StoppedDead);
-            }
+            stopDeadAt (stop, [&] { operation->run (scene); });
             const auto journal = scene.lib.presets().getChildFile (".journal");
             const auto committed = journal.getChildFile ("record-committed");
             auto record = committed.existsAsFile() ? committed : journal.getChildFile ("record");

@@ -576,6 +576,13 @@ TEST (SampleWindowTest, AFileDamagedAfterItsHeaderStopsAtOnceAndSaysWhy)
         EXPECT_EQ (s.browser.failureText, text);
         quenloft_test::drainMessages();
         EXPECT_TRUE (rowsShowingStop (s).empty());
+        // For the eye, in both themes, when snapshots are asked for.
+        for (const int theme : { 1, 0 })
+        {
+            rig.theme.setTheme (theme);
+            quenloft_test::drainMessages();
+            quenloft_test::saveSnapshot (quenloft_test::renderComponent (s), "sample-window-audition-failure-" + juce::String (theme));
+        }
 
         // A load of it is refused in the same words.
         auto chosen = damaged;
