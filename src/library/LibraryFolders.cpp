@@ -98,4 +98,10 @@ bool removeTree (const juce::File& folder)
     std::filesystem::remove_all (std::filesystem::path (path.toStdString()), error);
     return ! error;
 }
+
+bool isRealFolder (const juce::File& folder)
+{
+    return folder.isDirectory() && ! folder.isSymbolicLink();
+}
+
 } // namespace LibraryFolders

@@ -47,6 +47,9 @@ juce::File childInside (const juce::File& folder, const juce::String& name);
 // put files into is listed this way.
 juce::Array<juce::File> childrenOf (const juce::File& folder, juce::File::TypesOfFileToFind what);
 
+// A folder itself, not a link to one.
+bool isRealFolder (const juce::File& folder);
+
 // Removes the folder and everything in it, whatever the names inside; links are removed, never
 // followed. False when something stays.
 bool removeTree (const juce::File& folder);

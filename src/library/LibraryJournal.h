@@ -152,8 +152,38 @@ private:
         juce::String unplaced {};
     };
 
-    // A record read back at the next start.
-    struct Record;
+    // A record read back at the next start (LibraryJournalReading.cpp), for the start to act on
+    // (LibraryJournalRecovery.cpp).
+    struct Record
+    {
+        // False when it cannot be read at all, or (a record of an earlier version) its first line
+        // does not read: nothing of it can be trusted.
+        bool readable = true;
+        // A line that does not prove itself, or one of another shape than the journal writes: the
+        // record is kept aside, and the scratch folder with it.
+        bool damaged = false;
+        // Numbered lines: the number the next line appended takes. Empty for a record of an earlier
+        // version, whose lines carry no number.
+        std::optional<int> nextLine;
+        // The bytes of the record that are kept when a line is appended (a torn end after them
+        // goes), and whether they end in a line without its newline.
+        juce::int64 keepBytes = 0;
+        bool lineOpen = false;
+        juce::String operation;
+        std::vector<Step> steps;
+        // The steps noted as put back by a rollback or recovery that was cut short.
+        std::set<int> done;
+        // The pack folders a recovery could not move back, and left where they stand.
+        std::set<int> stays;
+        juce::Array<juce::File> removeOnCommit;
+        bool committed = false;
+        // Left by a running process that could not put its change back, or finish clearing it up
+        // after its commit: no crash, which the start says.
+        bool unfinished = false;
+    };
+    // Whether a record with no whole line is a first note cut short: nothing of its change stands
+    // beside it.
+    static bool nothingWasChanged (const juce::File& record, const juce::File& presetsRoot);
     static Record readRecord (const juce::File& record, const juce::File& presetsRoot, const juce::File& settingsFolder);
     // Whether what the start finds shows a step whose line the record lost.
     static bool lostStepShows (const Record& read, const JournalRecord::Lines& lines, const juce::File& record,

@@ -44,6 +44,12 @@ inline bool isUsablePackName (const juce::String& name)
     return LibraryFolders::isSafeName (name) && ! isLibraryOwnFolder (name) && name != LibraryLock::fileName;
 }
 
+// A place for a pack folder directly in the presets root, under a name a pack may have.
+inline bool isPackPlace (const juce::File& folder, const juce::File& presetsRoot)
+{
+    return folder.getParentDirectory() == presetsRoot && isUsablePackName (folder.getFileName());
+}
+
 // Every stored sample path of the presets in newFolder that names a place in one of the pack
 // folders of the presets root named in oldPacks, relative ("{old}/...") or in full, made to name
 // the same place in newFolder, through the journal: what a pack that moves carries along (a
