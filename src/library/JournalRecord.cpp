@@ -135,6 +135,14 @@ juce::String JournalRecord::numberedLine (int number, std::initializer_list<juce
     return body + "\t" + checksumOf (body) + "\n";
 }
 
+// A number as the journal writes it, in a line or a file's name: 1 to 9 digits, no leading zero.
+static std::optional<int> writtenNumber (const juce::String& text)
+{
+    if (text.isEmpty() || text.length() > 9 || ! text.containsOnly ("0123456789") || (text.length() > 1 && text.startsWithChar ('0')))
+        return std::nullopt;
+    return text.getIntValue();
+}
+
 std::optional<JournalRecord::ProvenLine> JournalRecord::provenLine (const char* text, size_t size)
 {
     constexpr size_t checksumSize = 8;
@@ -149,12 +157,11 @@ std::optional<JournalRecord::ProvenLine> JournalRecord::provenLine (const char* 
     const auto& body = *bodyText;
     const auto& checksum = *checksumText;
     const auto tab = body.lastIndexOfChar ('\t');
-    const auto number = body.substring (tab + 1);
+    const auto number = writtenNumber (body.substring (tab + 1));
     // A NUL among the bytes ends the text early: its size tells.
-    if (tab < 0 || checksum != checksumOf (body) || body.getNumBytesAsUTF8() != size - checksumSize - 1 || number.isEmpty()
-        || number.length() > 9 || ! number.containsOnly ("0123456789") || (number.length() > 1 && number.startsWithChar ('0')))
+    if (tab < 0 || checksum != checksumOf (body) || body.getNumBytesAsUTF8() != size - checksumSize - 1 || ! number)
         return std::nullopt;
-    return ProvenLine { number.getIntValue(), body.substring (0, tab) };
+    return ProvenLine { *number, body.substring (0, tab) };
 }
 
 juce::String JournalRecord::notPutBackText (const juce::StringArray& files)
@@ -383,15 +390,12 @@ juce::String JournalRecord::kindOf (const juce::var& line)
     return whole ? kind : juce::String();
 }
 
-// The number after one of the journal's own prefixes, written as the journal writes it (1 to 9
-// digits, no leading zero); 0 for any other name.
+// The number after one of the journal's own prefixes; 0 for any other name (the journal numbers
+// its backups and marks from 1).
 static int numberAfter (const juce::String& prefix, const juce::String& name)
 {
-    const auto number = name.substring (prefix.length());
-    return name.startsWith (prefix) && number.isNotEmpty() && number.length() <= 9 && number.containsOnly ("0123456789")
-                && ! number.startsWithChar ('0')
-             ? number.getIntValue()
-             : 0;
+    const auto number = name.startsWith (prefix) ? writtenNumber (name.substring (prefix.length())) : std::nullopt;
+    return number.value_or (0);
 }
 
 // Only the names the journal itself gives its backups: a record never has another file of the

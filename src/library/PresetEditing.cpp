@@ -289,7 +289,5 @@ bool PresetBrowserModel::setFavourite (const juce::String& name, const juce::Str
     errno = 0;
     if (! journal.replaceWithSingleLineJson (favouritesFile, juce::var (keys)))
         return journal.fail (PresetWrites::favouritesFailure (favouritesFile, errno));
-    if (! journal.commit())
-        return false;
-    return true;
+    return journal.commit();
 }

@@ -244,9 +244,7 @@ bool PresetBrowserModel::handlePresetMetadata (PresetMetadata record)
     LibraryJournal journal (*this, savingText (record));
     if (! PresetWrites::writeRecord (*this, journal, record))
         return false;
-    if (! journal.commit())
-        return false;
-    return true;
+    return journal.commit();
 }
 
 void PresetBrowserModel::cacheAuthorName (juce::String author)

@@ -144,13 +144,6 @@ struct SamplePlayer::Audition
         return Fill::more;
     }
 
-    // Why the file could not be read, for the browser.
-    juce::String whyNotRead() const
-    {
-        const auto problem = file->getProblem();
-        return problem.isNotEmpty() ? problem : juce::String ("a read failed");
-    }
-
     const std::unique_ptr<CheckedAudioFile> file;
     // Given when the audition is handed over, before the audio thread can see it.
     std::uint64_t serial = 0;
@@ -299,7 +292,7 @@ juce::String SamplePlayer::playFileExclusive (const juce::File& file)
             const auto filled = audition->fill();
             if (filled == Audition::Fill::failed)
             {
-                refusal = audition->whyNotRead();
+                refusal = audition->file->getProblem();
                 audition.reset();
             }
             moreToRead = filled == Audition::Fill::more;
@@ -353,7 +346,7 @@ bool SamplePlayer::topUp()
     if (filled == Audition::Fill::failed)
     {
         // The reason first: the message thread reads it once it sees the number, under the lock.
-        failureReason = audition->whyNotRead();
+        failureReason = audition->file->getProblem();
         raiseTo (transport.failed, audition->serial);
     }
     return filled == Audition::Fill::more;
