@@ -413,19 +413,12 @@ TEST (SampleWindowTest, AnUnreadableSampleStopsAtOnceAndTheBrowserSaysWhy)
     Rig rig;
     auto& s = *rig.window;
     auto& p = *rig.harness;
-    auto& library = p.sampleBrowserModel;
-    const auto pack = library.libraryRoot.getChildFile ("Mine");
-    const auto good = statetest::writeWav (pack.getChildFile ("good.wav"), 44100);
-    const auto damaged = statetest::writeWav (pack.getChildFile ("damaged.wav"), 44100);
-    juce::MemoryBlock bytes;
-    ASSERT_TRUE (damaged.loadFileAsData (bytes));
-    ASSERT_TRUE (damaged.replaceWithData (bytes.getData(), bytes.getSize() / 2));
-    library.scanLibrary();
-    for (int i = 0; i < library.packs.size(); ++i)
-        if (library.packs.getReference (i).name == "Mine")
-            library.selectedPack = i;
-    library.sendChangeMessage();
-    quenloft_test::drainMessages();
+    juce::TemporaryFile scratch (".wav");
+    const auto whole = wavBytes (scratch.getFile(), 44100);
+    makePack (p, { { "good.wav", whole }, { "damaged.wav", juce::MemoryBlock (whole.getData(), whole.getSize() / 2) } });
+    const auto pack = p.sampleBrowserModel.libraryRoot.getChildFile ("Mine");
+    const auto good = pack.getChildFile ("good.wav");
+    const auto damaged = pack.getChildFile ("damaged.wav");
 
     auto& list = s.browser.sampleList;
     const auto rowOf = [&list] (const juce::File& file)
