@@ -80,7 +80,6 @@ void SampleRowComponent::setData (const SampleItem* item)
 void SampleRowComponent::showPlaying (bool playing)
 {
     isPlaying = playing;
-    wasPlaying = playing;
     if (iconShowsStop != playing)
     {
         icon = makeIcon (playing);
@@ -150,12 +149,13 @@ void SampleRowComponent::togglePlaying()
 
 void SampleRowComponent::timerCallback()
 {
-    icon = makeIcon (isPlaying);
-
-    if (wasPlaying != isPlaying)
+    // The icon follows the flag, which the owner may have cleared since the last tick (a file that
+    // did not play, another audition), and is painted again only when it changes.
+    if (iconShowsStop != isPlaying)
+    {
+        icon = makeIcon (isPlaying);
         repaint();
-
-    wasPlaying = isPlaying;
+    }
 
     if (! isPlaying)
         stopTimer();

@@ -43,7 +43,6 @@ public:
     std::function<void()> onStop;
     // Owners clear it to end the playing state; the next tick shows the play icon.
     bool isPlaying = false;
-    bool wasPlaying = false;
     bool tooltipAbove = true;
     const SampleItem* data = nullptr;
     const char* playIconData;

@@ -139,21 +139,35 @@ TEST (SampleRowComponentTest, ARowWhoseFlagTheOwnerClearsShowsPlayAtItsNextFifty
 
     // The ticks are given by hand: nothing here runs the message loop, so the timer itself never
     // fires.
+    first.setVisible (true);
+    auto& repaints = RepaintCounter::attachTo (first);
     first.playButton.onClick();
     EXPECT_TRUE (first.isTimerRunning());
     EXPECT_EQ (first.getTimerInterval(), 50);
+    repaints.count = 0;
     for (int tick = 0; tick < 3; ++tick)
         first.timerCallback(); // ticks while playing change nothing
     EXPECT_TRUE (showsStopIcon (first));
     EXPECT_TRUE (first.isTimerRunning());
+    EXPECT_EQ (repaints.count, 0);
 
     second.playButton.onClick();
     EXPECT_TRUE (showsStopIcon (second));
     EXPECT_TRUE (showsStopIcon (first)) << "the icon changes at the tick";
     first.timerCallback();
     EXPECT_FALSE (showsStopIcon (first));
+    EXPECT_EQ (repaints.count, 1) << "the row shows its new icon";
     EXPECT_FALSE (first.isTimerRunning());
     EXPECT_TRUE (second.isPlaying);
+
+    // A file that does not play: the owner clears the flag before the row's first tick, which
+    // shows the play icon again, painted (the click painted the stop icon).
+    repaints.count = 0;
+    first.playButton.onClick();
+    first.isPlaying = false;
+    first.timerCallback();
+    EXPECT_FALSE (showsStopIcon (first));
+    EXPECT_EQ (repaints.count, 2);
 }
 
 TEST (SampleRowComponentTest, PaintsTheIconAndNameInTheThemeColours)
