@@ -182,6 +182,18 @@ bool JournalRecord::Appender::create (const juce::File& record)
     return fd >= 0;
 }
 
+bool JournalRecord::Appender::openAgain (const juce::File& record)
+{
+    close();
+   #if ! JUCE_WINDOWS
+    fd = ::open (record.getFullPathName().toRawUTF8(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+   #else
+    file = record;
+    fd = record.existsAsFile() ? 0 : -1;
+   #endif
+    return fd >= 0;
+}
+
 void JournalRecord::Appender::reopen (const juce::File& record, juce::int64 keep, bool lineOpen, std::optional<int> nextLine)
 {
     close();
@@ -403,6 +415,46 @@ static int numberAfter (const juce::String& prefix, const juce::String& name)
 bool JournalRecord::isBackupName (const juce::String& name)
 {
     return numberAfter (backupPrefix, name) > 0;
+}
+
+juce::String JournalRecord::copyPlace (const juce::var& path)
+{
+    const auto* pair = path.getArray();
+    if (pair == nullptr || pair->size() != 2)
+        return {};
+    return pair->getReference (0).toString() + "/" + pair->getReference (1).toString();
+}
+
+bool JournalRecord::isJournalEntry (const juce::String& name, bool isFolder)
+{
+    if (isFolder)
+        return name == presetsTag || name == settingsTag || name == PackFiles::tempFolderName;
+    return name == recordName || name == committedRecordName || madeMarkNumber (name) > 0 || isBackupName (name)
+        || (name.endsWith (copyNameSuffix) && isBackupName (name.dropLastCharacters (copyNameSuffix.length())));
+}
+
+void JournalRecord::removeEmptyFolders (const juce::File& folder)
+{
+    if (! LibraryFolders::isRealFolder (folder))
+        return;
+    for (const auto& inside : LibraryFolders::childrenOf (folder, juce::File::findDirectories))
+        removeEmptyFolders (inside);
+    folder.deleteFile(); // only when empty
+}
+
+bool JournalRecord::reachedWithoutLinksFrom (const juce::File& folder, const juce::File& file)
+{
+    if (! file.isAChildOf (folder))
+        return false;
+   #if ! JUCE_WINDOWS
+    for (auto above = file.getParentDirectory(); above != folder; above = above.getParentDirectory())
+    {
+        struct stat info {};
+        if (::lstat (above.getFullPathName().toRawUTF8(), &info) == 0 && ! S_ISDIR (info.st_mode))
+            return false;
+    }
+   #endif
+    return true;
 }
 
 juce::File JournalRecord::madeMarkIn (const juce::File& journalFolder, int lineNumber)

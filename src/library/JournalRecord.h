@@ -15,16 +15,21 @@ inline const juce::String recordName { "record" };
 // The record's name once its change is committed: given before anything is cleared up, so that
 // the name itself says the change stands, whatever becomes of the record's last lines.
 inline const juce::String committedRecordName { "record-committed" };
+// Earlier versions kept a file's old bytes under a number ("backup-12"), a copy with a second name
+// ("backup-12-copy") until its line was noted; a record of theirs is still read.
 inline const juce::String backupPrefix { "backup-" };
-// A copy kept as a backup has a second name, its own followed by this, until its line is noted.
 inline const juce::String copyNameSuffix { "-copy" };
 // What a change makes where nothing stood (a file, a folder) is marked in the journal's folder once
 // its line is on the disk, before it is made: an empty file named by the line's number. A mark no
 // line names is the sign of a line lost after its step was made, which nothing else may show (a
 // new file that nothing names, a folder nothing else needs), and the start reads it as damage.
+// A move is marked the same way: nothing else in the journal's folder would show that it was made.
 inline const juce::String madeMarkPrefix { "made-" };
 
-// The names a record gives the two folders its paths are relative to.
+// The names a record gives the two folders its paths are relative to. A file's old bytes are kept
+// in the journal's folder under the same path ("presets/Pads/P3.orrin", "settings/thumbs/Pads.png"):
+// a copy carries its own place, whatever becomes of the record's lines, and a folder kept aside
+// for the user holds each copy where it belongs.
 inline const juce::String presetsTag { "presets" }, settingsTag { "settings" };
 
 // The folder inside the root that holds the record and the backups of the operation that runs,
@@ -92,8 +97,19 @@ Place placeOf (const juce::var& item, const juce::File& presetsRoot, const juce:
 // The kind of a line as the journal writes it ("operation", "backup", "move", ...), checked with
 // every item it holds; empty for a line of another shape.
 juce::String kindOf (const juce::var& line);
-// Whether the name is one the journal gives its backups.
+// Whether the name is one earlier versions gave their backups ("backup-12").
 bool isBackupName (const juce::String& name);
+// Where the journal keeps the old bytes of the file a record path names (see recordPath): the
+// path's tag and its path, below the journal's folder; empty for a path in neither folder.
+juce::String copyPlace (const juce::var& path);
+// Whether what stands at the top of the journal's folder under this name is of a kind the journal
+// makes there: its record, its marks, the trees of its copies, the scratch folder it takes along
+// when a record is kept aside (and the numbered backups of earlier versions).
+bool isJournalEntry (const juce::String& name, bool isFolder);
+// The folder and every folder inside it that holds nothing else, removed; links are never followed.
+void removeEmptyFolders (const juce::File& folder);
+// Whether the file lies below the folder with nothing on the way from it being a link.
+bool reachedWithoutLinksFrom (const juce::File& folder, const juce::File& file);
 // The mark of the step on the given line, in the journal's folder.
 juce::File madeMarkIn (const juce::File& journalFolder, int lineNumber);
 // The line's number a mark's name gives; 0 for any other name.
@@ -140,6 +156,8 @@ public:
 
     // A record made anew, its lines numbered from 0. False when it cannot be made.
     bool create (const juce::File& record);
+    // The record closed by close() opened again to append to, its lines numbered on.
+    bool openAgain (const juce::File& record);
     // A record left by an interrupted operation, kept up to keep bytes (what follows is a line cut
     // short, whose change was never made); a last line kept without its newline gets one. Lines
     // are numbered from nextLine on, or not at all (a record of an earlier version).

@@ -20,6 +20,7 @@
 
 std::function<bool (const juce::File&)> LibraryJournal::refuseChange;
 std::function<bool (const juce::File&)> LibraryJournal::refuseRestore;
+std::function<bool (const juce::File&)> LibraryJournal::refuseRecordRemoval;
 std::function<bool()> LibraryJournal::stopDead;
 
 using namespace JournalRecord;
@@ -59,9 +60,9 @@ juce::String failureText (const juce::String& why, const juce::StringArray& notP
 // in the middle of a rollback and finds its work done.
 bool LibraryJournal::putBack (const Step& step)
 {
-    const auto& [kind, file, other, number, unplaced] = step;
+    const auto& [kind, file, other, number, unplaced, unproven] = step;
     juce::ignoreUnused (number);
-    if (unplaced.isNotEmpty() || file == juce::File())
+    if (unplaced.isNotEmpty() || unproven || file == juce::File())
         return false;
     // A failing disk refuses the change a step needs, never a step that finds its work done.
     const auto refused = [&file = file] { return refuseRestore != nullptr && refuseRestore (file); };
@@ -208,21 +209,38 @@ void LibraryJournal::stopPoint()
     throw StoppedDead {};
 }
 
+bool LibraryJournal::open()
+{
+    if (record.isOpen())
+        return true;
+    // A change never runs beside what an earlier one left: its record, its copies and marks are
+    // that one's, which the start finishes (a rollback that could not put everything back leaves
+    // them for it, and an operation may run more than one change).
+    if (journalLeft (model.presetFolder))
+    {
+        errno = 0;
+        journalProblem = "an earlier change left its record in Quenloft's journal folder, and Quenloft settles it first: try again";
+        return false;
+    }
+    if (! makeFolder() || ! record.create (folder.getChildFile (recordName)))
+        return false;
+    // What a kill between the two leaves, an empty record with nothing beside it, says that
+    // nothing was begun.
+    stopPoint();
+    record.add ({ "operation", operation });
+    return record.write();
+}
+
 bool LibraryJournal::note (const std::vector<Step>& added)
 {
     stopPoint();
+    if (! open())
+        return false;
+    if (added.empty())
+        return true;
 
     // A stream, which grows by half again: a String grows by each line's bytes, copying all the
     // lines before it, and a note for every preset of a large pack would cost their square.
-    bool newEntries = false;
-    if (! record.isOpen())
-    {
-        if (! makeFolder() || ! record.create (folder.getChildFile (recordName)))
-            return false;
-        record.add ({ "operation", operation });
-        newEntries = true;
-    }
-
     const auto pathOf = [this] (const juce::File& file) { return recordPath (file, model.presetFolder, model.settingsFolder); };
     // Each step is known by its line's number, in the notes of what was put back too.
     std::vector<int> numbers;
@@ -231,8 +249,7 @@ bool LibraryJournal::note (const std::vector<Step>& added)
         switch (step.kind)
         {
             case Step::Kind::backup:
-                numbers.push_back (record.add ({ "backup", pathOf (step.file), step.other.getFileName() }));
-                newEntries = true;
+                numbers.push_back (record.add ({ "backup", pathOf (step.file), step.other.getRelativePathFrom (folder).replaceCharacter ('\\', '/') }));
                 break;
             case Step::Kind::absent: numbers.push_back (record.add ({ "absent", pathOf (step.file) })); break;
             case Step::Kind::folder: numbers.push_back (record.add ({ "folder", pathOf (step.file) })); break;
@@ -240,9 +257,9 @@ bool LibraryJournal::note (const std::vector<Step>& added)
         }
     }
 
-    // The note is on the disk before the change it names is made, and so are the backups, the
-    // marks of what it makes, and the record's own name in its folder. A mark comes after its
-    // line: one without a line is never left by a crash alone.
+    // The note is on the disk before anything it names is made: the copies of old bytes, the marks
+    // of what the steps make and move, and then the steps. So whatever of them stands without its
+    // line was made after the line, which the disk lost since: never what a crash alone leaves.
     if (! record.write())
         return false;
     for (size_t i = 0; i < added.size(); ++i)
@@ -250,24 +267,44 @@ bool LibraryJournal::note (const std::vector<Step>& added)
         steps.push_back (added[i]);
         steps.back().number = numbers[i];
     }
-    bool marked = true;
-    for (size_t i = 0; i < added.size() && marked; ++i)
+    stopPoint();
+
+    std::set<juce::File> changed;
+    bool made = true;
+    int lastTried = -1;
+    for (size_t i = 0; i < added.size() && made; ++i)
     {
-        if (added[i].kind == Step::Kind::absent || added[i].kind == Step::Kind::folder)
+        lastTried = numbers[i];
+        if (added[i].kind == Step::Kind::backup)
         {
-            marked = makeMark (madeMarkIn (folder, numbers[i]));
-            newEntries = true;
+            made = makeCopy (added[i], changed);
+        }
+        else
+        {
+            const auto mark = madeMarkIn (folder, numbers[i]);
+            made = makeMark (mark);
+            if (! made && errno != ENOSPC && errno != EDQUOT && errno != EIO)
+                inTheWay (mark);
+            changed.insert (folder);
         }
     }
     const int error = errno;
-    if (newEntries)
-        PresetWrites::syncToDisk (folder);
-    for (const auto& name : copiesToName)
-        name.deleteFile();
-    copiesToName.clear();
-    // The steps are noted, so that the rollback puts back what stands of them.
-    if (! marked)
+    // The record's own name in its folder too, with the first note.
+    changed.insert (folder);
+    for (const auto& changedFolder : changed)
+        PresetWrites::syncToDisk (changedFolder);
+    // The steps are noted, so that the rollback puts back what stands of them. Those whose copy or
+    // mark was not made were never begun: noted as put back, they leave whatever stands in the
+    // copy's or the mark's place to the start, which sets it aside.
+    if (! made)
     {
+        size_t first = 0;
+        while (first < added.size() && steps[steps.size() - added.size() + first].number != lastTried)
+            ++first;
+        for (auto i = first; i < added.size(); ++i)
+            record.add ({ "done", numbers[i] });
+        record.write();
+        steps.erase (steps.end() - (long) (added.size() - first), steps.end());
         errno = error;
         return false;
     }
@@ -286,6 +323,12 @@ bool LibraryJournal::makeMark (const juce::File& mark)
    #endif
 }
 
+void LibraryJournal::inTheWay (const juce::File& what)
+{
+    journalProblem = "\"" + what.getFullPathName() + "\" stands in Quenloft's journal folder and is not Quenloft's; "
+                     "Quenloft sets it aside at its next start";
+}
+
 // The journal's folder made where missing, and used only as it makes it: an operation checks it
 // before it begins (LibraryOperation), and nothing of the journal is written through what stands
 // there since.
@@ -294,40 +337,70 @@ bool LibraryJournal::makeFolder() const
     return folder.createDirectory().wasOk() && unusableJournal (model.presetFolder).isEmpty();
 }
 
-std::optional<LibraryJournal::Step> LibraryJournal::prepareBackup (const juce::File& file)
+LibraryJournal::Step LibraryJournal::stepFor (const juce::File& file) const
 {
     if (! file.existsAsFile())
         return Step { Step::Kind::absent, file, {} };
+    const auto place = copyPlace (recordPath (file, model.presetFolder, model.settingsFolder));
+    const auto names = plainNames (place);
+    return Step { Step::Kind::backup, file, names ? below (folder, *names) : juce::File() };
+}
 
-    if (! makeFolder())
-        return std::nullopt;
+// Each folder of the copies' trees made as the journal makes it: a real folder, never reached
+// through what stands in its place.
+bool LibraryJournal::makeJournalFolders (const juce::File& inside, std::set<juce::File>& changed)
+{
+    if (inside == folder)
+        return true;
+    if (! inside.isAChildOf (folder) || ! makeJournalFolders (inside.getParentDirectory(), changed))
+        return false;
+   #if ! JUCE_WINDOWS
+    if (::mkdir (inside.getFullPathName().toRawUTF8(), 0755) == 0)
+    {
+        changed.insert (inside.getParentDirectory());
+        return true;
+    }
+    struct stat info {};
+    if (errno == EEXIST && ::lstat (inside.getFullPathName().toRawUTF8(), &info) == 0 && S_ISDIR (info.st_mode))
+        return true;
+    if (errno == EEXIST)
+        inTheWay (inside);
+    return false;
+   #else
+    return inside.createDirectory().wasOk();
+   #endif
+}
 
-    const auto backup = folder.getChildFile (backupPrefix + juce::String (nextBackup++));
-    backup.deleteFile();
+bool LibraryJournal::makeCopy (const Step& step, std::set<juce::File>& changed)
+{
+    const auto& [kind, file, copy, number, unplaced, unproven] = step;
+    juce::ignoreUnused (kind, number, unplaced, unproven);
+    if (copy == juce::File() || ! makeJournalFolders (copy.getParentDirectory(), changed))
+        return false;
+    changed.insert (copy.getParentDirectory());
 
+   #if ! JUCE_WINDOWS
+    // Nothing of an earlier change stands in the folder when one begins: what does is in the way.
+    struct stat info {};
+    if (::lstat (copy.getFullPathName().toRawUTF8(), &info) == 0)
+    {
+        errno = EEXIST;
+        inTheWay (copy);
+        return false;
+    }
     // A second name for the same bytes costs no space and no copying; every later change
     // replaces the target by a rename, so the kept name goes on holding the old bytes.
     // A file with names elsewhere already (a hard link of the user's) is copied: a backup of more
     // than one name is only ever its target's own, or it is not put back.
-   #if ! JUCE_WINDOWS
-    struct stat info {};
     if (::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 && info.st_nlink == 1
-        && ::link (file.getFullPathName().toRawUTF8(), backup.getFullPathName().toRawUTF8()) == 0)
-        return Step { Step::Kind::backup, file, backup };
+        && ::link (file.getFullPathName().toRawUTF8(), copy.getFullPathName().toRawUTF8()) == 0)
+        return true;
    #endif
 
+    // Written beside and renamed into place: a copy cut short never stands under its name.
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes) || (juce::int64) bytes.getSize() != file.getSize()
-        || ! PresetWrites::replaceWholeFile (backup, bytes.getData(), bytes.getSize()))
-        return std::nullopt;
-   #if ! JUCE_WINDOWS
-    // A copy has a second name of its own until its line is on the disk: a backup of one name that
-    // the record does not name is then one whose target was replaced, the sign of a line lost.
-    const auto secondName = backup.getSiblingFile (backup.getFileName() + copyNameSuffix);
-    if (::link (backup.getFullPathName().toRawUTF8(), secondName.getFullPathName().toRawUTF8()) == 0)
-        copiesToName.add (secondName);
-   #endif
-    return Step { Step::Kind::backup, file, backup };
+    return file.loadFileAsData (bytes) && (juce::int64) bytes.getSize() == file.getSize()
+        && PresetWrites::replaceWholeFile (copy, bytes.getData(), bytes.getSize());
 }
 
 bool LibraryJournal::backUp (const juce::File& file)
@@ -335,8 +408,7 @@ bool LibraryJournal::backUp (const juce::File& file)
     if (backedUp.contains (file))
         return true;
 
-    const auto step = prepareBackup (file);
-    if (! step || ! note ({ *step }))
+    if (! note ({ stepFor (file) }))
         return false;
 
     backedUp.insert (file);
@@ -375,23 +447,11 @@ bool LibraryJournal::replaceAll (const std::vector<std::pair<juce::File, juce::M
     {
         if (target == juce::File() || target.isDirectory() || ! targets.insert (target).second)
             return false;
-        if (backedUp.contains (target))
-            continue;
-        const auto step = prepareBackup (target);
-        if (! step)
-            return false;
-        added.push_back (*step);
+        if (! backedUp.contains (target))
+            added.push_back (stepFor (target));
     }
     if (! note (added))
-    {
-        // Backups no line names would stay in the journal's folder for good; errno is the note's.
-        const int error = errno;
-        for (const auto& step : added)
-            if (step.kind == Step::Kind::backup)
-                step.other.deleteFile();
-        errno = error;
         return false;
-    }
     backedUp.merge (targets);
 
     juce::Array<juce::File> written;
@@ -518,7 +578,9 @@ void LibraryJournal::removeTreeOnCommit (const juce::File& tree)
 
 bool LibraryJournal::fail (const juce::String& why)
 {
-    return PresetWrites::fail (model, failureText (why, rollBack (true)));
+    // What stood in the journal's way is the cause the system could not name.
+    const auto told = journalProblem.isEmpty() ? why : PresetWrites::withCause (why, journalProblem);
+    return PresetWrites::fail (model, failureText (told, rollBack (true)));
 }
 
 bool LibraryJournal::commit()
@@ -573,20 +635,27 @@ void LibraryJournal::discardRecord (bool mayStop)
     {
         if (step.kind == Step::Kind::backup)
             step.other.deleteFile();
-        else if (step.kind == Step::Kind::absent || step.kind == Step::Kind::folder)
+        else
             madeMarkIn (folder, step.number).deleteFile();
     }
+    for (const auto& tag : { presetsTag, settingsTag })
+        removeEmptyFolders (folder.getChildFile (tag));
     if (mayStop)
         stopPoint();
-    if (! folder.getChildFile (committedName ? committedRecordName : recordName).deleteFile())
-        leaveRecord();
+    // Closed before it goes; where it cannot go, opened again to say it was left by a process
+    // that went on.
     record.close();
+    const auto recordFile = folder.getChildFile (committedName ? committedRecordName : recordName);
+    if ((refuseRecordRemoval != nullptr && refuseRecordRemoval (recordFile)) || ! recordFile.deleteFile())
+        leaveRecord (recordFile);
     folder.deleteFile(); // only when empty
 }
 
-void LibraryJournal::leaveRecord()
+void LibraryJournal::leaveRecord (const juce::File& recordFile)
 {
     // No crash left it: the next start says what happened rather than that Quenloft stopped.
+    if (! record.isOpen() && ! record.openAgain (recordFile))
+        return;
     record.add ({ "unfinished" });
     record.write();
     record.close();
@@ -677,7 +746,8 @@ juce::StringArray LibraryJournal::rollBack (bool mayStop)
     }
     else
     {
-        leaveRecord(); // for the next start, or the next operation, to finish
+        // For the next start, or the next operation, to finish.
+        leaveRecord (folder.getChildFile (committedName ? committedRecordName : recordName));
     }
     steps.clear();
     removeOnCommit.clear();
@@ -721,10 +791,22 @@ LibraryOperation::LibraryOperation (PresetBrowserModel& modelToHold)
     }
 
     // Left by an instance that died, or by an earlier rollback of this one that could not put
-    // everything back: nothing is written over it until it has been.
-    if (LibraryJournal::recordLeft (model.presetFolder))
+    // everything back: nothing is written over it until it has been, and no change begins beside
+    // anything an earlier one left in the journal's folder.
+    if (LibraryJournal::journalLeft (model.presetFolder))
     {
-        const auto recovery = LibraryJournal::recover (model.presetFolder, model.settingsFolder);
+        // A process that dies on the way lets go of the library with everything else.
+        LibraryJournal::Recovery recovery;
+        try
+        {
+            recovery = LibraryJournal::recover (model.presetFolder, model.settingsFolder);
+        }
+        catch (...)
+        {
+            --model.libraryHolds;
+            model.libraryLock.reset();
+            throw;
+        }
         model.recoveryNotice = recovery.notice;
         model.recoveryHeading = recovery.heading;
         if (! recovery.notPutBack.isEmpty())
@@ -734,6 +816,11 @@ LibraryOperation::LibraryOperation (PresetBrowserModel& modelToHold)
                                   ? recovery.notice + " Nothing was changed: try again."
                                   : "The preset library is not as it was after an earlier failure, and nothing is changed until it is: "
                                         + notPutBackText (recovery.notPutBack) + ".";
+            return;
+        }
+        if (recovery.recordStays.isNotEmpty())
+        {
+            model.lastFailure = "The preset library cannot be changed: " + recovery.recordStays + ". Nothing was changed.";
             return;
         }
     }

@@ -106,14 +106,22 @@ public:
         static inline const juce::String notRestoredHeading { "Preset Library Not Fully Restored" };
         // Something not the journal's stands at its folder or its record: nothing was done.
         static inline const juce::String journalUnusableHeading { "Preset Library Cannot Be Changed" };
+        // Only what the journal never makes was found in its folder, and set aside.
+        static inline const juce::String setAsideHeading { "Preset Library Files Set Aside" };
 
         juce::String heading, notice;
         // Files that could not be put back.
         juce::StringArray notPutBack;
         // Where the record was kept aside, when it was.
         juce::File keptIn;
+        // Why a record that was settled stays in the journal's folder (it cannot be removed): no
+        // change begins beside it. Empty when none stays.
+        juce::String recordStays;
     };
     static Recovery recover (const juce::File& presetsRoot, const juce::File& settingsFolder);
+    // Whether anything stands in the journal's folder: no change begins beside what an earlier
+    // change left there.
+    static bool journalLeft (const juce::File& presetsRoot);
     // Whether recover has anything to do; asked without the lock, so that a start with nothing
     // left behind makes no lock file.
     static bool needsRecovery (const juce::File& presetsRoot, const juce::File& settingsFolder);
@@ -127,6 +135,8 @@ public:
     // The same for each file or folder that a rollback puts back and still has to change, as a
     // failing disk would; and for each file a start writes to make a pack whole where it stays.
     static std::function<bool (const juce::File&)> refuseRestore;
+    // The same for the removal of a record, by a change that settles it and by a start.
+    static std::function<bool (const juce::File&)> refuseRecordRemoval;
     // Consulted at each point where a process could die: before and after each note in the
     // record, between a write and its rename, around the commit, and around each step a rollback
     // (of an operation that fails, or of the next start) puts back. When it answers true, the
@@ -150,6 +160,10 @@ private:
         // (a path outside its two folders, a backup not of the journal's own names): what the
         // record says, for the user. It is never put back.
         juce::String unplaced {};
+        // A file or folder the record says the change made, which stands without the mark the
+        // change makes before it makes one: nothing shows it is the change's, and it is never
+        // removed.
+        bool unproven = false;
     };
 
     // A record read back at the next start (LibraryJournalReading.cpp), for the start to act on
@@ -177,6 +191,9 @@ private:
         std::set<int> stays;
         juce::Array<juce::File> removeOnCommit;
         bool committed = false;
+        // A committed record with a line that does not read, or none at all: finished all the
+        // same, and said.
+        bool partUnreadable = false;
         // Left by a running process that could not put its change back, or finish clearing it up
         // after its commit: no crash, which the start says.
         bool unfinished = false;
@@ -185,6 +202,10 @@ private:
     // beside it.
     static bool nothingWasChanged (const juce::File& record, const juce::File& presetsRoot);
     static Record readRecord (const juce::File& record, const juce::File& presetsRoot, const juce::File& settingsFolder);
+    // One record settled (finished or put back); otherStands: the journal's folder holds another
+    // record too, whose copies and marks this one leaves.
+    static Recovery recoverRecord (const juce::File& record, bool otherStands, const juce::File& presetsRoot,
+                                   const juce::File& settingsFolder);
     // Whether what the start finds shows a step whose line the record lost.
     static bool lostStepShows (const Record& read, const JournalRecord::Lines& lines, const juce::File& record,
                                const juce::File& presetsRoot, const juce::File& settingsFolder);
@@ -218,8 +239,17 @@ private:
     static juce::String describeStep (const Step& step, const juce::File& presetsRoot, const juce::File& settingsFolder);
 
     bool backUp (const juce::File& file);
-    std::optional<Step> prepareBackup (const juce::File& file);
+    // The step that keeps what stands at file: its old bytes, or that nothing stood there. Nothing
+    // is made before its line is on the disk.
+    Step stepFor (const juce::File& file) const;
     bool makeFolder() const;
+    // The record made, its first line on the disk, before the change makes anything.
+    bool open();
+    // A file's old bytes kept at the place its step names; the folders it adds are noted in changed.
+    bool makeCopy (const Step& step, std::set<juce::File>& changed);
+    bool makeJournalFolders (const juce::File& inside, std::set<juce::File>& changed);
+    // Something that is not the journal's stands where it keeps a copy or a mark.
+    void inTheWay (const juce::File& what);
     bool note (const std::vector<Step>& added);
     bool refused (const juce::File& file) const;
     void stopPoint();
@@ -228,16 +258,15 @@ private:
     void discardRecord (bool mayStop = false);
     static bool makeMark (const juce::File& mark);
     // The record kept for the next start by a process that goes on: noted as such.
-    void leaveRecord();
+    void leaveRecord (const juce::File& recordFile);
 
     PresetBrowserModel& model;
     juce::String operation;
     juce::File folder;
     JournalRecord::Appender record;
-    int nextBackup = 1;
     std::vector<Step> steps;
-    // The second names of copies kept as backups, which go once their lines are on the disk.
-    juce::Array<juce::File> copiesToName;
+    // Why the journal could not keep a copy or a mark, for the failure's cause; empty otherwise.
+    juce::String journalProblem;
     // The files whose old bytes are kept already: looked up once for every file a change writes.
     std::set<juce::File> backedUp;
     juce::Array<juce::File> removeOnCommit;

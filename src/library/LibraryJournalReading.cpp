@@ -21,22 +21,30 @@ using namespace JournalRecord;
 
 namespace
 {
-// Whether anything a change makes stands beside its record: a backup or any other file in the
-// journal's folder, or the import's scratch folder, which holds what a change moves aside (a
-// deleted pack, a replaced one, a thumbnail held for an import). A record that lost its lines is
-// then damage, not a first note cut short: the lines that named these are gone, and nothing of it
-// may be swept away.
+// Whether anything a change makes stands beside its record in the journal's folder: a copy, a mark,
+// anything at all. The record's first line is on the disk before its change makes anything, so
+// a record that lost its lines is a first note cut short only while nothing stands beside it;
+// otherwise the lines that named what stands there are gone, and nothing of it may be swept away.
+// What stands in the library (the import's scratch folder, a file of the user's) is no evidence:
+// it may have been there before the change.
 bool journalLeftSomething (const juce::File& record, const juce::File& presetsRoot)
 {
-    const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
     std::error_code error;
-    if (std::filesystem::exists (std::filesystem::symlink_status (std::filesystem::path (scratch.getFullPathName().toStdString()), error)))
-        return true;
     const std::filesystem::path journal (journalFolderIn (presetsRoot).getFullPathName().toStdString());
     for (std::filesystem::directory_iterator entry (journal, error), end; ! error && entry != end; entry.increment (error))
         if (entry->path().filename().string() != record.getFileName().toStdString())
             return true;
     return (bool) error;
+}
+
+bool standsThere (const juce::File& file)
+{
+   #if ! JUCE_WINDOWS
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 || errno != ENOENT;
+   #else
+    return file.exists();
+   #endif
 }
 } // namespace
 
@@ -67,6 +75,7 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
     result.committed = namedCommitted;
     result.readable = lines.readable || namedCommitted;
     result.damaged = lines.damaged && ! namedCommitted;
+    result.partUnreadable = namedCommitted && (lines.damaged || ! lines.readable || lines.entries.empty());
     result.nextLine = lines.nextLine;
     result.keepBytes = lines.keepBytes;
     result.lineOpen = lines.lineOpen;
@@ -111,9 +120,11 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
             if (! anyNumbered)
             {
                 result.readable = namedCommitted;
+                result.partUnreadable = namedCommitted;
                 return result;
             }
             result.damaged = ! namedCommitted; // a numbered first line names the operation, and nothing else
+            result.partUnreadable = namedCommitted;
             continue;
         }
 
@@ -122,6 +133,7 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
         {
             // A line cut short in a record of an earlier version does not read at all.
             result.damaged = result.damaged || ((anyNumbered || ! parsed.isVoid()) && ! namedCommitted);
+            result.partUnreadable = result.partUnreadable || namedCommitted;
             stepsEnded = ! anyNumbered;
             continue;
         }
@@ -152,7 +164,10 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
             if (const auto tree = placed (parsed[1], unplaced); ! unplaced && (tree == scratch || tree.isAChildOf (scratch)))
                 result.removeOnCommit.add (tree);
             else
+            {
                 result.damaged = true;
+                result.partUnreadable = result.partUnreadable || namedCommitted;
+            }
         }
         else
         {
@@ -160,8 +175,16 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
             if (kind == "backup")
             {
                 step.kind = Step::Kind::backup;
+                // The copy's place in the journal's folder: its target's own place there (or a
+                // number, as earlier versions named it), and nothing else of the folder.
                 const auto name = parsed[2].toString();
-                step.other = isBackupName (name) ? journalFolderIn (presetsRoot).getChildFile (name) : juce::File();
+                const auto journalFolder = journalFolderIn (presetsRoot);
+                if (isBackupName (name))
+                    step.other = journalFolder.getChildFile (name);
+                else if (const auto names = plainNames (name); names && name == copyPlace (parsed[1]))
+                    step.other = below (journalFolder, *names);
+                if (step.other != juce::File() && ! reachedWithoutLinksFrom (journalFolder, step.other))
+                    step.other = juce::File();
                 unplaced = unplaced || step.other == juce::File();
                 if (step.other == juce::File())
                     step.unplaced = shown (parsed[1]) + " (from \"" + name + "\")";
@@ -176,7 +199,7 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
                 step.other = placed (parsed[2], unplaced);
             }
 
-            if (step.kind == Step::Kind::absent || step.kind == Step::Kind::folder)
+            if (step.kind != Step::Kind::backup)
                 made.insert (step.number);
             if (unplaced && step.unplaced.isEmpty())
                 step.unplaced = shown (parsed[1]);
@@ -186,71 +209,64 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
         }
     }
 
-    // A line lost from the end leaves no gap in the numbers, but what its step did may show: a
-    // backup the record does not name whose target has been replaced since (it has no second name
-    // left), the mark of a file or folder made that no line names, a pack moved aside into the
-    // scratch folder that no move names. Each is damage, so that the scratch folder and the
-    // backups go aside with the record rather than being swept.
-    if (anyNumbered && ! result.committed && ! result.damaged)
+    if (! anyNumbered || result.committed)
+        return result;
+
+    // A file or folder is removed as made by the change only where its mark stands: the mark is
+    // made before the step, so one that stands without it is not the change's (or the mark was
+    // lost), and the record goes aside rather than have it removed.
+    const auto journalFolder = journalFolderIn (presetsRoot);
+    for (auto& step : result.steps)
+        if ((step.kind == Step::Kind::absent || step.kind == Step::Kind::folder) && step.unplaced.isEmpty()
+            && result.done.count (step.number) == 0 && ! madeMarkIn (journalFolder, step.number).existsAsFile() && standsThere (step.file))
+        {
+            step.unproven = true;
+            result.damaged = true;
+        }
+
+    // A line lost from the end, or torn after it was whole, leaves no gap in the numbers; but what
+    // its change made after it stands in the journal's folder: a copy or a mark that no line names.
+    if (! result.damaged)
     {
         std::set<juce::File> named;
         for (const auto& step : result.steps)
-            if (step.kind == Step::Kind::backup || step.kind == Step::Kind::move)
+            if (step.kind == Step::Kind::backup)
                 named.insert (step.other);
-        const auto journalFolder = journalFolderIn (presetsRoot);
         for (const auto& file : LibraryFolders::childrenOf (journalFolder, juce::File::findFiles))
         {
             if (const auto line = madeMarkNumber (file.getFileName()); line > 0 && made.count (line) == 0)
                 result.damaged = true;
            #if ! JUCE_WINDOWS
+            // Earlier versions made a copy before its line, with a second name until then.
             struct stat info {};
             if (isBackupName (file.getFileName()) && named.count (file) == 0 && ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0
                 && S_ISREG (info.st_mode) && info.st_nlink == 1)
                 result.damaged = true;
            #endif
         }
-        const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
-        for (const auto& folder : LibraryFolders::childrenOf (scratch, juce::File::findDirectories))
-            if ((folder.getFileName().startsWith (PackFiles::deletedPackAside) || folder.getFileName().contains (PackFiles::replacedPackAside))
-                && named.count (folder) == 0)
-                result.damaged = true;
+        for (const auto& tag : { presetsTag, settingsTag })
+        {
+            const auto tree = journalFolder.getChildFile (tag);
+            if (! LibraryFolders::isRealFolder (tree))
+                continue;
+            for (const auto& copy : tree.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+                if (named.count (copy) == 0 && ! PresetWrites::isInterruptedWrite (copy))
+                    result.damaged = true;
+        }
         result.damaged = result.damaged || lostStepShows (result, lines, record, presetsRoot, settingsFolder);
     }
     return result;
 }
 
-// What only a step whose line was lost leaves, against the order in which the journal writes its
-// lines and makes its steps: each step's line is on the disk before the step is made, the steps
-// are put back last first, and nothing is cleared up before the record has its committed name.
+// What only a step whose line was lost leaves in the library, against the order in which the
+// journal makes its steps, and which no state of the library before the change explains: a move
+// named in the record that stands at neither of its ends, while no later step moved it on.
 bool LibraryJournal::lostStepShows (const Record& read, const Lines& lines, const juce::File& record,
                                     const juce::File& presetsRoot, const juce::File& settingsFolder)
 {
-    // The first note holds the operation and its first step together: a record that ends, whole,
-    // after the operation's line lost the step's line, and what the step made (a renamed pack's
-    // folder, a new pack's) would stay.
-    if (lines.entries.size() == 1 && ! lines.lineOpen && lines.keepBytes == record.getSize())
-        return true;
-
+    juce::ignoreUnused (lines, record, settingsFolder);
     const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
-    const auto missing = [] (const juce::File& file)
-    {
-       #if ! JUCE_WINDOWS
-        struct stat info {};
-        return ::lstat (file.getFullPathName().toRawUTF8(), &info) != 0 && errno == ENOENT;
-       #else
-        return ! file.exists();
-       #endif
-    };
-
-    std::set<juce::File> named, made;
-    for (const auto& step : read.steps)
-    {
-        named.insert (step.file);
-        if (step.kind == Step::Kind::move || step.kind == Step::Kind::backup)
-            named.insert (step.other);
-        if (step.unplaced.isEmpty() && step.kind == Step::Kind::absent && read.done.count (step.number) == 0)
-            made.insert (step.file);
-    }
+    const auto missing = [] (const juce::File& file) { return ! standsThere (file); };
 
     for (const auto& step : read.steps)
     {
@@ -269,65 +285,5 @@ bool LibraryJournal::lostStepShows (const Record& read, const Lines& lines, cons
             && ! movedOn (step.other))
             return true;
     }
-
-    // A file the change made is named by what the change wrote after it: a preset naming a sample
-    // it copied, a pack's records listing a preset it wrote. One no line names was written by a
-    // step whose line was lost, and would stay while what it names is taken away.
-    const auto packOf = [&presetsRoot] (juce::File file)
-    {
-        while (file.getParentDirectory() != presetsRoot && file != file.getParentDirectory())
-            file = file.getParentDirectory();
-        return file.getParentDirectory() == presetsRoot && LibraryFolders::isRealFolder (file) ? file : juce::File();
-    };
-    std::set<juce::File> packs;
-    for (const auto& file : made)
-        if (const auto pack = packOf (file); pack != juce::File())
-            packs.insert (pack);
-    for (const auto& pack : packs)
-    {
-        for (const auto& preset : LibraryFolders::childrenOf (pack, juce::File::findFiles))
-        {
-            // A write that never reached its rename is swept, whatever it names.
-            if (! preset.hasFileExtension (LibraryFiles::presetExtension) || named.count (preset) != 0 || preset.isSymbolicLink()
-                || PresetWrites::isInterruptedWrite (preset))
-                continue;
-            const auto state = JsonReader::readFile (preset);
-            for (const auto* key : { "file1", "file2" })
-            {
-                const auto stored = state[key].toString().replaceCharacter ('\\', '/');
-                if (stored.isNotEmpty()
-                    && made.count (juce::File::isAbsolutePath (stored) ? juce::File (stored) : presetsRoot.getChildFile (stored)) != 0)
-                    return true;
-            }
-        }
-        const auto recordsFile = pack.getChildFile (LibraryFiles::metadataFileName);
-        if (named.count (recordsFile) != 0 || ! recordsFile.existsAsFile() || recordsFile.isSymbolicLink())
-            continue;
-        const auto records = LibraryFiles::readJson (recordsFile);
-        if (const auto* elements = records.getArray())
-            for (const auto& element : *elements)
-                if (const auto name = element["name"].toString();
-                    name.isNotEmpty() && made.count (pack.getChildFile (name + "." + LibraryFiles::presetExtension)) != 0)
-                    return true;
-    }
-
-    // A pack folder the change made, or moved a pack to, shows its thumbnail once the change wrote
-    // it: one no line names came by a lost line.
-    const auto thumbs = settingsFolder.getChildFile (LibraryFiles::thumbsFolderName);
-    for (const auto& step : read.steps)
-    {
-        const auto& folder = step.kind == Step::Kind::move ? step.other : step.file;
-        if (! step.unplaced.isEmpty() || (step.kind != Step::Kind::move && step.kind != Step::Kind::folder)
-            || ! PackFiles::isPackPlace (folder, presetsRoot) || read.done.count (step.number) != 0)
-            continue;
-        // A pack's own name, which a step moved away first (an import over it), keeps its thumbnail.
-        const bool vacated = std::any_of (read.steps.begin(), read.steps.end(), [&] (const Step& other)
-                                          { return other.kind == Step::Kind::move && other.file == folder; });
-        const auto thumbnail = LibraryFolders::childInside (thumbs, folder.getFileName() + ".png");
-        if (! vacated && thumbnail != juce::File() && thumbnail.getFileName() != LibraryFiles::genericThumbnailName
-            && named.count (thumbnail) == 0 && ! missing (thumbnail))
-            return true;
-    }
     return false;
 }
-

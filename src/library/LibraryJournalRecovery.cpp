@@ -1,6 +1,7 @@
 #include "library/LibraryJournal.h"
 
 #include "files/JsonReader.h"
+#include "files/Utf8Text.h"
 #include "library/JournalRecord.h"
 #include "library/PackFiles.h"
 #include "library/PresetWrites.h"
@@ -117,28 +118,208 @@ juce::String someFiles (const juce::StringArray& names, int unnamed)
 juce::String keptFolderText (const juce::StringArray& contents, const juce::File& kept, bool holdsPack)
 {
     const auto what = listed (contents, true);
-    return " " + what.substring (0, 1).toUpperCase() + what.substring (1) + (contents.size() == 1 ? " is" : " are") + " in \""
+    return " " + what.substring (0, 1).toUpperCase() + what.substring (1) + (what.endsWithChar (')') ? "," : "")
+         + (contents.size() == 1 ? " is" : " are") + " in \""
          + kept.getFullPathName() + "\". That folder may be deleted once the library looks right"
          + (holdsPack ? " and the pack in it is no longer wanted." : ".");
 }
 
-// Moves the record, its backups and the import's scratch folder (which may hold a pack a deletion
+bool standsThere (const juce::File& file)
+{
+   #if ! JUCE_WINDOWS
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 || errno != ENOENT;
+   #else
+    return file.exists();
+   #endif
+}
+
+// The copies of old bytes below a journal's folder (or a folder it was kept aside as), each at its
+// place: every plain file of its two trees, but the hidden files of copies cut short. A link is
+// never followed.
+juce::Array<juce::File> copiesIn (const juce::File& journalFolder)
+{
+    juce::Array<juce::File> found;
+    const std::function<void (const juce::File&)> walk = [&] (const juce::File& folder)
+    {
+        for (const auto& item : LibraryFolders::childrenOf (folder, juce::File::findFilesAndDirectories))
+        {
+            if (LibraryFolders::isRealFolder (item))
+                walk (item);
+            else if (LibraryFolders::isRegularFile (item) && ! item.isSymbolicLink() && ! PresetWrites::isInterruptedWrite (item))
+                found.add (item);
+        }
+    };
+    for (const auto& tag : { presetsTag, settingsTag })
+        if (LibraryFolders::isRealFolder (journalFolder.getChildFile (tag)))
+            walk (journalFolder.getChildFile (tag));
+    return found;
+}
+
+// The file of the library whose old bytes a copy holds: its path below the journal's folder is its
+// place. Empty for a copy of no place.
+juce::File targetOf (const juce::File& copy, const juce::File& journalFolder, const juce::File& presetsRoot, const juce::File& settingsFolder)
+{
+    const auto names = plainNames (copy.getRelativePathFrom (journalFolder).replaceCharacter ('\\', '/'));
+    if (! names || names->size() < 2)
+        return {};
+    const auto root = (*names)[0] == presetsTag ? presetsRoot : (*names)[0] == settingsTag ? settingsFolder : juce::File();
+    auto rest = *names;
+    rest.remove (0);
+    return root == juce::File() ? juce::File() : below (root, rest);
+}
+
+// Everything of the journal's own kinds in its folder but its records: the copies' trees, the marks
+// and the numbered backups of earlier versions.
+void clearJournalKinds (const juce::File& folder)
+{
+    for (const auto& file : LibraryFolders::childrenOf (folder, juce::File::findFiles))
+        if (file.getFileName() != recordName && file.getFileName() != committedRecordName && isJournalEntry (file.getFileName(), false))
+            file.deleteFile();
+    for (const auto& tag : { presetsTag, settingsTag })
+        if (LibraryFolders::isRealFolder (folder.getChildFile (tag)))
+            LibraryFolders::removeTree (folder.getChildFile (tag));
+}
+
+// What stands in the journal's folder that is not of a kind the journal makes there: a folder or a
+// link under the name of a copy or a mark, a file of another name, a link in a copies' tree. Never
+// read, written through or swept: the start sets it aside for the user. Paths as the system gives
+// them: a name need not be text.
+std::vector<std::filesystem::path> notTheJournals (const juce::File& folder)
+{
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    const std::filesystem::path top (folder.getFullPathName().toStdString());
+    for (std::filesystem::directory_iterator entry (top, error), end; ! error && entry != end; entry.increment (error))
+    {
+        const auto status = entry->symlink_status (error);
+        const auto name = Utf8Text::from (entry->path().filename().string());
+        const bool isFolder = std::filesystem::is_directory (status), isFile = std::filesystem::is_regular_file (status);
+        if ((! isFolder && ! isFile) || ! name || ! isJournalEntry (*name, isFolder))
+        {
+            found.push_back (entry->path());
+            continue;
+        }
+        if (! isFolder || *name == PackFiles::tempFolderName)
+            continue;
+        for (std::filesystem::recursive_directory_iterator inside (entry->path(), error), last; ! error && inside != last; inside.increment (error))
+        {
+            const auto kind = inside->symlink_status (error);
+            if ((! std::filesystem::is_directory (kind) && ! std::filesystem::is_regular_file (kind))
+                || ! Utf8Text::isValid (inside->path().filename().string()))
+            {
+                found.push_back (inside->path());
+                inside.disable_recursion_pending();
+            }
+        }
+    }
+    return found;
+}
+
+juce::File newKeptFolder (const juce::File& presetsRoot)
+{
+    return presetsRoot.getNonexistentChildFile (
+        PackFiles::keptFolderPrefix + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H.%M.%S"), {}, false);
+}
+
+// Moves the record, its copies and the import's scratch folder (which may hold a pack a deletion
 // had moved aside) into a folder of the presets root of their own, which the library never reads,
 // and answers it: an empty File when they cannot be moved. The scratch folder goes into the
 // journal's folder first, so that nothing of it is swept away if the process dies in between.
-juce::File keepAside (const juce::File& presetsRoot)
+// There each copy stands under its place in the library; the marks, which mean nothing to the
+// user, go.
+juce::File keepAside (const juce::File& presetsRoot, const juce::File& settingsFolder, const std::vector<std::pair<juce::File, juce::File>>& olderCopies)
 {
     const auto journalFolder = journalFolderIn (presetsRoot);
     const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
     if (scratch.exists() && ! renameOver (scratch, journalFolder.getChildFile (PackFiles::tempFolderName)))
         return {};
 
-    const auto kept = presetsRoot.getNonexistentChildFile (
-        PackFiles::keptFolderPrefix + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H.%M.%S"), {}, false);
+    const auto kept = newKeptFolder (presetsRoot);
     if (! renameOver (journalFolder, kept))
         return {};
     PresetWrites::syncToDisk (presetsRoot);
+
+    // The numbered copies of a record of an earlier version, under the places their lines name.
+    for (const auto& [target, copy] : olderCopies)
+    {
+        const auto place = copyPlace (recordPath (target, presetsRoot, settingsFolder));
+        const auto names = plainNames (place);
+        const auto from = kept.getChildFile (copy.getFileName());
+        const auto to = names ? below (kept, *names) : juce::File();
+        if (to != juce::File() && from.existsAsFile() && ! to.exists() && to.getParentDirectory().createDirectory().wasOk())
+            renameOver (from, to);
+    }
+    for (const auto& file : LibraryFolders::childrenOf (kept, juce::File::findFiles))
+        if (madeMarkNumber (file.getFileName()) > 0 || file.getFileName().endsWith (copyNameSuffix))
+            file.deleteFile();
     return kept;
+}
+
+// The name of the pack a change set aside in the scratch folder, as the folder's name carries it
+// ("Keys replaced", "Keys deleted", perhaps with a number after it); empty where it does not (a
+// deletion of an earlier version, "deleted pack").
+juce::String packSetAside (const juce::String& folderName)
+{
+    auto name = folderName.trimCharactersAtEnd ("0123456789");
+    for (const auto& suffix : { PackFiles::replacedPackAside, PackFiles::deletedPackSuffix })
+        if (name.endsWith (suffix) && name.length() > suffix.length())
+            return name.dropLastCharacters (suffix.length());
+    return {};
+}
+
+// Whether a folder of the scratch folder is a pack a change set aside there.
+bool isPackSetAside (const juce::File& folder)
+{
+    const auto name = folder.getFileName();
+    return LibraryFolders::isRealFolder (folder)
+        && (packSetAside (name).isNotEmpty() || name.startsWith (PackFiles::deletedPackAside));
+}
+
+// The presets of the packs that name a sample that is not there, as the user reads them: the first
+// few, then how many more.
+juce::String presetsMissingSamples (const std::set<juce::String>& packs, const juce::File& presetsRoot, const juce::File& settingsFolder)
+{
+    constexpr int shown = 3;
+    juce::StringArray named;
+    int count = 0;
+    const auto sampleLibrary = settingsFolder.getChildFile ("samples");
+    for (const auto& packName : packs)
+    {
+        const auto pack = LibraryFolders::childInside (presetsRoot, packName);
+        if (pack == juce::File() || ! LibraryFolders::isRealFolder (pack) || ! PackFiles::isPackPlace (pack, presetsRoot))
+            continue;
+        auto presets = LibraryFolders::childrenOf (pack, juce::File::findFiles);
+        presets.sort();
+        for (const auto& preset : presets)
+        {
+            if (! preset.hasFileExtension (LibraryFiles::presetExtension) || preset.isSymbolicLink() || PresetWrites::isInterruptedWrite (preset))
+                continue;
+            const auto state = JsonReader::readFile (preset);
+            bool missing = false;
+            for (const auto& [pathKey, flagKey] : { std::pair { "file1", "genericSampleRoot" }, std::pair { "file2", "genericSampleRoot2" } })
+            {
+                const auto stored = state[pathKey].toString().replaceCharacter ('\\', '/');
+                if (stored.isEmpty())
+                    continue;
+                const bool there = juce::File::isAbsolutePath (stored)
+                                     ? LibraryFolders::isRegularFile (juce::File (stored))
+                                     : (bool) state[flagKey] && (LibraryFolders::isRegularFile (presetsRoot.getChildFile (stored))
+                                                                  || LibraryFolders::isRegularFile (sampleLibrary.getChildFile (stored)));
+                missing = missing || ! there;
+            }
+            if (! missing)
+                continue;
+            if (++count <= shown)
+                named.add ("the preset \"" + preset.getFileNameWithoutExtension() + "\" of the pack \"" + packName + "\"");
+        }
+    }
+    if (count == 0)
+        return {};
+    if (count > shown)
+        named.set (shown - 1, countOf (count - shown + 1) + " other presets");
+    const auto what = listed (named);
+    return " " + what.substring (0, 1).toUpperCase() + what.substring (1) + (count == 1 ? " names a sample that is not there." : " name samples that are not there.");
 }
 
 // What names a pack follows it to the folder it stands in now, as a rename makes it: the samples
@@ -242,15 +423,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
 {
     Recovery result;
     const auto folder = journalFolderIn (presetsRoot);
-    // A committed record is finished first: its name is given only once its change stands.
-    const auto record = committedRecordIn (presetsRoot).existsAsFile() ? committedRecordIn (presetsRoot) : recordIn (presetsRoot);
     const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
-    const auto removeBackups = [&folder]
-    {
-        for (const auto& file : LibraryFolders::childrenOf (folder, juce::File::findFiles))
-            if (file.getFileName().startsWith (backupPrefix) || file.getFileName().startsWith (madeMarkPrefix))
-                file.deleteFile();
-    };
 
     // Nothing is read, put back or swept through what is not the journal's: it is named, with what
     // to do, at each start and by each change until the user does it.
@@ -262,6 +435,89 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
             file.deleteFile();
         return result;
     }
+
+    // What the journal never makes in its folder would stand in the way of every change that
+    // needs its name: it goes aside, for the user, before anything is read.
+    juce::File strayKept;
+    juce::StringArray strays;
+    if (const auto found = notTheJournals (folder); ! found.empty())
+    {
+        const auto kept = newKeptFolder (presetsRoot);
+        const std::filesystem::path from (folder.getFullPathName().toStdString()), to (kept.getFullPathName().toStdString());
+        std::error_code error;
+        if (kept.createDirectory().wasOk())
+            for (const auto& item : found)
+            {
+                const auto relative = item.lexically_relative (from);
+                std::filesystem::create_directories ((to / relative).parent_path(), error);
+                std::filesystem::rename (item, to / relative, error);
+                if (error)
+                    continue;
+                strayKept = kept;
+                strays.add ("\"" + Utf8Text::from (relative.string()).value_or ("a file whose name is not text") + "\"");
+            }
+        if (strayKept == juce::File())
+            kept.deleteFile();
+        else
+            PresetWrites::syncToDisk (presetsRoot);
+    }
+
+    // A committed record is finished first: its name is given only once its change stands. Should
+    // a record stand beside it (left by an earlier version), it keeps every copy and mark, which
+    // may be that one's.
+    const auto committed = committedRecordIn (presetsRoot), plain = recordIn (presetsRoot);
+    for (const auto& record : { committed, plain })
+    {
+        if (! record.existsAsFile())
+            continue;
+        const auto one = recoverRecord (record, record == committed && plain.existsAsFile(), presetsRoot, settingsFolder);
+        const auto rank = [] (const juce::String& heading)
+        {
+            return heading == Recovery::notRestoredHeading ? 3 : heading == Recovery::restoredHeading ? 2 : heading.isNotEmpty() ? 1 : 0;
+        };
+        if (rank (one.heading) > rank (result.heading))
+            result.heading = one.heading;
+        result.notice = (result.notice + " " + one.notice).trim();
+        result.notPutBack.addArray (one.notPutBack);
+        if (one.keptIn != juce::File())
+            result.keptIn = one.keptIn;
+        if (one.recordStays.isNotEmpty())
+            result.recordStays = one.recordStays;
+        if (one.recordStays.isNotEmpty() || ! one.notPutBack.isEmpty())
+            break;
+    }
+
+    for (const auto& file : interruptedWrites (presetsRoot, settingsFolder))
+        file.deleteFile();
+
+    // While a record stays, its copies and what it moved aside (a deleted pack in the scratch
+    // folder) are still needed. Without one, whatever the journal's folder holds was left by a
+    // change that is settled.
+    if (! recordLeft (presetsRoot))
+    {
+        clearJournalKinds (folder);
+        folder.deleteFile(); // only when empty
+        LibraryFolders::removeTree (scratch);
+    }
+
+    if (! strays.isEmpty())
+    {
+        if (result.heading.isEmpty())
+            result.heading = Recovery::setAsideHeading;
+        result.notice = (result.notice + " Quenloft found in its journal folder \"" + folder.getFullPathName() + "\" what it never makes there ("
+                         + listed (strays) + "), which would stand in the way of changes to the library. "
+                         + (strays.size() == 1 ? "It is" : "They are") + " now in \"" + strayKept.getFullPathName()
+                         + "\". That folder may be deleted once you no longer need what is in it.").trim();
+    }
+    return result;
+}
+
+LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record, bool otherStands, const juce::File& presetsRoot,
+                                                        const juce::File& settingsFolder)
+{
+    Recovery result;
+    const auto folder = journalFolderIn (presetsRoot);
+    const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
 
     if (nothingWasChanged (record, presetsRoot))
         record.deleteFile();
@@ -285,13 +541,36 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
         std::vector<Step> renamedPacks, packsOut;
         // What goes aside with the record, when it does, for the user.
         juce::StringArray keptContents;
+        // Damage found as the steps are put back, too.
+        bool damaged = read.damaged;
+        const auto olderRecordSpares = [&presetsRoot] (const Step& step)
+        {
+            if (step.kind == Step::Kind::folder)
+            {
+                const auto inside = LibraryFolders::childrenOf (step.file, juce::File::findFiles);
+                return LibraryFolders::isRealFolder (step.file)
+                    && std::any_of (inside.begin(), inside.end(),
+                                    [] (const juce::File& file) { return file.hasFileExtension (LibraryFiles::presetExtension); });
+            }
+            if (! step.file.hasFileExtension (LibraryFiles::presetExtension) || ! step.file.existsAsFile())
+                return false;
+            const auto pack = step.file.getParentDirectory();
+            if (pack.getParentDirectory() != presetsRoot)
+                return false;
+            const auto records = LibraryFiles::readJson (pack.getChildFile (LibraryFiles::metadataFileName));
+            if (const auto* elements = records.getArray())
+                for (const auto& element : *elements)
+                    if (element["name"].toString() == step.file.getFileNameWithoutExtension())
+                        return true;
+            return false;
+        };
 
         if (! read.readable)
         {
             result.heading = Recovery::notRestoredHeading;
             result.notPutBack.add (describe (record, presetsRoot, settingsFolder));
             result.notice = "Quenloft found the record of a change to the preset library, and the record cannot be read, so "
-                            "the library may not be as it was before that change. Nothing of the library was removed.";
+                            "the library may not be as it was before that change.";
         }
         else if (read.committed)
         {
@@ -311,12 +590,17 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                 cleared = "what it left behind has been cleared away";
             else if (! read.removeOnCommit.isEmpty())
                 cleared = "what it had set aside to be removed has been cleared away";
-            if (! read.unfinished)
+            if (read.operation.isEmpty())
+                result.notice = "Quenloft found the record of a change to the preset library that had been made, and the record cannot "
+                                "be read; the change has been finished" + (cleared.isEmpty() ? juce::String() : ", and " + cleared) + ".";
+            else if (! read.unfinished)
                 result.notice = opening + ". The change had been made" + (cleared.isEmpty() ? juce::String() : "; " + cleared) + ".";
             else if (notCleared.isEmpty() && ! read.damaged)
                 result.notice = opening + "; it has now been finished.";
             else
                 result.notice = opening + "; the change had been made" + (cleared.isEmpty() ? juce::String() : "; " + cleared) + ".";
+            if (read.partUnreadable && read.operation.isNotEmpty())
+                result.notice << " Part of the record of the change cannot be read.";
         }
         else
         {
@@ -459,6 +743,18 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                     continue;
                 }
 
+                // A record of an earlier version has no marks: what it says the change made is
+                // removed only where nothing shows it is the user's, no preset that a pack's records
+                // list and no folder that holds presets. Otherwise the record goes aside.
+                if (! read.nextLine && placed && removal && olderRecordSpares (*step))
+                {
+                    damaged = true;
+                    continue;
+                }
+                // Neither is what stands without the mark the change made before it made it.
+                if (step->unproven)
+                    continue;
+
                 if (DoneNotes::alone (*step))
                     writeNotes();
                 recoveryStopPoint();
@@ -526,49 +822,149 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                     followed.insert (describeStep (step, presetsRoot, settingsFolder));
             files.remove (followed);
 
+            // A rollback that put everything back at the time and only could not remove its record
+            // noted each step as put back.
+            const bool putBackAtTheTime = read.unfinished && files.isEmpty() && packsOut.empty() && renamedPacks.empty()
+                                       && std::all_of (read.steps.begin(), read.steps.end(), [&] (const Step& step) { return read.done.count (step.number) != 0; });
             result.heading = Recovery::restoredHeading;
-            result.notice = opening + (read.unfinished ? "; it has now been put back as it was before."
-                                                       : ". The preset library has been put back as it was before.");
+            result.notice = putBackAtTheTime
+                              ? "A change to the preset library" + (read.operation.isNotEmpty() ? " (" + read.operation + ")" : juce::String())
+                                    + " was put back as it was before at the time; its record has now been cleared."
+                              : opening + (read.unfinished ? "; it has now been put back as it was before."
+                                                           : ". The preset library has been put back as it was before.");
             result.notPutBack = files.list();
             for (const auto& step : packsOut)
                 result.notPutBack.add (describe (step.file, presetsRoot, settingsFolder));
         }
 
-        if (read.damaged)
+        if (damaged)
             result.notPutBack.add (describe (record, presetsRoot, settingsFolder));
+
+        // Nothing that stands for a pack or a file of before goes with a record that could not be
+        // settled whole: a pack the change had set aside goes back into the library where no
+        // pack of its name stands, and so does each copy whose place stands empty. Neither
+        // overwrites anything, and each gives back what the library had before the change.
+        std::vector<std::pair<juce::String, juce::File>> packsBack, packsAside;
+        int emptyPlaces = 0;
+        const bool unsettled = ! read.committed && (damaged || ! read.readable);
+        if (unsettled && ! result.notPutBack.isEmpty())
+        {
+            const auto refusedHere = [] (const juce::File& file) { return refuseRestore != nullptr && refuseRestore (file); };
+            for (const auto& aside : LibraryFolders::childrenOf (scratch, juce::File::findDirectories))
+            {
+                if (! isPackSetAside (aside) || std::any_of (packsOut.begin(), packsOut.end(), [&] (const Step& step) { return step.other == aside; }))
+                    continue;
+                const auto name = packSetAside (aside.getFileName());
+                const auto place = PackFiles::isUsablePackName (name) ? LibraryFolders::childInside (presetsRoot, name) : juce::File();
+                recoveryStopPoint();
+                if (place != juce::File() && ! standsThere (place) && ! refusedHere (place) && renameOver (aside, place))
+                    packsBack.emplace_back (name, place);
+                else
+                    packsAside.emplace_back (name, aside);
+            }
+            for (const auto& copy : copiesIn (folder))
+            {
+                const auto target = targetOf (copy, folder, presetsRoot, settingsFolder);
+                if (target == juce::File() || standsThere (target))
+                    continue;
+                recoveryStopPoint();
+                if (! LibraryFolders::isRealFolder (target.getParentDirectory()) || ! within (target) || refusedHere (target)
+                    || ! renameOver (copy, target))
+                    ++emptyPlaces;
+            }
+            if (! packsBack.empty())
+                PresetWrites::syncToDisk (presetsRoot);
+        }
+
+        // The packs the change touched, for the presets in them that name a sample that is gone:
+        // every pack, where the record names none.
+        std::set<juce::String> touched;
+        const auto touch = [&] (const juce::File& file)
+        {
+            if (file.isAChildOf (presetsRoot) && ! file.isAChildOf (scratch))
+            {
+                auto pack = file;
+                while (pack.getParentDirectory() != presetsRoot)
+                    pack = pack.getParentDirectory();
+                if (PackFiles::isUsablePackName (pack.getFileName()))
+                    touched.insert (pack.getFileName());
+            }
+        };
 
         if (result.notPutBack.isEmpty())
         {
             // The copies go before the record: a start stopped on the way finds the record again
             // and says what was done (a copy that is gone has been put back, or was not needed).
-            removeBackups();
+            // Only this record's own: where another stands, they may be that one's.
+            if (! otherStands)
+                clearJournalKinds (folder);
             recoveryStopPoint();
-            record.deleteFile();
+            if ((refuseRecordRemoval != nullptr && refuseRecordRemoval (record)) || ! record.deleteFile())
+            {
+                const auto cause = PresetWrites::systemCause (errno, "the presets folder");
+                result.recordStays = "the record of an earlier change, \"" + record.getFullPathName() + "\", cannot be removed"
+                                   + (cause.isEmpty() ? juce::String() : " (" + cause + ")");
+                result.notice << " Its record cannot be removed, and the library takes no change until it is: Quenloft will try again.";
+            }
             recoveryStopPoint();
         }
         else
         {
-            // Named before they move: the copies still in the journal's folder, by the files of
-            // the library whose old bytes they hold, in the record's order.
-            std::set<juce::File> namedCopies;
-            NameList copied;
             for (const auto& step : read.steps)
-                if (step.kind == Step::Kind::backup && step.unplaced.isEmpty() && namedCopies.insert (step.other).second
-                    && step.other.existsAsFile())
-                    copied.addIfNotAlreadyThere (describe (step.file, presetsRoot, settingsFolder));
+                if (step.unplaced.isEmpty())
+                {
+                    touch (step.file);
+                    if (step.kind == Step::Kind::move)
+                        touch (step.other);
+                }
+            for (const auto& [name, place] : packsBack)
+                touched.insert (name);
+            for (const auto& [name, aside] : packsAside)
+                if (name.isNotEmpty())
+                    touched.insert (name);
+
+            // Named before they move: the copies still in the journal's folder, by their places.
+            juce::StringArray places;
+            for (const auto& copy : copiesIn (folder))
+            {
+                places.add (copy.getRelativePathFrom (folder).replaceCharacter ('\\', '/'));
+                touch (targetOf (copy, folder, presetsRoot, settingsFolder));
+            }
+            std::vector<std::pair<juce::File, juce::File>> olderCopies;
+            std::set<juce::File> namedCopies;
+            for (const auto& step : read.steps)
+                if (step.kind == Step::Kind::backup && step.unplaced.isEmpty() && isBackupName (step.other.getFileName())
+                    && namedCopies.insert (step.other).second && step.other.existsAsFile())
+                {
+                    olderCopies.emplace_back (step.file, step.other);
+                    places.add (copyPlace (recordPath (step.file, presetsRoot, settingsFolder)));
+                    touch (step.file);
+                }
             int unnamedCopies = 0;
             for (const auto& file : LibraryFolders::childrenOf (folder, juce::File::findFiles))
                 if (isBackupName (file.getFileName()) && namedCopies.count (file) == 0)
                     ++unnamedCopies;
+            places.sort (false);
             keptContents.add ("the record of the change");
-            if (! copied.isEmpty() || unnamedCopies > 0)
-                keptContents.add ("the copies it kept of " + someFiles (copied.list(), unnamedCopies) + " as they were before the change");
+            if (! places.isEmpty() || unnamedCopies > 0)
+                keptContents.add ("the old files of the change, each under its place in the library (" + someFiles (places, unnamedCopies) + ")");
             if (scratch.isDirectory() && ! LibraryFolders::childrenOf (scratch, juce::File::findFilesAndDirectories).isEmpty())
                 keptContents.add ("what it had set aside in \"" + PackFiles::tempFolderName + "\"");
 
-            result.keptIn = keepAside (presetsRoot);
+            if (touched.empty())
+                for (const auto& pack : LibraryFolders::childrenOf (presetsRoot, juce::File::findDirectories))
+                    if (PackFiles::isPackPlace (pack, presetsRoot))
+                        touched.insert (pack.getFileName());
+
+            result.keptIn = keepAside (presetsRoot, settingsFolder, olderCopies);
         }
 
+        const auto keptPlace = [&] (const juce::File& aside)
+        {
+            return result.keptIn != juce::File() && aside.isAChildOf (scratch)
+                     ? result.keptIn.getChildFile (PackFiles::tempFolderName).getChildFile (aside.getRelativePathFrom (scratch))
+                     : aside;
+        };
         bool packKept = false;
         if (read.readable && ! read.committed && (! result.notPutBack.isEmpty() || ! renamedPacks.empty()))
         {
@@ -578,14 +974,12 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                              + step.other.getFileName() + "\"");
             for (const auto& step : packsOut)
             {
-                const auto kept = result.keptIn != juce::File() && step.other.isAChildOf (scratch)
-                                    ? result.keptIn.getChildFile (PackFiles::tempFolderName).getChildFile (step.other.getRelativePathFrom (scratch))
-                                    : step.other;
+                const auto kept = keptPlace (step.other);
                 packKept = packKept || kept.isAChildOf (result.keptIn);
                 clauses.add ("the pack \"" + step.file.getFileName() + "\" could not be put back into the library, and is in \""
                              + kept.getFullPathName() + "\"");
             }
-            if (read.damaged)
+            if (damaged)
                 clauses.add ("part of the record of the change cannot be read");
             if (! files.isEmpty())
                 clauses.add (notPutBackText (files.list()));
@@ -594,26 +988,31 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                                                        : ", and the preset library could not be put back as it was: ")
                           + clauses.joinIntoString ("; ") + ".";
         }
-        else if (read.damaged)
+        else if (damaged)
         {
             result.notice << " Part of the record of the change cannot be read.";
         }
 
         if (! result.notPutBack.isEmpty())
+        {
+            // What the user is to look at, and whether anything of before is only in the kept folder.
+            for (const auto& [name, place] : packsBack)
+                result.notice << " The pack \"" << name << "\" that the change had set aside is back in the library.";
+            for (const auto& [name, aside] : packsAside)
+            {
+                const auto kept = keptPlace (aside);
+                packKept = packKept || (result.keptIn != juce::File() && kept.isAChildOf (result.keptIn));
+                result.notice << (name.isNotEmpty() ? " The pack \"" + name + "\" that the change had set aside could not be put back, as a pack of "
+                                                      "its name stands in the library: it is in \""
+                                                    : juce::String (" A pack that the change had set aside is in \""))
+                              << kept.getFullPathName() << "\". Take it back from there before you delete that folder.";
+            }
+            if (unsettled && packsAside.empty() && emptyPlaces == 0)
+                result.notice << " Nothing of the library was removed.";
+            result.notice << presetsMissingSamples (touched, presetsRoot, settingsFolder);
             result.notice << (result.keptIn != juce::File() ? keptFolderText (keptContents, result.keptIn, packKept)
                                                             : juce::String (" Quenloft will try again at its next start."));
-    }
-
-    for (const auto& file : interruptedWrites (presetsRoot, settingsFolder))
-        file.deleteFile();
-
-    // While a record stays, its backups and what it moved aside (a deleted pack in the scratch
-    // folder) are still needed.
-    if (! recordLeft (presetsRoot))
-    {
-        removeBackups();
-        folder.deleteFile(); // only when empty
-        LibraryFolders::removeTree (scratch);
+        }
     }
     return result;
 }
@@ -632,6 +1031,22 @@ bool LibraryJournal::recordLeft (const juce::File& presetsRoot)
     return false;
    #else
     return recordIn (presetsRoot).exists() || committedRecordIn (presetsRoot).exists();
+   #endif
+}
+
+bool LibraryJournal::journalLeft (const juce::File& presetsRoot)
+{
+   #if ! JUCE_WINDOWS
+    struct stat info {};
+    const auto folder = journalFolderIn (presetsRoot);
+    if (::lstat (folder.getFullPathName().toRawUTF8(), &info) != 0)
+        return false;
+    if (! S_ISDIR (info.st_mode))
+        return true;
+    std::error_code error;
+    return ! std::filesystem::is_empty (std::filesystem::path (folder.getFullPathName().toStdString()), error) || error;
+   #else
+    return journalFolderIn (presetsRoot).exists();
    #endif
 }
 

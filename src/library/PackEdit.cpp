@@ -289,7 +289,7 @@ bool PresetBrowserModel::deletePack (const juce::String& name)
     else
     {
         const bool scratchWasThere = scratch.exists();
-        const auto aside = scratch.getNonexistentChildFile (PackFiles::deletedPackAside, {}, false);
+        const auto aside = scratch.getNonexistentChildFile (name + PackFiles::deletedPackSuffix, {}, false);
         // Said before the rollback, whose own calls would overwrite the system's reason.
         errno = 0;
         if (! journal.createFolder (scratch) || ! journal.move (folder, aside))

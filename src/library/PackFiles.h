@@ -17,9 +17,15 @@ namespace PackFiles
 inline const juce::String tempFolderName { "_temp_" };
 
 // The names a pack moved aside into the scratch folder takes, until its deletion or the import that
-// replaced it is made: "deleted pack" (a deletion), the pack's name followed by " replaced" (an
-// import), each perhaps with a number after it.
-inline const juce::String deletedPackAside { "deleted pack" }, replacedPackAside { " replaced" };
+// replaced it is made: the pack's name followed by " deleted" (a deletion) or " replaced" (an
+// import), perhaps with a number after it, so that a start that cannot read the change's record
+// still knows whose pack it is. Earlier versions named a deleted pack "deleted pack".
+inline const juce::String deletedPackSuffix { " deleted" }, replacedPackAside { " replaced" };
+inline const juce::String deletedPackAside { "deleted pack" };
+
+// The folder of the scratch folder that archives are extracted into: below it, so that no
+// archive's name takes one the scratch folder gives a pack it holds aside.
+inline const juce::String extractedFolderName { "archives" };
 
 // The folder in the presets root that holds the journal of a running operation.
 inline const juce::String journalFolderName { ".journal" };

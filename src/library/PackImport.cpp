@@ -200,7 +200,8 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
     const auto temp = presetFolder.getChildFile (PackFiles::tempFolderName);
     LibraryFolders::removeTree (temp);
 
-    if (! PresetWrites::makeFolder (temp))
+    const auto extractedInto = temp.getChildFile (PackFiles::extractedFolderName);
+    if (! PresetWrites::makeFolder (temp) || ! PresetWrites::makeFolder (extractedInto))
     {
         const auto why = presetsFolderFailure (errno);
         fileChooser.reset();
@@ -255,7 +256,7 @@ void PresetBrowserModel::importArchives (const juce::Array<juce::File>& archives
             continue;
         }
 
-        const auto folder = LibraryFolders::childInside (temp, stem);
+        const auto folder = LibraryFolders::childInside (extractedInto, stem);
         if (! extracted.contains (folder))
             extracted.add (folder);
 
@@ -328,7 +329,7 @@ bool PresetBrowserModel::installImportedPack (const juce::File& extracted, bool 
     const auto packPlace = [this, &stem] { return PresetWrites::refusingFolder (presetFolder, stem); };
     const auto presetsPlace = juce::String ("the presets folder");
 
-    const auto temp = extracted.getParentDirectory();
+    const auto temp = presetFolder.getChildFile (PackFiles::tempFolderName);
     const auto thumbnail = extracted.getChildFile (stem + ".png");
     const auto heldThumbnail = temp.getNonexistentChildFile (stem + " thumbnail", ".png", false);
 

@@ -143,7 +143,7 @@ const Change changes[] = {
     { "a moved preset's star", [] (CauseLibrary& l) { return l.model().editPreset (makeRecord ("Warm", "Pads"), makeRecord ("Warm", "Keys")); },
       [] (const CauseLibrary& l) { return at (inPresets (l, "favsCache.json")); }, "The favourites cannot be written.", "the presets folder" },
     { "an import", [] (CauseLibrary& l) { return l.importOverPads(); },
-      [] (const CauseLibrary& l) { return at (inPresets (l, "_temp_/Pads")); }, "The pack \"Pads\" cannot be written into the presets folder.",
+      [] (const CauseLibrary& l) { return at (inPresets (l, "_temp_/archives/Pads")); }, "The pack \"Pads\" cannot be written into the presets folder.",
       "the presets folder" },
     { "an import over a pack", [] (CauseLibrary& l) { return l.importOverPads(); },
       [] (const CauseLibrary& l) { return at (inPresets (l, "Pads")); }, "The pack \"Pads\" that is there cannot be replaced.",

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
 #include <map>
 #include <set>
@@ -341,5 +342,48 @@ inline std::multiset<std::string> presetFilesIn (const std::map<std::string, std
         if (juce::String (path).endsWith (".orrin") && (pack.empty() || path.find ("/" + pack + "/") != std::string::npos))
             files.insert (juce::File (path).getFileName().toStdString() + " = " + bytes);
     return files;
+}
+// What a lost or zeroed disk block leaves of a record, or a disk that damaged every line of it.
+struct Loss
+{
+    const char* what;
+    std::function<std::string (const std::string&)> apply;
+};
+
+inline const std::vector<Loss>& losses()
+{
+    static const std::vector<Loss> list {
+        { "emptied", [] (const std::string&) { return std::string(); } },
+        { "zeroed at its size", [] (const std::string& bytes) { return std::string (bytes.size(), '\0'); } },
+        { "its bytes without a newline",
+          [] (const std::string& bytes) { auto text = bytes; std::erase (text, '\n'); return text; } },
+        { "a bit flipped in every line",
+          [] (const std::string& bytes)
+          {
+              auto lines = linesOf (bytes);
+              for (auto& line : lines)
+                  line[line.size() / 2] ^= 0x04;
+              return joined (lines);
+          } },
+    };
+    return list;
+}
+
+// The file's bytes made these, an empty file kept (JUCE would delete it).
+inline void overwrite (const juce::File& file, const std::string& bytes)
+{
+    std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
+    out.write (bytes.data(), (std::streamsize) bytes.size());
+    ASSERT_TRUE (out.good());
+}
+
+// Every file under the folder by its bytes alone: a file kept aside may have another name (a
+// backup's).
+inline std::multiset<std::string> contentsIn (const juce::File& folder)
+{
+    std::multiset<std::string> contents;
+    for (const auto& [path, bytes] : packtest::snapshot (folder))
+        contents.insert (bytes);
+    return contents;
 }
 } // namespace journaltest

@@ -17,19 +17,31 @@ struct HandRecord
 
     HandRecord& operator() (std::initializer_list<juce::var> items)
     {
+        const auto kind = items.begin()->toString();
+        if (numbered && (kind == "absent" || kind == "folder" || kind == "move"))
+            marks.push_back (lines);
         text += (numbered ? JournalRecord::numberedLine (lines++, items) : JournalRecord::recordLine (items)).toStdString();
         return *this;
     }
 
-    void writeTo (const juce::File& record) const
+    // With the marks the journal makes of what its steps make and move, unless told otherwise.
+    void writeTo (const juce::File& record, bool withMarks = true) const
     {
         record.getParentDirectory().createDirectory();
         ASSERT_TRUE (record.replaceWithData (text.data(), text.size()));
+        for (const auto number : marks)
+        {
+            if (withMarks)
+            {
+                ASSERT_TRUE (JournalRecord::madeMarkIn (record.getParentDirectory(), number).create().wasOk());
+            }
+        }
     }
 
     bool numbered;
     int lines = 0;
     std::string text;
+    std::vector<int> marks;
 };
 
 juce::var inPresets (const juce::String& path)
@@ -108,8 +120,8 @@ TEST (LibraryJournalRecovery, ACommittedRecordRemovesNothingButWhatItsChangeSetA
         const auto kept = scene.keptAside()[0];
         EXPECT_EQ (readBytes (kept.getChildFile ("record")), record.text);
         EXPECT_EQ (model.recoveryNotice, "Quenloft stopped while importing the pack \"Pads\". The change had been made. Part of the record "
-                                         "of the change cannot be read. The record of the change and the copies it kept of "
-                                         "\"Pads/Still.orrin\" as they were before the change are in \"" + kept.getFullPathName()
+                                         "of the change cannot be read. The record of the change and the old files of the change, each under its "
+                                         "place in the library (\"presets/Pads/Still.orrin\"), are in \"" + kept.getFullPathName()
                                              + "\". That folder may be deleted once the library looks right.");
         EXPECT_TRUE (model.createPack (packNamed ("Strings", "Zoe"))) << model.lastFailure;
         EXPECT_EQ (scene.lib.open().recoveryNotice, "");
@@ -198,10 +210,10 @@ TEST (LibraryJournalRecovery, ANoticeThatKeepsAFolderSaysWhatIsInItAndWhenItMayG
         ASSERT_EQ (scene.keptAside().size(), 1);
         const auto kept = scene.keptAside()[0];
         EXPECT_EQ (model.recoveryNotice, "Quenloft stopped while replacing the preset \"Still\" of the pack \"Pads\". The change had been "
-                                         "made. Part of the record of the change cannot be read. The record of the change and the copies "
-                                         "it kept of \"Pads/Still.orrin\", \"Pads/Warm.orrin\" and 2 other files as they were before the "
-                                         "change are in \"" + kept.getFullPathName() + mayGo);
-        EXPECT_EQ (kept.findChildFiles (juce::File::findFiles, false, "backup-*").size(), 4);
+                                         "made. Part of the record of the change cannot be read. The record of the change and the old "
+                                         "files of the change, each under its place in the library (\"presets/Pads/Still.orrin\", "
+                                         "\"presets/Pads/Warm.orrin\" and 2 other files), are in \"" + kept.getFullPathName() + mayGo);
+        EXPECT_EQ (kept.findChildFiles (juce::File::findFiles, true, "*").size(), 5);
         // The change stands: with the folder gone, the library is as the change left it.
         ASSERT_TRUE (kept.deleteRecursively());
         EXPECT_EQ (scene.disk(), outcome.after) << differences (outcome.after, scene.disk());
@@ -216,13 +228,13 @@ TEST (LibraryJournalRecovery, ANoticeThatKeepsAFolderSaysWhatIsInItAndWhenItMayG
         EXPECT_EQ (model.recoveryHeading, LibraryJournal::Recovery::notRestoredHeading);
         ASSERT_EQ (scene.keptAside().size(), 1);
         const auto kept = scene.keptAside()[0];
-        EXPECT_TRUE (model.recoveryNotice.endsWith ("The record of the change and the copies it kept of \"Pads/Still.orrin\", "
-                                                    "\"Pads/metadata.json\" and 2 other files as they were before the change are in \""
-                                                    + kept.getFullPathName() + mayGo))
+        EXPECT_TRUE (model.recoveryNotice.endsWith ("The record of the change and the old files of the change, each under its place in "
+                                                    "the library (\"presets/Pads/Still.orrin\", \"presets/Pads/Warm.orrin\" and 2 other "
+                                                    "files), are in \"" + kept.getFullPathName() + mayGo))
             << model.recoveryNotice;
-        // What it says is there: the old bytes of each file.
-        EXPECT_EQ (readBytes (kept.getChildFile ("backup-1")), old.at (scene.lib.presets().getChildFile ("Pads/Still.orrin")));
-        EXPECT_EQ (readBytes (kept.getChildFile ("backup-2")), old.at (scene.lib.presets().getChildFile ("Pads/metadata.json")));
+        // What it says is there: the old bytes of each file, under its place.
+        for (const auto* place : { "Pads/Still.orrin", "Pads/metadata.json" })
+            EXPECT_EQ (readBytes (kept.getChildFile ("presets").getChildFile (place)), old.at (scene.lib.presets().getChildFile (place)));
     }
     {
         SCOPED_TRACE ("a record that cannot be read, beside many copies");
@@ -233,8 +245,8 @@ TEST (LibraryJournalRecovery, ANoticeThatKeepsAFolderSaysWhatIsInItAndWhenItMayG
             writeText (journal.getChildFile ("backup-" + juce::String (copy)), "old bytes");
         auto& model = scene.lib.open();
         ASSERT_EQ (scene.keptAside().size(), 1);
-        EXPECT_TRUE (model.recoveryNotice.endsWith (" The record of the change and the copies it kept of 1,234 files as they were before "
-                                                    "the change are in \"" + scene.keptAside()[0].getFullPathName() + mayGo))
+        EXPECT_TRUE (model.recoveryNotice.endsWith (" The record of the change and the old files of the change, each under its place in "
+                                                    "the library (1,234 files), are in \"" + scene.keptAside()[0].getFullPathName() + mayGo))
             << model.recoveryNotice;
     }
 }
@@ -353,4 +365,421 @@ TEST (LibraryJournalRecovery, AStartStoppedAsItClearsUpIsToldOfByTheNextStart)
                                          "The preset library has been put back as it was before.");
     EXPECT_EQ (scene.disk(), outcome.before) << differences (outcome.before, scene.disk());
     EXPECT_EQ (scene.leftovers(), juce::StringArray());
+}
+
+// A file or folder is removed as made by the change only where the mark the change makes before
+// it makes one stands. A record that proves itself naming a preset and a pack folder as made, with
+// no mark: both stay, and the record goes aside with the notice that part of it cannot be read. A
+// record of an earlier version (no marks at all) removes no preset a pack's records list and no
+// folder that holds presets, and goes aside the same way; an unlisted file it made still goes.
+TEST (LibraryJournalRecovery, WhatARecordSaysWasMadeIsRemovedOnlyWhereItsMarkStands)
+{
+    for (const bool numbered : { true, false })
+    {
+        SCOPED_TRACE (numbered ? "a record that proves itself, without the marks" : "a record of an earlier version");
+        Scene scene;
+        const auto presets = scene.lib.presets();
+        writeText (presets.getChildFile ("Keys/Held.orrin"), R"({"gain": 0.5})");
+        writeText (presets.getChildFile ("Pads/stray.txt"), "made by the change");
+        const auto path = [&] (const char* relative)
+        { return numbered ? inPresets (relative) : juce::var (presets.getChildFile (relative).getFullPathName()); };
+        HandRecord record (numbered);
+        record ({ "operation", "saving the preset \"Warm\" in the pack \"Pads\"" }) ({ "folder", path ("Keys") })
+               ({ "absent", path ("Pads/Warm.orrin") });
+        if (! numbered)
+            record ({ "absent", path ("Pads/stray.txt") });
+        record.writeTo (recordOf (scene), false);
+        const auto presetsBefore = presetFilesIn (packtest::snapshot (presets));
+
+        auto& model = scene.lib.open();
+        EXPECT_EQ (model.recoveryHeading, LibraryJournal::Recovery::notRestoredHeading) << model.recoveryNotice;
+        EXPECT_TRUE (model.recoveryNotice.contains ("part of the record of the change cannot be read")) << model.recoveryNotice;
+        EXPECT_EQ (presetFilesIn (packtest::snapshot (presets)), presetsBefore);
+        EXPECT_TRUE (presets.getChildFile ("Pads/Warm.orrin").existsAsFile());
+        EXPECT_TRUE (presets.getChildFile ("Keys/Held.orrin").existsAsFile());
+        EXPECT_EQ (presets.getChildFile ("Pads/stray.txt").existsAsFile(), numbered);
+        EXPECT_EQ (scene.keptAside().size(), 1);
+    }
+}
+
+// The first note holds the operation alone: a record whose next line was cut short by a crash
+// (nothing of its step made) is a change never begun, put back without a word of damage.
+TEST (LibraryJournalRecovery, AFirstNoteTornAfterItsOperationIsNoDamage)
+{
+    Scene scene;
+    const auto before = scene.disk();
+    HandRecord record;
+    record ({ "operation", "deleting the pack \"Pads\"" });
+    const auto torn = JournalRecord::numberedLine (1, { "folder", inPresets ("_temp_") }).toStdString();
+    record.text += torn.substr (0, torn.size() / 2);
+    record.writeTo (recordOf (scene));
+
+    auto& model = scene.lib.open();
+    EXPECT_NE (model.recoveryHeading, LibraryJournal::Recovery::notRestoredHeading) << model.recoveryNotice;
+    EXPECT_FALSE (model.recoveryNotice.contains ("cannot be read")) << model.recoveryNotice;
+    EXPECT_TRUE (scene.keptAside().isEmpty());
+    EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+}
+
+// A committed record is finished whatever became of its lines, and the notice says what could
+// not be read: a line damaged in the middle, and no line at all to name the change.
+TEST (LibraryJournalRecovery, ACommittedRecordThatCannotBeReadWholeIsFinishedAndSaidSo)
+{
+    const auto& deletion = operations()[6];
+    for (const bool emptied : { false, true })
+    {
+        SCOPED_TRACE (emptied ? "emptied" : "a line damaged");
+        const auto outcome = outcomeOf (deletion);
+        Scene scene;
+        const auto journal = scene.lib.presets().getChildFile (".journal");
+        {
+            const StopDead dies ([&] { return journal.getChildFile ("record-committed").exists(); });
+            EXPECT_THROW (deletion.run (scene), LibraryJournal::StoppedDead);
+        }
+        const auto committed = journal.getChildFile ("record-committed");
+        auto lines = linesOf (readBytes (committed));
+        ASSERT_GT (lines.size(), 3u);
+        if (emptied)
+            lines.clear();
+        else
+            lines[2][lines[2].size() / 2] ^= 0x04;
+        overwrite (committed, joined (lines));
+
+        auto& model = scene.lib.open();
+        EXPECT_EQ (model.recoveryHeading, LibraryJournal::Recovery::finishedHeading) << model.recoveryNotice;
+        if (emptied)
+        {
+            EXPECT_EQ (model.recoveryNotice, "Quenloft found the record of a change to the preset library that had been made, and the "
+                                             "record cannot be read; the change has been finished, and what it left behind has been "
+                                             "cleared away.");
+        }
+        else
+        {
+            EXPECT_TRUE (model.recoveryNotice.endsWith (" Part of the record of the change cannot be read.")) << model.recoveryNotice;
+        }
+        EXPECT_EQ (scene.disk(), outcome.after) << differences (outcome.after, scene.disk());
+        EXPECT_TRUE (scene.keptAside().isEmpty());
+    }
+}
+
+// A rollback that put everything back but could not remove its record leaves it for the next
+// start, which says the change was put back at the time and clears the record away.
+TEST (LibraryJournalRecovery, ARollbackWhoseRecordStayedIsSaidToHaveBeenPutBackAtTheTime)
+{
+    Scene scene;
+    const auto before = scene.disk();
+    const auto record = recordOf (scene);
+    {
+        // The second change fails, and so does every removal of the record.
+        int counted = 0;
+        const PlantedFault fault ([&] (const juce::File&) { return ++counted == 2; });
+        const juce::ScopedValueSetter<std::function<bool (const juce::File&)>> recordStays (LibraryJournal::refuseRecordRemoval,
+                                                                                           [record] (const juce::File& file) { return file == record; });
+        EXPECT_FALSE (replacePreset().run (scene));
+    }
+    ASSERT_TRUE (scene.recordLeft());
+
+    auto& model = scene.lib.open();
+    EXPECT_EQ (model.recoveryHeading, LibraryJournal::Recovery::restoredHeading);
+    EXPECT_EQ (model.recoveryNotice, "A change to the preset library (replacing the preset \"Still\" of the pack \"Pads\") was put back as it "
+                                     "was before at the time; its record has now been cleared.");
+    EXPECT_FALSE (scene.recordLeft());
+    EXPECT_EQ (withoutJournal (scene.disk()), withoutJournal (before));
+}
+
+namespace
+{
+const auto saveOverStill = [] (Scene& s) { return s.lib.model->saveExistingPresetWithMetadata (makeRecord ("Still", "Pads"), R"({"gain": 0.75})"); };
+
+// A save over a preset that answered as done while its committed record could not be removed.
+void leaveACommittedRecord (Scene& scene)
+{
+    const auto committed = scene.lib.presets().getChildFile (".journal/record-committed");
+    const juce::ScopedValueSetter<std::function<bool (const juce::File&)>> stays (LibraryJournal::refuseRecordRemoval,
+                                                                                  [committed] (const juce::File& file) { return file == committed; });
+    ASSERT_TRUE (operations()[2].run (scene)) << scene.lib.model->lastFailure;
+    ASSERT_TRUE (committed.existsAsFile());
+}
+} // namespace
+
+// No change begins while anything of an earlier change stands in the journal's folder: the next
+// change finishes it first. That change stopped dead at each point is then put back whole by the
+// start after it (the preset's old bytes with it), or stands whole. Where the earlier record still
+// cannot be removed, the change is refused with the cause and changes nothing.
+TEST (LibraryJournalRecovery, NoChangeRunsBesideAnEarlierChangesRecord)
+{
+    std::string before, after;
+    int points = 0;
+    {
+        Scene scene;
+        leaveACommittedRecord (scene);
+        scene.lib.open();
+        before = scene.disk();
+    }
+    {
+        Scene scene;
+        leaveACommittedRecord (scene);
+        const StopDead counting ([&] { ++points; return false; });
+        ASSERT_TRUE (saveOverStill (scene)) << scene.lib.model->lastFailure;
+        scene.lib.open();
+        after = scene.disk();
+    }
+    for (int stop = 1; stop <= points; ++stop)
+    {
+        SCOPED_TRACE ("the second change stopped dead at point " + std::to_string (stop) + " of " + std::to_string (points));
+        Scene scene;
+        leaveACommittedRecord (scene);
+        stopDeadAt (stop, [&] { saveOverStill (scene); });
+        auto& restarted = scene.lib.open();
+        const auto now = scene.disk();
+        EXPECT_TRUE (now == before || now == after) << "from before:\n" << differences (before, now) << "from after:\n" << differences (after, now);
+        if (restarted.recoveryNotice.contains ("put back as it was before"))
+        {
+            EXPECT_EQ (now, before) << differences (before, now);
+        }
+        EXPECT_TRUE (scene.keptAside().isEmpty());
+    }
+    {
+        SCOPED_TRACE ("the earlier record still cannot be removed");
+        Scene scene;
+        leaveACommittedRecord (scene);
+        const auto committed = scene.lib.presets().getChildFile (".journal/record-committed");
+        const juce::ScopedValueSetter<std::function<bool (const juce::File&)>> stays (LibraryJournal::refuseRecordRemoval,
+                                                                                      [committed] (const juce::File& file) { return file == committed; });
+        const auto still = readBytes (scene.lib.presets().getChildFile ("Pads/Still.orrin"));
+        EXPECT_FALSE (saveOverStill (scene));
+        EXPECT_TRUE (scene.lib.model->lastFailure.contains ("the record of an earlier change")) << scene.lib.model->lastFailure;
+        EXPECT_TRUE (scene.lib.model->lastFailure.contains ("cannot be removed")) << scene.lib.model->lastFailure;
+        EXPECT_EQ (readBytes (scene.lib.presets().getChildFile ("Pads/Still.orrin")), still);
+        EXPECT_FALSE (scene.lib.presets().getChildFile (".journal/record").exists());
+    }
+}
+
+// What stands in the journal's folder and is of no kind the journal makes there (a folder under a
+// mark's name, a link under a copy's, a file of another name) is set aside by the start, named in
+// its notice, and changes go through again. One planted while a change runs, where it keeps a
+// copy, fails that change with the reason.
+TEST (LibraryJournalRecovery, WhatTheJournalNeverMakesInItsFolderIsSetAsideAndNamed)
+{
+    {
+        Scene scene;
+        const auto journal = scene.lib.presets().getChildFile (".journal");
+        ASSERT_TRUE (journal.getChildFile ("made-2").createDirectory().wasOk());
+        ASSERT_TRUE (scene.lib.home.dir.getChildFile ("elsewhere").createDirectory().wasOk());
+        ASSERT_TRUE (scene.lib.home.dir.getChildFile ("elsewhere").createSymbolicLink (journal.getChildFile ("backup-1"), true));
+        writeText (journal.getChildFile ("notes.txt"), "a user's note");
+
+        auto& model = scene.lib.open();
+        EXPECT_EQ (model.recoveryHeading, LibraryJournal::Recovery::setAsideHeading);
+        for (const auto* name : { "\"made-2\"", "\"backup-1\"", "\"notes.txt\"" })
+            EXPECT_TRUE (model.recoveryNotice.contains (name)) << model.recoveryNotice;
+        ASSERT_EQ (scene.keptAside().size(), 1);
+        EXPECT_EQ (readBytes (scene.keptAside()[0].getChildFile ("notes.txt")), "a user's note");
+        EXPECT_FALSE (journal.exists());
+        EXPECT_TRUE (operations()[2].run (scene)) << model.lastFailure;
+        EXPECT_TRUE (model.createPack (packNamed ("Strings", "Zoe"))) << model.lastFailure;
+    }
+    {
+        Scene scene;
+        const auto before = scene.disk();
+        const auto inTheWay = scene.lib.presets().getChildFile (".journal/presets/Pads/Warm.orrin");
+        {
+            const StopDead plants ([&] { return recordOf (scene).exists() && (inTheWay.createDirectory(), false); });
+            EXPECT_FALSE (operations()[2].run (scene));
+        }
+        EXPECT_TRUE (scene.lib.model->lastFailure.contains ("stands in Quenloft's journal folder")) << scene.lib.model->lastFailure;
+        EXPECT_EQ (withoutJournal (scene.disk()), withoutJournal (before));
+        auto& restarted = scene.lib.open();
+        EXPECT_NE (restarted.recoveryHeading, LibraryJournal::Recovery::notRestoredHeading) << restarted.recoveryNotice;
+        EXPECT_TRUE (operations()[2].run (scene)) << restarted.lastFailure;
+    }
+}
+
+// Nothing is cleared up before the record has its committed name: a pack deletion's pack stays in
+// the scratch folder at every point where its record holds the commit line under its first name.
+TEST (LibraryJournalRecovery, NothingIsClearedUpBeforeTheRecordIsNamedCommitted)
+{
+    Scene scene;
+    const auto record = recordOf (scene);
+    const auto aside = scene.lib.presets().getChildFile ("_temp_/Pads deleted");
+    int seen = 0;
+    const StopDead checking ([&]
+                             {
+                                 if (record.existsAsFile() && readBytes (record).find ("\"commit\"") != std::string::npos)
+                                 {
+                                     ++seen;
+                                     EXPECT_TRUE (aside.getChildFile ("Warm.orrin").existsAsFile());
+                                 }
+                                 return false;
+                             });
+    EXPECT_TRUE (operations()[6].run (scene));
+    EXPECT_GT (seen, 0);
+}
+
+// A rollback that cannot take a newly imported pack back out of the library names that pack.
+TEST (LibraryJournalRecovery, ARollbackThatCannotTakeAnImportedPackOutNamesIt)
+{
+    Scene scene;
+    const auto archive = packtest::writeZip (scene.lib.home.dir.getChildFile ("archives/Strings.zorrin"),
+                                             [] { auto entries = packtest::Library::packEntries ("Strings", "Bowed");
+                                                  entries.push_back ({ "Strings.png", packtest::toString (packtest::pngBytes (juce::Colours::blue)) });
+                                                  return entries; }());
+    const auto strings = scene.lib.presets().getChildFile ("Strings");
+    const auto extracted = scene.lib.presets().getChildFile ("_temp_/archives/Strings");
+    const auto thumbnail = scene.lib.home.settings().getChildFile ("thumbs/Strings.png");
+    const PlantedFault fault ([thumbnail] (const juce::File& file) { return file == thumbnail; });
+    const RestoresFail stuck ([&] (const juce::File& file) { return file == strings || file == extracted; });
+    juce::String alerted;
+    scene.lib.model->showAlert = [&] (const juce::String&, const juce::String& message) { alerted = message; };
+    scene.lib.model->importArchives ({ archive }, true);
+    EXPECT_TRUE (strings.isDirectory());
+    EXPECT_TRUE (alerted.contains ("these files could not be put back: Strings")) << alerted;
+}
+
+namespace
+{
+// What a lost disk block leaves of a record, and a last line lost whole.
+const std::vector<Loss>& recordLosses()
+{
+    static const std::vector<Loss> list {
+        losses()[0],
+        losses()[1],
+        { "its last line lost", [] (const std::string& bytes) { auto lines = linesOf (bytes); lines.pop_back(); return joined (lines); } },
+    };
+    return list;
+}
+
+// A pack a change holds aside in the scratch folder, where there is one.
+juce::File packAside (const Scene& scene)
+{
+    for (const auto& folder : scene.lib.presets().getChildFile ("_temp_").findChildFiles (juce::File::findDirectories, false))
+        if (folder.getFileName().endsWith (" replaced") || folder.getFileName().endsWith (" deleted"))
+            return folder;
+    return {};
+}
+} // namespace
+
+// An import over a pack and a pack deletion, stopped dead at each point while the pack stands aside
+// in the scratch folder, their record then emptied, zeroed or without its last line: the pack is
+// in the library afterwards with all its presets, or, where a pack of its name stands there, the
+// notice names it and where it is; and the notice never says nothing was removed while a pack of
+// before is not in the library.
+TEST (LibraryJournalRecovery, APackSetAsideComesBackIntoTheLibraryWhereNoPackOfItsNameStands)
+{
+    for (const auto* operation : { &operations()[9], &operations()[6] })
+    {
+        SCOPED_TRACE (operation->what);
+        const auto outcome = outcomeOf (*operation);
+        int tried = 0;
+        for (int stop = 1; stop <= outcome.points; ++stop)
+        {
+            for (const auto& loss : recordLosses())
+            {
+                Scene scene;
+                const auto pads = scene.lib.presets().getChildFile ("Pads");
+                const auto padsBefore = presetFilesIn (packtest::snapshot (pads));
+                const auto lines = stoppedBeforeItsCommit (scene, *operation, stop);
+                if (lines.size() < 2 || packAside (scene) == juce::File())
+                    continue;
+                SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + ", the record " + loss.what);
+                ++tried;
+                overwrite (recordOf (scene), loss.apply (joined (lines)));
+
+                auto& restarted = scene.lib.open();
+                const bool whole = presetFilesIn (packtest::snapshot (pads)) == padsBefore;
+                if (! whole)
+                {
+                    EXPECT_TRUE (restarted.recoveryNotice.contains ("The pack \"Pads\" that the change had set aside could not be put back"))
+                        << restarted.recoveryNotice;
+                    EXPECT_FALSE (restarted.recoveryNotice.contains ("Nothing of the library was removed")) << restarted.recoveryNotice;
+                    ASSERT_EQ (scene.keptAside().size(), 1);
+                    bool keptWhole = false;
+                    for (const auto& folder : scene.keptAside()[0].getChildFile ("_temp_").findChildFiles (juce::File::findDirectories, false))
+                        keptWhole = keptWhole || presetFilesIn (packtest::snapshot (folder)) == padsBefore;
+                    EXPECT_TRUE (keptWhole);
+                }
+                EXPECT_TRUE (restarted.getPacksStrings().contains ("Pads"));
+                EXPECT_TRUE (restarted.createPack (packNamed ("Strings", "Zoe"))) << restarted.lastFailure;
+            }
+        }
+        EXPECT_GT (tried, 0);
+    }
+}
+
+// A kept folder holds each copy under its place in the library, with the bytes that stood there
+// before the change, whatever became of the record's lines: a save over a preset and a preset
+// replaced by another, stopped dead at each point, their record then emptied or without its last
+// line.
+TEST (LibraryJournalRecovery, AKeptFolderHoldsEachCopyUnderItsPlaceInTheLibrary)
+{
+    for (const auto* operation : { &operations()[1], &operations()[4] })
+    {
+        SCOPED_TRACE (operation->what);
+        const auto outcome = outcomeOf (*operation);
+        int kept = 0;
+        for (int stop = 1; stop <= outcome.points; ++stop)
+        {
+            for (const auto* loss : { &recordLosses()[0], &recordLosses()[2] })
+            {
+                Scene scene;
+                const auto old = filesUnder (scene.lib.home.dir);
+                const auto lines = stoppedBeforeItsCommit (scene, *operation, stop);
+                if (lines.size() < 2)
+                    continue;
+                SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + ", the record " + loss->what);
+                overwrite (recordOf (scene), loss->apply (joined (lines)));
+                scene.lib.open();
+                if (scene.keptAside().isEmpty())
+                    continue;
+                const auto folder = scene.keptAside()[0];
+                for (const auto& file : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+                {
+                    const auto place = file.getRelativePathFrom (folder);
+                    if (place == "record" || place.startsWith ("_temp_/"))
+                        continue;
+                    ++kept;
+                    const auto target = place.startsWith ("presets/") ? scene.lib.presets().getChildFile (place.fromFirstOccurrenceOf ("/", false, false))
+                                      : place.startsWith ("settings/") ? scene.lib.home.settings().getChildFile (place.fromFirstOccurrenceOf ("/", false, false))
+                                                                       : juce::File();
+                    ASSERT_NE (target, juce::File()) << place;
+                    ASSERT_EQ (old.count (target), 1u) << place;
+                    EXPECT_EQ (readBytes (file), old.at (target)) << place;
+                }
+            }
+        }
+        EXPECT_GT (kept, 0);
+    }
+}
+
+// A notice that keeps a folder names what to look at: a pack rename stopped dead at each point,
+// its record without its last line, names each preset of the library that names a sample that is
+// not there.
+TEST (LibraryJournalRecovery, ANoticeThatKeepsAFolderNamesThePresetsThatLostTheirSample)
+{
+    const auto outcome = outcomeOf (renamePack);
+    int named = 0;
+    for (int stop = 1; stop <= outcome.points; ++stop)
+    {
+        Scene scene;
+        const auto lines = stoppedBeforeItsCommit (scene, renamePack, stop);
+        if (lines.size() < 2)
+            continue;
+        SCOPED_TRACE ("stopped dead at point " + std::to_string (stop));
+        overwrite (recordOf (scene), recordLosses()[2].apply (joined (lines)));
+        auto& restarted = scene.lib.open();
+        if (scene.keptAside().isEmpty())
+            continue;
+        for (const auto& pack : { "Pads", "Pads Two" })
+            for (const auto& preset : scene.lib.presets().getChildFile (pack).findChildFiles (juce::File::findFiles, false, "*.orrin"))
+            {
+                const auto stored = JsonReader::readFile (preset)["file1"].toString();
+                if (stored.isEmpty() || scene.lib.presets().getChildFile (stored).existsAsFile())
+                    continue;
+                ++named;
+                EXPECT_TRUE (restarted.recoveryNotice.containsIgnoreCase ("the preset \"" + preset.getFileNameWithoutExtension() + "\" of the pack \""
+                                                                + pack + "\""))
+                    << preset.getFullPathName() << " names " << stored << "\n" << restarted.recoveryNotice;
+            }
+    }
+    EXPECT_GT (named, 0);
 }

@@ -89,7 +89,10 @@ TEST (LibraryJournal, EveryOperationStoppedDeadAnywhereIsWholeAfterTheNextStart)
             const auto before = scene.disk();
             const auto packsBefore = scene.lib.model->getPacksStrings();
             stopDeadAt (stop, [&] { operation.run (scene); });
-            const bool recordLeft = scene.recordLeft();
+            // A record the process made but had not yet written its first line to names a change
+            // never begun: there is nothing to tell.
+            const auto record = scene.lib.presets().getChildFile (".journal/record");
+            const bool recordLeft = scene.recordLeft() && ! (record.existsAsFile() && record.getSize() == 0);
 
             auto& restarted = scene.lib.open();
             const auto now = scene.disk();
@@ -681,8 +684,9 @@ TEST (LibraryJournal, AStartThatCannotPutBackKeepsTheRecordAsideAndTheLibraryWor
 {
     Scene scene;
     {
-        int counted = 0;
-        const StopDead dies ([&] { return ++counted == 12; });
+        // Right after the pack's records are kept, before they are rewritten.
+        const auto recordsKept = scene.lib.presets().getChildFile (".journal/presets/Pads Two/metadata.json");
+        const StopDead dies ([&] { return recordsKept.existsAsFile(); });
         EXPECT_THROW (scene.lib.model->editPack (packNamed ("Pads", "A"), packNamed ("Pads Two", "A")), LibraryJournal::StoppedDead);
     }
     ASSERT_TRUE (scene.recordLeft());
@@ -700,8 +704,8 @@ TEST (LibraryJournal, AStartThatCannotPutBackKeepsTheRecordAsideAndTheLibraryWor
             "these files could not be put back: "))
             << failing.recoveryNotice;
         EXPECT_TRUE (failing.recoveryNotice.contains ("Pads Two/Warm.orrin")) << failing.recoveryNotice;
-        EXPECT_TRUE (failing.recoveryNotice.endsWith (" The record of the change and the copies it kept of \"favsCache.json\" and "
-                                                      "\"Pads Two/Warm.orrin\" as they were before the change are in \""
+        EXPECT_TRUE (failing.recoveryNotice.endsWith (" The record of the change and the old files of the change, each under its place in "
+                                                      "the library (\"presets/Pads Two/Warm.orrin\" and \"presets/favsCache.json\"), are in \""
                                                       + kept.getFullPathName() + "\". That folder may be deleted once the library looks right."))
             << failing.recoveryNotice;
         // With the note that the pack stays where it is, naming the line of its move. The pack's
@@ -715,13 +719,13 @@ TEST (LibraryJournal, AStartThatCannotPutBackKeepsTheRecordAsideAndTheLibraryWor
                     return (int) i;
             return -1;
         };
-        const auto move = lineOf ("[\"move\"", ""), records = lineOf ("[\"backup\"", "metadata.json\"]");
+        const auto move = lineOf ("[\"move\"", ""), records = lineOf ("[\"backup\"", "metadata.json\"],");
         ASSERT_GT (move, 0);
         ASSERT_GT (records, 0);
         EXPECT_EQ (readBytes (kept.getChildFile ("record")),
                    record + (JournalRecord::numberedLine ((int) lines.size(), { "done", records })
                              + JournalRecord::numberedLine ((int) lines.size() + 1, { "stays", move })).toStdString());
-        EXPECT_TRUE (kept.getChildFile ("backup-1").existsAsFile());
+        EXPECT_TRUE (kept.getChildFile ("presets/favsCache.json").existsAsFile());
         EXPECT_FALSE (scene.recordLeft());
         EXPECT_FALSE (failing.getPacksStrings().contains (kept.getFileName()));
     }
@@ -879,7 +883,7 @@ TEST (LibraryJournal, APackDeletionTheStartCannotPutBackKeepsThePackAsideWithThe
             EXPECT_EQ (restarted.recoveryHeading, "Preset Library Not Fully Restored");
             ASSERT_EQ (scene.keptAside().size(), 1);
             const auto kept = scene.keptAside()[0];
-            const auto aside = kept.getChildFile ("_temp_/deleted pack");
+            const auto aside = kept.getChildFile ("_temp_/Pads deleted");
             EXPECT_EQ (readBytes (aside.getChildFile ("Warm.orrin")), warm);
             EXPECT_TRUE (restarted.recoveryNotice.contains ("the pack \"Pads\" could not be put back into the library, and is in \""
                                                             + aside.getFullPathName() + "\""))
@@ -1216,13 +1220,27 @@ TEST (LibraryJournal, ARecordIsTrustedOnlyWithinTheLibraryAndItsOwnBackups)
 
         auto& model = scene.lib.open();
         EXPECT_EQ (model.recoveryHeading, "Preset Library Not Fully Restored");
-        ASSERT_EQ (scene.keptAside().size(), 1);
-        const auto kept = scene.keptAside()[0];
-        EXPECT_TRUE (model.recoveryNotice.contains (kept.getFullPathName())) << model.recoveryNotice;
+        // A link or a file of another name planted in the journal's folder goes aside on its own.
+        ASSERT_GE (scene.keptAside().size(), 1);
+        auto kept = scene.keptAside()[0];
+        for (const auto& folder : scene.keptAside())
+            if (folder.getChildFile ("record").existsAsFile())
+                kept = folder;
+        for (const auto& folder : scene.keptAside())
+            EXPECT_TRUE (model.recoveryNotice.contains (folder.getFullPathName())) << model.recoveryNotice;
 
-        // Nothing of the library or outside it was touched; the record and its backup moved aside whole.
-        EXPECT_EQ (withoutJournal (scene.disk()), withoutJournal (before)) << differences (before, scene.disk());
-        EXPECT_EQ (readBytes (kept.getChildFile ("record")), recordBytes);
+        // Nothing of the library or outside it was touched; the record and its backup moved aside
+        // whole (with a note that a step whose copy went aside as not the journal's needs nothing).
+        const auto withoutRecord = [] (const std::string& disk)
+        {
+            std::string filtered;
+            for (const auto& lineText : linesOf (withoutJournal (disk)))
+                if (lineText.rfind ("[", 0) != 0)
+                    filtered += lineText;
+            return filtered;
+        };
+        EXPECT_EQ (withoutRecord (scene.disk()), withoutRecord (before)) << differences (before, scene.disk());
+        EXPECT_EQ (readBytes (kept.getChildFile ("record")).substr (0, recordBytes.size()), recordBytes);
         EXPECT_EQ (readBytes (kept.getChildFile ("backup-1")), "old bytes");
 
         EXPECT_TRUE (model.createPack (packNamed ("Strings", "Zoe"))) << model.lastFailure;
@@ -1783,53 +1801,6 @@ TEST (LibraryJournal, AnOperationWhileAnotherInstanceHoldsTheLibrarySaysItIsBusy
     }
 }
 
-namespace
-{
-// What a lost or zeroed disk block leaves of a record, or a disk that damaged every line of it.
-struct Loss
-{
-    const char* what;
-    std::function<std::string (const std::string&)> apply;
-};
-
-const std::vector<Loss>& losses()
-{
-    static const std::vector<Loss> list {
-        { "emptied", [] (const std::string&) { return std::string(); } },
-        { "zeroed at its size", [] (const std::string& bytes) { return std::string (bytes.size(), '\0'); } },
-        { "its bytes without a newline",
-          [] (const std::string& bytes) { auto text = bytes; std::erase (text, '\n'); return text; } },
-        { "a bit flipped in every line",
-          [] (const std::string& bytes)
-          {
-              auto lines = linesOf (bytes);
-              for (auto& line : lines)
-                  line[line.size() / 2] ^= 0x04;
-              return joined (lines);
-          } },
-    };
-    return list;
-}
-
-// The file's bytes made these, an empty file kept (JUCE would delete it).
-void overwrite (const juce::File& file, const std::string& bytes)
-{
-    std::ofstream out (file.getFullPathName().toStdString(), std::ios::binary | std::ios::trunc);
-    out.write (bytes.data(), (std::streamsize) bytes.size());
-    ASSERT_TRUE (out.good());
-}
-
-// Every file under the folder by its bytes alone: a file kept aside may have another name (a
-// backup's).
-std::multiset<std::string> contentsIn (const juce::File& folder)
-{
-    std::multiset<std::string> contents;
-    for (const auto& [path, bytes] : packtest::snapshot (folder))
-        contents.insert (bytes);
-    return contents;
-}
-} // namespace
-
 // A pack deletion, an import over a pack and a save over a preset, stopped dead at each point
 // before they commit, their record then emptied, zeroed, left without a newline or damaged in
 // every line: the start never says the library was put back as it was, keeps the record aside with
@@ -1857,9 +1828,9 @@ TEST (LibraryJournal, ARecordThatLostAllItsLinesIsDamageWhileAnythingOfTheChange
                 const auto lost = loss.apply (joined (lines));
                 const auto journal = scene.lib.presets().getChildFile (".journal");
                 overwrite (journal.getChildFile ("record"), lost);
-                // Before the change made or moved anything, a first note cut short is all there is.
-                const bool beside = journal.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") > 1
-                                 || scene.lib.presets().getChildFile ("_temp_").exists();
+                // Before the change made or moved anything, a first note cut short is all there is;
+                // the scratch folder an import extracts into before its record is no sign of it.
+                const bool beside = journal.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*") > 1;
                 const bool damaged = lost.find ('\n') != std::string::npos;
                 tried += beside ? 1 : 0;
 

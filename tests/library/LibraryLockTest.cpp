@@ -223,7 +223,7 @@ TEST (LibraryLock, AStartWhileAnotherCopyHoldsTheLibraryDoesNotWaitAndLeavesTheR
     lib.open();
     {
         const juce::ScopedValueSetter<std::function<bool()>> dies (LibraryJournal::stopDead,
-                                                                   [&] { return LibraryJournal::recordLeft (lib.presets()); });
+                                                                   [&] { return lib.presets().getChildFile (".journal/record").getSize() > 0; });
         EXPECT_THROW (lib.model->createPack (packNamed ("Brass")), LibraryJournal::StoppedDead);
     }
     ASSERT_TRUE (LibraryJournal::recordLeft (lib.presets()));

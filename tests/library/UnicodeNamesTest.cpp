@@ -165,7 +165,9 @@ TEST (UnicodeNames, APresetDeletionStoppedDeadIsPutBackWholeByTheNextStart)
             const StopDead dies ([&] { return ++counted == stop; });
             EXPECT_THROW (deleteWarm (lib), LibraryJournal::StoppedDead);
         }
-        const bool recordLeft = LibraryJournal::recordLeft (lib.presets());
+        // A record not yet holding its first line names a change never begun, and nothing is told.
+        const bool recordLeft = LibraryJournal::recordLeft (lib.presets())
+                             && lib.presets().getChildFile (".journal/record").getSize() > 0;
 
         auto& restarted = lib.open();
         const auto now = disk (lib);
