@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace PresetDialogFrame
 {
@@ -178,28 +179,110 @@ juce::StringArray wrap (const juce::String& text, const juce::Font& font, float 
         lines.add (line);
     return lines;
 }
+
+const juce::String& ellipsis()
+{
+    static const juce::String e (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    return e;
+}
+
+// The paths a failure names: what stands between quotes and holds a folder separator (a pack's
+// or a file's own name holds none).
+std::vector<juce::Range<int>> pathsIn (const juce::String& text)
+{
+    std::vector<juce::Range<int>> paths;
+    for (int open = text.indexOfChar ('"'); open >= 0;)
+    {
+        const int close = text.indexOfChar (open + 1, '"');
+        if (close < 0)
+            break;
+        if (const auto inside = text.substring (open + 1, close); inside.containsChar ('/') || inside.containsChar ('\\'))
+            paths.push_back ({ open + 1, close });
+        open = text.indexOfChar (close + 1, '"');
+    }
+    return paths;
+}
+
+juce::StringArray partsOf (const juce::String& path)
+{
+    return juce::StringArray::fromTokens (path, path.containsChar ('/') ? "/" : "\\", {});
+}
+
+// The folders a path can do without: all but its first part (the root, or a drive) and its last
+// (the file or folder it names).
+int droppableFolders (const juce::String& path)
+{
+    return std::max (0, partsOf (path).size() - 2);
+}
+
+// The path with drop of its folders (at most all it can do without) left out for an ellipsis:
+// from its middle, the end keeping one more than the start when they differ, as it says which
+// file of the library is meant.
+juce::String shortenedPath (const juce::String& path, int drop)
+{
+    const auto parts = partsOf (path);
+    const int droppable = parts.size() - 2;
+    if (droppable < 1)
+        return path;
+    const int kept = droppable - std::min (drop, droppable);
+    const int head = 1 + kept / 2;
+    juce::StringArray shown;
+    for (int i = 0; i < head; ++i)
+        shown.add (parts[i]);
+    shown.add (ellipsis());
+    for (int i = parts.size() - (kept - kept / 2) - 1; i < parts.size(); ++i)
+        shown.add (parts[i]);
+    return shown.joinIntoString (path.containsChar ('/') ? "/" : "\\");
+}
 } // namespace
 
 FailureLines layOutFailure (const juce::String& text, juce::Rectangle<float> area, const juce::Font& font)
 {
     FailureLines laid;
+    const auto layOut = [&laid, &area] (const juce::String& shown)
+    {
+        laid.lines = wrap (shown, laid.font, area.getWidth());
+        return (float) laid.lines.size() * laid.font.getHeight() <= area.getHeight();
+    };
     for (float height = 13.0f; height >= 10.0f; height -= 0.5f)
     {
         laid.font = font.withExtraKerningFactor (0.0f).withHeight (height);
-        laid.lines = wrap (text, laid.font, area.getWidth());
-        if ((float) laid.lines.size() * height <= area.getHeight())
+        if (layOut (text))
             return laid;
     }
 
-    // The smallest font, and as many lines as the area holds, the last cut short.
+    // A path too long for the header even in the smallest font: the fewest folders from its
+    // middle give way to an ellipsis, its start and its end down to the file name stay.
+    const auto paths = pathsIn (text);
+    auto shortest = text;
+    for (int drop = 1;; ++drop)
+    {
+        juce::String shown;
+        int from = 0;
+        bool droppedMore = false;
+        for (const auto& path : paths)
+        {
+            const auto original = text.substring (path.getStart(), path.getEnd());
+            shown << text.substring (from, path.getStart()) << shortenedPath (original, drop);
+            droppedMore = droppedMore || drop <= droppableFolders (original);
+            from = path.getEnd();
+        }
+        if (! droppedMore)
+            break;
+        shortest = shown + text.substring (from);
+        if (layOut (shortest))
+            return laid;
+    }
+
+    // As many lines as the area holds, the last cut short.
+    layOut (shortest);
     const int room = std::max (1, (int) (area.getHeight() / laid.font.getHeight()));
     laid.whole = false;
     laid.lines.removeRange (room, laid.lines.size());
     auto& last = laid.lines.getReference (laid.lines.size() - 1);
-    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
-    while (last.isNotEmpty() && TextFitting::widthOf (laid.font, last + ellipsis) > area.getWidth())
+    while (last.isNotEmpty() && TextFitting::widthOf (laid.font, last + ellipsis()) > area.getWidth())
         last = last.dropLastCharacters (1);
-    last = last.trimEnd() + ellipsis;
+    last = last.trimEnd() + ellipsis();
     return laid;
 }
 

@@ -65,7 +65,10 @@ juce::Rectangle<float> failureArea (int width, int height, const juce::Font& fon
 // A failure text laid out in its area: its words wrapped into lines, in the largest font from 13
 // down to 10 px in which every line is wide enough and all of them fit the area's height; a
 // name too long for a line is cut, after a "/" where it has one. A text too long even at 10 px
-// keeps the lines that fit, the last ending in an ellipsis, and is not whole.
+// names a path there (between quotes, as the presets folder's own may be a long one): the
+// fewest folders from the path's middle that let it fit give way to an ellipsis, its start and
+// its end down to the file name shown, and it is still whole. A text too long even so keeps the
+// lines that fit, the last ending in an ellipsis, and is not whole.
 struct FailureLines
 {
     juce::Font font;

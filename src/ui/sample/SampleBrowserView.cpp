@@ -47,6 +47,8 @@ SampleBrowserView::SampleBrowserView (SampleBrowserModel& browserModel, SourceIn
     };
     packList.onPackChanged = [this]
     {
+        // The line told of a sample of the pack the list no longer shows.
+        showFailure ({});
         if (onFilterChanged != nullptr)
             onFilterChanged();
     };
@@ -127,6 +129,7 @@ SampleBrowserView::SampleBrowserView (SampleBrowserModel& browserModel, SourceIn
 
 SampleBrowserView::~SampleBrowserView()
 {
+    watchPresses (false);
     sampleList.setLookAndFeel (nullptr);
     packList.setLookAndFeel (nullptr);
     model.removeChangeListener (this);
@@ -203,11 +206,32 @@ void SampleBrowserView::stopEverything()
 void SampleBrowserView::showFailure (const juce::String& text)
 {
     failedLoad = juce::File();
+    // A line shown while a press is being handed out (a row chosen as the button goes down) must
+    // not be taken away by that same press: presses are watched from the next message on.
+    watchPresses (false);
+    if (text.isNotEmpty())
+        juce::MessageManager::callAsync ([weak = juce::Component::SafePointer<SampleBrowserView> (this), text]
+        {
+            if (weak != nullptr && weak->failureText == text)
+                weak->watchPresses (true);
+        });
+
     if (text == failureText)
         return;
 
     failureText = text;
     repaint (failureArea());
+}
+
+void SampleBrowserView::watchPresses (bool shouldWatch)
+{
+    if (shouldWatch == pressesWatched)
+        return;
+    pressesWatched = shouldWatch;
+    if (shouldWatch)
+        addMouseListener (&pressWatch, true);
+    else
+        removeMouseListener (&pressWatch);
 }
 
 void SampleBrowserView::showLoadFailure (const juce::File& file, const juce::String& text)

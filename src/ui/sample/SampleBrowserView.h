@@ -35,8 +35,9 @@ public:
     void stopEverything();
 
     // Says in the title row, in the warning colour, why the audition or the load just asked for
-    // failed; an empty text clears the line. The line goes at the next audition or choice, and
-    // when the browser opens again.
+    // failed; an empty text clears the line. The line goes at the next press anywhere in the
+    // browser (the press itself goes where it was meant), at a change of pack, and when the
+    // browser opens again.
     void showFailure (const juce::String& text);
     // The same for a chosen sample that did not load: while the line says so, a double click on
     // that sample leaves the browser open, so that the line can be read.
@@ -77,6 +78,23 @@ public:
     std::map<int, juce::File> lastRequested;
 
 private:
+    // While the failure line shows, a press on the browser or anything in it takes the line away.
+    // Not the second press of a double click: the first one made the line (a sample that did not
+    // load), and the browser stays open on it so that the line can be read.
+    struct PressWatch : juce::MouseListener
+    {
+        explicit PressWatch (SampleBrowserView& v) : view (v) {}
+        void mouseDown (const juce::MouseEvent& e) override
+        {
+            if (e.getNumberOfClicks() == 1)
+                view.showFailure ({});
+        }
+        SampleBrowserView& view;
+    };
+    void watchPresses (bool shouldWatch);
+    PressWatch pressWatch { *this };
+    bool pressesWatched = false;
+
     void sampleReported (juce::File& file);
     void followSearchField();
 

@@ -2,6 +2,7 @@
 #include "ui/presets/SavePackComponent.h"
 
 #include "files/JsonReader.h"
+#include "library/JournalRecord.h"
 #include "library/LibraryLock.h"
 #include "library/PresetWrites.h"
 #include "library/ReadOnlyFolder.h"
@@ -143,23 +144,69 @@ TEST (PresetDialogLayout, TitlesAreDrawnWhole)
     EXPECT_GT (inkRightOf (pack, 37 + 125, 0, 60), 37 + 125) << "NEW PRESET PACK";
 }
 
+namespace
+{
+// The lines say the text: word for word, or with folders from the middle of the path it names
+// (between quotes) left out for an ellipsis, the path's start and its end down to the file name
+// kept. Blanks aside: the lines break at them.
+::testing::AssertionResult sayTheText (const juce::StringArray& lines, const juce::String& text)
+{
+    const auto shown = lines.joinIntoString (" ").removeCharacters (" ");
+    const auto said = text.removeCharacters (" ");
+    if (shown == said)
+        return ::testing::AssertionSuccess();
+
+    const auto failure = [&] { return ::testing::AssertionFailure() << "shown \"" << shown << "\" for \"" << said << "\""; };
+    const int open = said.indexOf ("\"/");
+    const int close = said.indexOfChar (open + 1, '"');
+    if (open < 0 || close < 0)
+        return failure() << ": no path to shorten";
+    const auto path = said.substring (open + 1, close);
+    const auto before = said.substring (0, open + 1), after = said.substring (close);
+    if (! shown.startsWith (before) || ! shown.endsWith (after))
+        return failure() << ": more than the path differs";
+    const auto shownPath = shown.substring (before.length(), shown.length() - after.length());
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    const auto head = shownPath.upToFirstOccurrenceOf (ellipsis, false, false);
+    const auto tail = shownPath.fromFirstOccurrenceOf (ellipsis, false, false);
+    if (head + ellipsis + tail != shownPath || tail.contains (ellipsis) || shownPath.length() >= path.length())
+        return failure() << ": the path is not shortened by one ellipsis";
+    if (! head.endsWith ("/") || ! path.startsWith (head) || ! tail.startsWith ("/") || ! path.endsWith (tail))
+        return failure() << ": the path's start or end is not its own";
+    return ::testing::AssertionSuccess();
+}
+} // namespace
+
 // Why a save or a pack creation failed is said in the header, between the title and CANCEL: in
 // the editor's Design view the dialogs are 296 px high, and a line at their foot ran over the
 // PACK and DESCRIPTION boxes. At each size the dialogs take, the longest failures they tell fit
-// there whole, clear of the title and of every field and button, in either theme.
+// there whole, clear of the title and of every field and button, in either theme; a failure that
+// names a file in a presets folder of a long path (a user's home deep in a disk of projects)
+// shows the path shortened in its middle, its file name kept.
 TEST (PresetDialogLayout, AFailureFitsWholeInTheHeaderClearOfEveryField)
 {
     BothDialogs dialogs;
     SavePackComponent pack (dialogs.theme.source, dialogs.model);
-    // The name of a temporary home is longer than a user's: the lock's own text, naming its file.
-    const auto root = dialogs.model.presetFolder;
-    ASSERT_TRUE (root.getChildFile (LibraryLock::fileName).createDirectory());
+    // A presets folder of more than 150 characters, whatever the temporary folder's length.
+    auto root = dialogs.model.presetFolder;
+    for (int depth = 1; root.getFullPathName().length() < 160; ++depth)
+        root = root.getChildFile ("Sound Design Projects " + juce::String (depth));
+    ASSERT_GE (root.getFullPathName().length(), 150);
+    ASSERT_TRUE (root.createDirectory());
+    // The lock's own text and the journal's, each naming its file in that folder.
+    const auto lockFile = root.getChildFile (LibraryLock::fileName);
+    ASSERT_TRUE (lockFile.createDirectory());
     const auto lockText = LibraryLock (root, LibraryLock::Wait::never).failure();
-    ASSERT_TRUE (root.getChildFile (LibraryLock::fileName).deleteRecursively());
+    ASSERT_TRUE (lockText.contains (lockFile.getFullPathName())) << lockText;
+    ASSERT_TRUE (lockFile.deleteRecursively());
+    const auto journal = JournalRecord::journalFolderIn (root);
+    ASSERT_TRUE (journal.replaceWithText ("in the way"));
+    const auto journalText = JournalRecord::unusableJournal (root);
+    ASSERT_TRUE (journalText.contains (journal.getFullPathName())) << journalText;
     // Thirty characters, as long as the dialogs let a pack name be.
     const juce::String longest ("Evening Pads And Slow Textures");
     const juce::String failures[] = { LibraryLock::busyText, PresetWrites::packGoneText (longest), PresetWrites::noSuchPackText (longest),
-                                      lockText };
+                                      lockText, journalText };
 
     struct Dialog
     {
@@ -197,7 +244,7 @@ TEST (PresetDialogLayout, AFailureFitsWholeInTheHeaderClearOfEveryField)
                 const auto laid = PresetDialogFrame::layOutFailure (text, area, d.font);
                 EXPECT_TRUE (laid.whole) << text;
                 EXPECT_LE ((float) laid.lines.size() * laid.font.getHeight(), area.getHeight()) << text;
-                EXPECT_EQ (laid.lines.joinIntoString (" ").removeCharacters (" "), text.removeCharacters (" "));
+                EXPECT_TRUE (sayTheText (laid.lines, text));
                 for (const auto& line : laid.lines)
                     EXPECT_LE (TextFitting::widthOf (laid.font, line), area.getWidth()) << line;
             }

@@ -1,6 +1,8 @@
 #include "processor/StateTestSupport.h"
+#include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
 #include "ui/editor/ScalableTestSupport.h"
+#include "ui/sample/SampleRowComponent.h"
 #include "ui/sample/SampleWindow.h"
 #include "ui/theme/ThemeColours.h"
 #include "ui/widgets/SimpleControlsTestSupport.h"
@@ -8,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -287,4 +290,133 @@ TEST_F (SampleWindowDisplayTest, TheDisplayDrawsWithOpenGLBetweenTheHeadersAndTa
     ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return host.panel.glslVisualizer.ready.load(); }, 5000));
     ASSERT_TRUE (host.drawFrames (1));
     EXPECT_EQ (host.renderError.load(), (GLenum) GL_NO_ERROR);
+}
+
+namespace
+{
+// A press and release of the left button at a point of a component, through the window, as the
+// pointer makes them at the given time (a second click at the same spot soon after is a double
+// click, however long the test took between them).
+void pointerClick (juce::Component& target, juce::Point<int> at, juce::int64 when)
+{
+    auto* peer = target.getPeer();
+    ASSERT_NE (peer, nullptr);
+    const auto position = peer->globalToLocal (target.localPointToGlobal (at).toFloat());
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier),
+                            juce::MouseInputSource::defaultPressure, 0.0f, when);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, position, juce::ModifierKeys(),
+                            juce::MouseInputSource::defaultPressure, 0.0f, when + 10);
+    quenloft_test::drainMessages();
+}
+
+void pointerClick (juce::Component& target, juce::Point<int> at)
+{
+    pointerClick (target, at, juce::Time::currentTimeMillis());
+}
+} // namespace
+
+// The browser's failure line goes at the user's next click in the browser: on another pack in the
+// pack list, on the title. The click that made it does not take it away, nor does the second
+// click of the double click that asked for a sample that did not load, so that it can be read.
+TEST_F (SampleWindowDisplayTest, TheBrowsersFailureLineGoesAtTheNextClickInIt)
+{
+    quenloft_test::ProcessorHarness harness { 44100.0, 512 };
+    quenloft_test::ThemeRig theme;
+    juce::OpenGLContext context;
+    SampleWindow panel (*harness, &harness->parameters, theme.source, *harness->host.set.position1, *harness->host.set.position2,
+                        context, harness->sampleBrowserModel, harness->samplePlayer);
+    panel.clockTicksHeld = true;
+    quenloft_test::ScopedDesktopWindow window { panel, { 100, 100, 793, 294 } };
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return panel.isShowing(); }));
+
+    auto& library = harness->sampleBrowserModel;
+    const auto mine = library.libraryRoot.getChildFile ("Mine"), other = library.libraryRoot.getChildFile ("Other");
+    const auto damaged = statetest::writeHalfWav (mine.getChildFile ("damaged.wav"), 44100);
+    statetest::writeWav (mine.getChildFile ("good.wav"), 4410);
+    statetest::writeWav (other.getChildFile ("elsewhere.wav"), 4410);
+    library.scanLibrary();
+    const auto packIndex = [&library] (const juce::String& name)
+    {
+        for (int i = 0; i < library.packs.size(); ++i)
+            if (library.packs.getReference (i).name == name)
+                return i;
+        return -1;
+    };
+    ASSERT_GE (packIndex ("Mine"), 0);
+    ASSERT_GE (packIndex ("Other"), 0);
+
+    auto& browser = panel.browser;
+    auto& list = browser.sampleList;
+    const auto damagedRow = [&]() -> juce::Component*
+    {
+        for (int i = 0; i < list.items.size(); ++i)
+            if (list.items.getUnchecked (i)->file == damaged)
+                return list.listBox.getComponentForRowNumber (i);
+        return nullptr;
+    };
+    const auto red = ThemeColours::warning (theme.source.isLight());
+    const auto redOfTheLine = [&]
+    { return quenloft_test::fractionOfPixelsNear (quenloft_test::renderComponent (browser), browser.failureArea(), red, 40); };
+    const juce::String playFailure ("The sample \"damaged.wav\" cannot be played (fewer frames than its header claims).");
+
+    // Slot 1's browser on "Mine", after a press of the damaged sample's play button.
+    const auto failAnAudition = [&]
+    {
+        browser.onClose();
+        library.selectedPack = packIndex ("Mine");
+        library.sendChangeMessage();
+        quenloft_test::drainMessages();
+        panel.fileManagement1.onOpenBrowser();
+        quenloft_test::drainMessages();
+        auto* row = dynamic_cast<SampleRowComponent*> (damagedRow());
+        ASSERT_NE (row, nullptr);
+        pointerClick (row->playButton, row->playButton.getLocalBounds().getCentre());
+        ASSERT_EQ (browser.failureText, playFailure);
+        EXPECT_GT (redOfTheLine(), 0.02);
+    };
+
+    struct Click
+    {
+        const char* where;
+        std::function<juce::Point<int>()> at; // in the browser
+        int packAfter;
+    };
+    auto& packs = browser.packList.listBox;
+    const auto onTheTitle = [&] { return juce::Point<int> (browser.titleArea.getX() + 40, browser.titleArea.getCentreY()); };
+    const Click clicks[] = {
+        { "another pack", [&] { return browser.getLocalPoint (&packs, packs.getRowPosition (packIndex ("Other"), true).getCentre()); },
+          packIndex ("Other") },
+        { "the title", onTheTitle, packIndex ("Mine") },
+    };
+    for (const auto& click : clicks)
+    {
+        SCOPED_TRACE (click.where);
+        failAnAudition();
+        if (HasFatalFailure())
+            return;
+        const auto at = click.at();
+        ASSERT_TRUE (browser.getLocalBounds().contains (at));
+        pointerClick (browser, at);
+        EXPECT_EQ (browser.failureText, "");
+        EXPECT_EQ (redOfTheLine(), 0.0);
+        EXPECT_TRUE (browser.isVisible());
+        EXPECT_EQ (library.selectedPack, click.packAfter);
+    }
+
+    // A double click on the damaged sample: its load is refused, the browser stays open and the
+    // line says so; the click after takes it away.
+    failAnAudition();
+    auto* row = damagedRow();
+    ASSERT_NE (row, nullptr);
+    const juce::Point<int> name (row->getWidth() / 2, row->getHeight() / 2);
+    ASSERT_FALSE (dynamic_cast<SampleRowComponent*> (row)->playButton.getBounds().contains (name));
+    const auto when = juce::Time::currentTimeMillis();
+    pointerClick (*row, name, when);
+    pointerClick (*row, name, when + 100);
+    EXPECT_EQ (browser.failureText, "The sample \"damaged.wav\" cannot be loaded (fewer frames than its header claims): slot 1 stayed empty.");
+    EXPECT_TRUE (browser.isVisible());
+    EXPECT_GT (redOfTheLine(), 0.02);
+    pointerClick (browser, onTheTitle());
+    EXPECT_EQ (browser.failureText, "");
+    EXPECT_TRUE (browser.isVisible());
 }
