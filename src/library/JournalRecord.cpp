@@ -442,6 +442,16 @@ void JournalRecord::removeEmptyFolders (const juce::File& folder)
     folder.deleteFile(); // only when empty
 }
 
+bool JournalRecord::standsThere (const juce::File& file)
+{
+   #if ! JUCE_WINDOWS
+    struct stat info {};
+    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 || errno != ENOENT;
+   #else
+    return file.exists();
+   #endif
+}
+
 bool JournalRecord::reachedWithoutLinksFrom (const juce::File& folder, const juce::File& file)
 {
     if (! file.isAChildOf (folder))

@@ -108,6 +108,9 @@ juce::String copyPlace (const juce::var& path);
 bool isJournalEntry (const juce::String& name, bool isFolder);
 // The folder and every folder inside it that holds nothing else, removed; links are never followed.
 void removeEmptyFolders (const juce::File& folder);
+// Whether anything stands at the path, a link included, not followed; a place the system cannot
+// look at counts as taken.
+bool standsThere (const juce::File& file);
 // Whether the file lies below the folder with nothing on the way from it being a link.
 bool reachedWithoutLinksFrom (const juce::File& folder, const juce::File& file);
 // The mark of the step on the given line, in the journal's folder.

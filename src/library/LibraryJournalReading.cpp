@@ -37,15 +37,6 @@ bool journalLeftSomething (const juce::File& record, const juce::File& presetsRo
     return (bool) error;
 }
 
-bool standsThere (const juce::File& file)
-{
-   #if ! JUCE_WINDOWS
-    struct stat info {};
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 || errno != ENOENT;
-   #else
-    return file.exists();
-   #endif
-}
 } // namespace
 
 // A record with no whole line (empty, zeros, or bytes without a newline), beside which nothing the

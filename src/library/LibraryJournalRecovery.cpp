@@ -124,15 +124,6 @@ juce::String keptFolderText (const juce::StringArray& contents, const juce::File
          + (holdsPack ? " and the pack in it is no longer wanted." : ".");
 }
 
-bool standsThere (const juce::File& file)
-{
-   #if ! JUCE_WINDOWS
-    struct stat info {};
-    return ::lstat (file.getFullPathName().toRawUTF8(), &info) == 0 || errno != ENOENT;
-   #else
-    return file.exists();
-   #endif
-}
 
 // The copies of old bytes below a journal's folder (or a folder it was kept aside as), each at its
 // place: every plain file of its two trees, but the hidden files of copies cut short. A link is

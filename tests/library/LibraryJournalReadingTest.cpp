@@ -68,6 +68,16 @@ const std::vector<Leftover>& leftovers()
     };
     return list;
 }
+
+// A pack rename stopped dead right after its folder moved: the lines of its record.
+std::vector<std::string> stoppedRightAfterTheFolderMoved (Scene& scene)
+{
+    {
+        const StopDead dies ([&] { return scene.lib.presets().getChildFile ("Pads Two").isDirectory(); });
+        EXPECT_THROW (operationNamed ("rename a pack with a new picture and author").run (scene), LibraryJournal::StoppedDead);
+    }
+    return linesOf (readBytes (scene.lib.presets().getChildFile (".journal/record")));
+}
 } // namespace
 
 // Each operation that a user's leftover could mislead, with the leftover in place, stopped dead at
@@ -121,18 +131,13 @@ TEST (LibraryJournalReading, APlainCrashIsNeverToldAsDamageWhateverTheUserLeftIn
 // whole line let happen, so it is damage, told and kept aside, and no preset is lost.
 TEST (LibraryJournalReading, ATornLastLineWhoseStepWasMadeIsDamage)
 {
-    const auto& rename = operationNamed ("rename a pack with a new picture and author");
     for (const bool zeroed : { false, true })
     {
         SCOPED_TRACE (zeroed ? "the line zeroed" : "the line cut short");
         Scene scene;
         const auto presetsBefore = presetFilesIn (packtest::snapshot (scene.lib.presets()));
-        {
-            const StopDead dies ([&] { return scene.lib.presets().getChildFile ("Pads Two").isDirectory(); });
-            EXPECT_THROW (rename.run (scene), LibraryJournal::StoppedDead);
-        }
+        auto lines = stoppedRightAfterTheFolderMoved (scene);
         const auto record = scene.lib.presets().getChildFile (".journal/record");
-        auto lines = linesOf (readBytes (record));
         ASSERT_NE (lines.back().find ("\"move\""), std::string::npos) << lines.back();
         auto& last = lines.back();
         last = zeroed ? std::string (last.size(), '\0') : last.substr (0, last.size() / 2);
@@ -152,15 +157,10 @@ TEST (LibraryJournalReading, ATornLastLineWhoseStepWasMadeIsDamage)
 // without a word, and never loses a preset of the pack.
 TEST (LibraryJournalReading, ARenameWhoseLastTwoLinesAreDamagedIsToldAndLosesNoPreset)
 {
-    const auto& rename = operationNamed ("rename a pack with a new picture and author");
     Scene scene;
     const auto presetsBefore = presetFilesIn (packtest::snapshot (scene.lib.presets()));
-    {
-        const StopDead dies ([&] { return scene.lib.presets().getChildFile ("Pads Two").isDirectory(); });
-        EXPECT_THROW (rename.run (scene), LibraryJournal::StoppedDead);
-    }
+    auto lines = stoppedRightAfterTheFolderMoved (scene);
     const auto record = scene.lib.presets().getChildFile (".journal/record");
-    auto lines = linesOf (readBytes (record));
     ASSERT_GE (lines.size(), 2u);
     for (auto at = lines.size() - 2; at < lines.size(); ++at)
         lines[at][lines[at].size() / 2] ^= 0x04;

@@ -91,8 +91,8 @@ TEST (LibraryJournal, EveryOperationStoppedDeadAnywhereIsWholeAfterTheNextStart)
             stopDeadAt (stop, [&] { operation.run (scene); });
             // A record the process made but had not yet written its first line to names a change
             // never begun: there is nothing to tell.
-            const auto record = scene.lib.presets().getChildFile (".journal/record");
-            const bool recordLeft = scene.recordLeft() && ! (record.existsAsFile() && record.getSize() == 0);
+            const auto journal = scene.lib.presets().getChildFile (".journal");
+            const bool recordLeft = journal.getChildFile ("record").getSize() > 0 || journal.getChildFile ("record-committed").exists();
 
             auto& restarted = scene.lib.open();
             const auto now = scene.disk();

@@ -166,8 +166,8 @@ TEST (UnicodeNames, APresetDeletionStoppedDeadIsPutBackWholeByTheNextStart)
             EXPECT_THROW (deleteWarm (lib), LibraryJournal::StoppedDead);
         }
         // A record not yet holding its first line names a change never begun, and nothing is told.
-        const bool recordLeft = LibraryJournal::recordLeft (lib.presets())
-                             && lib.presets().getChildFile (".journal/record").getSize() > 0;
+        const auto journal = lib.presets().getChildFile (".journal");
+        const bool recordLeft = journal.getChildFile ("record").getSize() > 0 || journal.getChildFile ("record-committed").exists();
 
         auto& restarted = lib.open();
         const auto now = disk (lib);
