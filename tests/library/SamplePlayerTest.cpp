@@ -4,6 +4,7 @@
 #include "files/HostileFiles.h"
 #include "files/LibFlacAudioFormat.h"
 #include "support/AllocationCounter.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -710,4 +711,37 @@ TEST_F (SamplePlayerTest, AReadThatFailsWhileItPlaysStopsItAndSaysWhy)
     player.playFileExclusive (wav ("next.wav", makeSquare (2, 4000, 0.02f)));
     EXPECT_EQ (player.failure(), "");
     EXPECT_TRUE (player.transport.isPlaying());
+}
+
+// What a slot loads, the audition plays whole, frame for frame at its gain. Here an MP3 from
+// outside whose last frames are silence its decoder never gives (see Mp3FilesTest): the loudness
+// measurement reads it a chunk at a time, and a chunk that starts in that silence is read as well
+// as one that runs into it.
+TEST_F (SamplePlayerTest, WhatASlotLoadsTheAuditionPlaysWhole)
+{
+    const auto file = testData ("info-frame-counts-fewer-frames.mp3");
+    Formats formats;
+    const auto slot = CheckedAudioFile::readWhole (formats.manager, file);
+    ASSERT_EQ (slot.refusal, "");
+    const auto& audio = slot.audio;
+    ASSERT_GT (audio.getNumSamples(), SamplePlayer::measuringChunkFrames);
+
+    // At the file's own rate, so that the frames reach the output as they are.
+    player.prepareToPlay (blockSize, slot.sampleRate);
+    ASSERT_EQ (player.playFileExclusive (file), "");
+    const float gain = player.transport.getGain();
+
+    std::vector<float> heard[2];
+    for (int block = 0; block < 10000 && player.transport.isPlaying(); ++block)
+    {
+        const auto added = renderAdded (player, blockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            heard[ch].insert (heard[ch].end(), added.getReadPointer (ch), added.getReadPointer (ch) + blockSize);
+    }
+    EXPECT_FALSE (player.transport.isPlaying());
+    EXPECT_EQ (player.failure(), "");
+    ASSERT_EQ (player.framesPlayed(), audio.getNumSamples());
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            ASSERT_FLOAT_EQ (heard[ch][(size_t) i], audio.getSample (ch, i) * gain) << "channel " << ch << " frame " << i;
 }
