@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace
@@ -249,6 +250,13 @@ public:
             return false;
 
         const auto first = startSampleInFile + skipped;
+        if (first >= decoderEnd)
+        {
+            // Past the last frame the decoder gave: silence, as in the read that ran into it. A seek
+            // there would land short of it, where the decoder still has frames.
+            clear (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
+            return true;
+        }
         if (first != position)
         {
             const auto at = mpg123_seek (handle, (off_t) first, SEEK_SET);
@@ -291,11 +299,9 @@ public:
             if (result == MPG123_DONE)
             {
                 // The last frame gave less than the scan counted: silence, as the other readers
-                // give past their data.
-                for (int ch = 0; ch < numDestChannels; ++ch)
-                    if (destSamples[ch] != nullptr)
-                        juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destSamples[ch]) + startOffsetInDestBuffer,
-                                                            numSamples);
+                // give past their data, here and in every later read from here on.
+                decoderEnd = position;
+                clear (destSamples, numDestChannels, startOffsetInDestBuffer, numSamples);
                 return true;
             }
 
@@ -320,6 +326,13 @@ private:
     // fills the last block.
     static constexpr juce::int64 unheardFrames (int framesPerBlock) noexcept { return decoderDelay + 2 * (juce::int64) framesPerBlock; }
 
+    static void clear (int* const* destSamples, int numDestChannels, int offset, int count) noexcept
+    {
+        for (int ch = 0; ch < numDestChannels; ++ch)
+            if (destSamples[ch] != nullptr)
+                juce::FloatVectorOperations::clear (reinterpret_cast<float*> (destSamples[ch]) + offset, count);
+    }
+
     void setFormat (long rate, int channels, juce::int64 frames)
     {
         sampleRate = (double) rate;
@@ -337,6 +350,11 @@ private:
     juce::int64 position = 0;
     // The decoded frames before the reader's first: a delay taken off the start.
     juce::int64 skipped = 0;
+    // Where the decoder ran out of frames, counted as position is, once a read has met it. It can
+    // fall short of the length libmpg123 gives: an info frame that counts fewer frames than the
+    // stream holds and gives no padding has it take its own delay off the start of the audio but
+    // not off the length.
+    juce::int64 decoderEnd = std::numeric_limits<juce::int64>::max();
     std::vector<float> interleaved;
 };
 } // namespace

@@ -18,8 +18,11 @@
 // excess taken off, so that ten minutes of audio load whether the encoder wrote an info frame or
 // not. A stream that changes its rate or channel count part-way (two files joined) is refused
 // saying so. A read of the stream that fails (or comes short before the stream's end) fails the
-// walk, the scan or the read that met it: it is never taken for the end of the audio.
-// Reading only: no writer.
+// walk, the scan or the read that met it: it is never taken for the end of the audio. Frames of
+// the length that the decoder does not give (libmpg123 takes its own delay off the start of a file
+// whose info frame counts fewer frames than it holds and gives no padding, but not off the length)
+// are silence, in whichever read asks for them, so that a file read in chunks gives what it gives
+// read whole. Reading only: no writer.
 class Mpg123AudioFormat : public ReadOnlyAudioFormat
 {
 public:

@@ -345,8 +345,10 @@ bool SamplePlayer::topUp()
     const auto filled = audition->fill();
     if (filled == Audition::Fill::failed)
     {
-        // The reason first: the message thread reads it once it sees the number, under the lock.
-        failureReason = audition->file->getProblem();
+        // The file read well to its end when the audition started: what the reads find wrong now
+        // (a read the file fails to serve, or damage the decoder meets) is the file changed under
+        // it. The reason first: the message thread reads it once it sees the number, under the lock.
+        failureReason = changedWhilePlaying;
         raiseTo (transport.failed, audition->serial);
     }
     return filled == Audition::Fill::more;

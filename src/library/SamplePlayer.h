@@ -19,10 +19,10 @@
 // before it plays, so a file whose damage shows only in its audio (a damaged FLAC frame, a frame
 // cut from its middle, a file shorter than its header) is refused then, in the words a slot
 // refuses it with, rather than played up to the damage and cut off. A read that fails later (the
-// file changed or a disk error under the audition) stops the audition at once, and failure()
-// says why. A file at a rate above the device's is low-passed below the device's Nyquist
-// frequency before its rate is converted, so that what the device cannot play does not fold back
-// into what it can.
+// file changed or cut short under the audition, or a disk failing) stops the audition at once, and
+// failure() says that the file changed or was cut short on the disk while it played. A file at a
+// rate above the device's is low-passed below the device's Nyquist frequency before its rate is
+// converted, so that what the device cannot play does not fold back into what it can.
 //
 // Threads: playFileExclusive, prepareToPlay, releaseResources and the destructor run on the
 // message thread. The message thread opens and measures a file and reads its beginning into a ring
@@ -47,10 +47,11 @@ public:
     // few words, or an empty string when it plays.
     juce::String playFileExclusive (const juce::File& file);
 
-    // Why the audition that started last was stopped by a failed read, in the same few words;
-    // empty while it plays well, once it has ended or been stopped without one, and when none
-    // started. Message thread.
+    // Why the audition that started last was stopped by a failed read, in the same few words:
+    // changedWhilePlaying, as the file was read whole when it started. Empty while it plays well,
+    // once it has ended or been stopped without one, and when none started. Message thread.
     juce::String failure();
+    static constexpr const char* changedWhilePlaying = "it changed or was cut short on the disk while it played";
 
     // The frames of its file the audition that started last has played so far. Message thread.
     juce::int64 framesPlayed();

@@ -1,6 +1,7 @@
 #include "files/AudioFileTestSupport.h"
 #include "files/CheckedAudioFile.h"
 #include "files/HostileFiles.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 #include <mpg123.h>
@@ -336,5 +337,47 @@ TEST (Mp3Files, TheCountGivesTheLengthTheDecodersScanGives)
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < audio.getNumSamples(); ++i)
                 ASSERT_EQ (audio.getSample (ch, i), expected.getSample (ch, i)) << ch << " " << i;
+    }
+}
+
+// A file from outside whose info frame counts fewer frames than the stream holds and gives no
+// encoder delay or padding: libmpg123 takes its own delay off the start of the audio but not off
+// the length it gives, so the last 529 frames of that length are never decoded. They are silence
+// whichever read asks for them: read in chunks, as the audition measures a file and as a slot reads
+// one longer than its chunk, the file gives what it gives read whole, and so it does read again
+// from its start, as the audition plays it once measured.
+TEST (Mp3Files, AFileReadInChunksGivesWhatItGivesReadWhole)
+{
+    Formats formats;
+    const auto file = testData ("info-frame-counts-fewer-frames.mp3");
+    const auto whole = CheckedAudioFile::readWhole (formats.manager, file);
+    ASSERT_EQ (whole.refusal, "");
+    const auto& audio = whole.audio;
+    ASSERT_EQ (audio.getNumSamples(), 4608);
+    ASSERT_EQ (audio.getNumChannels(), 2);
+    ASSERT_GT (audio.getMagnitude (0, 4000), 0.0f);
+
+    // Chunks ending before, at, just past and well past where the decoder stops (4079).
+    for (const int chunk : { 4096, 4079, 4080, 1000, 100 })
+    {
+        SCOPED_TRACE (chunk);
+        auto opened = CheckedAudioFile::open (formats.manager, file);
+        ASSERT_NE (opened, nullptr);
+        juce::AudioBuffer<float> part (2, juce::jmax (chunk, audio.getNumSamples()));
+        const auto readMatches = [&] (juce::int64 start, int count)
+        {
+            const int expected = (int) juce::jmin ((juce::int64) count, audio.getNumSamples() - start);
+            if (opened->read (part, 0, start, count) != expected)
+                return ::testing::AssertionFailure() << "read " << count << " from " << start;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < expected; ++i)
+                    if (part.getSample (ch, i) != audio.getSample (ch, (int) start + i))
+                        return ::testing::AssertionFailure() << "channel " << ch << " frame " << start + i;
+            return ::testing::AssertionSuccess();
+        };
+        for (juce::int64 start = 0; start < opened->getLength(); start += chunk)
+            ASSERT_TRUE (readMatches (start, chunk));
+        EXPECT_TRUE (readMatches (0, audio.getNumSamples()));
+        EXPECT_EQ (opened->getProblem(), "");
     }
 }

@@ -4,6 +4,7 @@
 #include "files/HostileFiles.h"
 #include "files/LibFlacAudioFormat.h"
 #include "support/AllocationCounter.h"
+#include "support/TestData.h"
 
 #include <gtest/gtest.h>
 
@@ -678,20 +679,22 @@ TEST_F (SamplePlayerTest, AFileDamagedAfterItsHeaderIsRefusedInTheSlotsWords)
     }
 }
 
-// The file read to its end once when it started, a read that fails while it plays is a file
-// changed or a disk failing under the audition: it stops at once, short of its end, and failure()
-// says why until the next audition starts.
+// The file read to its end once when it started, a read that fails while it plays is the file
+// changed or cut short on the disk under the audition (or a disk failing): it stops at once,
+// nothing past what was read plays, and failure() says so until the next audition starts. The
+// smallest file that shows it is one frame longer than the ring holds ahead: that frame is read
+// once the audition has started, and is what the cut takes.
 TEST_F (SamplePlayerTest, AReadThatFailsWhileItPlaysStopsItAndSaysWhy)
 {
     player.prepareToPlay (blockSize, deviceRate);
-    const int frames = 4 * SamplePlayer::ringFrames;
-    const auto file = wav ("cut while playing.wav", makeSquare (2, frames, 0.02f));
+    const int frames = SamplePlayer::ringFrames + 1;
+    const auto file = folder.file ("cut while playing.wav");
+    writeWav (file, makeSquare (1, frames, 0.02f), deviceRate, 16);
     const auto bytes = file.getSize();
 
     ASSERT_EQ (player.playFileExclusive (file), "");
-    // The ring holds the beginning and the rest is read as it empties: cut off the file's second
-    // half now.
-    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) (bytes / 2)), 0);
+    // 16-bit mono: the last frame's two bytes.
+    ASSERT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) (bytes - 2)), 0);
 
     int blocks = 0;
     for (; player.transport.isPlaying() && blocks < frames / blockSize + 100000; ++blocks)
@@ -699,15 +702,49 @@ TEST_F (SamplePlayerTest, AReadThatFailsWhileItPlaysStopsItAndSaysWhy)
         renderAdded (player, blockSize);
         std::this_thread::sleep_for (std::chrono::microseconds (200));
     }
+    const juce::String changed (SamplePlayer::changedWhilePlaying);
     ASSERT_FALSE (player.transport.isPlaying());
-    EXPECT_EQ (player.failure(), "a read failed");
-    EXPECT_LT (player.framesPlayed(), frames / 2);
+    EXPECT_EQ (player.failure(), changed);
+    EXPECT_LT (player.framesPlayed(), frames);
     EXPECT_EQ (peak (renderAdded (player, blockSize)), 0.0f);
 
     // Stopping it afterwards changes nothing; the next audition forgets it.
     player.transport.stop();
-    EXPECT_EQ (player.failure(), "a read failed");
+    EXPECT_EQ (player.failure(), changed);
     player.playFileExclusive (wav ("next.wav", makeSquare (2, 4000, 0.02f)));
     EXPECT_EQ (player.failure(), "");
     EXPECT_TRUE (player.transport.isPlaying());
+}
+
+// What a slot loads, the audition plays whole, frame for frame at its gain. Here an MP3 from
+// outside whose last frames are silence its decoder never gives (see Mp3FilesTest): the loudness
+// measurement reads it a chunk at a time, and a chunk that starts in that silence is read as well
+// as one that runs into it.
+TEST_F (SamplePlayerTest, WhatASlotLoadsTheAuditionPlaysWhole)
+{
+    const auto file = testData ("info-frame-counts-fewer-frames.mp3");
+    Formats formats;
+    const auto slot = CheckedAudioFile::readWhole (formats.manager, file);
+    ASSERT_EQ (slot.refusal, "");
+    const auto& audio = slot.audio;
+    ASSERT_GT (audio.getNumSamples(), SamplePlayer::measuringChunkFrames);
+
+    // At the file's own rate, so that the frames reach the output as they are.
+    player.prepareToPlay (blockSize, slot.sampleRate);
+    ASSERT_EQ (player.playFileExclusive (file), "");
+    const float gain = player.transport.getGain();
+
+    std::vector<float> heard[2];
+    for (int block = 0; block < 10000 && player.transport.isPlaying(); ++block)
+    {
+        const auto added = renderAdded (player, blockSize);
+        for (int ch = 0; ch < 2; ++ch)
+            heard[ch].insert (heard[ch].end(), added.getReadPointer (ch), added.getReadPointer (ch) + blockSize);
+    }
+    EXPECT_FALSE (player.transport.isPlaying());
+    EXPECT_EQ (player.failure(), "");
+    ASSERT_EQ (player.framesPlayed(), audio.getNumSamples());
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < audio.getNumSamples(); ++i)
+            ASSERT_FLOAT_EQ (heard[ch][(size_t) i], audio.getSample (ch, i) * gain) << "channel " << ch << " frame " << i;
 }

@@ -596,23 +596,25 @@ TEST (SampleWindowTest, AFileDamagedAfterItsHeaderStopsAtOnceAndSaysWhy)
 }
 
 // A read that fails once the audition plays (the file cut short under it) stops it at once; the
-// watch's next tick resets every row and says why where the audition was asked for, as for a file
-// that does not open.
+// watch's next tick resets every row and says, where the audition was asked for and as for a file
+// that does not open, that the file changed or was cut short on the disk while it played. The file
+// is one frame longer than the player reads ahead, and the cut takes that frame.
 TEST (SampleWindowTest, AReadThatFailsWhileItPlaysStopsItAndSaysWhereItWasAskedFor)
 {
     Rig rig;
     auto& s = *rig.window;
     auto& p = *rig.harness;
     juce::TemporaryFile scratch (".wav");
-    const int frames = 4 * SamplePlayer::ringFrames;
+    const int frames = SamplePlayer::ringFrames + 1;
     makePack (p, { { "long.wav", wavBytes (scratch.getFile(), frames) } });
     const auto file = p.sampleBrowserModel.libraryRoot.getChildFile ("Mine").getChildFile ("long.wav");
-    const auto text = juce::String ("The sample \"long.wav\" cannot be played (a read failed).");
+    const auto text = juce::String ("The sample \"long.wav\" cannot be played (it changed or was cut short on the disk while it played).");
 
     const auto cutWhilePlaying = [&]
     {
         EXPECT_TRUE (rig.playing());
-        EXPECT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) (file.getSize() / 2)), 0);
+        // 16-bit mono: the last frame's two bytes.
+        EXPECT_EQ (::truncate (file.getFullPathName().toRawUTF8(), (off_t) (file.getSize() - 2)), 0);
         for (int block = 0; block < 100000 && rig.playing(); ++block)
         {
             rig.harness.render (512);
