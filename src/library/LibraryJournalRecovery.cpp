@@ -244,6 +244,9 @@ juce::File keepAside (const juce::File& presetsRoot, const juce::File& settingsF
     for (const auto& file : LibraryFolders::childrenOf (kept, juce::File::findFiles))
         if (madeMarkNumber (file.getFileName()) > 0 || file.getFileName().endsWith (copyNameSuffix))
             file.deleteFile();
+    // The folders of copies that were put back hold nothing to look at.
+    for (const auto& tag : { presetsTag, settingsTag })
+        removeEmptyFolders (kept.getChildFile (tag));
     return kept;
 }
 
