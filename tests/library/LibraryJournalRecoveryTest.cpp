@@ -663,7 +663,9 @@ juce::File packAside (const Scene& scene)
 // in the scratch folder, their record then emptied, zeroed or without its last line: the pack is
 // in the library afterwards with all its presets, or, where a pack of its name stands there, the
 // notice names it and where it is; and the notice never says nothing was removed while a pack of
-// before is not in the library.
+// before is not in the library. Where nothing the change left ties the pack to it (its record lost
+// every line before it kept a copy: only its marks, which name nothing, stand), the pack is not
+// moved into the library but named, and kept whole with the record.
 TEST (LibraryJournalRecovery, APackSetAsideComesBackIntoTheLibraryWhereNoPackOfItsNameStands)
 {
     for (const auto* operation : { &operations()[9], &operations()[6] })
@@ -684,12 +686,16 @@ TEST (LibraryJournalRecovery, APackSetAsideComesBackIntoTheLibraryWhereNoPackOfI
                 SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + ", the record " + loss.what);
                 ++tried;
                 overwrite (recordOf (scene), loss.apply (joined (lines)));
+                const auto journal = scene.lib.presets().getChildFile (".journal");
+                const bool tied = &loss == &recordLosses()[2] || journal.getChildFile ("presets").isDirectory()
+                               || journal.getChildFile ("settings").isDirectory();
 
                 auto& restarted = scene.lib.open();
                 const bool whole = presetFilesIn (packtest::snapshot (pads)) == padsBefore;
                 if (! whole)
                 {
-                    EXPECT_TRUE (restarted.recoveryNotice.contains ("The pack \"Pads\" that the change had set aside could not be put back"))
+                    EXPECT_TRUE (restarted.recoveryNotice.contains ("The pack \"Pads\" that the change had set aside could not be put back")
+                                 || restarted.recoveryNotice.contains ("The pack \"Pads\" stood set aside in \"_temp_\""))
                         << restarted.recoveryNotice;
                     EXPECT_FALSE (restarted.recoveryNotice.contains ("Nothing of the library was removed")) << restarted.recoveryNotice;
                     ASSERT_EQ (scene.keptAside().size(), 1);
@@ -698,7 +704,7 @@ TEST (LibraryJournalRecovery, APackSetAsideComesBackIntoTheLibraryWhereNoPackOfI
                         keptWhole = keptWhole || presetFilesIn (packtest::snapshot (folder)) == padsBefore;
                     EXPECT_TRUE (keptWhole);
                 }
-                EXPECT_TRUE (restarted.getPacksStrings().contains ("Pads"));
+                EXPECT_EQ (restarted.getPacksStrings().contains ("Pads"), tied || pads.isDirectory());
                 EXPECT_TRUE (restarted.createPack (packNamed ("Strings", "Zoe"))) << restarted.lastFailure;
             }
         }
@@ -782,4 +788,180 @@ TEST (LibraryJournalRecovery, ANoticeThatKeepsAFolderNamesThePresetsThatLostThei
             }
     }
     EXPECT_GT (named, 0);
+}
+
+namespace
+{
+// The library as the program reads it: every file under the home but the journal's and the kept
+// folders, a list of the library by what it holds rather than how it was spelled.
+std::string libraryAsRead (const Scene& scene)
+{
+    std::string text;
+    for (const auto& [path, bytes] : packtest::snapshot (scene.lib.home.dir, scene.archive.getParentDirectory()))
+    {
+        if (path.find (".journal") != std::string::npos)
+            continue;
+        const auto parsed = juce::String (path).endsWith (".json") ? juce::JSON::parse (juce::String (bytes)) : juce::var();
+        text += path + " = " + (parsed.isVoid() ? bytes : juce::JSON::toString (parsed, true).toStdString()) + "\n";
+    }
+    return text;
+}
+
+// The change stopped dead once its record holds a line and the stars hold "Pads/Warm" no more:
+// the last thing it writes before its commit.
+void stoppedOnceTheStarsAreGone (Scene& scene, const Operation& operation)
+{
+    const auto favourites = scene.lib.presets().getChildFile ("favsCache.json");
+    const StopDead dies ([&] { return recordOf (scene).existsAsFile() && readBytes (favourites).find ("Pads/Warm") == std::string::npos; });
+    EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
+}
+} // namespace
+
+// What the start puts back comes back whole: a pack deletion and a preset deletion stopped dead
+// once they had taken the stars away, their record then emptied, zeroed or without its last line.
+// The pack (its thumbnail with it) or the preset is back with its star and its place in its pack's
+// records as they were, and the notice says, truly, that nothing of the library was removed.
+TEST (LibraryJournalRecovery, WhatTheStartPutsBackComesBackWithItsStarsAndRecords)
+{
+    for (const auto* operation : { &operations()[6], &operations()[5] })
+    {
+        for (const auto& loss : recordLosses())
+        {
+            SCOPED_TRACE (std::string (operation->what) + ", the record " + loss.what);
+            Scene scene;
+            const auto before = libraryAsRead (scene);
+            stoppedOnceTheStarsAreGone (scene, *operation);
+            ASSERT_TRUE (scene.recordLeft());
+            overwrite (recordOf (scene), loss.apply (readBytes (recordOf (scene))));
+
+            auto& restarted = scene.lib.open();
+            EXPECT_EQ (libraryAsRead (scene), before) << differences (before, libraryAsRead (scene));
+            EXPECT_TRUE (restarted.recoveryNotice.contains ("Nothing of the library was removed.")) << restarted.recoveryNotice;
+            EXPECT_TRUE (restarted.getPacksStrings().contains ("Pads"));
+            EXPECT_EQ (scene.keptAside().size(), 1);
+        }
+    }
+}
+
+// "Nothing of the library was removed" is said only where every copy kept aside holds what stands
+// at its place; otherwise the notice names, in the user's words, what of before only the kept
+// folder holds. A pack deletion whose stars cannot be given back (the disk refuses the favourites),
+// and a save over a preset with new tags: each stopped before its commit, its record emptied.
+TEST (LibraryJournalRecovery, WhatOfBeforeOnlyTheKeptFolderHoldsIsNamed)
+{
+    const auto warm = [] (const Scene& s) { return s.lib.presets().getChildFile ("Pads/Warm.orrin"); };
+    const auto records = [] (const Scene& s) { return s.lib.presets().getChildFile ("Pads/metadata.json"); };
+    const struct
+    {
+        const char* what;
+        const Operation& operation;
+        std::function<bool (const Scene&, const std::string&, const std::string&)> stopWhen;
+        juce::StringArray named;
+    } cases[] = {
+        { "a pack deletion whose stars cannot be written back", operations()[6],
+          [] (const Scene& s, const std::string&, const std::string&)
+          { return readBytes (s.lib.presets().getChildFile ("favsCache.json")).find ("Pads/Warm") == std::string::npos; },
+          { "the stars of the pack \"Pads\" as they were" } },
+        { "a save over a preset with new tags", operations()[1],
+          [&] (const Scene& s, const std::string& oldWarm, const std::string& oldRecords)
+          { return readBytes (warm (s)) != oldWarm && readBytes (records (s)) != oldRecords; },
+          { "the preset \"Warm\" of the pack \"Pads\" as it was", "the list of the presets of the pack \"Pads\" with their tags, as it was" } },
+    };
+    for (const auto& test : cases)
+    {
+        SCOPED_TRACE (test.what);
+        Scene scene;
+        const auto oldWarm = readBytes (warm (scene)), oldRecords = readBytes (records (scene));
+        {
+            const StopDead dies ([&] { return recordOf (scene).existsAsFile() && test.stopWhen (scene, oldWarm, oldRecords); });
+            EXPECT_THROW (test.operation.run (scene), LibraryJournal::StoppedDead);
+        }
+        overwrite (recordOf (scene), {});
+
+        const auto favourites = scene.lib.presets().getChildFile ("favsCache.json");
+        const RestoresFail refused ([favourites] (const juce::File& file) { return file == favourites; });
+        auto& restarted = scene.lib.open();
+        EXPECT_FALSE (restarted.recoveryNotice.contains ("Nothing of the library was removed")) << restarted.recoveryNotice;
+        for (const auto& words : test.named)
+            EXPECT_TRUE (restarted.recoveryNotice.contains (words)) << words << "\n" << restarted.recoveryNotice;
+        // What it names is there, and a copy never went over what stands.
+        ASSERT_EQ (scene.keptAside().size(), 1);
+        if (&test.operation == &operations()[6])
+        {
+            EXPECT_EQ (readBytes (scene.keptAside()[0].getChildFile ("presets/favsCache.json")), "[\"Pads/Warm\"]");
+        }
+        else
+        {
+            EXPECT_EQ (readBytes (scene.keptAside()[0].getChildFile ("presets/Pads/Warm.orrin")), oldWarm);
+            EXPECT_NE (readBytes (warm (scene)), oldWarm);
+        }
+    }
+}
+
+// The start gives back only what its own change set aside. A pack deletion that answered as done
+// but could not clear its pack out of the scratch folder, then an unrelated save stopped dead, its
+// record emptied, zeroed or without its last line: the deleted pack stays out of the library, and
+// the notice names it and where it is.
+TEST (LibraryJournalRecovery, APackAnEarlierChangeLeftInTheScratchFolderIsNamedNotPutBack)
+{
+    for (const auto& loss : recordLosses())
+    {
+        SCOPED_TRACE (std::string ("the record ") + loss.what);
+        Scene scene;
+        // What the deletion left: its pack, its thumbnail and its star gone from the library.
+        const auto pads = scene.lib.presets().getChildFile ("Pads"), elsewhere = scene.lib.home.dir.getChildFile ("Pads deleted");
+        ASSERT_TRUE (pads.moveFileTo (elsewhere));
+        ASSERT_TRUE (scene.lib.home.settings().getChildFile ("thumbs/Pads.png").deleteFile());
+        writeText (scene.lib.presets().getChildFile ("favsCache.json"), "[]");
+        scene.lib.host.load (1, scene.lib.file ("elsewhere/hat.wav", "RIFF hat"));
+        {
+            const auto cold = scene.lib.presets().getChildFile ("Keys/Cold.orrin");
+            const StopDead dies ([&] { return cold.existsAsFile(); });
+            EXPECT_THROW (operations()[0].run (scene), LibraryJournal::StoppedDead);
+        }
+        ASSERT_TRUE (scene.lib.presets().getChildFile ("_temp_").createDirectory().wasOk());
+        ASSERT_TRUE (elsewhere.moveFileTo (scene.lib.presets().getChildFile ("_temp_/Pads deleted")));
+        overwrite (recordOf (scene), loss.apply (readBytes (recordOf (scene))));
+
+        auto& restarted = scene.lib.open();
+        EXPECT_FALSE (restarted.getPacksStrings().contains ("Pads"));
+        EXPECT_FALSE (pads.exists());
+        ASSERT_EQ (scene.keptAside().size(), 1);
+        const auto kept = scene.keptAside()[0].getChildFile ("_temp_/Pads deleted");
+        EXPECT_TRUE (kept.getChildFile ("Warm.orrin").existsAsFile());
+        EXPECT_TRUE (restarted.recoveryNotice.contains ("The pack \"Pads\" stood set aside in \"_temp_\"")) << restarted.recoveryNotice;
+        EXPECT_TRUE (restarted.recoveryNotice.contains ("not put back into the library, and is in \"" + kept.getFullPathName() + "\""))
+            << restarted.recoveryNotice;
+        EXPECT_FALSE (restarted.recoveryNotice.contains ("is back in the library")) << restarted.recoveryNotice;
+        EXPECT_FALSE (restarted.recoveryNotice.contains ("Nothing of the library was removed")) << restarted.recoveryNotice;
+    }
+}
+
+// A copy that no line names, under a place that was never the library's (a preset no records or
+// stars name, in a pack that stands or in none), is kept aside with the record and named, never
+// added to the library. A save over a preset stopped dead, its record zeroed.
+TEST (LibraryJournalRecovery, ACopyThatNoLineNamesIsNeverAddedToTheLibrary)
+{
+    for (const bool keysStands : { true, false })
+    {
+        SCOPED_TRACE (keysStands ? "its pack stands" : "no pack of its name");
+        Scene scene;
+        const auto keys = scene.lib.presets().getChildFile ("Keys");
+        if (! keysStands)
+        {
+            ASSERT_TRUE (keys.deleteRecursively());
+        }
+        stoppedOnceTheRecordHolds (scene, operations()[2], "Pads/Warm.orrin");
+        writeText (scene.lib.presets().getChildFile (".journal/presets/Keys/K9.orrin"), R"({"gain": 0.25})");
+        overwrite (recordOf (scene), std::string (readBytes (recordOf (scene)).size(), '\0'));
+
+        auto& restarted = scene.lib.open();
+        EXPECT_FALSE (keys.getChildFile ("K9.orrin").exists());
+        EXPECT_EQ (keys.isDirectory(), keysStands);
+        ASSERT_EQ (scene.keptAside().size(), 1);
+        EXPECT_EQ (readBytes (scene.keptAside()[0].getChildFile ("presets/Keys/K9.orrin")), R"({"gain": 0.25})");
+        EXPECT_TRUE (restarted.recoveryNotice.contains ("\"presets/Keys/K9.orrin\", which no line of its record names: it was not added to the library"))
+            << restarted.recoveryNotice;
+        EXPECT_FALSE (restarted.recoveryNotice.contains ("Nothing of the library was removed")) << restarted.recoveryNotice;
+    }
 }
