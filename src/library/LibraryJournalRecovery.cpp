@@ -251,6 +251,40 @@ juce::File keepAside (const juce::File& presetsRoot, const juce::File& settingsF
     return kept;
 }
 
+// The pack folders the start gave back the names they had before a rename, by their places among
+// the copies: "presets/Big Again" as "presets/Big Pack". What stands in such a folder now stands
+// under its old name, and so does a copy of it.
+using PlacesMovedBack = std::vector<std::pair<juce::String, juce::String>>;
+
+// A copy's place as the library stands after the start ("presets/Big Again/Preset 0051.orrin" as
+// "presets/Big Pack/Preset 0051.orrin"): where it would go back.
+juce::String placeAsLeft (const juce::String& place, const PlacesMovedBack& movedBack)
+{
+    for (const auto& [from, to] : movedBack)
+        if (from.isNotEmpty() && to.isNotEmpty() && place.startsWith (from + "/"))
+            return to + place.substring (from.length());
+    return place;
+}
+
+// Each copy of a kept folder under the place where it would go back in the library as the start
+// left it, never over another copy; what cannot move stays where it is.
+void placeCopiesAsLeft (const juce::File& kept, const PlacesMovedBack& movedBack)
+{
+    for (const auto& [from, to] : movedBack)
+    {
+        const auto fromNames = plainNames (from), toNames = plainNames (to);
+        const auto source = fromNames ? below (kept, *fromNames) : juce::File();
+        const auto destination = toNames ? below (kept, *toNames) : juce::File();
+        if (source == juce::File() || destination == juce::File() || ! LibraryFolders::isRealFolder (source))
+            continue;
+        for (const auto& copy : source.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            if (const auto place = destination.getChildFile (copy.getRelativePathFrom (source));
+                ! standsThere (place) && place.getParentDirectory().createDirectory().wasOk())
+                renameOver (copy, place);
+        removeEmptyFolders (source);
+    }
+}
+
 // The name of the pack a change set aside in the scratch folder, as the folder's name carries it
 // ("Keys replaced", "Keys deleted", perhaps with a number after it); empty where it does not (a
 // deletion of an earlier version, "deleted pack").
@@ -271,13 +305,55 @@ bool isPackSetAside (const juce::File& folder)
         && (packSetAside (name).isNotEmpty() || name.startsWith (PackFiles::deletedPackAside));
 }
 
+// The name of a pack the library no longer has that a preset of this pack names its sample under,
+// while this pack holds a file of that name: what a rename stopped part way leaves ("Pads/kick.wav"
+// named in the pack now called "Pads Two", which holds "kick.wav"). Answered with whether the pack
+// holds the file; empty where the path names no such pack.
+std::pair<juce::String, bool> packNameLeftBehind (const juce::String& stored, bool fromPresetsRoot, const juce::File& pack,
+                                                  const juce::File& presetsRoot)
+{
+    auto inRoot = stored;
+    if (juce::File::isAbsolutePath (stored))
+    {
+        if (! juce::File (stored).isAChildOf (presetsRoot))
+            return {};
+        inRoot = juce::File (stored).getRelativePathFrom (presetsRoot).replaceCharacter ('\\', '/');
+    }
+    else if (! fromPresetsRoot)
+        return {};
+    auto names = plainNames (inRoot);
+    if (! names || names->size() < 2)
+        return {};
+    const auto oldName = (*names)[0];
+    const auto oldFolder = PackFiles::isUsablePackName (oldName) ? LibraryFolders::childInside (presetsRoot, oldName) : juce::File();
+    if (oldFolder == juce::File() || oldFolder == pack || standsThere (oldFolder))
+        return {};
+    names->remove (0);
+    return { oldName, LibraryFolders::isRegularFile (below (pack, *names)) };
+}
+
+// What tells of a pack renamed part way: the old name its presets name their samples under, where
+// renaming the pack back to it finds every one of them. EDIT PACK is the pack menu's action that
+// renames a pack.
+juce::String packsRenamedPartWay (const std::map<juce::String, std::map<juce::String, bool>>& leftBehind)
+{
+    juce::String text;
+    for (const auto& [packName, oldNames] : leftBehind)
+        for (const auto& [oldName, mends] : oldNames)
+            if (mends)
+                text << " The pack \"" << packName << "\" seems to have been renamed part way from \"" << oldName << "\": renaming it back to \""
+                     << oldName << "\" with EDIT PACK mends its presets.";
+    return text;
+}
+
 // The presets of the packs that name a sample that is not there, as the user reads them: the first
-// few, then how many more.
+// few, then how many more; and a pack that seems renamed part way, with how to mend it.
 juce::String presetsMissingSamples (const std::set<juce::String>& packs, const juce::File& presetsRoot, const juce::File& settingsFolder)
 {
     constexpr int shown = 3;
     juce::StringArray named;
     int count = 0;
+    std::map<juce::String, std::map<juce::String, bool>> leftBehind;
     const auto sampleLibrary = settingsFolder.getChildFile ("samples");
     for (const auto& packName : packs)
     {
@@ -302,6 +378,11 @@ juce::String presetsMissingSamples (const std::set<juce::String>& packs, const j
                                      : (bool) state[flagKey] && (LibraryFolders::isRegularFile (presetsRoot.getChildFile (stored))
                                                                   || LibraryFolders::isRegularFile (sampleLibrary.getChildFile (stored)));
                 missing = missing || ! there;
+                if (const auto [oldName, held] = packNameLeftBehind (stored, state[flagKey], pack, presetsRoot); ! there && oldName.isNotEmpty())
+                {
+                    const auto found = leftBehind[packName].emplace (oldName, held).first;
+                    found->second = found->second && held;
+                }
             }
             if (! missing)
                 continue;
@@ -314,7 +395,8 @@ juce::String presetsMissingSamples (const std::set<juce::String>& packs, const j
     if (count > shown)
         named.set (shown - 1, countOf (count - shown + 1) + " other presets");
     const auto what = listed (named);
-    return " " + what.substring (0, 1).toUpperCase() + what.substring (1) + (count == 1 ? " names a sample that is not there." : " name samples that are not there.");
+    return " " + what.substring (0, 1).toUpperCase() + what.substring (1) + (count == 1 ? " names a sample that is not there." : " name samples that are not there.")
+         + packsRenamedPartWay (leftBehind);
 }
 
 // What names a pack follows it to the folder it stands in now, as a rename makes it: the samples
@@ -631,14 +713,15 @@ std::set<juce::File> setAsideByTheChange (const std::set<juce::File>& movedThere
 // ("the preset "Warm" of the pack "Pads" as it was"): each copy whose place stands empty or holds
 // other bytes; of a list (the stars, a pack's records), only what is gone from it, as a list that
 // gained entries lost nothing. The copies passed by are told of apart.
-juce::StringArray onlyInTheCopies (const juce::File& journalFolder, const juce::Array<juce::File>& passedBy, const juce::File& presetsRoot,
+juce::StringArray onlyInTheCopies (const juce::File& journalFolder, const juce::Array<juce::File>& passedBy,
+                                   const std::function<juce::File (const juce::File&)>& targetOfCopy, const juce::File& presetsRoot,
                                    const juce::File& settingsFolder)
 {
     juce::StringArray said;
     const auto thumbs = settingsFolder.getChildFile (LibraryFiles::thumbsFolderName);
     for (const auto& copy : copiesIn (journalFolder))
     {
-        const auto target = targetOf (copy, journalFolder, presetsRoot, settingsFolder);
+        const auto target = targetOfCopy (copy);
         if (target == juce::File() || passedBy.contains (copy))
             continue;
         const auto inPresets = target.isAChildOf (presetsRoot);
@@ -1121,6 +1204,20 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
         std::vector<std::pair<juce::String, juce::File>> packsFound;
         juce::Array<juce::File> passedBy;
         juce::StringArray passedByPlaces, onlyKept;
+        // A copy goes back, and is kept, where its file would be in the library as the start leaves
+        // it: under the old name of a pack folder the start moved back.
+        PlacesMovedBack movedBack;
+        if (! read.committed)
+            for (const auto& step : read.steps)
+                if (step.kind == Step::Kind::move && step.unplaced.isEmpty() && PackFiles::isPackPlace (step.file, presetsRoot)
+                    && PackFiles::isPackPlace (step.other, presetsRoot) && LibraryFolders::isRealFolder (step.file) && ! standsThere (step.other))
+                    movedBack.emplace_back (copyPlace (recordPath (step.other, presetsRoot, settingsFolder)),
+                                            copyPlace (recordPath (step.file, presetsRoot, settingsFolder)));
+        const auto copyTarget = [&] (const juce::File& copy)
+        {
+            const auto place = placeAsLeft (copy.getRelativePathFrom (folder).replaceCharacter ('\\', '/'), movedBack);
+            return targetOf (folder.getChildFile (place), folder, presetsRoot, settingsFolder);
+        };
         const bool unsettled = ! read.committed && (damaged || ! read.readable);
         if (unsettled && ! result.notPutBack.isEmpty())
         {
@@ -1151,7 +1248,7 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
             }
             for (const auto& copy : copiesIn (folder))
             {
-                const auto target = targetOf (copy, folder, presetsRoot, settingsFolder);
+                const auto target = copyTarget (copy);
                 if (target == juce::File() || standsThere (target))
                     continue;
                 if (copiesNamed.count (copy) == 0 && ! belongedToTheLibrary (target, folder, presetsRoot, settingsFolder))
@@ -1168,7 +1265,7 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
             if (! packsBack.empty())
                 PresetWrites::syncToDisk (presetsRoot);
             giveBackStarsAndRecords (folder, presetsRoot);
-            onlyKept = onlyInTheCopies (folder, passedBy, presetsRoot, settingsFolder);
+            onlyKept = onlyInTheCopies (folder, passedBy, copyTarget, presetsRoot, settingsFolder);
         }
 
         // The packs the change touched, for the presets in them that name a sample that is gone:
@@ -1222,8 +1319,8 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
             juce::StringArray places;
             for (const auto& copy : copiesIn (folder))
             {
-                places.add (copy.getRelativePathFrom (folder).replaceCharacter ('\\', '/'));
-                touch (targetOf (copy, folder, presetsRoot, settingsFolder));
+                places.add (placeAsLeft (copy.getRelativePathFrom (folder).replaceCharacter ('\\', '/'), movedBack));
+                touch (copyTarget (copy));
             }
             std::vector<std::pair<juce::File, juce::File>> olderCopies;
             std::set<juce::File> namedCopies;
@@ -1232,7 +1329,7 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
                     && namedCopies.insert (step.other).second && step.other.existsAsFile())
                 {
                     olderCopies.emplace_back (step.file, step.other);
-                    places.add (copyPlace (recordPath (step.file, presetsRoot, settingsFolder)));
+                    places.add (placeAsLeft (copyPlace (recordPath (step.file, presetsRoot, settingsFolder)), movedBack));
                     touch (step.file);
                 }
             int unnamedCopies = 0;
@@ -1246,12 +1343,15 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
             if (scratch.isDirectory() && ! LibraryFolders::childrenOf (scratch, juce::File::findFilesAndDirectories).isEmpty())
                 keptContents.add ("what it had set aside in \"" + PackFiles::tempFolderName + "\"");
 
-            if (touched.empty())
+            // Where the record cannot say which packs its change touched, every pack is looked at.
+            if (touched.empty() || damaged || ! read.readable)
                 for (const auto& pack : LibraryFolders::childrenOf (presetsRoot, juce::File::findDirectories))
                     if (PackFiles::isPackPlace (pack, presetsRoot))
                         touched.insert (pack.getFileName());
 
             result.keptIn = keepAside (presetsRoot, settingsFolder, olderCopies);
+            if (result.keptIn != juce::File())
+                placeCopiesAsLeft (result.keptIn, movedBack);
         }
 
         const auto keptPlace = [&] (const juce::File& aside)

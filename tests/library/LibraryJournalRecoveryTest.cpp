@@ -965,3 +965,131 @@ TEST (LibraryJournalRecovery, ACopyThatNoLineNamesIsNeverAddedToTheLibrary)
         EXPECT_FALSE (restarted.recoveryNotice.contains ("Nothing of the library was removed")) << restarted.recoveryNotice;
     }
 }
+
+namespace
+{
+// The scene with a third preset of "Pads" whose sample of the pack is in its second slot alone.
+void addSecondSlotPreset (Scene& scene)
+{
+    const auto pads = scene.lib.presets().getChildFile ("Pads");
+    writeText (pads.getChildFile ("metadata.json"),
+               R"([{"name": "Warm", "pack": "Pads"}, {"name": "Still", "pack": "Pads"}, {"name": "Deep", "pack": "Pads"}])");
+    writeText (pads.getChildFile ("Deep.orrin"), R"({"file2": "Pads/sampleDependencies/kick.wav", "genericSampleRoot2": true})");
+}
+
+// The presets of a pack folder whose sample in either slot is not where it names it.
+juce::StringArray presetsMissingASample (const Scene& scene, const juce::String& pack)
+{
+    juce::StringArray missing;
+    auto presets = scene.lib.presets().getChildFile (pack).findChildFiles (juce::File::findFiles, false, "*.orrin");
+    presets.sort();
+    for (const auto& preset : presets)
+    {
+        const auto state = JsonReader::readFile (preset);
+        for (const auto* key : { "file1", "file2" })
+            if (const auto stored = state[key].toString(); stored.isNotEmpty() && ! scene.lib.presets().getChildFile (stored).existsAsFile())
+            {
+                missing.add (preset.getFileNameWithoutExtension());
+                break;
+            }
+    }
+    return missing;
+}
+} // namespace
+
+// A pack rename stopped dead at each point once its folder has moved, its record then emptied: the
+// start cannot know to move the folder back, and its notice names each preset of the pack that
+// names its sample under the pack's old name, in either slot, and says that the pack seems renamed
+// part way and that renaming it back mends it. Renaming it back then finds every sample.
+TEST (LibraryJournalRecovery, ARenameStoppedPartWayIsToldAsOneAndItsPresetsAreNamed)
+{
+    int points = 0;
+    {
+        Scene scene;
+        addSecondSlotPreset (scene);
+        const StopDead counting ([&] { ++points; return false; });
+        ASSERT_TRUE (renamePack.run (scene));
+    }
+    int told = 0;
+    for (int stop = 1; stop <= points; ++stop)
+    {
+        Scene scene;
+        addSecondSlotPreset (scene);
+        const auto lines = stoppedBeforeItsCommit (scene, renamePack, stop);
+        const auto padsTwo = scene.lib.presets().getChildFile ("Pads Two");
+        if (lines.size() < 2 || ! padsTwo.isDirectory())
+            continue;
+        SCOPED_TRACE ("stopped dead at point " + std::to_string (stop));
+        overwrite (recordOf (scene), "");
+
+        auto& restarted = scene.lib.open();
+        ASSERT_FALSE (scene.lib.presets().getChildFile ("Pads").exists());
+        const auto missing = presetsMissingASample (scene, "Pads Two");
+        const juce::String renamedPartWay ("The pack \"Pads Two\" seems to have been renamed part way from \"Pads\": renaming it back to "
+                                           "\"Pads\" with EDIT PACK mends its presets.");
+        if (missing.isEmpty())
+        {
+            EXPECT_FALSE (restarted.recoveryNotice.contains ("renamed part way")) << restarted.recoveryNotice;
+            continue;
+        }
+        ++told;
+        EXPECT_TRUE (restarted.recoveryNotice.contains (renamedPartWay)) << restarted.recoveryNotice;
+        for (const auto& preset : missing)
+            EXPECT_TRUE (restarted.recoveryNotice.containsIgnoreCase ("the preset \"" + preset + "\" of the pack \"Pads Two\"")) << restarted.recoveryNotice;
+        if (missing.size() == 2)
+        {
+            EXPECT_TRUE (restarted.recoveryNotice.contains ("The preset \"Deep\" of the pack \"Pads Two\" and the preset \"Warm\" of the pack "
+                                                            "\"Pads Two\" name samples that are not there. " + renamedPartWay))
+                << restarted.recoveryNotice;
+        }
+
+        ASSERT_TRUE (restarted.editPack (packNamed ("Pads Two", "A"), packNamed ("Pads", "A"))) << restarted.lastFailure;
+        EXPECT_EQ (presetsMissingASample (scene, "Pads"), juce::StringArray());
+    }
+    EXPECT_GT (told, 0);
+}
+
+// A copy kept aside stands where it would go back in the library as the start left it: under the
+// pack's old name where the start gave the pack its name back, under its new one where it could
+// not. A pack rename stopped dead at each point, its record then emptied or without its last line.
+TEST (LibraryJournalRecovery, AKeptCopyStandsWhereItWouldGoBackAfterTheStart)
+{
+    const auto outcome = outcomeOf (renamePack);
+    int kept = 0;
+    for (int stop = 1; stop <= outcome.points; ++stop)
+    {
+        for (const auto* loss : { &recordLosses()[0], &recordLosses()[2] })
+        {
+            Scene scene;
+            const auto old = filesUnder (scene.lib.home.dir);
+            const auto lines = stoppedBeforeItsCommit (scene, renamePack, stop);
+            if (lines.size() < 2)
+                continue;
+            SCOPED_TRACE ("stopped dead at point " + std::to_string (stop) + ", the record " + loss->what);
+            overwrite (recordOf (scene), loss->apply (joined (lines)));
+            auto& restarted = scene.lib.open();
+            if (scene.keptAside().isEmpty())
+                continue;
+            const auto folder = scene.keptAside()[0];
+            // Nor does the notice name a copy under a pack the library does not have.
+            for (const auto* pack : { "Pads", "Pads Two" })
+                if (! scene.lib.presets().getChildFile (pack).exists())
+                {
+                    EXPECT_FALSE (restarted.recoveryNotice.contains ("\"presets/" + juce::String (pack) + "/")) << restarted.recoveryNotice;
+                }
+            for (const auto& copy : folder.getChildFile ("presets").findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            {
+                const auto place = copy.getRelativePathFrom (folder.getChildFile ("presets"));
+                SCOPED_TRACE (place);
+                ++kept;
+                const auto target = scene.lib.presets().getChildFile (place);
+                EXPECT_TRUE (target.getParentDirectory().isDirectory()) << restarted.recoveryNotice;
+                // Its bytes are those the file had before the change, under the pack's old name.
+                const auto before = place.startsWith ("Pads Two/") ? scene.lib.presets().getChildFile ("Pads" + place.substring (8)) : target;
+                ASSERT_EQ (old.count (before), 1u);
+                EXPECT_EQ (readBytes (copy), old.at (before));
+            }
+        }
+    }
+    EXPECT_GT (kept, 0);
+}
