@@ -33,6 +33,24 @@ bool movedInto (juce::File& file, const juce::File& from, const juce::File& to)
     file = to.getChildFile (file.getRelativePathFrom (from));
     return true;
 }
+// Whether a preset of the pack names a sample as lying in a pack of the given name that this pack
+// holds: a pack whose rename stopped part way (after its folder had moved, before its presets
+// followed), found under the new name and named back. The thumbnail under that name is its own.
+bool presetsNameItsSamplesUnder (const juce::File& pack, const juce::String& name)
+{
+    for (const auto& preset : LibraryFolders::childrenOf (pack, juce::File::findFiles))
+    {
+        if (! preset.hasFileExtension (LibraryFiles::presetExtension) || preset.isSymbolicLink())
+            continue;
+        const auto state = JsonReader::readFile (preset);
+        for (const auto& key : sampleKeys)
+            if (const auto stored = state[key.path].toString().replaceCharacter ('\\', '/');
+                (bool) state[key.relativeFlag] && stored.startsWith (name + "/")
+                && LibraryFolders::isRegularFile (pack.getChildFile (stored.substring (name.length() + 1))))
+                return true;
+    }
+    return false;
+}
 } // namespace
 
 // Every stored sample path of the pack's presets that names a place in one of the old pack folders,
@@ -197,7 +215,8 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
 
     // Under its new name the pack shows the new picture, or else the one it had: a thumbnail left
     // under the old name would be taken by the next pack of that name, and one already under the
-    // new name is not this pack's.
+    // new name is not this pack's, unless its presets show it had that name before a rename that
+    // stopped part way.
     const auto genericThumbnail = thumbs.getChildFile (LibraryFiles::genericThumbnailName);
     if (! png.isEmpty())
     {
@@ -205,7 +224,9 @@ bool PresetBrowserModel::editPack (PackMetadata oldPack, PackMetadata newPack, c
         if (! journal.createFolder (thumbs) || ! journal.replace (newThumbnail, png.getData(), png.getSize()))
             return journal.fail (PresetWrites::withSystemCause ("The pack's thumbnail cannot be written.", PresetWrites::thumbnailFolderPlace));
     }
-    if (renamed && newThumbnail != genericThumbnail && oldThumbnail != genericThumbnail)
+    const bool newThumbnailIsOwn = renamed && png.isEmpty() && ! oldThumbnail.existsAsFile() && newThumbnail != juce::File()
+                                && LibraryFolders::isRegularFile (newThumbnail) && presetsNameItsSamplesUnder (newFolder, newPack.name);
+    if (renamed && newThumbnail != genericThumbnail && oldThumbnail != genericThumbnail && ! newThumbnailIsOwn)
     {
         errno = 0;
         const bool thumbnailDone = png.isEmpty() && oldThumbnail.existsAsFile() && newThumbnail != juce::File()

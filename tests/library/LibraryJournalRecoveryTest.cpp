@@ -1045,6 +1045,8 @@ TEST (LibraryJournalRecovery, ARenameStoppedPartWayIsToldAsOneAndItsPresetsAreNa
 
         ASSERT_TRUE (restarted.editPack (packNamed ("Pads Two", "A"), packNamed ("Pads", "A"))) << restarted.lastFailure;
         EXPECT_EQ (presetsMissingASample (scene, "Pads"), juce::StringArray());
+        // Its picture too, whether the rename had moved it or not.
+        EXPECT_EQ (readBytes (scene.lib.home.settings().getChildFile ("thumbs/Pads.png")), "pads image");
     }
     EXPECT_GT (told, 0);
 }
