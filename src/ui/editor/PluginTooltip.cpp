@@ -33,7 +33,64 @@ PluginTooltip::PluginTooltip()
     setInterceptsMouseClicks (false, false);
 }
 
-PluginTooltip::~PluginTooltip() = default;
+PluginTooltip::~PluginTooltip()
+{
+    for (auto& component : keptClear)
+        if (component != nullptr)
+            component->removeComponentListener (this);
+}
+
+void PluginTooltip::keepClearOf (juce::Component& component)
+{
+    keptClear.emplace_back (&component);
+    component.addComponentListener (this);
+}
+
+void PluginTooltip::componentVisibilityChanged (juce::Component&)
+{
+    if (isVisible())
+        updateBounds();
+}
+
+void PluginTooltip::componentMovedOrResized (juce::Component&, bool, bool)
+{
+    if (isVisible())
+        updateBounds();
+}
+
+int PluginTooltip::clearOfKeptAreas (juce::Rectangle<int> box, juce::Rectangle<int> clientArea) const
+{
+    auto* parent = getParentComponent();
+    const auto showsInParent = [parent] (juce::Component* component)
+    {
+        for (; component != nullptr && component != parent; component = component->getParentComponent())
+            if (! component->isVisible())
+                return false;
+        return component != nullptr;
+    };
+
+    constexpr int gap = 2;
+    for (const auto& component : keptClear)
+    {
+        if (! showsInParent (component.getComponent()))
+            continue;
+        const auto area = parent->getLocalArea (component.getComponent(), component->getLocalBounds());
+        if (! box.intersects (area))
+            continue;
+
+        // Away from the client first, so that the box still reads as its own; the other side
+        // where the editor has no room there.
+        const int past = area.getBottom() + gap, before = area.getY() - gap - box.getHeight();
+        const bool clientAbove = clientArea.getCentreY() < area.getCentreY();
+        for (const int y : { clientAbove ? past : before, clientAbove ? before : past })
+            if (y >= 0 && y + box.getHeight() <= parent->getHeight())
+            {
+                box.setY (y);
+                break;
+            }
+    }
+    return box.getY();
+}
 
 void PluginTooltip::mouseDown (const juce::MouseEvent& e)
 {
@@ -205,6 +262,7 @@ void PluginTooltip::updateBounds()
     height = std::min (height, ph);
     x = juce::jlimit (0, std::max (pw - width, 0), x);
     y = juce::jlimit (0, std::max (ph - height, 0), y);
+    y = clearOfKeptAreas ({ x, y, width, height }, R);
 
     setBounds (x, y, width, height);
 }

@@ -228,6 +228,8 @@ void Scalable::buildOverlays()
     addAndMakeVisible (educationalTooltips);
     addAndMakeVisible (bottomStripFrame);
     pluginTooltip.setAlwaysOnTop (true);
+    // The failure line names the file that did not load or play: a header's box never hides it.
+    pluginTooltip.keepClearOf (sampleWindow.failureLine);
 }
 
 void Scalable::buildBottomStrip()

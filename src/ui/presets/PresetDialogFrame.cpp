@@ -151,56 +151,10 @@ int cutOf (const juce::String& word, const juce::Font& font, float width)
     return slash > 0 && fits < word.length() ? slash + 1 : fits;
 }
 
-juce::StringArray wrap (const juce::String& text, const juce::Font& font, float width)
-{
-    juce::StringArray lines;
-    juce::String line;
-    for (auto word : juce::StringArray::fromTokens (text, " ", {}))
-    {
-        if (word.isEmpty())
-            continue;
-        const auto joined = line.isEmpty() ? word : line + " " + word;
-        if (TextFitting::widthOf (font, joined) <= width)
-        {
-            line = joined;
-            continue;
-        }
-        if (line.isNotEmpty())
-            lines.add (line);
-        while (word.length() > 1 && TextFitting::widthOf (font, word) > width)
-        {
-            const int cut = cutOf (word, font, width);
-            lines.add (word.substring (0, cut));
-            word = word.substring (cut);
-        }
-        line = word;
-    }
-    if (line.isNotEmpty())
-        lines.add (line);
-    return lines;
-}
-
 const juce::String& ellipsis()
 {
     static const juce::String e (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
     return e;
-}
-
-// The paths a failure names: what stands between quotes and holds a folder separator (a pack's
-// or a file's own name holds none).
-std::vector<juce::Range<int>> pathsIn (const juce::String& text)
-{
-    std::vector<juce::Range<int>> paths;
-    for (int open = text.indexOfChar ('"'); open >= 0;)
-    {
-        const int close = text.indexOfChar (open + 1, '"');
-        if (close < 0)
-            break;
-        if (const auto inside = text.substring (open + 1, close); inside.containsChar ('/') || inside.containsChar ('\\'))
-            paths.push_back ({ open + 1, close });
-        open = text.indexOfChar (close + 1, '"');
-    }
-    return paths;
 }
 
 juce::StringArray partsOf (const juce::String& path)
@@ -236,23 +190,55 @@ juce::String shortenedPath (const juce::String& path, int drop)
 }
 } // namespace
 
-FailureLines layOutFailure (const juce::String& text, juce::Rectangle<float> area, const juce::Font& font)
+juce::StringArray wrapWords (const juce::String& text, const juce::Font& font, float width)
 {
-    FailureLines laid;
-    const auto layOut = [&laid, &area] (const juce::String& shown)
+    juce::StringArray lines;
+    juce::String line;
+    for (auto word : juce::StringArray::fromTokens (text, " ", {}))
     {
-        laid.lines = wrap (shown, laid.font, area.getWidth());
-        return (float) laid.lines.size() * laid.font.getHeight() <= area.getHeight();
-    };
-    for (float height = 13.0f; height >= 10.0f; height -= 0.5f)
-    {
-        laid.font = font.withExtraKerningFactor (0.0f).withHeight (height);
-        if (layOut (text))
-            return laid;
+        if (word.isEmpty())
+            continue;
+        const auto joined = line.isEmpty() ? word : line + " " + word;
+        if (TextFitting::widthOf (font, joined) <= width)
+        {
+            line = joined;
+            continue;
+        }
+        if (line.isNotEmpty())
+            lines.add (line);
+        while (word.length() > 1 && TextFitting::widthOf (font, word) > width)
+        {
+            const int cut = cutOf (word, font, width);
+            lines.add (word.substring (0, cut));
+            word = word.substring (cut);
+        }
+        line = word;
     }
+    if (line.isNotEmpty())
+        lines.add (line);
+    return lines;
+}
 
-    // A path too long for the header even in the smallest font: the fewest folders from its
-    // middle give way to an ellipsis, its start and its end down to the file name stay.
+std::vector<juce::Range<int>> pathsIn (const juce::String& text)
+{
+    std::vector<juce::Range<int>> paths;
+    for (int open = text.indexOfChar ('"'); open >= 0;)
+    {
+        const int close = text.indexOfChar (open + 1, '"');
+        if (close < 0)
+            break;
+        if (const auto inside = text.substring (open + 1, close); inside.containsChar ('/') || inside.containsChar ('\\'))
+            paths.push_back ({ open + 1, close });
+        open = text.indexOfChar (close + 1, '"');
+    }
+    return paths;
+}
+
+ShortenedText shortenPaths (const juce::String& text, const std::function<bool (const juce::String&)>& fits)
+{
+    if (fits (text))
+        return { text, true };
+
     const auto paths = pathsIn (text);
     auto shortest = text;
     for (int drop = 1;; ++drop)
@@ -270,12 +256,35 @@ FailureLines layOutFailure (const juce::String& text, juce::Rectangle<float> are
         if (! droppedMore)
             break;
         shortest = shown + text.substring (from);
-        if (layOut (shortest))
+        if (fits (shortest))
+            return { shortest, true };
+    }
+    return { shortest, false };
+}
+
+FailureLines layOutFailure (const juce::String& text, juce::Rectangle<float> area, const juce::Font& font)
+{
+    FailureLines laid;
+    const auto layOut = [&laid, &area] (const juce::String& shown)
+    {
+        laid.lines = wrapWords (shown, laid.font, area.getWidth());
+        return (float) laid.lines.size() * laid.font.getHeight() <= area.getHeight();
+    };
+    for (float height = 13.0f; height >= 10.0f; height -= 0.5f)
+    {
+        laid.font = font.withExtraKerningFactor (0.0f).withHeight (height);
+        if (layOut (text))
             return laid;
     }
 
+    // A path too long for the header even in the smallest font: the fewest folders from its
+    // middle give way to an ellipsis, its start and its end down to the file name stay.
+    const auto shortest = shortenPaths (text, layOut);
+    if (shortest.accepted)
+        return laid;
+
     // As many lines as the area holds, the last cut short.
-    layOut (shortest);
+    layOut (shortest.text);
     const int room = std::max (1, (int) (area.getHeight() / laid.font.getHeight()));
     laid.whole = false;
     laid.lines.removeRange (room, laid.lines.size());

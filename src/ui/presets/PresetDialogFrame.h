@@ -2,11 +2,15 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+#include <vector>
+
 class SourceInfo;
 
 // What the save-preset and the edit-preset dialogs share: the three-column layout of their fields
 // and the painting of their panel, header line, title and labels. The pack dialogs and menus share
-// the frame (background, panel, header line and title) and the failure line.
+// the frame (background, panel, header line and title) and the failure line; the start's notices
+// (NoticeAlert) share the shortening of the paths the failure line names.
 namespace PresetDialogFrame
 {
 struct Layout
@@ -61,6 +65,25 @@ float titleWidth (const juce::Font& font, const juce::String& title);
 // a dialog as short as the editor's Design view shows it has no room below the PACK and
 // DESCRIPTION boxes; the header has it at every size.
 juce::Rectangle<float> failureArea (int width, int height, const juce::Font& font, const juce::String& title, float titleX);
+
+// The words of a text wrapped into lines no wider than width in the font; a word too long for a
+// line is cut, after a "/" where it has one, so that a path breaks between its folders.
+juce::StringArray wrapWords (const juce::String& text, const juce::Font& font, float width);
+
+// The paths a text names: what stands between quotes and holds a folder separator (a pack's or a
+// file's own name holds none), as ranges of the text without the quotes.
+std::vector<juce::Range<int>> pathsIn (const juce::String& text);
+
+// The text as it is when fits accepts it; else with the fewest folders from the middle of each
+// path it names left out for an ellipsis ("/home/…/presets/Pads/Warm.orrin") that fits accepts:
+// each path's start and its end down to the file name stay. When even every folder a path can
+// do without is not enough, the text with all of them left out, not accepted.
+struct ShortenedText
+{
+    juce::String text;
+    bool accepted = false;
+};
+ShortenedText shortenPaths (const juce::String& text, const std::function<bool (const juce::String& shown)>& fits);
 
 // A failure text laid out in its area: its words wrapped into lines, in the largest font from 13
 // down to 10 px in which every line is wide enough and all of them fit the area's height; a

@@ -4,6 +4,7 @@
 #include "library/LibraryJournal.h"
 #include "processor/PluginProcessor.h"
 #include "ui/lookandfeel/PopupClickShield.h"
+#include "ui/presets/NoticeAlert.h"
 #include "ui/presets/PackMenus.h"
 #include "ui/presets/PresetSelectionComponent.h"
 #include "ui/presets/SavePresetComponent.h"
@@ -144,7 +145,7 @@ void PresetManagement::tell (const juce::String& title, const juce::String& mess
     if (showAlert)
         showAlert (title, message);
     else
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", nullptr, nullptr);
+        NoticeAlert::show (title, message, this);
 }
 
 void PresetManagement::paint (juce::Graphics& g)

@@ -58,7 +58,7 @@ public:
     DravikAudioProcessor& processor;
     // Makes an open preset browser show the current preset again; set by the owner.
     std::function<void()> updateBrowserPosition;
-    // Shows a warning with one "OK" button; a JUCE alert window unless replaced.
+    // Shows a warning with one "OK" button; a NoticeAlert over the editor's window unless replaced.
     std::function<void (const juce::String& title, const juce::String& message)> showAlert;
     // After the fade's load: the browser follows, and a preset that did not load whole is told.
     void presetChosen();

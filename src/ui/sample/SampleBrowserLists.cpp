@@ -255,21 +255,21 @@ void SampleListComponent::setItems (const juce::Array<const SampleItem*>& newIte
 void SampleListComponent::refresh()
 {
     setItems (model.getVisibleSamples());
+    highlight (selectedFile.existsAsFile() ? selectedFile : juce::File());
+}
 
-    if (selectedFile != juce::File() && selectedFile.existsAsFile())
-    {
-        const auto path = selectedFile.getFullPathName();
+void SampleListComponent::highlight (const juce::File& file)
+{
+    // Compared as the file system compares names: two files of a pack may differ only in case.
+    if (file != juce::File())
         for (int row = 0; row < items.size(); ++row)
-            if (items.getUnchecked (row) != nullptr && items.getUnchecked (row)->file.getFullPathName().equalsIgnoreCase (path))
+            if (items.getUnchecked (row) != nullptr && items.getUnchecked (row)->file == file)
             {
                 selectQuietly (row);
                 return;
             }
-    }
 
-    const int current = listBox.getSelectedRow (0);
-    if (juce::isPositiveAndBelow (current, items.size()))
-        selectQuietly (current);
-    else if (! items.isEmpty())
-        selectQuietly (0);
+    ++quietSelection;
+    listBox.deselectAllRows();
+    --quietSelection;
 }

@@ -66,9 +66,12 @@ public:
     // Heard from the list box: a double click on the empty space below the last row.
     void mouseDoubleClick (const juce::MouseEvent&) override;
 
-    // Fetches the visible samples again and selects selectedFile's row when it is among them, else
-    // keeps the current row (or row 0). Selects without reporting.
+    // Fetches the visible samples again and highlights selectedFile's row (see highlight).
     void refresh();
+    // Selects the row of the file when the list shows it, and no row when it does not (an empty
+    // file included), without reporting: the strong highlight marks a sample the user chose, never
+    // the row that happens to stand at the same place in another pack or filter.
+    void highlight (const juce::File& file);
     // Takes new items (the view's model update): the list box follows without reporting the
     // selection it trims.
     void setItems (const juce::Array<const SampleItem*>& newItems);

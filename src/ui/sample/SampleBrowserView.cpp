@@ -192,7 +192,9 @@ void SampleBrowserView::updateFromModel()
     if (juce::isPositiveAndBelow (model.selectedPack, packList.getNumRows()))
         packList.listBox.selectRow (model.selectedPack, false, true);
 
+    // Another pack or filter: the row at the old place is another sample.
     sampleList.setItems (model.getVisibleSamples());
+    sampleList.highlight (slotSample != nullptr ? slotSample() : juce::File());
 }
 
 void SampleBrowserView::stopEverything()

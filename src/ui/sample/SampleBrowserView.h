@@ -29,7 +29,8 @@ public:
     void visibilityChanged() override;
     void changeListenerCallback (juce::ChangeBroadcaster*) override;
 
-    // Refreshes both lists from the model.
+    // Refreshes both lists from the model; the samples list highlights the slot's sample where it
+    // shows it, else no row.
     void updateFromModel();
     // Clears the play state of every sample row.
     void stopEverything();
@@ -60,6 +61,8 @@ public:
     int lastThemeIndex = -1;
     // The processor slot (0 or 1) a chosen sample goes to; the owner sets and reads it.
     int targetSlot = 0;
+    // The sample loaded in that slot (none for an empty slot or while unset); the owner sets it.
+    std::function<juce::File()> slotSample;
     SampleBrowserModel& model;
     PackLookAndFeel packLookAndFeel;
     PackLookAndFeel sampleLookAndFeel;

@@ -67,6 +67,7 @@ SampleWindow::SampleWindow (DravikAudioProcessor& p, Parameters* parameters, Sou
         resetBrowserRows();
         browser.setVisible (false);
     };
+    browser.slotSample = [this] { return processor.getSampleFilePath (browser.targetSlot); };
     browser.onSampleChosen = [this] (juce::File& file)
     {
         resetBrowserRows();
@@ -227,13 +228,9 @@ void SampleWindow::openBrowser (int slot)
 
     browser.targetSlot = slot - 1;
 
-    // An empty, missing or folder path leaves the list as it was.
-    const auto file = processor.getSampleFilePath (slot - 1);
-    if (file != juce::File() && file.existsAsFile())
-    {
-        browser.sampleList.selectedFile = file;
-        browser.sampleList.refresh();
-    }
+    // The list highlights the slot's sample; an empty, missing or folder path highlights none.
+    browser.sampleList.selectedFile = processor.getSampleFilePath (slot - 1);
+    browser.sampleList.refresh();
 
     browser.setVisible (true);
 }

@@ -60,7 +60,8 @@ public:
     // usual, but its own ticks do nothing.
     bool clockTicksHeld = false;
 
-    // Opens the browser for slot 1 or 2, with the slot's file selected when it still exists.
+    // Opens the browser for slot 1 or 2. Its list highlights the slot's file where the shown pack
+    // holds it, now and after every change of pack or filter, and no row elsewhere.
     void openBrowser (int slot);
 
     // Hands a file to slot 0 or 1 (a file dropped on the panel); one that does not go in is told

@@ -1,5 +1,6 @@
 #include "ui/editor/ScalableTestSupport.h"
 
+#include "processor/StateTestSupport.h"
 #include "support/DrawnText.h"
 #include "support/UiTestSupport.h"
 #include "ui/presets/SavePresetComponent.h"
@@ -193,6 +194,76 @@ TEST_F (EditorPointerDisplayTest, TheHoverTooltipFollowsThePointerFromArrowToArr
     EXPECT_TRUE (eventually ([&] { return tooltip.isVisible() && tooltip.text == "Previous Preset"; }));
     ASSERT_TRUE (xdotool (moveTo (content().localPointToGlobal (juce::Point<int> (60, 30)))));
     EXPECT_TRUE (eventually ([&] { return ! tooltip.isVisible(); }));
+}
+
+// The failure line under slot 1's header names the file that did not load at its start, right
+// under the header's play button: the button's box, with the pointer resting on it, stands just
+// past the line, so that every pixel of the line reads as it does without the box. So too when the
+// line comes while the box shows, and in either theme.
+TEST_F (EditorPointerDisplayTest, TheHeadersBoxNeverCoversTheFailureLine)
+{
+    auto& s = content().sampleWindow;
+    auto& tooltip = content().pluginTooltip;
+    juce::TemporaryFile dir;
+    ASSERT_TRUE (dir.getFile().createDirectory());
+    const auto good = statetest::writeWav (dir.getFile().getChildFile ("good.wav"), 4410);
+    const auto damaged = statetest::writeHalfWav (dir.getFile().getChildFile ("Deep Kick Damaged.wav"), 4410);
+    ASSERT_EQ (rig->host->giveFile (good, 0), "");
+    s.fileManagement1.setFileDisplayName (good.getFullPathName());
+    auto& play = s.fileManagement1.sampleRow.playButton;
+    const auto lineArea = [&] { return content().getLocalArea (&s.failureLine, s.failureLine.getLocalBounds()); };
+    const auto showsTheBox = [&] { return tooltip.isVisible() && tooltip.text == "Play/Stop Sample"; };
+    // The line's pixels with the box as it stands, and with no box.
+    const auto lineReadsWhole = [&] (const juce::String& snapshot)
+    {
+        const auto line = lineArea();
+        const auto withBox = quenloft_test::renderComponent (content());
+        quenloft_test::saveSnapshot (withBox, snapshot);
+        tooltip.setVisible (false);
+        const auto without = quenloft_test::renderComponent (content());
+        tooltip.setVisible (true);
+        for (int y = line.getY(); y < line.getBottom(); ++y)
+            for (int x = line.getX(); x < line.getRight(); ++x)
+                if (withBox.getPixelAt (x, y) != without.getPixelAt (x, y))
+                    return ::testing::AssertionFailure() << "the box covers the line at " << x << ", " << y;
+        return ::testing::AssertionSuccess();
+    };
+
+    auto& palette = *rig->host->host.palettePicker;
+    for (const int theme : { 0, 1 })
+    {
+        SCOPED_TRACE (theme);
+        palette.setValueNotifyingHost (palette.convertTo0to1 ((float) theme));
+        quenloft_test::runMessageLoopFor (100);
+
+        // The line first, then the pointer onto the play button.
+        ASSERT_FALSE (s.loadIntoSlot (damaged, 0).isEmpty());
+        ASSERT_TRUE (s.failureLine.isVisible());
+        ASSERT_TRUE (xdotool (moveTo (centreOnScreen (play))));
+        ASSERT_TRUE (eventually (showsTheBox));
+        const auto line = lineArea();
+        EXPECT_FALSE (tooltip.getBounds().intersects (line)) << tooltip.getBounds().toString() << " over " << line.toString();
+        EXPECT_GE (tooltip.getY(), line.getBottom());
+        EXPECT_LE (tooltip.getY(), line.getBottom() + 4) << "just past the line, still by its button";
+        EXPECT_TRUE (lineReadsWhole ("header-box-past-the-failure-line-" + juce::String (theme)));
+
+        // Without the line the box stands by the button, where the line goes; the line coming
+        // while it shows moves it.
+        s.showFailure (1, {});
+        ASSERT_TRUE (xdotool (moveTo (content().localPointToGlobal (juce::Point<int> (60, 30)))));
+        ASSERT_TRUE (eventually ([&] { return ! tooltip.isVisible(); }));
+        ASSERT_TRUE (xdotool (moveTo (centreOnScreen (play))));
+        ASSERT_TRUE (eventually (showsTheBox));
+        EXPECT_TRUE (tooltip.getBounds().intersects (line)) << "this test shows the box where the line would be";
+        ASSERT_FALSE (s.loadIntoSlot (damaged, 0).isEmpty());
+        EXPECT_FALSE (tooltip.getBounds().intersects (lineArea())) << tooltip.getBounds().toString();
+        EXPECT_TRUE (showsTheBox());
+        EXPECT_TRUE (lineReadsWhole ("header-box-moved-by-the-failure-line-" + juce::String (theme)));
+
+        ASSERT_TRUE (xdotool (moveTo (content().localPointToGlobal (juce::Point<int> (60, 30)))));
+        ASSERT_TRUE (eventually ([&] { return ! tooltip.isVisible(); }));
+        s.showFailure (1, {});
+    }
 }
 
 TEST_F (EditorPointerDisplayTest, AfterNewPackTheListIsGoneAndTheNewPacksFieldsTakeWhatIsTyped)

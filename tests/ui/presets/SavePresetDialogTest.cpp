@@ -268,6 +268,93 @@ TEST (PresetDialogLayout, AFailureFitsWholeInTheHeaderClearOfEveryField)
         }
 }
 
+// The shortening the dialogs and the start's notices share: the fewest folders from the middle of
+// each path named between quotes give way to one ellipsis, the start (the root or drive) and the
+// end down to the file name stay; the text around the paths is kept as it is.
+TEST (PresetDialogLayout, PathsGiveUpTheFewestFoldersFromTheirMiddle)
+{
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    const auto said = [] (const juce::String& path) { return "The file \"" + path + "\" cannot be read."; };
+    const struct
+    {
+        const char* what;
+        juce::String text;
+        juce::String shown;   // what fits as long as the text is no longer than this
+        juce::String expected;
+        bool accepted;
+    } cases[] = {
+        { "fits: untouched", said ("/r/a1/a2/a3/a4/file.wav"), said ("/r/a1/a2/a3/a4/file.wav"), said ("/r/a1/a2/a3/a4/file.wav"), true },
+        { "one folder", said ("/r/a1/a2/a3/a4/file.wav"), said ("/r/a1/E/a3/a4/file.wav"), said ("/r/a1/E/a3/a4/file.wav"), true },
+        { "two folders", said ("/r/a1/a2/a3/a4/file.wav"), said ("/r/E/a3/a4/file.wav"), said ("/r/E/a3/a4/file.wav"), true },
+        { "four folders, a name with blanks kept whole", said ("/r/a1/a2/a3/Sound Design 4/file one.wav"), said ("/E/Sound Design 4/file one.wav"),
+          said ("/E/Sound Design 4/file one.wav"), true },
+        { "every folder and still too long", said ("/r/a1/a2/a3/a4/file.wav"), "short", said ("/E/file.wav"), false },
+        { "three folders of a drive's path", said ("C:\\Users\\a1\\a2\\a3\\x.wav"), said ("C:\\E\\a3\\x.wav"), said ("C:\\E\\a3\\x.wav"), true },
+        { "two paths, each giving up as many", "Moved \"/r/a1/a2/a3/a.wav\" over \"/s/b1/b2/b3/b4/b.wav\".",
+          "Moved \"/r/E/a2/a3/a.wav\" over \"/s/b1/E/b3/b4/b.wav\".", "Moved \"/r/E/a2/a3/a.wav\" over \"/s/b1/E/b3/b4/b.wav\".", true },
+        { "no path: nothing to give up", "The pack \"Pads\" is gone.", "short", "The pack \"Pads\" is gone.", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const int longest = c.shown.replace ("E", ellipsis).length();
+        int asked = 0;
+        const auto shortened = PresetDialogFrame::shortenPaths (c.text, [&] (const juce::String& shown)
+        {
+            ++asked;
+            return shown.length() <= longest;
+        });
+        EXPECT_EQ (shortened.text, c.expected.replace ("E", ellipsis));
+        EXPECT_EQ (shortened.accepted, c.accepted);
+        EXPECT_GE (asked, 1);
+    }
+}
+
+// A failure that names a path needing several of its folders left out to fit the header (a presets
+// folder of 280 characters, in the dialogs of the Design view) still shows its start and its file
+// name, whole: the path is never cut off at its end.
+TEST (PresetDialogLayout, APathThatNeedsSeveralFoldersLeftOutKeepsItsStartAndItsFileName)
+{
+    BothDialogs dialogs;
+    auto root = dialogs.model.presetFolder;
+    for (int depth = 1; root.getFullPathName().length() < 280; ++depth)
+        root = root.getChildFile ("Sound Design Projects " + juce::String (depth));
+    ASSERT_TRUE (root.createDirectory());
+    const auto lockFile = root.getChildFile (LibraryLock::fileName);
+    ASSERT_TRUE (lockFile.createDirectory());
+    const auto text = LibraryLock (root, LibraryLock::Wait::never).failure();
+    ASSERT_TRUE (lockFile.deleteRecursively());
+    const auto path = lockFile.getFullPathName();
+    ASSERT_TRUE (text.contains ("\"" + path + "\"")) << text;
+    const int folders = juce::StringArray::fromTokens (path, "/", {}).size();
+
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    for (const auto size : { juce::Point<int> (705, 296), juce::Point<int> (795, 296) })
+    {
+        SCOPED_TRACE (size.toString());
+        dialogs.save.setBounds (0, 0, size.x, size.y);
+        const auto area = dialogs.save.failureArea();
+        const auto laid = PresetDialogFrame::layOutFailure (text, area, dialogs.save.font);
+        EXPECT_TRUE (laid.whole);
+        EXPECT_TRUE (sayTheText (laid.lines, text));
+        EXPECT_LE ((float) laid.lines.size() * laid.font.getHeight(), area.getHeight());
+
+        const auto shown = laid.lines.joinIntoString (" ");
+        EXPECT_TRUE (shown.contains (ellipsis));
+        EXPECT_TRUE (shown.removeCharacters (" ").contains (("/" + lockFile.getFileName() + "\"").removeCharacters (" ")));
+        // Whole folders left out, more than one of them.
+        const auto shownPath = shown.removeCharacters (" ").fromFirstOccurrenceOf ("\"/", false, false).upToFirstOccurrenceOf ("\"", false, false);
+        const int shownFolders = juce::StringArray::fromTokens ("/" + shownPath, "/", {}).size() - 1; // the ellipsis is no folder
+        EXPECT_GE (folders - shownFolders, 2) << shownPath;
+
+        // Painted where it was laid out, in the warning red.
+        dialogs.save.failureText = text;
+        const auto image = quenloft_test::renderComponent (dialogs.save);
+        EXPECT_GT (quenloft_test::fractionOfPixelsNear (image, area.getSmallestIntegerContainer(), ThemeColours::warning (false), 40), 0.02);
+        dialogs.save.failureText = {};
+    }
+}
+
 TEST (SavePresetDialog, OpensPrefilledFromTheLastSave)
 {
     struct Case

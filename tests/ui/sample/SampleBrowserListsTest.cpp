@@ -218,7 +218,7 @@ TEST_F (SampleBrowserListsTest, SampleRowsReportChoicesAndAuditionRequests)
     EXPECT_FALSE (empty->playButton.isEnabled());
 }
 
-TEST_F (SampleBrowserListsTest, RefreshSelectsTheSlotsFileOrKeepsARowWithoutReporting)
+TEST_F (SampleBrowserListsTest, RefreshSelectsTheSlotsFileOrNoRowWithoutReporting)
 {
     model.selectedPack = library.packIndex ("Alpha");
     SampleListComponent list (model, rig.source);
@@ -233,9 +233,10 @@ TEST_F (SampleBrowserListsTest, RefreshSelectsTheSlotsFileOrKeepsARowWithoutRepo
         int rowBefore, expectedRow;
     } cases[] = {
         { "the slot's file", library.file ("Alpha/pad.wav"), 0, 2 },
-        { "a file of another pack keeps the row", library.file ("Solo/one.wav"), 1, 1 },
-        { "a missing file keeps the row", library.file ("Alpha/gone.wav"), 1, 1 },
-        { "no file and no row: row 0", juce::File(), -1, 0 },
+        // The row at the old place is some other sample: none is the slot's.
+        { "a file of another pack: no row", library.file ("Solo/one.wav"), 1, -1 },
+        { "a missing file: no row", library.file ("Alpha/gone.wav"), 1, -1 },
+        { "no file: no row", juce::File(), 0, -1 },
     };
 
     for (const auto& c : cases)
@@ -251,7 +252,10 @@ TEST_F (SampleBrowserListsTest, RefreshSelectsTheSlotsFileOrKeepsARowWithoutRepo
         EXPECT_EQ (list.listBox.getSelectedRow(), c.expectedRow);
         EXPECT_EQ (reports, 0);
         EXPECT_EQ (list.selectedFile, fileBefore);
-        EXPECT_TRUE (list.listBox.getViewport()->getViewArea().getVerticalRange().contains (list.listBox.getRowPosition (c.expectedRow, false).getVerticalRange()));
+        if (c.expectedRow >= 0)
+        {
+            EXPECT_TRUE (list.listBox.getViewport()->getViewArea().getVerticalRange().contains (list.listBox.getRowPosition (c.expectedRow, false).getVerticalRange()));
+        }
     }
 
     // An empty pack or a filter that matches nothing: nothing to select.

@@ -240,7 +240,8 @@ TEST_F (SampleBrowserViewTest, AClickLoadsOnceADoubleClickLoadsOnceAndCloses)
 
 TEST_F (SampleBrowserViewTest, OpeningOnTheSlotsFileSelectsItWithoutALoad)
 {
-    for (const auto& [slotFile, row] : { std::pair { juce::String ("Alpha/pad.wav"), 2 }, std::pair { juce::String ("Solo/one.wav"), 0 } })
+    // A slot's file in another pack: no row of this one is the slot's.
+    for (const auto& [slotFile, row] : { std::pair { juce::String ("Alpha/pad.wav"), 2 }, std::pair { juce::String ("Solo/one.wav"), -1 } })
     {
         SCOPED_TRACE (slotFile.toStdString());
         view.sampleList.listBox.deselectAllRows();
@@ -257,6 +258,91 @@ TEST_F (SampleBrowserViewTest, OpeningOnTheSlotsFileSelectsItWithoutALoad)
     model.setSearchQuery ("k");
     drainMessages();
     EXPECT_EQ (namesOf (view.sampleList.items), (std::vector<std::string> { "keys.wav", "kick.wav" }));
+    EXPECT_TRUE (loads().empty());
+}
+
+// The strong highlight marks the sample loaded in the slot the browser is open for: after a change
+// of pack, made with the pointer or the keyboard, or of a filter, it stands on that sample where
+// the list shows it and on no row where it does not, never on the row that has the old one's
+// place. Told by the rows' colours in a picture of the browser, in each theme.
+TEST_F (SampleBrowserViewTest, TheHighlightStaysOnTheSlotsSampleThroughChangesOfPackAndFilter)
+{
+    auto slotFile = library.file ("Alpha/pad.wav");
+    view.slotSample = [&slotFile] { return slotFile; };
+    open ("Alpha", 1, slotFile);
+
+    // The colour at the left end of each row shown, where nothing but the highlight is drawn.
+    auto& list = view.sampleList.listBox;
+    const auto rowColours = [&]
+    {
+        const auto image = renderComponent (view);
+        std::vector<juce::Colour> colours;
+        for (int row = 0; row < view.sampleList.items.size(); ++row)
+        {
+            const auto area = view.getLocalArea (&list, list.getRowPosition (row, true));
+            colours.push_back (image.getPixelAt (area.getX() + 4, area.getCentreY()));
+        }
+        return colours;
+    };
+    const auto background = [&] { return renderComponent (view).getPixelAt (590, 300); };
+    // The rows drawn highlighted, by their colour alone.
+    const auto highlighted = [&]
+    {
+        std::vector<int> rows;
+        const auto plain = background();
+        const auto colours = rowColours();
+        for (size_t row = 0; row < colours.size(); ++row)
+            if (! coloursClose (colours[row], plain, 1))
+                rows.push_back ((int) row);
+        return rows;
+    };
+    RowMouse packs (view.packList.listBox);
+    const auto clickPack = [&] (const char* name)
+    {
+        packs.click (library.packIndex (name));
+        drainMessages();
+    };
+
+    for (const int theme : { 0, 1 })
+    {
+        SCOPED_TRACE (theme);
+        rig.setTheme (theme);
+        slotFile = library.file ("Alpha/pad.wav");
+        model.sendChangeMessage(); // the list as the model shows it, for this slot's sample
+        drainMessages();
+        ASSERT_EQ (namesOf (view.sampleList.items), (std::vector<std::string> { "keys.wav", "kick.wav", "pad.wav" }));
+        EXPECT_EQ (highlighted(), std::vector<int> { 2 });
+
+        // "Solo" holds one sample, at the row that "Alpha" had highlighted before: not the slot's.
+        clickPack ("Solo");
+        ASSERT_EQ (namesOf (view.sampleList.items), std::vector<std::string> { "one.wav" });
+        EXPECT_EQ (list.getNumSelectedRows(), 0);
+        EXPECT_EQ (highlighted(), std::vector<int> {});
+        saveSnapshot (renderComponent (view), "sample-browser-other-pack-" + juce::String (theme));
+
+        // Back with the keyboard: the slot's sample again, wherever its row is.
+        view.packList.listBox.selectRow (library.packIndex ("Solo"));
+        while (model.selectedPack != library.packIndex ("Alpha"))
+        {
+            const auto before = model.selectedPack;
+            view.packList.listBox.keyPressed (juce::KeyPress (before > library.packIndex ("Alpha") ? juce::KeyPress::upKey : juce::KeyPress::downKey));
+            ASSERT_NE (model.selectedPack, before);
+        }
+        drainMessages();
+        EXPECT_EQ (highlighted(), std::vector<int> { 2 });
+        saveSnapshot (renderComponent (view), "sample-browser-slots-pack-" + juce::String (theme));
+
+        // A tag that hides the slot's sample highlights nothing; the slot given another sample
+        // since (a preset loaded meanwhile), the next change follows it.
+        RowMouse::press (*view.tagSelector.pills[1 + SampleBrowserModel::tags.indexOf ("Drums")], 1);
+        drainMessages();
+        ASSERT_EQ (namesOf (view.sampleList.items), std::vector<std::string> { "kick.wav" });
+        EXPECT_EQ (highlighted(), std::vector<int> {});
+        slotFile = library.file ("Alpha/kick.wav");
+        RowMouse::press (*view.tagSelector.pills[0], 1);
+        drainMessages();
+        EXPECT_EQ (highlighted(), std::vector<int> { 1 });
+    }
     EXPECT_TRUE (loads().empty());
 }
 

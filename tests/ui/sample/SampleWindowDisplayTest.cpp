@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 // The sample panel on screen: inside the editor content with samples loaded, and on a real OpenGL
 // context under the virtual X server, with a host that plays the editor's part as renderer.
@@ -419,4 +420,30 @@ TEST_F (SampleWindowDisplayTest, TheBrowsersFailureLineGoesAtTheNextClickInIt)
     pointerClick (browser, onTheTitle());
     EXPECT_EQ (browser.failureText, "");
     EXPECT_TRUE (browser.isVisible());
+
+    // A change of pack made with the keyboard takes the line away as a click on the pack does:
+    // the arrow keys in the packs list, which has the keyboard after a click on a pack. No press
+    // reaches the browser here.
+    std::vector<int> keys;
+    if (packIndex ("Mine") < library.packs.size() - 1)
+        keys.push_back (juce::KeyPress::downKey);
+    if (packIndex ("Mine") > 0)
+        keys.push_back (juce::KeyPress::upKey);
+    ASSERT_FALSE (keys.empty());
+    for (const auto key : keys)
+    {
+        SCOPED_TRACE (key == juce::KeyPress::downKey ? "down" : "up");
+        failAnAudition();
+        if (HasFatalFailure())
+            return;
+        packs.grabKeyboardFocus();
+        ASSERT_TRUE (packs.hasKeyboardFocus (false));
+        const int before = library.selectedPack;
+        ASSERT_TRUE (packs.getPeer()->handleKeyPress (juce::KeyPress (key)));
+        quenloft_test::drainMessages();
+        ASSERT_NE (library.selectedPack, before);
+        EXPECT_EQ (browser.failureText, "");
+        EXPECT_EQ (redOfTheLine(), 0.0);
+        EXPECT_TRUE (browser.isVisible());
+    }
 }

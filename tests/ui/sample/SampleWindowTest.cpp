@@ -310,13 +310,11 @@ TEST (SampleWindowTest, OpensTheBrowserForASlotAfterStoppingTheAudition)
     s.browser.onClose();
     EXPECT_FALSE (s.browser.isVisible());
 
-    // From an empty slot 2: slot index 1, the list keeps what it had.
-    const juce::File marker ("/nowhere/kept.wav");
-    s.browser.sampleList.selectedFile = marker;
+    // From an empty slot 2: slot index 1, and no file is the slot's.
     s.fileManagement2.onOpenBrowser();
     EXPECT_TRUE (s.browser.isVisible());
     EXPECT_EQ (s.browser.targetSlot, 1);
-    EXPECT_EQ (s.browser.sampleList.selectedFile, marker);
+    EXPECT_EQ (s.browser.sampleList.selectedFile, juce::File());
 
     // A chosen sample goes to the slot that opened the browser, which stays open.
     auto chosen = files.second();
@@ -324,6 +322,93 @@ TEST (SampleWindowTest, OpensTheBrowserForASlotAfterStoppingTheAudition)
     EXPECT_EQ (rig.harness->getSampleFilePath (1), files.second());
     EXPECT_EQ (rig.harness->getSampleFilePath (0), files.first());
     EXPECT_TRUE (s.browser.isVisible());
+}
+
+// The browser's strong highlight is the sample of the slot it was opened for, as the processor
+// holds it: after each change of pack it stands on that sample where the shown pack holds it and
+// on no row elsewhere. A sample chosen in the browser becomes the slot's; one that did not load
+// does not, and the slot's own comes back at the next change.
+TEST (SampleWindowTest, TheBrowsersHighlightIsTheSlotsSampleAfterEveryChangeOfPack)
+{
+    Rig rig;
+    auto& s = *rig.window;
+    auto& library = rig.harness->sampleBrowserModel;
+    juce::TemporaryFile scratch (".wav");
+    const auto other = library.libraryRoot.getChildFile ("Other");
+    other.createDirectory();
+    for (const auto* name : { "c.wav", "d.wav", "e.wav" })
+        statetest::writeWav (other.getChildFile (name), 1024);
+    makePack (*rig.harness, { { "a.wav", wavBytes (scratch.getFile(), 1024) }, { "b.wav", wavBytes (scratch.getFile(), 1024) } });
+    const auto mine = library.libraryRoot.getChildFile ("Mine");
+    const auto damaged = statetest::writeHalfWav (mine.getChildFile ("damaged.wav"), 4410);
+    library.scanLibrary();
+    quenloft_test::drainMessages();
+    const auto packIndex = [&library] (const juce::String& name)
+    {
+        for (int i = 0; i < library.packs.size(); ++i)
+            if (library.packs.getReference (i).name == name)
+                return i;
+        return -1;
+    };
+
+    auto& list = s.browser.sampleList;
+    // The file of the highlighted row, none when no row is.
+    const auto highlighted = [&list]
+    {
+        const int row = list.listBox.getSelectedRow();
+        return list.listBox.getNumSelectedRows() == 1 && juce::isPositiveAndBelow (row, list.items.size()) ? list.items[row]->file
+                                                                                                      : juce::File();
+    };
+    quenloft_test::RowMouse packs (s.browser.packList.listBox);
+    const auto showPack = [&] (const char* name)
+    {
+        packs.click (packIndex (name));
+        quenloft_test::drainMessages();
+        EXPECT_EQ (library.selectedPack, packIndex (name));
+    };
+    const auto clickSample = [&] (const juce::File& file)
+    {
+        for (int row = 0; row < list.items.size(); ++row)
+            if (list.items[row]->file == file)
+                quenloft_test::RowMouse (list.listBox).click (row);
+        quenloft_test::drainMessages();
+    };
+
+    ASSERT_EQ (rig.harness->giveFile (mine.getChildFile ("b.wav"), 0), "");
+    // Opened on another pack: none of its rows is the slot's.
+    showPack ("Other");
+    s.fileManagement1.onOpenBrowser();
+    EXPECT_EQ (highlighted(), juce::File());
+    showPack ("Mine");
+    EXPECT_EQ (highlighted(), mine.getChildFile ("b.wav"));
+    showPack ("Other");
+    EXPECT_EQ (highlighted(), juce::File());
+
+    // Chosen: the slot's from now on.
+    showPack ("Mine");
+    clickSample (mine.getChildFile ("a.wav"));
+    ASSERT_EQ (rig.harness->getSampleFilePath (0), mine.getChildFile ("a.wav"));
+    showPack ("Other");
+    EXPECT_EQ (highlighted(), juce::File());
+    showPack ("Mine");
+    EXPECT_EQ (highlighted(), mine.getChildFile ("a.wav"));
+
+    // Refused: the row asked for shows so until the pack changes; the slot kept its sample.
+    clickSample (damaged);
+    ASSERT_EQ (rig.harness->getSampleFilePath (0), mine.getChildFile ("a.wav"));
+    EXPECT_EQ (highlighted(), damaged);
+    showPack ("Other");
+    showPack ("Mine");
+    EXPECT_EQ (highlighted(), mine.getChildFile ("a.wav"));
+
+    // Slot 2 holds nothing: no row is its, in any pack.
+    s.browser.onClose();
+    s.fileManagement2.onOpenBrowser();
+    EXPECT_EQ (highlighted(), juce::File());
+    showPack ("Other");
+    EXPECT_EQ (highlighted(), juce::File());
+    showPack ("Mine");
+    EXPECT_EQ (highlighted(), juce::File());
 }
 
 TEST (SampleWindowTest, BrowserRequestsPlayAndStopOneAuditionAtATime)
