@@ -392,7 +392,8 @@ juce::String JournalRecord::kindOf (const juce::var& line)
     const auto at = [items] (int index) -> const juce::var& { return items->getReference (index); };
 
     const bool whole = kind == "operation"                          ? size == 2 && at (1).isString()
-                     : kind == "commit" || kind == "unfinished"     ? size == 1
+                     : kind == "commit" || kind == "unfinished"
+                           || kind == "told"                        ? size == 1
                      : kind == "done" || kind == "stays"            ? size == 2 && at (1).isInt() && (int) at (1) >= 0
                      : kind == "absent" || kind == "folder"
                            || kind == "removeOnCommit"              ? size == 2 && isPath (at (1))
@@ -429,7 +430,7 @@ bool JournalRecord::isJournalEntry (const juce::String& name, bool isFolder)
 {
     if (isFolder)
         return name == presetsTag || name == settingsTag || name == PackFiles::tempFolderName;
-    return name == recordName || name == committedRecordName || madeMarkNumber (name) > 0 || isBackupName (name)
+    return name == recordName || name == committedRecordName || name == noticeName || madeMarkNumber (name) > 0 || isBackupName (name)
         || (name.endsWith (copyNameSuffix) && isBackupName (name.dropLastCharacters (copyNameSuffix.length())));
 }
 

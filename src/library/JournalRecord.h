@@ -25,6 +25,11 @@ inline const juce::String copyNameSuffix { "-copy" };
 // new file that nothing names, a folder nothing else needs), and the start reads it as damage.
 // A move is marked the same way: nothing else in the journal's folder would show that it was made.
 inline const juce::String madeMarkPrefix { "made-" };
+// What a start that keeps a record aside has to tell of it, written whole beside the record before
+// anything goes aside, then kept in the folder it goes into until the notice has been shown: a start
+// that dies first leaves it for the next one to tell. Only a start writes it, and only beside a
+// record.
+inline const juce::String noticeName { "notice" };
 
 // The names a record gives the two folders its paths are relative to. A file's old bytes are kept
 // in the journal's folder under the same path ("presets/Pads/P3.orrin", "settings/thumbs/Pads.png"):
@@ -104,7 +109,8 @@ bool isBackupName (const juce::String& name);
 juce::String copyPlace (const juce::var& path);
 // Whether what stands at the top of the journal's folder under this name is of a kind the journal
 // makes there: its record, its marks, the trees of its copies, the scratch folder it takes along
-// when a record is kept aside (and the numbered backups of earlier versions).
+// when a record is kept aside and the notice of that (and the numbered backups of earlier
+// versions). The last two are the journal's only beside a record.
 bool isJournalEntry (const juce::String& name, bool isFolder);
 // The folder and every folder inside it that holds nothing else, removed; links are never followed.
 void removeEmptyFolders (const juce::File& folder);

@@ -809,6 +809,7 @@ LibraryOperation::LibraryOperation (PresetBrowserModel& modelToHold)
         }
         model.recoveryNotice = recovery.notice;
         model.recoveryHeading = recovery.heading;
+        model.recoveryNotes = recovery.notes;
         if (! recovery.notPutBack.isEmpty())
         {
             // Said once, with where the rest is kept; the next operation goes ahead.
@@ -816,6 +817,9 @@ LibraryOperation::LibraryOperation (PresetBrowserModel& modelToHold)
                                   ? recovery.notice + " Nothing was changed: try again."
                                   : "The preset library is not as it was after an earlier failure, and nothing is changed until it is: "
                                         + notPutBackText (recovery.notPutBack) + ".";
+            // The failure is shown as this returns.
+            if (recovery.keptIn != juce::File())
+                model.recoveryNoticeShown();
             return;
         }
         if (recovery.recordStays.isNotEmpty())

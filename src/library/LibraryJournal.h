@@ -93,8 +93,10 @@ public:
     // names the pack follows it, as a rename makes it; out of the library (a deleted pack, kept
     // aside with the scratch folder) its stars go; the notice says which. What only the scratch
     // folder held is no change the library shows: a step of it that cannot be put back is left to
-    // the next start. Then the hidden files of interrupted writes and the import's scratch folder
-    // are removed. A journal folder or record that is not what the journal makes (a link, a folder
+    // the next start. The notice of a record kept aside is on the disk before anything goes
+    // aside, and stays in the kept folder until it has been shown (noticeGiven): a start that dies
+    // first, or whose notice nobody sees, leaves it for the next start to give whole. Then the
+    // hidden files of interrupted writes and the import's scratch folder are removed. A journal folder or record that is not what the journal makes (a link, a folder
     // where the record belongs) is neither read nor swept: only named, with what to do (see
     // JournalRecord::unusableJournal). Answers what the user is to be told, or empty texts when
     // there was nothing to do.
@@ -104,7 +106,8 @@ public:
         static inline const juce::String restoredHeading { "Preset Library Restored" };
         static inline const juce::String finishedHeading { "Preset Library Change Finished" };
         static inline const juce::String notRestoredHeading { "Preset Library Not Fully Restored" };
-        // Something not the journal's stands at its folder or its record: nothing was done.
+        // Something not the journal's stands at its folder or its record: nothing was done. Or the
+        // record of a change settled and told of before still cannot be removed.
         static inline const juce::String journalUnusableHeading { "Preset Library Cannot Be Changed" };
         // Only what the journal never makes was found in its folder, and set aside.
         static inline const juce::String setAsideHeading { "Preset Library Files Set Aside" };
@@ -117,8 +120,14 @@ public:
         // Why a record that was settled stays in the journal's folder (it cannot be removed): no
         // change begins beside it. Empty when none stays.
         juce::String recordStays;
+        // The notes that keep the notice, or part of it, in the folders records were kept aside
+        // in: each start tells it again until whoever shows the notice passes them to noticeGiven.
+        juce::Array<juce::File> notes;
     };
     static Recovery recover (const juce::File& presetsRoot, const juce::File& settingsFolder);
+    // The notice of a recovery has been shown: the notes that kept it for a later start go. A
+    // start that dies before, or a plug-in whose editor is never opened, leaves them to the next.
+    static void noticeGiven (const juce::Array<juce::File>& notes);
     // Whether anything stands in the journal's folder: no change begins beside what an earlier
     // change left there.
     static bool journalLeft (const juce::File& presetsRoot);
@@ -197,6 +206,9 @@ private:
         // Left by a running process that could not put its change back, or finish clearing it up
         // after its commit: no crash, which the start says.
         bool unfinished = false;
+        // Settled by a start that told what it did, and kept only because the record itself
+        // could not be removed: a later start says only that.
+        bool told = false;
     };
     // Whether a record with no whole line is a first note cut short: nothing of its change stands
     // beside it.

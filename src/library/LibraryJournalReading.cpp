@@ -138,6 +138,11 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
             result.unfinished = true;
             continue;
         }
+        if (kind == "told")
+        {
+            result.told = true;
+            continue;
+        }
         if (stepsEnded)
             continue;
 

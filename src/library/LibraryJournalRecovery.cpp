@@ -174,20 +174,24 @@ void clearJournalKinds (const juce::File& folder)
 }
 
 // What stands in the journal's folder that is not of a kind the journal makes there: a folder or a
-// link under the name of a copy or a mark, a file of another name, a link in a copies' tree. Never
-// read, written through or swept: the start sets it aside for the user. Paths as the system gives
-// them: a name need not be text.
+// link under the name of a copy or a mark, a file of another name, a link in a copies' tree; and
+// the scratch folder or a start's notice with no record beside them, which a start only ever
+// moves in beside a record it keeps aside (a pack in that scratch folder would otherwise stand in
+// the way of every change, and never be named). Never read, written through or swept: the start
+// sets it aside for the user. Paths as the system gives them: a name need not be text.
 std::vector<std::filesystem::path> notTheJournals (const juce::File& folder)
 {
     std::vector<std::filesystem::path> found;
     std::error_code error;
     const std::filesystem::path top (folder.getFullPathName().toStdString());
+    const bool recordThere = standsThere (folder.getChildFile (recordName)) || standsThere (folder.getChildFile (committedRecordName));
     for (std::filesystem::directory_iterator entry (top, error), end; ! error && entry != end; entry.increment (error))
     {
         const auto status = entry->symlink_status (error);
         const auto name = Utf8Text::from (entry->path().filename().string());
         const bool isFolder = std::filesystem::is_directory (status), isFile = std::filesystem::is_regular_file (status);
-        if ((! isFolder && ! isFile) || ! name || ! isJournalEntry (*name, isFolder))
+        if ((! isFolder && ! isFile) || ! name || ! isJournalEntry (*name, isFolder)
+            || (! recordThere && (*name == PackFiles::tempFolderName || *name == noticeName)))
         {
             found.push_back (entry->path());
             continue;
@@ -212,43 +216,6 @@ juce::File newKeptFolder (const juce::File& presetsRoot)
 {
     return presetsRoot.getNonexistentChildFile (
         PackFiles::keptFolderPrefix + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H.%M.%S"), {}, false);
-}
-
-// Moves the record, its copies and the import's scratch folder (which may hold a pack a deletion
-// had moved aside) into a folder of the presets root of their own, which the library never reads,
-// and answers it: an empty File when they cannot be moved. The scratch folder goes into the
-// journal's folder first, so that nothing of it is swept away if the process dies in between.
-// There each copy stands under its place in the library; the marks, which mean nothing to the
-// user, go.
-juce::File keepAside (const juce::File& presetsRoot, const juce::File& settingsFolder, const std::vector<std::pair<juce::File, juce::File>>& olderCopies)
-{
-    const auto journalFolder = journalFolderIn (presetsRoot);
-    const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
-    if (scratch.exists() && ! renameOver (scratch, journalFolder.getChildFile (PackFiles::tempFolderName)))
-        return {};
-
-    const auto kept = newKeptFolder (presetsRoot);
-    if (! renameOver (journalFolder, kept))
-        return {};
-    PresetWrites::syncToDisk (presetsRoot);
-
-    // The numbered copies of a record of an earlier version, under the places their lines name.
-    for (const auto& [target, copy] : olderCopies)
-    {
-        const auto place = copyPlace (recordPath (target, presetsRoot, settingsFolder));
-        const auto names = plainNames (place);
-        const auto from = kept.getChildFile (copy.getFileName());
-        const auto to = names ? below (kept, *names) : juce::File();
-        if (to != juce::File() && from.existsAsFile() && ! to.exists() && to.getParentDirectory().createDirectory().wasOk())
-            renameOver (from, to);
-    }
-    for (const auto& file : LibraryFolders::childrenOf (kept, juce::File::findFiles))
-        if (madeMarkNumber (file.getFileName()) > 0 || file.getFileName().endsWith (copyNameSuffix))
-            file.deleteFile();
-    // The folders of copies that were put back hold nothing to look at.
-    for (const auto& tag : { presetsTag, settingsTag })
-        removeEmptyFolders (kept.getChildFile (tag));
-    return kept;
 }
 
 // The pack folders the start gave back the names they had before a rename, by their places among
@@ -283,6 +250,292 @@ void placeCopiesAsLeft (const juce::File& kept, const PlacesMovedBack& movedBack
                 renameOver (copy, place);
         removeEmptyFolders (source);
     }
+}
+
+// Moves the record, its copies and the import's scratch folder (which may hold a pack a deletion
+// had moved aside) into kept, a new folder of the presets root, which the library never reads;
+// false when they cannot be moved. The scratch folder goes into the journal's folder first, so
+// that nothing of it is swept away if the process dies in between.
+bool keepAside (const juce::File& presetsRoot, const juce::File& kept)
+{
+    const auto journalFolder = journalFolderIn (presetsRoot);
+    const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
+    if (scratch.exists() && ! renameOver (scratch, journalFolder.getChildFile (PackFiles::tempFolderName)))
+        return false;
+    recoveryStopPoint();
+
+    if (! renameOver (journalFolder, kept))
+        return false;
+    PresetWrites::syncToDisk (presetsRoot);
+    recoveryStopPoint();
+    return true;
+}
+
+// A kept folder as the user is to find it: each copy under its place in the library (the numbered
+// copies of a record of an earlier version, each given as its name and the place its line names),
+// and the marks, which mean nothing to the user, gone. Made again by each start that tells of the
+// folder, so that one stopped on the way leaves the rest to the next: nothing of it moves out of
+// the folder, or over what stands.
+void tidyKept (const juce::File& kept, const std::vector<std::pair<juce::String, juce::String>>& olderCopies, const PlacesMovedBack& movedBack)
+{
+    for (const auto& [name, place] : olderCopies)
+    {
+        const auto names = plainNames (place);
+        const auto from = isBackupName (name) ? kept.getChildFile (name) : juce::File();
+        const auto to = names && names->size() > 1 && ((*names)[0] == presetsTag || (*names)[0] == settingsTag) ? below (kept, *names) : juce::File();
+        if (from != juce::File() && to != juce::File() && from.existsAsFile() && ! to.exists() && to.getParentDirectory().createDirectory().wasOk())
+            renameOver (from, to);
+    }
+    recoveryStopPoint();
+    for (const auto& file : LibraryFolders::childrenOf (kept, juce::File::findFiles))
+        if (madeMarkNumber (file.getFileName()) > 0 || file.getFileName().endsWith (copyNameSuffix))
+            file.deleteFile();
+    recoveryStopPoint();
+    placeCopiesAsLeft (kept, movedBack);
+    // The folders of copies that were put back hold nothing to look at.
+    for (const auto& tag : { presetsTag, settingsTag })
+        removeEmptyFolders (kept.getChildFile (tag));
+}
+
+// ---- the notice a record kept aside owes ---------------------------------------------------
+
+// What a start that keeps a record aside tells (see JournalRecord::noticeName). On the disk as one
+// line of the record's own form, numbered and checksummed, so that a note the disk damaged is told
+// from one written whole: ["notice", heading, notice, the kept folder's path as the notice spells
+// it, [the files not put back], [[a numbered copy's name, its place], ...], [[a pack's place among
+// the copies, the place the start gave it back], ...]].
+struct Note
+{
+    juce::String heading, notice;
+    // Replaced, wherever the notice names it, by the folder the note is found in: a start through
+    // another spelling of the home, or a folder moved aside under another name, is named as it is.
+    juce::String keptAs;
+    juce::StringArray notPutBack;
+    std::vector<std::pair<juce::String, juce::String>> olderCopies;
+    PlacesMovedBack movedBack;
+};
+
+// Far more than any notice holds, even naming every file of a pack of thousands.
+constexpr juce::int64 maxNoteBytes = juce::int64 (16) << 20;
+
+// Written whole into the folder and on the disk, with the folder's entry, before anything goes
+// aside.
+bool writeNote (const juce::File& folder, const Note& note)
+{
+    juce::Array<juce::var> files, copies, packs;
+    for (const auto& file : note.notPutBack)
+        files.add (file);
+    for (const auto& [name, place] : note.olderCopies)
+        copies.add (juce::Array<juce::var> { name, place });
+    for (const auto& [from, to] : note.movedBack)
+        packs.add (juce::Array<juce::var> { from, to });
+
+    const auto file = folder.getChildFile (noticeName);
+    Appender out;
+    if (out.create (file))
+    {
+        out.add ({ "notice", note.heading, note.notice, note.keptAs, files, copies, packs });
+        if (out.write() && PresetWrites::syncToDisk (folder))
+            return true;
+    }
+    out.close();
+    file.deleteFile();
+    return false;
+}
+
+// A note read back: nothing where what stands under its name is not a plain file (a link is not
+// followed), is larger than a note is, or does not prove itself whole, in its one line of its one
+// form.
+std::optional<Note> readNote (const juce::File& file)
+{
+    std::error_code error;
+    const std::filesystem::path path (file.getFullPathName().toStdString());
+    if (! std::filesystem::is_regular_file (std::filesystem::symlink_status (path, error)) || error)
+        return std::nullopt;
+    const auto size = std::filesystem::file_size (path, error);
+    juce::MemoryBlock bytes;
+    if (error || size < 2 || size > (std::uintmax_t) maxNoteBytes || ! file.loadFileAsData (bytes) || bytes.getSize() != size)
+        return std::nullopt;
+
+    const auto* text = static_cast<const char*> (bytes.getData());
+    if (text[size - 1] != '\n' || std::find (text, text + size - 1, '\n') != text + size - 1)
+        return std::nullopt;
+    const auto line = provenLine (text, size - 1);
+    if (! line || line->number != 0)
+        return std::nullopt;
+
+    const auto items = juce::JSON::parse (line->json);
+    const auto* all = items.getArray();
+    if (all == nullptr || all->size() != 7 || items[0].toString() != "notice" || ! items[1].isString() || ! items[2].isString()
+        || ! items[3].isString() || ! items[4].isArray() || ! items[5].isArray() || ! items[6].isArray())
+        return std::nullopt;
+    Note note { items[1].toString(), items[2].toString(), items[3].toString(), {}, {}, {} };
+    for (const auto& named : *items[4].getArray())
+    {
+        if (! named.isString())
+            return std::nullopt;
+        note.notPutBack.add (named.toString());
+    }
+    for (const auto& pair : *items[5].getArray())
+    {
+        if (! pair.isArray() || pair.size() != 2 || ! pair[0].isString() || ! pair[1].isString())
+            return std::nullopt;
+        note.olderCopies.emplace_back (pair[0].toString(), pair[1].toString());
+    }
+    for (const auto& pair : *items[6].getArray())
+    {
+        if (! pair.isArray() || pair.size() != 2 || ! pair[0].isString() || ! pair[1].isString())
+            return std::nullopt;
+        note.movedBack.emplace_back (pair[0].toString(), pair[1].toString());
+    }
+    if (note.heading.isEmpty() || note.notice.isEmpty() || note.keptAs.isEmpty())
+        return std::nullopt;
+    return note;
+}
+
+// The record kept aside into the folder the notice names (result.keptIn), its notice on the disk
+// before anything goes: a start that dies on the way leaves it to the next one, which goes on and
+// gives this notice whole (see goOnKeepingAside and tellOwed), rather than leave a folder that no
+// notice names. Where the note cannot be written (a full disk), the record goes aside all the same:
+// only then does the library take changes again. Where the record cannot go aside, the notice says
+// where what it names stands (keptTextAt: where the sentence on the folder begins), and that
+// Quenloft will try again: the next start goes on from the note.
+void keepRecordAside (LibraryJournal::Recovery& result, int keptTextAt, const std::vector<std::pair<juce::String, juce::String>>& olderCopies,
+                      const PlacesMovedBack& movedBack, const juce::File& presetsRoot)
+{
+    const auto journalFolder = journalFolderIn (presetsRoot);
+    const auto kept = result.keptIn;
+    const bool noted = writeNote (journalFolder, { result.heading, result.notice, kept.getFullPathName(), result.notPutBack, olderCopies, movedBack });
+    recoveryStopPoint();
+    if (keepAside (presetsRoot, kept))
+    {
+        tidyKept (kept, olderCopies, movedBack);
+        if (noted)
+            result.notes.add (kept.getChildFile (noticeName));
+        return;
+    }
+
+    const auto scratchIn = journalFolder.getChildFile (PackFiles::tempFolderName);
+    const auto scratchNow = scratchIn.isDirectory() ? scratchIn : presetsRoot.getChildFile (PackFiles::tempFolderName);
+    result.notice = result.notice.substring (0, keptTextAt)
+                        .replace (kept.getChildFile (PackFiles::tempFolderName).getFullPathName(), scratchNow.getFullPathName())
+                  + " Quenloft will try again at its next start.";
+    result.keptIn = juce::File();
+}
+
+// A start that began to keep a record aside and died: what it began goes on, so that this start
+// gives the notice that one was to give, naming the folder it is in. A note that does not prove
+// itself, with the scratch folder not yet moved in beside it, was cut short as it was written:
+// nothing had gone aside, and the record is settled again, as it was. Without a note (a disk too
+// full to write one), a scratch folder moved in beside the record goes back out, where the start
+// looks for what the record's change set aside. Answers why the record still cannot go aside; empty
+// when it went, or had not begun to.
+juce::String goOnKeepingAside (const juce::File& presetsRoot)
+{
+    const auto journalFolder = journalFolderIn (presetsRoot);
+    const auto note = journalFolder.getChildFile (noticeName);
+    const auto scratchIn = journalFolder.getChildFile (PackFiles::tempFolderName), scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
+    if (! LibraryJournal::recordLeft (presetsRoot))
+        return {};
+    std::error_code error;
+    if (! std::filesystem::is_regular_file (std::filesystem::symlink_status (std::filesystem::path (note.getFullPathName().toStdString()), error)))
+    {
+        if (! standsThere (note) && LibraryFolders::isRealFolder (scratchIn) && ! standsThere (scratch))
+            renameOver (scratchIn, scratch);
+        return {};
+    }
+    if (! readNote (note) && ! standsThere (scratchIn))
+    {
+        note.deleteFile();
+        return {};
+    }
+    const auto kept = newKeptFolder (presetsRoot);
+    if (keepAside (presetsRoot, kept))
+        return {};
+    const auto cause = PresetWrites::systemCause (errno, "the presets folder");
+    return "Quenloft had begun to keep aside the record of an earlier change to the preset library that it could not settle, and it "
+           "cannot be moved out of \"" + journalFolder.getFullPathName() + "\" into \"" + kept.getFullPathName() + "\""
+         + (cause.isEmpty() ? juce::String() : " (" + cause + ")")
+         + ". The library takes no change until it is: Quenloft will try again at its next start.";
+}
+
+// What a notice's title says, from the least to the most the user is to look at.
+int headingRank (const juce::String& heading)
+{
+    using Recovery = LibraryJournal::Recovery;
+    return heading == Recovery::notRestoredHeading ? 3 : heading == Recovery::restoredHeading ? 2 : heading.isNotEmpty() ? 1 : 0;
+}
+
+// What the starts that kept records aside owe the user and have not yet told (their notes stand
+// in the kept folders, until the notice has been shown), before what this start did. A note that
+// does not read whole is itself told, plainly, with what the folder holds, and moves nothing.
+void tellOwed (LibraryJournal::Recovery& result, const juce::File& presetsRoot)
+{
+    auto folders = LibraryFolders::childrenOf (presetsRoot, juce::File::findDirectories);
+    folders.sort();
+    juce::String owed;
+    for (const auto& kept : folders)
+    {
+        const auto note = kept.getChildFile (noticeName);
+        if (! kept.getFileName().startsWith (PackFiles::keptFolderPrefix) || ! LibraryFolders::isRealFolder (kept) || ! standsThere (note)
+            || LibraryFolders::isRealFolder (note) || result.notes.contains (note))
+            continue;
+        auto heading = LibraryJournal::Recovery::notRestoredHeading;
+        juce::String notice;
+        if (const auto read = readNote (note))
+        {
+            tidyKept (kept, read->olderCopies, read->movedBack);
+            heading = read->heading;
+            notice = read->notice.replace (read->keptAs, kept.getFullPathName());
+            result.notPutBack.addArray (read->notPutBack);
+        }
+        else
+        {
+            juce::StringArray packs;
+            for (const auto& pack : LibraryFolders::childrenOf (kept.getChildFile (PackFiles::tempFolderName), juce::File::findDirectories))
+                if (pack.getFileName() != PackFiles::extractedFolderName)
+                    packs.add ("\"" + pack.getFileName() + "\"");
+            packs.sort (false);
+            notice = "Quenloft found \"" + kept.getFullPathName() + "\", where a start kept aside what a change to the preset library "
+                     "left that it could not settle, and the notice of it cannot be read. That folder holds the record of the change, "
+                     "the old files of the change, each under its place in the library"
+                   + (packs.isEmpty() ? juce::String() : ", and what the change had set aside in \"" + PackFiles::tempFolderName + "\" (" + listed (packs) + ")")
+                   + ": take back from there what you miss, and delete it once the library looks right.";
+            result.notPutBack.add (kept.getFileName() + "/" + recordName);
+        }
+        owed = (owed + " " + notice).trim();
+        if (headingRank (heading) > headingRank (result.heading))
+            result.heading = heading;
+        result.notes.add (note);
+        if (result.keptIn == juce::File())
+            result.keptIn = kept;
+    }
+    result.notice = (owed + " " + result.notice).trim();
+}
+
+// A record settled whole that cannot be removed. The start that settles it tells what it did, and
+// that the record stays, and notes in the record that it has told it; each start after it says
+// only that the record stays, with its cause, as each change refused beside it does. Where the
+// note cannot be written, what was done is told again, rather than not at all.
+void tellRecordStays (LibraryJournal::Recovery& result, const juce::File& record, bool toldBefore, const juce::String& cause)
+{
+    const auto because = cause.isEmpty() ? juce::String() : " (" + cause + ")";
+    if (toldBefore)
+    {
+        result.heading = LibraryJournal::Recovery::journalUnusableHeading;
+        result.notice = "The record of an earlier change to the preset library, \"" + record.getFullPathName() + "\", cannot be removed"
+                      + because + ", and the library takes no change until it is: Quenloft will try again.";
+        return;
+    }
+    result.notice << " Its record cannot be removed" << because << ", and the library takes no change until it is: Quenloft will try again.";
+    // Read again for where the next line goes: the start may have noted steps put back since.
+    const auto lines = readLines (record);
+    if (! lines.readable)
+        return;
+    Appender told;
+    told.reopen (record, lines.keepBytes, lines.lineOpen, lines.nextLine);
+    told.add ({ "told" });
+    told.write();
 }
 
 // The name of the pack a change set aside in the scratch folder, as the folder's name carries it
@@ -787,6 +1040,15 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
         return result;
     }
 
+    // A start that died as it kept a record aside: what it began goes on (see goOnKeepingAside).
+    if (const auto stuck = goOnKeepingAside (presetsRoot); stuck.isNotEmpty())
+    {
+        result.heading = Recovery::notRestoredHeading;
+        result.notice = stuck;
+        result.notPutBack.add (describe (folder, presetsRoot, settingsFolder));
+        return result;
+    }
+
     // What the journal never makes in its folder would stand in the way of every change that
     // needs its name: it goes aside, for the user, before anything is read.
     juce::File strayKept;
@@ -822,14 +1084,11 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
         if (! record.existsAsFile())
             continue;
         const auto one = recoverRecord (record, record == committed && plain.existsAsFile(), presetsRoot, settingsFolder);
-        const auto rank = [] (const juce::String& heading)
-        {
-            return heading == Recovery::notRestoredHeading ? 3 : heading == Recovery::restoredHeading ? 2 : heading.isNotEmpty() ? 1 : 0;
-        };
-        if (rank (one.heading) > rank (result.heading))
+        if (headingRank (one.heading) > headingRank (result.heading))
             result.heading = one.heading;
         result.notice = (result.notice + " " + one.notice).trim();
         result.notPutBack.addArray (one.notPutBack);
+        result.notes.addArray (one.notes);
         if (one.keptIn != juce::File())
             result.keptIn = one.keptIn;
         if (one.recordStays.isNotEmpty())
@@ -860,6 +1119,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
                          + (strays.size() == 1 ? "It is" : "They are") + " now in \"" + strayKept.getFullPathName()
                          + "\". That folder may be deleted once you no longer need what is in it.").trim();
     }
+    tellOwed (result, presetsRoot);
     return result;
 }
 
@@ -890,8 +1150,10 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
         // moved them, one of them renamed, the others out of the library.
         NameList files;
         std::vector<Step> renamedPacks, packsOut;
-        // What goes aside with the record, when it does, for the user.
+        // What goes aside with the record, when it does, for the user; and the numbered copies
+        // of a record of an earlier version, by name, with the places they go to there.
         juce::StringArray keptContents;
+        std::vector<std::pair<juce::String, juce::String>> olderCopyPlaces;
         // Damage found as the steps are put back, too.
         bool damaged = read.damaged;
         const auto olderRecordSpares = [&presetsRoot] (const Step& step)
@@ -1296,7 +1558,13 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
                 const auto cause = PresetWrites::systemCause (errno, "the presets folder");
                 result.recordStays = "the record of an earlier change, \"" + record.getFullPathName() + "\", cannot be removed"
                                    + (cause.isEmpty() ? juce::String() : " (" + cause + ")");
-                result.notice << " Its record cannot be removed, and the library takes no change until it is: Quenloft will try again.";
+                tellRecordStays (result, record, read.told, cause);
+            }
+            else if (read.told)
+            {
+                // What was done was told when the record first stayed: only the record was left.
+                result.heading.clear();
+                result.notice.clear();
             }
             recoveryStopPoint();
         }
@@ -1349,9 +1617,11 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
                     if (PackFiles::isPackPlace (pack, presetsRoot))
                         touched.insert (pack.getFileName());
 
-            result.keptIn = keepAside (presetsRoot, settingsFolder, olderCopies);
-            if (result.keptIn != juce::File())
-                placeCopiesAsLeft (result.keptIn, movedBack);
+            for (const auto& [target, copy] : olderCopies)
+                olderCopyPlaces.emplace_back (copy.getFileName(), copyPlace (recordPath (target, presetsRoot, settingsFolder)));
+            // Named before anything goes there: the notice that names it is on the disk first
+            // (see keepRecordAside).
+            result.keptIn = newKeptFolder (presetsRoot);
         }
 
         const auto keptPlace = [&] (const juce::File& aside)
@@ -1430,8 +1700,11 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
             if (unsettled && packsAside.empty() && packsFound.empty() && passedBy.isEmpty() && emptyPlaces == 0 && onlyKept.isEmpty())
                 result.notice << " Nothing of the library was removed.";
             result.notice << presetsMissingSamples (touched, presetsRoot, settingsFolder);
+            const auto keptTextAt = result.notice.length();
             result.notice << (result.keptIn != juce::File() ? keptFolderText (keptContents, result.keptIn, packKept)
                                                             : juce::String (" Quenloft will try again at its next start."));
+            if (result.keptIn != juce::File())
+                keepRecordAside (result, keptTextAt, olderCopyPlaces, movedBack, presetsRoot);
         }
     }
     return result;
@@ -1470,6 +1743,23 @@ bool LibraryJournal::journalLeft (const juce::File& presetsRoot)
    #endif
 }
 
+void LibraryJournal::noticeGiven (const juce::Array<juce::File>& notes)
+{
+    for (const auto& note : notes)
+        if (note.getFileName() == noticeName && note.getParentDirectory().getFileName().startsWith (PackFiles::keptFolderPrefix)
+            && ! LibraryFolders::isRealFolder (note) && note.deleteFile())
+            PresetWrites::syncToDisk (note.getParentDirectory());
+}
+
+// A notice still owed stands in a kept folder of the presets root.
+static bool noticeOwed (const juce::File& presetsRoot)
+{
+    for (const auto& folder : LibraryFolders::childrenOf (presetsRoot, juce::File::findDirectories))
+        if (folder.getFileName().startsWith (PackFiles::keptFolderPrefix) && standsThere (folder.getChildFile (noticeName)))
+            return true;
+    return false;
+}
+
 bool LibraryJournal::needsRecovery (const juce::File& presetsRoot, const juce::File& settingsFolder)
 {
    #if ! JUCE_WINDOWS
@@ -1479,5 +1769,5 @@ bool LibraryJournal::needsRecovery (const juce::File& presetsRoot, const juce::F
     const bool journalThere = journalFolderIn (presetsRoot).exists();
    #endif
     return journalThere || presetsRoot.getChildFile (PackFiles::tempFolderName).exists()
-        || ! interruptedWrites (presetsRoot, settingsFolder).isEmpty();
+        || ! interruptedWrites (presetsRoot, settingsFolder).isEmpty() || noticeOwed (presetsRoot);
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -124,6 +125,7 @@ PresetBrowserModel::PresetBrowserModel (PresetModelHost& owner,
             const auto recovery = LibraryJournal::recover (presetFolder, settingsFolder);
             recoveryHeading = recovery.heading;
             recoveryNotice = recovery.notice;
+            recoveryNotes = recovery.notes;
         }
 
     initializeCategories (categoryNames);
@@ -132,6 +134,11 @@ PresetBrowserModel::PresetBrowserModel (PresetModelHost& owner,
 }
 
 PresetBrowserModel::~PresetBrowserModel() = default;
+
+void PresetBrowserModel::recoveryNoticeShown()
+{
+    LibraryJournal::noticeGiven (std::exchange (recoveryNotes, {}));
+}
 
 juce::StringArray PresetBrowserModel::presetCategoryNames()
 {

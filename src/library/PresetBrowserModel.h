@@ -108,6 +108,11 @@ public:
     juce::String recoveryNotice;
     // The notice's title: what became of that operation (see LibraryJournal::Recovery).
     juce::String recoveryHeading;
+    // What keeps the notice on the disk for the next start until it has been shown (see
+    // LibraryJournal::Recovery::notes).
+    juce::Array<juce::File> recoveryNotes;
+    // Whoever shows recoveryNotice calls this once it is shown: no later start tells it again.
+    void recoveryNoticeShown();
     // The lock on the presets root while an operation runs, and how many nested operations hold
     // it (see LibraryOperation).
     std::unique_ptr<LibraryLock> libraryLock;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <map>
 
 using namespace librarytest;
@@ -1094,4 +1095,224 @@ TEST (LibraryJournalRecovery, AKeptCopyStandsWhereItWouldGoBackAfterTheStart)
         }
     }
     EXPECT_GT (kept, 0);
+}
+
+namespace
+{
+// A change stopped part way whose record then lost its lines, which the start keeps aside: a pack
+// rename stopped once its folder has moved, its record emptied; an import over a pack stopped
+// once the pack it brings stands in the library while the one it replaces stands aside in the
+// scratch folder (which cannot go back under its name), its record zeroed.
+struct Unsettled
+{
+    const char* what;
+    const Operation* operation;
+    std::function<bool (const Scene&)> stopOnce;
+    const Loss* loss;
+};
+
+const std::vector<Unsettled>& unsettledChanges()
+{
+    static const std::vector<Unsettled> list {
+        { "a pack rename stopped once its folder moved, its record emptied", &renamePack,
+          [] (const Scene& s) { return s.lib.presets().getChildFile ("Pads Two").isDirectory(); }, &losses()[0] },
+        { "an import stopped with the pack it replaces aside, its record zeroed", &operations()[9],
+          [] (const Scene& s) { return packAside (s) != juce::File() && s.lib.presets().getChildFile ("Pads").isDirectory(); }, &losses()[1] },
+    };
+    return list;
+}
+
+void leaveUnsettled (Scene& scene, const Unsettled& change)
+{
+    {
+        const StopDead dies ([&] { return change.stopOnce (scene); });
+        EXPECT_THROW (change.operation->run (scene), LibraryJournal::StoppedDead);
+    }
+    overwrite (recordOf (scene), change.loss->apply (readBytes (recordOf (scene))));
+}
+
+// Whether a start has begun to keep the record aside: its notice is on the disk.
+bool keepingAside (const Scene& scene)
+{
+    return scene.lib.presets().getChildFile (".journal/notice").exists() || ! scene.keptAside().isEmpty();
+}
+
+// A kept folder's files by their paths in it, but the note, which names the folder as it was planned.
+std::map<std::string, std::string> keptFiles (const juce::File& kept)
+{
+    auto files = packtest::filesOf (packtest::snapshot (kept));
+    std::erase_if (files, [] (const auto& file) { return juce::String (file.first).endsWith ("notice"); });
+    return files;
+}
+} // namespace
+
+// A start that keeps a record aside has its notice on the disk before anything goes aside, and
+// leaves it in the kept folder until the notice has been shown. Stopped dead at each of its points
+// from there on (between its renames, after them, as it tidies the folder), the next start gives
+// the notice the first would have given, whole (the pack set aside, the presets that lost their
+// sample), naming the folder as it is; the library and the folder are as after a start that was
+// not stopped. A notice not shown is given again; once shown, no start gives it again.
+TEST (LibraryJournalRecovery, ARecordKeptAsideIsToldWholeByTheNextStartWhenTheStartDiesOnTheWay)
+{
+    for (const auto& change : unsettledChanges())
+    {
+        SCOPED_TRACE (change.what);
+        std::string libraryAfter;
+        juce::String heading, notice, keptPath;
+        std::map<std::string, std::string> keptAfter;
+        int points = 0;
+        {
+            Scene scene;
+            leaveUnsettled (scene, change);
+            const StopDead counting ([&] { points += keepingAside (scene) ? 1 : 0; return false; });
+            auto& started = scene.lib.open (false);
+            heading = started.recoveryHeading;
+            notice = started.recoveryNotice;
+            ASSERT_EQ (scene.keptAside().size(), 1);
+            keptPath = scene.keptAside()[0].getFullPathName();
+            keptAfter = keptFiles (scene.keptAside()[0]);
+            libraryAfter = withoutJournal (scene.disk());
+        }
+        ASSERT_TRUE (notice.contains (keptPath)) << notice;
+        ASSERT_GE (points, 4);
+
+        for (int stop = 1; stop <= points; ++stop)
+        {
+            SCOPED_TRACE ("the start stopped dead at its point " + std::to_string (stop) + " of " + std::to_string (points)
+                          + " once it keeps the record aside");
+            Scene scene;
+            leaveUnsettled (scene, change);
+            {
+                int counted = 0;
+                const StopDead dies ([&] { return keepingAside (scene) && ++counted == stop; });
+                EXPECT_THROW (scene.lib.open(), LibraryJournal::StoppedDead);
+            }
+            auto& second = scene.lib.open (false);
+            ASSERT_EQ (scene.keptAside().size(), 1);
+            const auto kept = scene.keptAside()[0];
+            EXPECT_EQ (second.recoveryHeading, heading);
+            EXPECT_EQ (second.recoveryNotice, notice.replace (keptPath, kept.getFullPathName()));
+            EXPECT_EQ (withoutJournal (scene.disk()), libraryAfter) << differences (libraryAfter, withoutJournal (scene.disk()));
+            EXPECT_EQ (keptFiles (kept), keptAfter);
+
+            const auto given = second.recoveryNotice;
+            EXPECT_EQ (scene.lib.open().recoveryNotice, given);
+            EXPECT_EQ (scene.lib.open().recoveryNotice, "");
+            EXPECT_FALSE (kept.getChildFile ("notice").exists());
+            EXPECT_TRUE (scene.lib.model->createPack (packNamed ("Strings", "Zoe"))) << scene.lib.model->lastFailure;
+        }
+    }
+}
+
+// The note a start leaves in a kept folder (or beside a record it has begun to keep aside) is
+// checked before it is believed: one the disk damaged, cut short, a link in its place or larger
+// than a note is, is told plainly (the folder, what the change had set aside in it), moves
+// nothing, and is given once.
+TEST (LibraryJournalRecovery, ANoteThatDoesNotReadWholeIsToldPlainlyAndMovesNothing)
+{
+    const auto& change = unsettledChanges()[1];
+    const std::pair<const char*, std::function<void (const juce::File&)>> damages[] = {
+        { "a bit flipped", [] (const juce::File& note) { auto bytes = readBytes (note); bytes[bytes.size() / 2] ^= 0x04; overwrite (note, bytes); } },
+        { "cut short", [] (const juce::File& note) { overwrite (note, readBytes (note).substr (0, 40)); } },
+        { "a link to a note",
+          [] (const juce::File& note)
+          {
+              const auto elsewhere = note.getParentDirectory().getParentDirectory().getParentDirectory().getChildFile ("note elsewhere");
+              ASSERT_TRUE (note.moveFileTo (elsewhere));
+              ASSERT_TRUE (elsewhere.createSymbolicLink (note, true));
+          } },
+        { "larger than a note is",
+          [] (const juce::File& note)
+          {
+              std::filesystem::resize_file (note.getFullPathName().toStdString(), (std::uintmax_t) 17 << 20);
+          } },
+    };
+    for (const bool between : { false, true })
+        for (const auto& [what, damage] : damages)
+        {
+            if (between && std::string (what) != "a bit flipped")
+                continue;
+            SCOPED_TRACE (std::string (between ? "beside the record, the scratch folder moved in: " : "in the kept folder: ") + what);
+            Scene scene;
+            leaveUnsettled (scene, change);
+            const auto journal = scene.lib.presets().getChildFile (".journal");
+            {
+                const StopDead dies ([&] { return between ? journal.getChildFile ("_temp_").isDirectory() : ! scene.keptAside().isEmpty(); });
+                EXPECT_THROW (scene.lib.open(), LibraryJournal::StoppedDead);
+            }
+            const auto note = between ? journal.getChildFile ("notice") : scene.keptAside()[0].getChildFile ("notice");
+            ASSERT_TRUE (note.existsAsFile());
+            damage (note);
+            const auto keptBefore = between ? packtest::snapshot (journal) : packtest::snapshot (scene.keptAside()[0]);
+
+            auto& started = scene.lib.open (false);
+            ASSERT_EQ (scene.keptAside().size(), 1);
+            const auto kept = scene.keptAside()[0];
+            EXPECT_EQ (started.recoveryHeading, LibraryJournal::Recovery::notRestoredHeading);
+            EXPECT_TRUE (started.recoveryNotice.startsWith ("Quenloft found \"" + kept.getFullPathName() + "\", where a start kept aside"))
+                << started.recoveryNotice;
+            EXPECT_TRUE (started.recoveryNotice.contains ("the notice of it cannot be read")) << started.recoveryNotice;
+            EXPECT_TRUE (started.recoveryNotice.contains ("\"Pads replaced\"")) << started.recoveryNotice;
+            EXPECT_EQ (packtest::snapshot (kept), keptBefore);
+            started.recoveryNoticeShown();
+            EXPECT_EQ (scene.lib.open().recoveryNotice, "");
+        }
+}
+
+// A scratch folder in the journal's folder with no record beside it (nothing the journal leaves
+// so) is set aside like anything else of no kind the journal makes there, and named, with the
+// pack it holds; the library takes changes again.
+TEST (LibraryJournalRecovery, AScratchFolderInTheJournalsFolderWithoutARecordIsSetAsideAndNamed)
+{
+    Scene scene;
+    const auto journal = scene.lib.presets().getChildFile (".journal");
+    writeText (journal.getChildFile ("_temp_/Pads deleted/Warm.orrin"), R"({"gain": 0.5})");
+
+    auto& model = scene.lib.open();
+    EXPECT_EQ (model.recoveryHeading, LibraryJournal::Recovery::setAsideHeading);
+    ASSERT_EQ (scene.keptAside().size(), 1);
+    const auto kept = scene.keptAside()[0];
+    EXPECT_TRUE (model.recoveryNotice.contains ("(\"_temp_\")")) << model.recoveryNotice;
+    EXPECT_TRUE (model.recoveryNotice.contains (kept.getFullPathName())) << model.recoveryNotice;
+    EXPECT_EQ (readBytes (kept.getChildFile ("_temp_/Pads deleted/Warm.orrin")), R"({"gain": 0.5})");
+    EXPECT_FALSE (journal.exists());
+    EXPECT_TRUE (model.createPack (packNamed ("Strings", "Zoe"))) << model.lastFailure;
+    EXPECT_TRUE (operations()[2].run (scene)) << model.lastFailure;
+}
+
+// A settled record that cannot be removed: the start that settles it says what it did, and that
+// the record stays, with the cause; each start and change after it says only that the record
+// stays, with the cause, never again that it has now been finished. Once the record can go, it
+// goes without a word, and the library takes changes again.
+TEST (LibraryJournalRecovery, ASettledRecordThatCannotBeRemovedIsToldOnceThenOnlyThatItStays)
+{
+    Scene scene;
+    leaveACommittedRecord (scene);
+    const auto committed = scene.lib.presets().getChildFile (".journal/record-committed");
+    const juce::String cause (" (the presets folder cannot be written)");
+    {
+        const juce::ScopedValueSetter<std::function<bool (const juce::File&)>> stays (LibraryJournal::refuseRecordRemoval,
+                                                                                      [committed] (const juce::File& file)
+                                                                                      { return file == committed && (errno = EACCES, true); });
+        auto& first = scene.lib.open();
+        EXPECT_EQ (first.recoveryHeading, LibraryJournal::Recovery::finishedHeading);
+        EXPECT_EQ (first.recoveryNotice, "A change to the preset library (saving the preset \"Warm\" in the pack \"Pads\") could not be finished "
+                                         "at the time; it has now been finished. Its record cannot be removed" + cause
+                                             + ", and the library takes no change until it is: Quenloft will try again.");
+        const juce::String staying ("The record of an earlier change to the preset library, \"" + committed.getFullPathName()
+                                    + "\", cannot be removed" + cause + ", and the library takes no change until it is: Quenloft will try again.");
+        for (int start = 0; start < 2; ++start)
+        {
+            EXPECT_FALSE (saveOverStill (scene));
+            EXPECT_EQ (scene.lib.model->lastFailure, "The preset library cannot be changed: the record of an earlier change, \""
+                                                         + committed.getFullPathName() + "\", cannot be removed" + cause + ". Nothing was changed.");
+            auto& again = scene.lib.open();
+            EXPECT_EQ (again.recoveryHeading, LibraryJournal::Recovery::journalUnusableHeading);
+            EXPECT_EQ (again.recoveryNotice, staying);
+        }
+    }
+    auto& cleared = scene.lib.open();
+    EXPECT_EQ (cleared.recoveryNotice, "");
+    EXPECT_FALSE (scene.recordLeft());
+    EXPECT_TRUE (saveOverStill (scene)) << cleared.lastFailure;
 }

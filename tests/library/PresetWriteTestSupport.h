@@ -64,10 +64,14 @@ struct NameLog : PresetBrowserModelListener
 // A temporary home with a model over its presets root and a listener registered.
 struct WriteLibrary
 {
-    PresetBrowserModel& open()
+    // A start whose notice, if any, is shown, as the preset bar does, unless told otherwise: a
+    // notice not shown is told again by the next start.
+    PresetBrowserModel& open (bool noticeShown = true)
     {
         model = std::make_unique<PresetBrowserModel> (host, PresetBrowserModel::presetCategoryNames());
         model->listeners.push_back (&log);
+        if (noticeShown)
+            model->recoveryNoticeShown();
         return *model;
     }
 

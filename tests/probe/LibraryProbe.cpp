@@ -104,8 +104,10 @@ QL_PROBE (library)
 
     quenloft_test::TwoSlotHost host (root, settings);
     PresetBrowserModel model (host, PresetBrowserModel::presetCategoryNames(), root, settings);
+    // Shown only once it is out: a process killed after would otherwise lose it with its buffer.
     if (model.recoveryNotice.isNotEmpty())
-        std::cout << "notice " << model.recoveryNotice << "\n";
+        std::cout << "notice " << model.recoveryNotice << std::endl;
+    model.recoveryNoticeShown();
 
     if (pause && command != "save")
         LibraryJournal::stopDead = [waitForLine, root, pauseOnceRecorded, paused = false] () mutable

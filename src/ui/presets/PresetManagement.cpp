@@ -138,6 +138,7 @@ void PresetManagement::tellRecovery()
         return;
 
     tell (heading.isNotEmpty() ? heading : LibraryJournal::Recovery::restoredHeading, notice);
+    presetModel.recoveryNoticeShown();
 }
 
 void PresetManagement::tell (const juce::String& title, const juce::String& message)
