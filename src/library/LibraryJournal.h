@@ -218,6 +218,44 @@ private:
     // record too, whose copies and marks this one leaves.
     static Recovery recoverRecord (const juce::File& record, bool otherStands, const juce::File& presetsRoot,
                                    const juce::File& settingsFolder);
+    // What recoverRecord settled of a record, for what the start says of it and keeps aside.
+    struct Settling
+    {
+        const Record& read;
+        // A line that does not prove itself, found in the record or as its steps were put back.
+        bool damaged = false;
+        // The notice's first words: what stopped, or could not be done at the time.
+        juce::String opening;
+        // The files that could not be put back, and the pack folders that stay where the change
+        // moved them, one of them renamed, the others out of the library.
+        juce::StringArray files;
+        std::vector<Step> renamedPacks, packsOut;
+    };
+    // What the start gives back of a record it cannot settle whole, and what it passes by
+    // (LibraryJournalGivingBack.cpp).
+    struct GivenBack
+    {
+        // The packs the change set aside, by name, with where they stand now: back in the library,
+        // or still aside (a pack of its name stands).
+        std::vector<std::pair<juce::String, juce::File>> packsBack, packsAside;
+        // Packs in the scratch folder that nothing shows the change set aside: left where they are.
+        std::vector<std::pair<juce::String, juce::File>> packsFound;
+        // The copies that no line names, under places that were never the library's, and their
+        // places among the copies.
+        juce::Array<juce::File> passedBy;
+        juce::StringArray passedByPlaces;
+        // What of the library before the change only the copies hold, in the user's words.
+        juce::StringArray onlyKept;
+        // Copies whose places stand empty and could not be given them.
+        int emptyPlaces = 0;
+    };
+    static GivenBack giveBackAside (const Record& read, const std::vector<Step>& packsOut,
+                                    const std::vector<std::pair<juce::String, juce::String>>& movedBack, const juce::File& presetsRoot,
+                                    const juce::File& settingsFolder);
+    // What the start says of a record it settled, and where it cannot settle it whole, what it gives
+    // back and keeps aside (LibraryJournalKept.cpp).
+    static void tellOf (Recovery& result, const Settling& settling, const juce::File& record, bool otherStands,
+                        const juce::File& presetsRoot, const juce::File& settingsFolder);
     // Whether what the start finds shows a step whose line the record lost.
     static bool lostStepShows (const Record& read, const JournalRecord::Lines& lines, const juce::File& record,
                                const juce::File& presetsRoot, const juce::File& settingsFolder);

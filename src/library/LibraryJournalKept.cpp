@@ -1,0 +1,752 @@
+#include "library/LibraryJournal.h"
+
+#include "files/JsonReader.h"
+#include "files/Utf8Text.h"
+#include "library/JournalRecord.h"
+#include "library/LibraryJournalStart.h"
+#include "library/PackFiles.h"
+#include "library/PresetWrites.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <set>
+#include <utility>
+
+#if ! JUCE_WINDOWS
+ #include <fcntl.h>
+ #include <sys/stat.h>
+ #include <unistd.h>
+#endif
+
+// What a start keeps aside of a record it cannot settle whole, and what it says of it: the kept
+// folder, the note of the notice it owes until the notice has been given, the copies placed where
+// they would go back, the presets that lost their sample.
+
+using namespace JournalRecord;
+
+namespace JournalStart
+{
+// Items as a sentence lists them: "a", "a and b", "a, b and c" (with a comma before the "and" of
+// items that hold one of their own).
+juce::String listed (const juce::StringArray& items, bool serialComma)
+{
+    if (items.size() < 2)
+        return items.joinIntoString ({});
+    return items.joinIntoString (", ", 0, items.size() - 1) + (serialComma && items.size() > 2 ? ", and " : " and ")
+         + items[items.size() - 1];
+}
+
+// A count as the user reads it: "1,787".
+juce::String countOf (int number)
+{
+    auto digits = juce::String (number);
+    for (auto at = digits.length() - 3; at > 0; at -= 3)
+        digits = digits.substring (0, at) + "," + digits.substring (at);
+    return digits;
+}
+
+// A few files by name and the rest by their number ("Pads/Warm.orrin", "Pads/metadata.json" and
+// 1,787 other files); only a number where none is named.
+juce::String someFiles (const juce::StringArray& names, int unnamed)
+{
+    constexpr int shown = 3;
+    const auto total = names.size() + unnamed;
+    juce::StringArray items;
+    for (const auto& name : names)
+        if (items.size() < (total > shown ? shown - 1 : shown))
+            items.add ("\"" + name + "\"");
+    if (const auto rest = total - items.size(); rest > 0)
+        items.add (countOf (rest) + (items.isEmpty() ? "" : " other") + (rest == 1 ? " file" : " files"));
+    return listed (items);
+}
+
+// What a folder a record was kept aside in holds, and when it may go, for the user: the folder
+// is the user's to delete, and nothing in it is needed once the library is as it should be.
+juce::String keptFolderText (const juce::StringArray& contents, const juce::File& kept, bool holdsPack)
+{
+    const auto what = listed (contents, true);
+    return " " + what.substring (0, 1).toUpperCase() + what.substring (1) + (what.endsWithChar (')') ? "," : "")
+         + (contents.size() == 1 ? " is" : " are") + " in \""
+         + kept.getFullPathName() + "\". That folder may be deleted once the library looks right"
+         + (holdsPack ? " and the pack in it is no longer wanted." : ".");
+}
+
+
+// The copies of old bytes below a journal's folder (or a folder it was kept aside as), each at its
+// place: every plain file of its two trees, but the hidden files of copies cut short. A link is
+// never followed.
+juce::Array<juce::File> copiesIn (const juce::File& journalFolder)
+{
+    juce::Array<juce::File> found;
+    const std::function<void (const juce::File&)> walk = [&] (const juce::File& folder)
+    {
+        for (const auto& item : LibraryFolders::childrenOf (folder, juce::File::findFilesAndDirectories))
+        {
+            if (LibraryFolders::isRealFolder (item))
+                walk (item);
+            else if (LibraryFolders::isRegularFile (item) && ! item.isSymbolicLink() && ! PresetWrites::isInterruptedWrite (item))
+                found.add (item);
+        }
+    };
+    for (const auto& tag : { presetsTag, settingsTag })
+        if (LibraryFolders::isRealFolder (journalFolder.getChildFile (tag)))
+            walk (journalFolder.getChildFile (tag));
+    return found;
+}
+
+// The file of the library whose old bytes a copy holds: its path below the journal's folder is its
+// place. Empty for a copy of no place.
+juce::File targetOf (const juce::File& copy, const juce::File& journalFolder, const juce::File& presetsRoot, const juce::File& settingsFolder)
+{
+    const auto names = plainNames (copy.getRelativePathFrom (journalFolder).replaceCharacter ('\\', '/'));
+    if (! names || names->size() < 2)
+        return {};
+    const auto root = (*names)[0] == presetsTag ? presetsRoot : (*names)[0] == settingsTag ? settingsFolder : juce::File();
+    auto rest = *names;
+    rest.remove (0);
+    return root == juce::File() ? juce::File() : below (root, rest);
+}
+
+juce::File newKeptFolder (const juce::File& presetsRoot)
+{
+    return presetsRoot.getNonexistentChildFile (
+        PackFiles::keptFolderPrefix + juce::Time::getCurrentTime().formatted ("%Y-%m-%d %H.%M.%S"), {}, false);
+}
+
+// A copy's place as the library stands after the start ("presets/Big Again/Preset 0051.orrin" as
+// "presets/Big Pack/Preset 0051.orrin"): where it would go back.
+juce::String placeAsLeft (const juce::String& place, const PlacesMovedBack& movedBack)
+{
+    for (const auto& [from, to] : movedBack)
+        if (from.isNotEmpty() && to.isNotEmpty() && place.startsWith (from + "/"))
+            return to + place.substring (from.length());
+    return place;
+}
+
+// Each copy of a kept folder under the place where it would go back in the library as the start
+// left it, never over another copy; what cannot move stays where it is.
+void placeCopiesAsLeft (const juce::File& kept, const PlacesMovedBack& movedBack)
+{
+    for (const auto& [from, to] : movedBack)
+    {
+        const auto fromNames = plainNames (from), toNames = plainNames (to);
+        const auto source = fromNames ? below (kept, *fromNames) : juce::File();
+        const auto destination = toNames ? below (kept, *toNames) : juce::File();
+        if (source == juce::File() || destination == juce::File() || ! LibraryFolders::isRealFolder (source))
+            continue;
+        for (const auto& copy : source.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+            if (const auto place = destination.getChildFile (copy.getRelativePathFrom (source));
+                ! standsThere (place) && place.getParentDirectory().createDirectory().wasOk())
+                renameOver (copy, place);
+        removeEmptyFolders (source);
+    }
+}
+
+// Moves the record, its copies and the import's scratch folder (which may hold a pack a deletion
+// had moved aside) into kept, a new folder of the presets root, which the library never reads;
+// false when they cannot be moved. The scratch folder goes into the journal's folder first, so
+// that nothing of it is swept away if the process dies in between.
+bool keepAside (const juce::File& presetsRoot, const juce::File& kept)
+{
+    const auto journalFolder = journalFolderIn (presetsRoot);
+    const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
+    if (scratch.exists() && ! renameOver (scratch, journalFolder.getChildFile (PackFiles::tempFolderName)))
+        return false;
+    recoveryStopPoint();
+
+    if (! renameOver (journalFolder, kept))
+        return false;
+    PresetWrites::syncToDisk (presetsRoot);
+    recoveryStopPoint();
+    return true;
+}
+
+// A kept folder as the user is to find it: each copy under its place in the library (the numbered
+// copies of a record of an earlier version, each given as its name and the place its line names),
+// and the marks, which mean nothing to the user, gone. Made again by each start that tells of the
+// folder, so that one stopped on the way leaves the rest to the next: nothing of it moves out of
+// the folder, or over what stands.
+void tidyKept (const juce::File& kept, const std::vector<std::pair<juce::String, juce::String>>& olderCopies, const PlacesMovedBack& movedBack)
+{
+    for (const auto& [name, place] : olderCopies)
+    {
+        const auto names = plainNames (place);
+        const auto from = isBackupName (name) ? kept.getChildFile (name) : juce::File();
+        const auto to = names && names->size() > 1 && ((*names)[0] == presetsTag || (*names)[0] == settingsTag) ? below (kept, *names) : juce::File();
+        if (from != juce::File() && to != juce::File() && from.existsAsFile() && ! to.exists() && to.getParentDirectory().createDirectory().wasOk())
+            renameOver (from, to);
+    }
+    recoveryStopPoint();
+    for (const auto& file : LibraryFolders::childrenOf (kept, juce::File::findFiles))
+        if (madeMarkNumber (file.getFileName()) > 0 || file.getFileName().endsWith (copyNameSuffix))
+            file.deleteFile();
+    recoveryStopPoint();
+    placeCopiesAsLeft (kept, movedBack);
+    // The folders of copies that were put back hold nothing to look at.
+    for (const auto& tag : { presetsTag, settingsTag })
+        removeEmptyFolders (kept.getChildFile (tag));
+}
+
+// ---- the notice a record kept aside owes ---------------------------------------------------
+
+// What a start that keeps a record aside tells (see JournalRecord::noticeName). On the disk as one
+// line of the record's own form, numbered and checksummed, so that a note the disk damaged is told
+// from one written whole: ["notice", heading, notice, the kept folder's path as the notice spells
+// it, [the files not put back], [[a numbered copy's name, its place], ...], [[a pack's place among
+// the copies, the place the start gave it back], ...]].
+struct Note
+{
+    juce::String heading, notice;
+    // Replaced, wherever the notice names it, by the folder the note is found in: a start through
+    // another spelling of the home, or a folder moved aside under another name, is named as it is.
+    juce::String keptAs;
+    juce::StringArray notPutBack;
+    std::vector<std::pair<juce::String, juce::String>> olderCopies;
+    PlacesMovedBack movedBack;
+};
+
+// Far more than any notice holds, even naming every file of a pack of thousands.
+constexpr juce::int64 maxNoteBytes = juce::int64 (16) << 20;
+
+// Written whole into the folder and on the disk, with the folder's entry, before anything goes
+// aside.
+bool writeNote (const juce::File& folder, const Note& note)
+{
+    juce::Array<juce::var> files, copies, packs;
+    for (const auto& file : note.notPutBack)
+        files.add (file);
+    for (const auto& [name, place] : note.olderCopies)
+        copies.add (juce::Array<juce::var> { name, place });
+    for (const auto& [from, to] : note.movedBack)
+        packs.add (juce::Array<juce::var> { from, to });
+
+    const auto file = folder.getChildFile (noticeName);
+    Appender out;
+    if (out.create (file))
+    {
+        out.add ({ "notice", note.heading, note.notice, note.keptAs, files, copies, packs });
+        if (out.write() && PresetWrites::syncToDisk (folder))
+            return true;
+    }
+    out.close();
+    file.deleteFile();
+    return false;
+}
+
+// A note read back: nothing where what stands under its name is not a plain file (a link is not
+// followed), is larger than a note is, or does not prove itself whole, in its one line of its one
+// form.
+std::optional<Note> readNote (const juce::File& file)
+{
+    std::error_code error;
+    const std::filesystem::path path (file.getFullPathName().toStdString());
+    if (! std::filesystem::is_regular_file (std::filesystem::symlink_status (path, error)) || error)
+        return std::nullopt;
+    const auto size = std::filesystem::file_size (path, error);
+    juce::MemoryBlock bytes;
+    if (error || size < 2 || size > (std::uintmax_t) maxNoteBytes || ! file.loadFileAsData (bytes) || bytes.getSize() != size)
+        return std::nullopt;
+
+    const auto* text = static_cast<const char*> (bytes.getData());
+    if (text[size - 1] != '\n' || std::find (text, text + size - 1, '\n') != text + size - 1)
+        return std::nullopt;
+    const auto line = provenLine (text, size - 1);
+    if (! line || line->number != 0)
+        return std::nullopt;
+
+    const auto items = juce::JSON::parse (line->json);
+    const auto* all = items.getArray();
+    if (all == nullptr || all->size() != 7 || items[0].toString() != "notice" || ! items[1].isString() || ! items[2].isString()
+        || ! items[3].isString() || ! items[4].isArray() || ! items[5].isArray() || ! items[6].isArray())
+        return std::nullopt;
+    Note note { items[1].toString(), items[2].toString(), items[3].toString(), {}, {}, {} };
+    for (const auto& named : *items[4].getArray())
+    {
+        if (! named.isString())
+            return std::nullopt;
+        note.notPutBack.add (named.toString());
+    }
+    for (const auto& pair : *items[5].getArray())
+    {
+        if (! pair.isArray() || pair.size() != 2 || ! pair[0].isString() || ! pair[1].isString())
+            return std::nullopt;
+        note.olderCopies.emplace_back (pair[0].toString(), pair[1].toString());
+    }
+    for (const auto& pair : *items[6].getArray())
+    {
+        if (! pair.isArray() || pair.size() != 2 || ! pair[0].isString() || ! pair[1].isString())
+            return std::nullopt;
+        note.movedBack.emplace_back (pair[0].toString(), pair[1].toString());
+    }
+    if (note.heading.isEmpty() || note.notice.isEmpty() || note.keptAs.isEmpty())
+        return std::nullopt;
+    return note;
+}
+
+// The record kept aside into the folder the notice names (result.keptIn), its notice on the disk
+// before anything goes: a start that dies on the way leaves it to the next one, which goes on and
+// gives this notice whole (see goOnKeepingAside and tellOwed), rather than leave a folder that no
+// notice names. Where the note cannot be written (a full disk), the record goes aside all the same:
+// only then does the library take changes again. Where the record cannot go aside, the notice says
+// where what it names stands (keptTextAt: where the sentence on the folder begins), and that
+// Quenloft will try again: the next start goes on from the note.
+void keepRecordAside (LibraryJournal::Recovery& result, int keptTextAt, const std::vector<std::pair<juce::String, juce::String>>& olderCopies,
+                      const PlacesMovedBack& movedBack, const juce::File& presetsRoot)
+{
+    const auto journalFolder = journalFolderIn (presetsRoot);
+    const auto kept = result.keptIn;
+    const bool noted = writeNote (journalFolder, { result.heading, result.notice, kept.getFullPathName(), result.notPutBack, olderCopies, movedBack });
+    recoveryStopPoint();
+    if (keepAside (presetsRoot, kept))
+    {
+        tidyKept (kept, olderCopies, movedBack);
+        if (noted)
+            result.notes.add (kept.getChildFile (noticeName));
+        return;
+    }
+
+    const auto scratchIn = journalFolder.getChildFile (PackFiles::tempFolderName);
+    const auto scratchNow = scratchIn.isDirectory() ? scratchIn : presetsRoot.getChildFile (PackFiles::tempFolderName);
+    result.notice = result.notice.substring (0, keptTextAt)
+                        .replace (kept.getChildFile (PackFiles::tempFolderName).getFullPathName(), scratchNow.getFullPathName())
+                  + " Quenloft will try again at its next start.";
+    result.keptIn = juce::File();
+}
+
+// A start that began to keep a record aside and died: what it began goes on, so that this start
+// gives the notice that one was to give, naming the folder it is in. A note that does not prove
+// itself, with the scratch folder not yet moved in beside it, was cut short as it was written:
+// nothing had gone aside, and the record is settled again, as it was. Without a note (a disk too
+// full to write one), a scratch folder moved in beside the record goes back out, where the start
+// looks for what the record's change set aside. Answers why the record still cannot go aside; empty
+// when it went, or had not begun to.
+juce::String goOnKeepingAside (const juce::File& presetsRoot)
+{
+    const auto journalFolder = journalFolderIn (presetsRoot);
+    const auto note = journalFolder.getChildFile (noticeName);
+    const auto scratchIn = journalFolder.getChildFile (PackFiles::tempFolderName), scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
+    if (! LibraryJournal::recordLeft (presetsRoot))
+        return {};
+    std::error_code error;
+    if (! std::filesystem::is_regular_file (std::filesystem::symlink_status (std::filesystem::path (note.getFullPathName().toStdString()), error)))
+    {
+        if (! standsThere (note) && LibraryFolders::isRealFolder (scratchIn) && ! standsThere (scratch))
+            renameOver (scratchIn, scratch);
+        return {};
+    }
+    if (! readNote (note) && ! standsThere (scratchIn))
+    {
+        note.deleteFile();
+        return {};
+    }
+    const auto kept = newKeptFolder (presetsRoot);
+    if (keepAside (presetsRoot, kept))
+        return {};
+    const auto cause = PresetWrites::systemCause (errno, "the presets folder");
+    return "Quenloft had begun to keep aside the record of an earlier change to the preset library that it could not settle, and it "
+           "cannot be moved out of \"" + journalFolder.getFullPathName() + "\" into \"" + kept.getFullPathName() + "\""
+         + (cause.isEmpty() ? juce::String() : " (" + cause + ")")
+         + ". The library takes no change until it is: Quenloft will try again at its next start.";
+}
+
+// What a notice's title says, from the least to the most the user is to look at.
+int headingRank (const juce::String& heading)
+{
+    using Recovery = LibraryJournal::Recovery;
+    return heading == Recovery::notRestoredHeading ? 3 : heading == Recovery::restoredHeading ? 2 : heading.isNotEmpty() ? 1 : 0;
+}
+
+// What the starts that kept records aside owe the user and have not yet told (their notes stand
+// in the kept folders, until the notice has been shown), before what this start did. A note that
+// does not read whole is itself told, plainly, with what the folder holds, and moves nothing.
+void tellOwed (LibraryJournal::Recovery& result, const juce::File& presetsRoot)
+{
+    auto folders = LibraryFolders::childrenOf (presetsRoot, juce::File::findDirectories);
+    folders.sort();
+    juce::String owed;
+    for (const auto& kept : folders)
+    {
+        const auto note = kept.getChildFile (noticeName);
+        if (! kept.getFileName().startsWith (PackFiles::keptFolderPrefix) || ! LibraryFolders::isRealFolder (kept) || ! standsThere (note)
+            || LibraryFolders::isRealFolder (note) || result.notes.contains (note))
+            continue;
+        auto heading = LibraryJournal::Recovery::notRestoredHeading;
+        juce::String notice;
+        if (const auto read = readNote (note))
+        {
+            tidyKept (kept, read->olderCopies, read->movedBack);
+            heading = read->heading;
+            notice = read->notice.replace (read->keptAs, kept.getFullPathName());
+            result.notPutBack.addArray (read->notPutBack);
+        }
+        else
+        {
+            juce::StringArray packs;
+            for (const auto& pack : LibraryFolders::childrenOf (kept.getChildFile (PackFiles::tempFolderName), juce::File::findDirectories))
+                if (pack.getFileName() != PackFiles::extractedFolderName)
+                    packs.add ("\"" + pack.getFileName() + "\"");
+            packs.sort (false);
+            notice = "Quenloft found \"" + kept.getFullPathName() + "\", where a start kept aside what a change to the preset library "
+                     "left that it could not settle, and the notice of it cannot be read. That folder holds the record of the change, "
+                     "the old files of the change, each under its place in the library"
+                   + (packs.isEmpty() ? juce::String() : ", and what the change had set aside in \"" + PackFiles::tempFolderName + "\" (" + listed (packs) + ")")
+                   + ": take back from there what you miss, and delete it once the library looks right.";
+            result.notPutBack.add (kept.getFileName() + "/" + recordName);
+        }
+        owed = (owed + " " + notice).trim();
+        if (headingRank (heading) > headingRank (result.heading))
+            result.heading = heading;
+        result.notes.add (note);
+        if (result.keptIn == juce::File())
+            result.keptIn = kept;
+    }
+    result.notice = (owed + " " + result.notice).trim();
+}
+
+// A record settled whole that cannot be removed. The start that settles it tells what it did, and
+// that the record stays, and notes in the record that it has told it; each start after it says
+// only that the record stays, with its cause, as each change refused beside it does. Where the
+// note cannot be written, what was done is told again, rather than not at all.
+void tellRecordStays (LibraryJournal::Recovery& result, const juce::File& record, bool toldBefore, const juce::String& cause)
+{
+    const auto because = cause.isEmpty() ? juce::String() : " (" + cause + ")";
+    if (toldBefore)
+    {
+        result.heading = LibraryJournal::Recovery::journalUnusableHeading;
+        result.notice = "The record of an earlier change to the preset library, \"" + record.getFullPathName() + "\", cannot be removed"
+                      + because + ", and the library takes no change until it is: Quenloft will try again.";
+        return;
+    }
+    result.notice << " Its record cannot be removed" << because << ", and the library takes no change until it is: Quenloft will try again.";
+    // Read again for where the next line goes: the start may have noted steps put back since.
+    const auto lines = readLines (record);
+    if (! lines.readable)
+        return;
+    Appender told;
+    told.reopen (record, lines.keepBytes, lines.lineOpen, lines.nextLine);
+    told.add ({ "told" });
+    told.write();
+}
+
+// A copy's file in the library as the start leaves it (see placeAsLeft).
+juce::File copyTargetAsLeft (const juce::File& copy, const juce::File& journalFolder, const PlacesMovedBack& movedBack,
+                             const juce::File& presetsRoot, const juce::File& settingsFolder)
+{
+    const auto place = placeAsLeft (copy.getRelativePathFrom (journalFolder).replaceCharacter ('\\', '/'), movedBack);
+    return targetOf (journalFolder.getChildFile (place), journalFolder, presetsRoot, settingsFolder);
+}
+
+// The name of a pack the library no longer has that a preset of this pack names its sample under,
+// while this pack holds a file of that name: what a rename stopped part way leaves ("Pads/kick.wav"
+// named in the pack now called "Pads Two", which holds "kick.wav"). Answered with whether the pack
+// holds the file; empty where the path names no such pack.
+std::pair<juce::String, bool> packNameLeftBehind (const juce::String& stored, bool fromPresetsRoot, const juce::File& pack,
+                                                  const juce::File& presetsRoot)
+{
+    auto inRoot = stored;
+    if (juce::File::isAbsolutePath (stored))
+    {
+        if (! juce::File (stored).isAChildOf (presetsRoot))
+            return {};
+        inRoot = juce::File (stored).getRelativePathFrom (presetsRoot).replaceCharacter ('\\', '/');
+    }
+    else if (! fromPresetsRoot)
+        return {};
+    auto names = plainNames (inRoot);
+    if (! names || names->size() < 2)
+        return {};
+    const auto oldName = (*names)[0];
+    const auto oldFolder = PackFiles::isUsablePackName (oldName) ? LibraryFolders::childInside (presetsRoot, oldName) : juce::File();
+    if (oldFolder == juce::File() || oldFolder == pack || standsThere (oldFolder))
+        return {};
+    names->remove (0);
+    return { oldName, LibraryFolders::isRegularFile (below (pack, *names)) };
+}
+
+// What tells of a pack renamed part way: the old name its presets name their samples under, where
+// renaming the pack back to it finds every one of them. EDIT PACK is the pack menu's action that
+// renames a pack.
+juce::String packsRenamedPartWay (const std::map<juce::String, std::map<juce::String, bool>>& leftBehind)
+{
+    juce::String text;
+    for (const auto& [packName, oldNames] : leftBehind)
+        for (const auto& [oldName, mends] : oldNames)
+            if (mends)
+                text << " The pack \"" << packName << "\" seems to have been renamed part way from \"" << oldName << "\": renaming it back to \""
+                     << oldName << "\" with EDIT PACK mends its presets.";
+    return text;
+}
+
+// The presets of the packs that name a sample that is not there, as the user reads them: the first
+// few, then how many more; and a pack that seems renamed part way, with how to mend it.
+juce::String presetsMissingSamples (const std::set<juce::String>& packs, const juce::File& presetsRoot, const juce::File& settingsFolder)
+{
+    constexpr int shown = 3;
+    juce::StringArray named;
+    int count = 0;
+    std::map<juce::String, std::map<juce::String, bool>> leftBehind;
+    const auto sampleLibrary = settingsFolder.getChildFile ("samples");
+    for (const auto& packName : packs)
+    {
+        const auto pack = LibraryFolders::childInside (presetsRoot, packName);
+        if (pack == juce::File() || ! LibraryFolders::isRealFolder (pack) || ! PackFiles::isPackPlace (pack, presetsRoot))
+            continue;
+        auto presets = LibraryFolders::childrenOf (pack, juce::File::findFiles);
+        presets.sort();
+        for (const auto& preset : presets)
+        {
+            if (! preset.hasFileExtension (LibraryFiles::presetExtension) || preset.isSymbolicLink() || PresetWrites::isInterruptedWrite (preset))
+                continue;
+            const auto state = JsonReader::readFile (preset);
+            bool missing = false;
+            for (const auto& [pathKey, flagKey] : { std::pair { "file1", "genericSampleRoot" }, std::pair { "file2", "genericSampleRoot2" } })
+            {
+                const auto stored = state[pathKey].toString().replaceCharacter ('\\', '/');
+                if (stored.isEmpty())
+                    continue;
+                const bool there = juce::File::isAbsolutePath (stored)
+                                     ? LibraryFolders::isRegularFile (juce::File (stored))
+                                     : (bool) state[flagKey] && (LibraryFolders::isRegularFile (presetsRoot.getChildFile (stored))
+                                                                  || LibraryFolders::isRegularFile (sampleLibrary.getChildFile (stored)));
+                missing = missing || ! there;
+                if (const auto [oldName, held] = packNameLeftBehind (stored, state[flagKey], pack, presetsRoot); ! there && oldName.isNotEmpty())
+                {
+                    const auto found = leftBehind[packName].emplace (oldName, held).first;
+                    found->second = found->second && held;
+                }
+            }
+            if (! missing)
+                continue;
+            if (++count <= shown)
+                named.add ("the preset \"" + preset.getFileNameWithoutExtension() + "\" of the pack \"" + packName + "\"");
+        }
+    }
+    if (count == 0)
+        return {};
+    if (count > shown)
+        named.set (shown - 1, countOf (count - shown + 1) + " other presets");
+    const auto what = listed (named);
+    return " " + what.substring (0, 1).toUpperCase() + what.substring (1) + (count == 1 ? " names a sample that is not there." : " name samples that are not there.")
+         + packsRenamedPartWay (leftBehind);
+}
+} // namespace JournalStart
+
+using namespace JournalStart;
+
+// What the start tells of a record it has settled, or keeps aside with the notice it owes: what went
+// back from it, what of before only the kept folder holds, the presets that lost their sample.
+void LibraryJournal::tellOf (Recovery& result, const Settling& settling, const juce::File& record, bool otherStands,
+                             const juce::File& presetsRoot, const juce::File& settingsFolder)
+{
+    const auto& read = settling.read;
+    const auto& renamedPacks = settling.renamedPacks;
+    const auto& packsOut = settling.packsOut;
+    const bool damaged = settling.damaged;
+    const auto folder = journalFolderIn (presetsRoot);
+    const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
+    // What goes aside with the record, when it does, for the user; and the numbered copies of a
+    // record of an earlier version, by name, with the places they go to there.
+    juce::StringArray keptContents;
+    std::vector<std::pair<juce::String, juce::String>> olderCopyPlaces;
+
+    // Nothing that stands for a pack or a file of before goes with a record that could not be
+    // settled whole: a pack the change had set aside goes back into the library where no
+    // pack of its name stands, and so does each copy whose place stands empty. Neither
+    // overwrites anything, and each gives back what the library had before the change.
+    // A copy goes back, and is kept, where its file would be in the library as the start leaves it:
+    // under the old name of a pack folder the start moved back.
+    PlacesMovedBack movedBack;
+    if (! read.committed)
+        for (const auto& step : read.steps)
+            if (step.kind == Step::Kind::move && step.unplaced.isEmpty() && PackFiles::isPackPlace (step.file, presetsRoot)
+                && PackFiles::isPackPlace (step.other, presetsRoot) && LibraryFolders::isRealFolder (step.file) && ! standsThere (step.other))
+                movedBack.emplace_back (copyPlace (recordPath (step.other, presetsRoot, settingsFolder)),
+                                        copyPlace (recordPath (step.file, presetsRoot, settingsFolder)));
+    const auto copyTarget = [&] (const juce::File& copy) { return copyTargetAsLeft (copy, folder, movedBack, presetsRoot, settingsFolder); };
+    const bool unsettled = ! read.committed && (damaged || ! read.readable);
+    const auto given = unsettled && ! result.notPutBack.isEmpty() ? giveBackAside (read, packsOut, movedBack, presetsRoot, settingsFolder)
+                                                                  : GivenBack();
+    const auto& [packsBack, packsAside, packsFound, passedBy, passedByPlaces, onlyKept, emptyPlaces] = given;
+
+    // The packs the change touched, for the presets in them that name a sample that is gone:
+    // every pack, where the record names none.
+    std::set<juce::String> touched;
+    const auto touch = [&] (const juce::File& file)
+    {
+        if (file.isAChildOf (presetsRoot) && ! file.isAChildOf (scratch))
+        {
+            auto pack = file;
+            while (pack.getParentDirectory() != presetsRoot)
+                pack = pack.getParentDirectory();
+            if (PackFiles::isUsablePackName (pack.getFileName()))
+                touched.insert (pack.getFileName());
+        }
+    };
+
+    if (result.notPutBack.isEmpty())
+    {
+        // The copies go before the record: a start stopped on the way finds the record again
+        // and says what was done (a copy that is gone has been put back, or was not needed).
+        // Only this record's own: where another stands, they may be that one's.
+        if (! otherStands)
+            clearJournalKinds (folder);
+        recoveryStopPoint();
+        if ((refuseRecordRemoval != nullptr && refuseRecordRemoval (record)) || ! record.deleteFile())
+        {
+            const auto cause = PresetWrites::systemCause (errno, "the presets folder");
+            result.recordStays = "the record of an earlier change, \"" + record.getFullPathName() + "\", cannot be removed"
+                               + (cause.isEmpty() ? juce::String() : " (" + cause + ")");
+            tellRecordStays (result, record, read.told, cause);
+        }
+        else if (read.told)
+        {
+            // What was done was told when the record first stayed: only the record was left.
+            result.heading.clear();
+            result.notice.clear();
+        }
+        recoveryStopPoint();
+    }
+    else
+    {
+        for (const auto& step : read.steps)
+            if (step.unplaced.isEmpty())
+            {
+                touch (step.file);
+                if (step.kind == Step::Kind::move)
+                    touch (step.other);
+            }
+        for (const auto& [name, place] : packsBack)
+            touched.insert (name);
+        for (const auto& [name, aside] : packsAside)
+            if (name.isNotEmpty())
+                touched.insert (name);
+
+        // Named before they move: the copies still in the journal's folder, by their places.
+        juce::StringArray places;
+        for (const auto& copy : copiesIn (folder))
+        {
+            places.add (placeAsLeft (copy.getRelativePathFrom (folder).replaceCharacter ('\\', '/'), movedBack));
+            touch (copyTarget (copy));
+        }
+        std::vector<std::pair<juce::File, juce::File>> olderCopies;
+        std::set<juce::File> namedCopies;
+        for (const auto& step : read.steps)
+            if (step.kind == Step::Kind::backup && step.unplaced.isEmpty() && isBackupName (step.other.getFileName())
+                && namedCopies.insert (step.other).second && step.other.existsAsFile())
+            {
+                olderCopies.emplace_back (step.file, step.other);
+                places.add (placeAsLeft (copyPlace (recordPath (step.file, presetsRoot, settingsFolder)), movedBack));
+                touch (step.file);
+            }
+        int unnamedCopies = 0;
+        for (const auto& file : LibraryFolders::childrenOf (folder, juce::File::findFiles))
+            if (isBackupName (file.getFileName()) && namedCopies.count (file) == 0)
+                ++unnamedCopies;
+        places.sort (false);
+        keptContents.add ("the record of the change");
+        if (! places.isEmpty() || unnamedCopies > 0)
+            keptContents.add ("the old files of the change, each under its place in the library (" + someFiles (places, unnamedCopies) + ")");
+        if (scratch.isDirectory() && ! LibraryFolders::childrenOf (scratch, juce::File::findFilesAndDirectories).isEmpty())
+            keptContents.add ("what it had set aside in \"" + PackFiles::tempFolderName + "\"");
+
+        // Where the record cannot say which packs its change touched, every pack is looked at.
+        if (touched.empty() || damaged || ! read.readable)
+            for (const auto& pack : LibraryFolders::childrenOf (presetsRoot, juce::File::findDirectories))
+                if (PackFiles::isPackPlace (pack, presetsRoot))
+                    touched.insert (pack.getFileName());
+
+        for (const auto& [target, copy] : olderCopies)
+            olderCopyPlaces.emplace_back (copy.getFileName(), copyPlace (recordPath (target, presetsRoot, settingsFolder)));
+        // Named before anything goes there: the notice that names it is on the disk first
+        // (see keepRecordAside).
+        result.keptIn = newKeptFolder (presetsRoot);
+    }
+
+    const auto keptPlace = [&] (const juce::File& aside)
+    {
+        return result.keptIn != juce::File() && aside.isAChildOf (scratch)
+                 ? result.keptIn.getChildFile (PackFiles::tempFolderName).getChildFile (aside.getRelativePathFrom (scratch))
+                 : aside;
+    };
+    bool packKept = false;
+    if (read.readable && ! read.committed && (! result.notPutBack.isEmpty() || ! renamedPacks.empty()))
+    {
+        juce::StringArray clauses;
+        for (const auto& step : renamedPacks)
+            clauses.add ("the pack \"" + step.file.getFileName() + "\" could not be given back its name, and is now named \""
+                         + step.other.getFileName() + "\"");
+        for (const auto& step : packsOut)
+        {
+            const auto kept = keptPlace (step.other);
+            packKept = packKept || kept.isAChildOf (result.keptIn);
+            clauses.add ("the pack \"" + step.file.getFileName() + "\" could not be put back into the library, and is in \""
+                         + kept.getFullPathName() + "\"");
+        }
+        if (damaged)
+            clauses.add ("part of the record of the change cannot be read");
+        if (! settling.files.isEmpty())
+            clauses.add (notPutBackText (settling.files));
+        result.heading = Recovery::notRestoredHeading;
+        result.notice = settling.opening + (read.unfinished ? ", and the preset library still could not be put back as it was: "
+                                                   : ", and the preset library could not be put back as it was: ")
+                      + clauses.joinIntoString ("; ") + ".";
+    }
+    else if (damaged)
+    {
+        result.notice << " Part of the record of the change cannot be read.";
+    }
+
+    if (! result.notPutBack.isEmpty())
+    {
+        // What the user is to look at, and whether anything of before is only in the kept folder.
+        for (const auto& [name, place] : packsBack)
+            result.notice << " The pack \"" << name << "\" that the change had set aside is back in the library.";
+        for (const auto& [name, aside] : packsAside)
+        {
+            const auto kept = keptPlace (aside);
+            packKept = packKept || (result.keptIn != juce::File() && kept.isAChildOf (result.keptIn));
+            result.notice << (name.isNotEmpty() ? " The pack \"" + name + "\" that the change had set aside could not be put back, as a pack of "
+                                                  "its name stands in the library: it is in \""
+                                                : juce::String (" A pack that the change had set aside is in \""))
+                          << kept.getFullPathName() << "\". Take it back from there before you delete that folder.";
+        }
+        for (const auto& [name, aside] : packsFound)
+        {
+            const auto kept = keptPlace (aside);
+            packKept = packKept || (result.keptIn != juce::File() && kept.isAChildOf (result.keptIn));
+            result.notice << (name.isNotEmpty() ? " The pack \"" + name + "\" stood set aside in \"" : juce::String (" A pack stood set aside in \""))
+                          << PackFiles::tempFolderName << "\", and nothing the change left shows that it had set it there (an earlier change "
+                             "may have left it): it was not put back into the library, and is in \"" << kept.getFullPathName()
+                          << "\". Take it back from there if you miss it.";
+        }
+        if (! passedBy.isEmpty())
+            result.notice << " Among the old files of the change stood " << someFiles (passedByPlaces, 0) << ", which no line of its record names: "
+                          << (passedBy.size() == 1 ? "it was" : "they were") << " not added to the library, and "
+                          << (passedBy.size() == 1 ? "stays" : "stay") << " with them.";
+        if (! onlyKept.isEmpty())
+        {
+            constexpr int shown = 3;
+            juce::StringArray items;
+            for (int i = 0; i < onlyKept.size() && (i < shown - 1 || onlyKept.size() == shown); ++i)
+                items.add (onlyKept[i]);
+            if (items.size() < onlyKept.size())
+                items.add (countOf (onlyKept.size() - items.size()) + " more");
+            result.notice << " Of the library as it was before the change, only "
+                          << (result.keptIn != juce::File() ? "the kept folder (named below)" : "Quenloft's journal folder") << " holds "
+                          << listed (items, true) << ": take back from there what you miss before you delete that folder.";
+        }
+        if (unsettled && packsAside.empty() && packsFound.empty() && passedBy.isEmpty() && emptyPlaces == 0 && onlyKept.isEmpty())
+            result.notice << " Nothing of the library was removed.";
+        result.notice << presetsMissingSamples (touched, presetsRoot, settingsFolder);
+        const auto keptTextAt = result.notice.length();
+        result.notice << (result.keptIn != juce::File() ? keptFolderText (keptContents, result.keptIn, packKept)
+                                                        : juce::String (" Quenloft will try again at its next start."));
+        if (result.keptIn != juce::File())
+            keepRecordAside (result, keptTextAt, olderCopyPlaces, movedBack, presetsRoot);
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "library/LibraryJournal.h"
+
+#include <juce_core/juce_core.h>
+
+#include <utility>
+#include <vector>
+
+// What the start's files share (LibraryJournalRecovery.cpp, which settles a record;
+// LibraryJournalKept.cpp, which keeps aside what it cannot settle and says so;
+// LibraryJournalGivingBack.cpp, which gives back what plainly belongs in the library).
+namespace JournalStart
+{
+// A process dying inside a start, for the tests: what a killed process leaves.
+inline void recoveryStopPoint()
+{
+    if (LibraryJournal::stopDead != nullptr && LibraryJournal::stopDead())
+        throw LibraryJournal::StoppedDead {};
+}
+
+// Items as a sentence lists them: "a", "a and b", "a, b and c" (with a comma before the "and" of
+// items that hold one of their own).
+juce::String listed (const juce::StringArray& items, bool serialComma = false);
+// A count as the user reads it: "1,787".
+juce::String countOf (int number);
+// A few files by name and the rest by their number.
+juce::String someFiles (const juce::StringArray& names, int unnamed);
+
+// The copies of old bytes below a journal's folder (or a folder it was kept aside as), each at its
+// place; and the file of the library whose old bytes a copy holds.
+juce::Array<juce::File> copiesIn (const juce::File& journalFolder);
+juce::File targetOf (const juce::File& copy, const juce::File& journalFolder, const juce::File& presetsRoot, const juce::File& settingsFolder);
+// Everything of the journal's own kinds in its folder but its records.
+void clearJournalKinds (const juce::File& folder);
+
+// A folder of the presets root for what a start keeps aside, under a name no folder has.
+juce::File newKeptFolder (const juce::File& presetsRoot);
+
+// The pack folders the start gave back the names they had before a rename, by their places among
+// the copies ("presets/Big Again" as "presets/Big Pack"); a copy's place, and its file in the
+// library, as the library stands after the start.
+using PlacesMovedBack = std::vector<std::pair<juce::String, juce::String>>;
+juce::String placeAsLeft (const juce::String& place, const PlacesMovedBack& movedBack);
+juce::File copyTargetAsLeft (const juce::File& copy, const juce::File& journalFolder, const PlacesMovedBack& movedBack,
+                             const juce::File& presetsRoot, const juce::File& settingsFolder);
+
+// A start that died as it kept a record aside: what it began goes on. Answers why the record still
+// cannot go aside; empty when it went, or had not begun to.
+juce::String goOnKeepingAside (const juce::File& presetsRoot);
+// What a notice's title says, from the least to the most the user is to look at.
+int headingRank (const juce::String& heading);
+// The notices that starts which kept records aside owe and have not yet given, before this one's.
+void tellOwed (LibraryJournal::Recovery& result, const juce::File& presetsRoot);
+
+// The name of the pack a change set aside in the scratch folder, as the folder's name carries it;
+// and whether a folder of the scratch folder is such a pack.
+juce::String packSetAside (const juce::String& folderName);
+bool isPackSetAside (const juce::File& folder);
+} // namespace JournalStart
