@@ -422,6 +422,9 @@ void tellRecordStays (LibraryJournal::Recovery& result, const juce::File& record
                       + because + ", and the library takes no change until it is: Quenloft will try again.";
         return;
     }
+    // A change put back at the time is said to have been, without a word of its record cleared.
+    if (const juce::String cleared ("; its record has now been cleared."); result.notice.endsWith (cleared))
+        result.notice = result.notice.dropLastCharacters (cleared.length()) + ".";
     result.notice << " Its record cannot be removed" << because << ", and the library takes no change until it is: Quenloft will try again.";
     // Read again for where the next line goes: the start may have noted steps put back since.
     const auto lines = readLines (record);

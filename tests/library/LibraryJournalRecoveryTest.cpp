@@ -486,6 +486,20 @@ TEST (LibraryJournalRecovery, ARollbackWhoseRecordStayedIsSaidToHaveBeenPutBackA
                                      "was before at the time; its record has now been cleared.");
     EXPECT_FALSE (scene.recordLeft());
     EXPECT_EQ (withoutJournal (scene.disk()), withoutJournal (before));
+
+    // Where the start cannot remove it either, the notice does not say it was cleared.
+    {
+        int counted = 0;
+        const PlantedFault fault ([&] (const juce::File&) { return ++counted == 2; });
+        const juce::ScopedValueSetter<std::function<bool (const juce::File&)>> recordStays (LibraryJournal::refuseRecordRemoval,
+                                                                                           [record] (const juce::File& file) { return file == record; });
+        EXPECT_FALSE (replacePreset().run (scene));
+        auto& again = scene.lib.open();
+        EXPECT_TRUE (again.recoveryNotice.startsWith ("A change to the preset library (replacing the preset \"Still\" of the pack \"Pads\") was "
+                                                      "put back as it was before at the time. Its record cannot be removed"))
+            << again.recoveryNotice;
+        EXPECT_FALSE (again.recoveryNotice.contains ("cleared")) << again.recoveryNotice;
+    }
 }
 
 namespace
