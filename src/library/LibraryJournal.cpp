@@ -613,10 +613,15 @@ bool LibraryJournal::commit()
         stopPoint();
     }
 
+    // A point where the process may die follows each tree removed, as part of the removal:
+    // wherever the clearing up stands, what a stop there leaves is a record already named
+    // committed, never one whose commit line a lost line would take back over a pack half removed.
     for (const auto& tree : removeOnCommit)
+    {
         LibraryFolders::removeTree (tree);
-    if (record.isOpen() && ! removeOnCommit.isEmpty())
-        stopPoint();
+        if (record.isOpen())
+            stopPoint();
+    }
 
     done = true;
     discardRecord (true);

@@ -94,6 +94,37 @@ struct LazyFormat : juce::AudioFormat
         return nullptr;
     }
 };
+
+// A reader that fails every read reaching past the first half of its audio, whatever its file
+// gives: a decoder that meets, part way, what it cannot decode.
+struct BrittleReader : SilentReader
+{
+    using SilentReader::SilentReader;
+    bool readSamples (int* const*, int, int, juce::int64 start, int count) override { return start + count <= lengthInSamples / 2; }
+};
+
+struct BrittleFormat : LazyFormat
+{
+    juce::AudioFormatReader* createReaderFor (juce::InputStream* in, bool) override { return new BrittleReader (in); }
+};
+
+// A stream over bytes in memory that fails once, as a disk may: the first read across the middle
+// of the file gives only the bytes before it. Every read after that gives its bytes again.
+struct FailingOnce : juce::MemoryInputStream
+{
+    explicit FailingOnce (const juce::MemoryBlock& bytes) : juce::MemoryInputStream (bytes, true) {}
+    int read (void* dest, int count) override
+    {
+        const auto middle = getTotalLength() / 2, at = getPosition();
+        if (! failed && at < middle && at + count > middle)
+        {
+            failed = true;
+            return juce::MemoryInputStream::read (dest, (int) (middle - at));
+        }
+        return juce::MemoryInputStream::read (dest, count);
+    }
+    bool failed = false;
+};
 } // namespace
 
 TEST (CheckedAudioFile, ReadersSeeOnlyTheChunksThatDescribeTheAudio)
@@ -530,6 +561,54 @@ TEST (CheckedAudioFile, AReadThatFailsPartWayIsAFailedRead)
     ASSERT_NE (reader, nullptr);
     juce::AudioBuffer<float> decoded (2, 400 * 1152);
     EXPECT_FALSE (reader->read (&decoded, 0, 400 * 1152, 0, true, true));
+}
+
+// A file that fails a read once part way and then gives its bytes again is no file read whole:
+// JUCE's WAV and AIFF readers fill what a read leaves out with silence and read on, and only the
+// watch kept on the file's stream remembers that a read failed.
+TEST (CheckedAudioFile, AReadThatFailsOnceAndThenGoesOnIsAFailedRead)
+{
+    TempFolder folder;
+    Formats formats;
+    const auto audio = makeSquare (2, 100000, 0.25f);
+    const auto wavFile = folder.file ("square.wav"), aiffFile = folder.file ("square.aiff");
+    writeWav (wavFile, audio, 48000.0, 16);
+    juce::AiffAudioFormat aiff;
+    writeAudio (aiff, aiffFile, audio, 48000.0, 16);
+
+    for (const auto& file : { wavFile, aiffFile })
+    {
+        SCOPED_TRACE (file.getFileName());
+        juce::MemoryBlock bytes;
+        ASSERT_TRUE (file.loadFileAsData (bytes));
+        ASSERT_EQ (CheckedAudioFile::readWhole (formats.manager, file).audio.getNumSamples(), 100000);
+
+        const auto whole = CheckedAudioFile::readWhole (formats.manager, file,
+                                                        [&bytes] (const juce::File&) { return std::make_unique<FailingOnce> (bytes); });
+        EXPECT_EQ (whole.refusal, "a read failed");
+        EXPECT_TRUE (whole.readFailed);
+        EXPECT_EQ (whole.audio.getNumSamples(), 0);
+    }
+}
+
+// A reader that fails part way, its file giving every byte: the file's problem is a failed read
+// from then on, after reads that went well since too, so that an audition says why it does not
+// play rather than nothing.
+TEST (CheckedAudioFile, AReaderThatFailsPartWayIsAFailedReadFromThenOn)
+{
+    TempFolder folder;
+    juce::AudioFormatManager formats;
+    formats.registerFormat (new BrittleFormat(), true);
+    auto file = CheckedAudioFile::open (formats, put (folder, "a.lazy", juce::MemoryBlock ("x", 1)));
+    ASSERT_NE (file, nullptr);
+
+    juce::AudioBuffer<float> dest (1, 4096);
+    ASSERT_EQ (file->read (dest, 0, 0, 4096), 4096);
+    EXPECT_EQ (file->getProblem(), "");
+    EXPECT_EQ (file->read (dest, 0, 20000, 4096), -1);
+    EXPECT_EQ (file->getProblem(), "a read failed");
+    EXPECT_EQ (file->read (dest, 0, 0, 4096), 4096);
+    EXPECT_EQ (file->getProblem(), "a read failed");
 }
 
 TEST (CheckedAudioFile, ChannelMasksNameNoSpeakerTheChannelTypeLacks)
