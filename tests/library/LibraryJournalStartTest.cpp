@@ -72,6 +72,18 @@ juce::StringArray emptyFoldersIn (const juce::File& folder)
             empty.add (inside.getRelativePathFrom (folder));
     return empty;
 }
+// What an earlier version's save over "Still" left when it stopped: the preset's new bytes, and its
+// old ones under a numbered backup that the record's line names.
+void leftByAnEarlierVersion (const Scene& scene, const juce::File& still)
+{
+    const auto old = readBytes (still);
+    writeText (still, R"({"gain": 0.75})");
+    ASSERT_TRUE (journalOf (scene).createDirectory().wasOk());
+    overwrite (journalOf (scene).getChildFile ("backup-1"), old);
+    WrittenRecord earlier (false);
+    earlier ({ "operation", "saving the preset \"Still\" in the pack \"Pads\"" }) ({ "backup", still.getFullPathName(), "backup-1" });
+    earlier.writeTo (recordOf (scene));
+}
 } // namespace
 
 // A start that keeps a record aside gives back each old file whose place stands empty, and none
@@ -135,12 +147,7 @@ TEST (LibraryJournalStart, ACommittedRecordLeavesTheCopiesOfAnEarlierVersionsRec
     Scene scene;
     const auto still = scene.lib.presets().getChildFile ("Pads/Still.orrin");
     const auto old = readBytes (still);
-    writeText (still, R"({"gain": 0.75})");
-    ASSERT_TRUE (journalOf (scene).createDirectory().wasOk());
-    overwrite (journalOf (scene).getChildFile ("backup-1"), old);
-    WrittenRecord earlier (false);
-    earlier ({ "operation", "saving the preset \"Still\" in the pack \"Pads\"" }) ({ "backup", still.getFullPathName(), "backup-1" });
-    earlier.writeTo (recordOf (scene));
+    leftByAnEarlierVersion (scene, still);
     WrittenRecord committed;
     committed ({ "operation", "creating the pack \"Strings\"" }) ({ "commit" });
     committed.writeTo (committedRecordOf (scene));
@@ -298,12 +305,7 @@ TEST (LibraryJournalStart, AnEarlierVersionsNumberedCopyIsKeptUnderItsPlace)
     Scene scene;
     const auto still = scene.lib.presets().getChildFile ("Pads/Still.orrin");
     const auto old = readBytes (still);
-    writeText (still, R"({"gain": 0.75})");
-    ASSERT_TRUE (journalOf (scene).createDirectory().wasOk());
-    overwrite (journalOf (scene).getChildFile ("backup-1"), old);
-    WrittenRecord earlier (false);
-    earlier ({ "operation", "saving the preset \"Still\" in the pack \"Pads\"" }) ({ "backup", still.getFullPathName(), "backup-1" });
-    earlier.writeTo (recordOf (scene));
+    leftByAnEarlierVersion (scene, still);
 
     const RestoresFail refused ([still] (const juce::File& file) { return file == still; });
     auto& model = scene.lib.open();
