@@ -27,8 +27,8 @@ inline const juce::String copyNameSuffix { "-copy" };
 inline const juce::String madeMarkPrefix { "made-" };
 // What a start that keeps a record aside has to tell of it, written whole beside the record before
 // anything goes aside, then kept in the folder it goes into until the notice has been shown: a start
-// that dies first leaves it for the next one to tell. Only a start writes it, and only beside a
-// record.
+// that dies first leaves it for the next one to tell. Only a start writes it: beside a record, or
+// in the folder it sets aside into what the journal never makes in its folder.
 inline const juce::String noticeName { "notice" };
 
 // The names a record gives the two folders its paths are relative to. A file's old bytes are kept

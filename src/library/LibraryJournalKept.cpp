@@ -213,23 +213,15 @@ struct Note
 // Far more than any notice holds, even naming every file of a pack of thousands.
 constexpr juce::int64 maxNoteBytes = juce::int64 (16) << 20;
 
-// Written whole into the folder and on the disk, with the folder's entry, before anything goes
-// aside.
-bool writeNote (const juce::File& folder, const Note& note)
+// A note's one line, written whole into the folder and on the disk, with the folder's entry,
+// before anything goes aside.
+bool writeNoteLine (const juce::File& folder, std::initializer_list<juce::var> items)
 {
-    juce::Array<juce::var> files, copies, packs;
-    for (const auto& file : note.notPutBack)
-        files.add (file);
-    for (const auto& [name, place] : note.olderCopies)
-        copies.add (juce::Array<juce::var> { name, place });
-    for (const auto& [from, to] : note.movedBack)
-        packs.add (juce::Array<juce::var> { from, to });
-
     const auto file = folder.getChildFile (noticeName);
     Appender out;
     if (out.create (file))
     {
-        out.add ({ "notice", note.heading, note.notice, note.keptAs, files, copies, packs });
+        out.add (items);
         if (out.write() && PresetWrites::syncToDisk (folder))
             return true;
     }
@@ -238,10 +230,10 @@ bool writeNote (const juce::File& folder, const Note& note)
     return false;
 }
 
-// A note read back: nothing where what stands under its name is not a plain file (a link is not
-// followed), is larger than a note is, or does not prove itself whole, in its one line of its one
-// form.
-std::optional<Note> readNote (const juce::File& file)
+// A note's line read back: nothing where what stands under its name is not a plain file (a link is
+// not followed), is larger than a note is, or does not prove itself whole, as the one line of an
+// array that begins with its kind.
+std::optional<juce::var> readNoteLine (const juce::File& file)
 {
     std::error_code error;
     const std::filesystem::path path (file.getFullPathName().toStdString());
@@ -258,10 +250,28 @@ std::optional<Note> readNote (const juce::File& file)
     const auto line = provenLine (text, size - 1);
     if (! line || line->number != 0)
         return std::nullopt;
+    auto items = juce::JSON::parse (line->json);
+    if (! items.isArray() || items.size() == 0 || ! items[0].isString())
+        return std::nullopt;
+    return items;
+}
 
-    const auto items = juce::JSON::parse (line->json);
-    const auto* all = items.getArray();
-    if (all == nullptr || all->size() != 7 || items[0].toString() != "notice" || ! items[1].isString() || ! items[2].isString()
+bool writeNote (const juce::File& folder, const Note& note)
+{
+    juce::Array<juce::var> files, copies, packs;
+    for (const auto& file : note.notPutBack)
+        files.add (file);
+    for (const auto& [name, place] : note.olderCopies)
+        copies.add (juce::Array<juce::var> { name, place });
+    for (const auto& [from, to] : note.movedBack)
+        packs.add (juce::Array<juce::var> { from, to });
+    return writeNoteLine (folder, { "notice", note.heading, note.notice, note.keptAs, files, copies, packs });
+}
+
+// The note of a record kept aside, in its one form.
+std::optional<Note> readNote (const juce::var& items)
+{
+    if (items.size() != 7 || items[0].toString() != "notice" || ! items[1].isString() || ! items[2].isString()
         || ! items[3].isString() || ! items[4].isArray() || ! items[5].isArray() || ! items[6].isArray())
         return std::nullopt;
     Note note { items[1].toString(), items[2].toString(), items[3].toString(), {}, {}, {} };
@@ -339,7 +349,7 @@ juce::String goOnKeepingAside (const juce::File& presetsRoot)
             renameOver (scratchIn, scratch);
         return {};
     }
-    if (! readNote (note) && ! standsThere (scratchIn))
+    if (const auto line = readNoteLine (note); ! (line && readNote (*line)) && ! standsThere (scratchIn))
     {
         note.deleteFile();
         return {};
@@ -377,12 +387,33 @@ void tellOwed (LibraryJournal::Recovery& result, const juce::File& presetsRoot)
             continue;
         auto heading = LibraryJournal::Recovery::notRestoredHeading;
         juce::String notice;
-        if (const auto read = readNote (note))
+        const auto line = readNoteLine (note);
+        const auto strays = line ? straysNotice (*line, kept, presetsRoot) : std::nullopt;
+        if (strays)
+        {
+            // A start that died before anything of it moved: the note was all the folder held.
+            if (strays->isEmpty())
+            {
+                note.deleteFile();
+                kept.deleteFile();
+                continue;
+            }
+            heading = LibraryJournal::Recovery::setAsideHeading;
+            notice = *strays;
+        }
+        else if (const auto read = line ? readNote (*line) : std::nullopt)
         {
             tidyKept (kept, read->olderCopies, read->movedBack);
             heading = read->heading;
             notice = read->notice.replace (read->keptAs, kept.getFullPathName());
             result.notPutBack.addArray (read->notPutBack);
+        }
+        else if (! standsThere (kept.getChildFile (recordName)) && ! standsThere (kept.getChildFile (committedRecordName)))
+        {
+            heading = LibraryJournal::Recovery::setAsideHeading;
+            notice = "Quenloft found \"" + kept.getFullPathName() + "\", where a start set aside what it found in its journal folder, and the "
+                     "notice of it cannot be read. Take back from there what you miss, and delete that folder once you no longer need what "
+                     "is in it.";
         }
         else
         {
@@ -402,7 +433,7 @@ void tellOwed (LibraryJournal::Recovery& result, const juce::File& presetsRoot)
         if (headingRank (heading) > headingRank (result.heading))
             result.heading = heading;
         result.notes.add (note);
-        if (result.keptIn == juce::File())
+        if (result.keptIn == juce::File() && heading != LibraryJournal::Recovery::setAsideHeading)
             result.keptIn = kept;
     }
     result.notice = (owed + " " + result.notice).trim();

@@ -1,7 +1,6 @@
 #include "library/LibraryJournal.h"
 
 #include "files/JsonReader.h"
-#include "files/Utf8Text.h"
 #include "library/JournalRecord.h"
 #include "library/LibraryJournalStart.h"
 #include "library/PackFiles.h"
@@ -92,45 +91,6 @@ private:
     juce::StringArray names;
     std::set<juce::String> known;
 };
-
-// What stands in the journal's folder that is not of a kind the journal makes there: a folder or a
-// link under the name of a copy or a mark, a file of another name, a link in a copies' tree; and
-// the scratch folder or a start's notice with no record beside them, which a start only ever
-// moves in beside a record it keeps aside (a pack in that scratch folder would otherwise stand in
-// the way of every change, and never be named). Never read, written through or swept: the start
-// sets it aside for the user. Paths as the system gives them: a name need not be text.
-std::vector<std::filesystem::path> notTheJournals (const juce::File& folder)
-{
-    std::vector<std::filesystem::path> found;
-    std::error_code error;
-    const std::filesystem::path top (folder.getFullPathName().toStdString());
-    const bool recordThere = standsThere (folder.getChildFile (recordName)) || standsThere (folder.getChildFile (committedRecordName));
-    for (std::filesystem::directory_iterator entry (top, error), end; ! error && entry != end; entry.increment (error))
-    {
-        const auto status = entry->symlink_status (error);
-        const auto name = Utf8Text::from (entry->path().filename().string());
-        const bool isFolder = std::filesystem::is_directory (status), isFile = std::filesystem::is_regular_file (status);
-        if ((! isFolder && ! isFile) || ! name || ! isJournalEntry (*name, isFolder)
-            || (! recordThere && (*name == PackFiles::tempFolderName || *name == noticeName)))
-        {
-            found.push_back (entry->path());
-            continue;
-        }
-        if (! isFolder || *name == PackFiles::tempFolderName)
-            continue;
-        for (std::filesystem::recursive_directory_iterator inside (entry->path(), error), last; ! error && inside != last; inside.increment (error))
-        {
-            const auto kind = inside->symlink_status (error);
-            if ((! std::filesystem::is_directory (kind) && ! std::filesystem::is_regular_file (kind))
-                || ! Utf8Text::isValid (inside->path().filename().string()))
-            {
-                found.push_back (inside->path());
-                inside.disable_recursion_pending();
-            }
-        }
-    }
-    return found;
-}
 
 // What names a pack follows it to the folder it stands in now, as a rename makes it: the samples
 // its presets keep in the pack, its records, the stars of its presets and its thumbnail. Without a
@@ -257,29 +217,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
 
     // What the journal never makes in its folder would stand in the way of every change that
     // needs its name: it goes aside, for the user, before anything is read.
-    juce::File strayKept;
-    juce::StringArray strays;
-    if (const auto found = notTheJournals (folder); ! found.empty())
-    {
-        const auto kept = newKeptFolder (presetsRoot);
-        const std::filesystem::path from (folder.getFullPathName().toStdString()), to (kept.getFullPathName().toStdString());
-        std::error_code error;
-        if (kept.createDirectory().wasOk())
-            for (const auto& item : found)
-            {
-                const auto relative = item.lexically_relative (from);
-                std::filesystem::create_directories ((to / relative).parent_path(), error);
-                std::filesystem::rename (item, to / relative, error);
-                if (error)
-                    continue;
-                strayKept = kept;
-                strays.add ("\"" + Utf8Text::from (relative.string()).value_or ("a file whose name is not text") + "\"");
-            }
-        if (strayKept == juce::File())
-            kept.deleteFile();
-        else
-            PresetWrites::syncToDisk (presetsRoot);
-    }
+    const auto straysNotice = keepStraysAside (presetsRoot, result.notes);
 
     // A committed record is finished first: its name is given only once its change stands. Should
     // a record stand beside it (left by an earlier version), it keeps every copy and mark, which
@@ -316,14 +254,11 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
         LibraryFolders::removeTree (scratch);
     }
 
-    if (! strays.isEmpty())
+    if (straysNotice.isNotEmpty())
     {
         if (result.heading.isEmpty())
             result.heading = Recovery::setAsideHeading;
-        result.notice = (result.notice + " Quenloft found in its journal folder \"" + folder.getFullPathName() + "\" what it never makes there ("
-                         + listed (strays) + "), which would stand in the way of changes to the library. "
-                         + (strays.size() == 1 ? "It is" : "They are") + " now in \"" + strayKept.getFullPathName()
-                         + "\". That folder may be deleted once you no longer need what is in it.").trim();
+        result.notice = (result.notice + " " + straysNotice).trim();
     }
     tellOwed (result, presetsRoot);
     return result;

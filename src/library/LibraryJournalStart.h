@@ -4,11 +4,14 @@
 
 #include <juce_core/juce_core.h>
 
+#include <initializer_list>
+#include <optional>
 #include <utility>
 #include <vector>
 
 // What the start's files share (LibraryJournalRecovery.cpp, which settles a record;
 // LibraryJournalKept.cpp, which keeps aside what it cannot settle and says so;
+// LibraryJournalStrays.cpp, which sets aside what the journal never makes in its folder;
 // LibraryJournalGivingBack.cpp, which gives back what plainly belongs in the library).
 namespace JournalStart
 {
@@ -36,6 +39,17 @@ void clearJournalKinds (const juce::File& folder);
 
 // A folder of the presets root for what a start keeps aside, under a name no folder has.
 juce::File newKeptFolder (const juce::File& presetsRoot);
+// A note of a notice owed, as the one line of an array that begins with its kind, written whole
+// into the folder and on the disk; and read back, if it proves itself whole.
+bool writeNoteLine (const juce::File& folder, std::initializer_list<juce::var> items);
+std::optional<juce::var> readNoteLine (const juce::File& file);
+
+// What the journal never makes in its folder, set aside into a new kept folder, its note added to
+// notes: the notice of it, empty when nothing went aside. And the notice a kept folder's note of
+// such things gives: what of it stands there (empty when nothing does), or nothing where the note
+// is not of this kind.
+juce::String keepStraysAside (const juce::File& presetsRoot, juce::Array<juce::File>& notes);
+std::optional<juce::String> straysNotice (const juce::var& note, const juce::File& kept, const juce::File& presetsRoot);
 
 // The pack folders the start gave back the names they had before a rename, by their places among
 // the copies ("presets/Big Again" as "presets/Big Pack"); a copy's place, and its file in the

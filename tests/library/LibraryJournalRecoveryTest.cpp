@@ -610,6 +610,86 @@ TEST (LibraryJournalRecovery, WhatTheJournalNeverMakesInItsFolderIsSetAsideAndNa
     }
 }
 
+// What a start sets aside of the journal's folder is named by the notice wherever it stands, once:
+// stopped dead at each of its points from the kept folder on, the next start names each thing in
+// the folder it is in (the first start's, or one of its own for what had not yet moved), and a
+// folder that holds nothing of it is gone. A notice of an earlier start found there without its
+// record goes aside like the rest and is never taken for the kept folder's own note.
+TEST (LibraryJournalRecovery, WhatAStartSetsAsideOfItsJournalsFolderIsToldWhereverItStops)
+{
+    const auto plant = [] (Scene& scene)
+    {
+        const auto journal = scene.lib.presets().getChildFile (".journal");
+        ASSERT_TRUE (journal.getChildFile ("made-2").createDirectory().wasOk());
+        writeText (journal.getChildFile ("made-2/inside.txt"), "inside");
+        writeText (journal.getChildFile ("notes.txt"), "a user's note");
+        writeText (journal.getChildFile ("notice"),
+                   JournalRecord::numberedLine (0, { "notice", LibraryJournal::Recovery::restoredHeading, "An earlier notice.",
+                                                     journal.getFullPathName(), juce::Array<juce::var>(), juce::Array<juce::var>(),
+                                                     juce::Array<juce::var>() })
+                       .toStdString());
+    };
+    const std::pair<const char*, std::string> strays[] = {
+        { "made-2/inside.txt", "inside" }, { "notes.txt", "a user's note" }, { "found notice", "" } };
+
+    int points = 0;
+    {
+        Scene scene;
+        plant (scene);
+        const StopDead counting ([&] { points += scene.keptAside().isEmpty() ? 0 : 1; return false; });
+        scene.lib.open (false);
+    }
+    ASSERT_GE (points, 4);
+
+    for (int stop = 0; stop <= points; ++stop)
+    {
+        SCOPED_TRACE (stop == 0 ? std::string ("not stopped") : "the start stopped dead at its point " + std::to_string (stop));
+        Scene scene;
+        plant (scene);
+        if (stop > 0)
+        {
+            int counted = 0;
+            const StopDead dies ([&] { return ! scene.keptAside().isEmpty() && ++counted == stop; });
+            EXPECT_THROW (scene.lib.open(), LibraryJournal::StoppedDead);
+        }
+        auto& started = scene.lib.open (false);
+        const auto notice = started.recoveryNotice;
+        EXPECT_EQ (started.recoveryHeading, LibraryJournal::Recovery::setAsideHeading);
+        EXPECT_FALSE (notice.contains ("An earlier notice")) << notice;
+        EXPECT_FALSE (scene.lib.presets().getChildFile (".journal").exists());
+
+        // Each thing once, in a folder the notice names; no folder of nothing.
+        for (const auto& folder : scene.keptAside())
+        {
+            EXPECT_TRUE (notice.contains ("now in \"" + folder.getFullPathName() + "\"")) << notice;
+            EXPECT_TRUE (folder.getChildFile ("notice").existsAsFile());
+        }
+        for (const auto& [name, bytes] : strays)
+        {
+            const auto shown = juce::String ("\"") + juce::String (name).upToFirstOccurrenceOf ("/", false, false) + "\"";
+            EXPECT_EQ (notice.indexOf (shown), notice.lastIndexOf (shown)) << notice;
+            int found = 0;
+            for (const auto& folder : scene.keptAside())
+                if (folder.getChildFile (name).existsAsFile())
+                {
+                    ++found;
+                    if (! bytes.empty())
+                    {
+                        EXPECT_EQ (readBytes (folder.getChildFile (name)), bytes);
+                    }
+                    EXPECT_TRUE (notice.fromFirstOccurrenceOf (shown, false, false).upToFirstOccurrenceOf ("That folder", false, false)
+                                     .contains (folder.getFullPathName()))
+                        << name << " in " << folder.getFullPathName() << ": " << notice;
+                }
+            EXPECT_EQ (found, 1) << name;
+        }
+
+        started.recoveryNoticeShown();
+        EXPECT_EQ (scene.lib.open().recoveryNotice, "");
+        EXPECT_TRUE (scene.lib.model->createPack (packNamed ("Strings", "Zoe"))) << scene.lib.model->lastFailure;
+    }
+}
+
 // Nothing is cleared up before the record has its committed name: a pack deletion's pack stays in
 // the scratch folder at every point where its record holds the commit line under its first name.
 TEST (LibraryJournalRecovery, NothingIsClearedUpBeforeTheRecordIsNamedCommitted)

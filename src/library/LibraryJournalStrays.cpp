@@ -1,0 +1,158 @@
+#include "library/LibraryJournal.h"
+
+#include "files/Utf8Text.h"
+#include "library/JournalRecord.h"
+#include "library/LibraryJournalStart.h"
+#include "library/PackFiles.h"
+#include "library/PresetWrites.h"
+
+#include <filesystem>
+#include <vector>
+
+// What a start finds in the journal's folder that the journal never makes there, set aside for the
+// user into a kept folder of its own, with a note of what went there until the notice of it has
+// been shown.
+
+using namespace JournalRecord;
+
+namespace
+{
+// What stands in the journal's folder that is not of a kind the journal makes there: a folder or a
+// link under the name of a copy or a mark, a file of another name, a link in a copies' tree; and
+// the scratch folder or a start's notice with no record beside them, which a start only ever
+// moves in beside a record it keeps aside (a pack in that scratch folder would otherwise stand in
+// the way of every change, and never be named). Never read, written through or swept: the start
+// sets it aside for the user. Paths as the system gives them: a name need not be text.
+std::vector<std::filesystem::path> notTheJournals (const juce::File& folder)
+{
+    std::vector<std::filesystem::path> found;
+    std::error_code error;
+    const std::filesystem::path top (folder.getFullPathName().toStdString());
+    const bool recordThere = standsThere (folder.getChildFile (recordName)) || standsThere (folder.getChildFile (committedRecordName));
+    for (std::filesystem::directory_iterator entry (top, error), end; ! error && entry != end; entry.increment (error))
+    {
+        const auto status = entry->symlink_status (error);
+        const auto name = Utf8Text::from (entry->path().filename().string());
+        const bool isFolder = std::filesystem::is_directory (status), isFile = std::filesystem::is_regular_file (status);
+        if ((! isFolder && ! isFile) || ! name || ! isJournalEntry (*name, isFolder)
+            || (! recordThere && (*name == PackFiles::tempFolderName || *name == noticeName)))
+        {
+            found.push_back (entry->path());
+            continue;
+        }
+        if (! isFolder || *name == PackFiles::tempFolderName)
+            continue;
+        for (std::filesystem::recursive_directory_iterator inside (entry->path(), error), last; ! error && inside != last; inside.increment (error))
+        {
+            const auto kind = inside->symlink_status (error);
+            if ((! std::filesystem::is_directory (kind) && ! std::filesystem::is_regular_file (kind))
+                || ! Utf8Text::isValid (inside->path().filename().string()))
+            {
+                found.push_back (inside->path());
+                inside.disable_recursion_pending();
+            }
+        }
+    }
+    return found;
+}
+
+// Whether anything below the folder has a name that is not text; links are not followed.
+bool holdsANameNotText (const juce::File& folder)
+{
+    std::error_code error;
+    for (std::filesystem::recursive_directory_iterator inside (std::filesystem::path (folder.getFullPathName().toStdString()), error), last;
+         ! error && inside != last; inside.increment (error))
+        if (! Utf8Text::isValid (inside->path().filename().string()))
+            return true;
+    return false;
+}
+
+// Where the note names what is not text.
+const juce::String notText;
+} // namespace
+
+namespace JournalStart
+{
+// The note is written into the new kept folder before anything moves, and names each item by its
+// place there; the notice names only what stands there. A start that dies on the way leaves the
+// rest in the journal's folder for the next one, which sets it aside into a folder of its own: each
+// item is named once, where it is.
+juce::String keepStraysAside (const juce::File& presetsRoot, juce::Array<juce::File>& notes)
+{
+    const auto folder = journalFolderIn (presetsRoot);
+    const auto found = notTheJournals (folder);
+    if (found.empty())
+        return {};
+
+    const auto kept = newKeptFolder (presetsRoot);
+    if (! kept.createDirectory().wasOk())
+        return {};
+    const std::filesystem::path from (folder.getFullPathName().toStdString()), to (kept.getFullPathName().toStdString());
+
+    // The kept folder's own note has the name of a notice: one found without its record goes to a
+    // name nothing else takes there, once everything else has moved.
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> moves;
+    std::filesystem::path notice;
+    for (const auto& item : found)
+    {
+        const auto relative = item.lexically_relative (from);
+        if (relative == std::filesystem::path (noticeName.toStdString()))
+            notice = item;
+        else
+            moves.emplace_back (item, relative);
+    }
+    if (! notice.empty())
+        moves.emplace_back (notice, kept.getNonexistentChildFile ("found " + noticeName, {}, true).getFileName().toStdString());
+
+    juce::Array<juce::var> names;
+    for (const auto& move : moves)
+        names.add (Utf8Text::from (move.second.string()).value_or (notText));
+    const bool noted = writeNoteLine (kept, { "strays", names });
+    recoveryStopPoint();
+
+    bool moved = false;
+    for (const auto& [item, relative] : moves)
+    {
+        std::error_code error;
+        std::filesystem::create_directories ((to / relative).parent_path(), error);
+        std::filesystem::rename (item, to / relative, error);
+        moved = moved || ! error;
+        recoveryStopPoint();
+    }
+    PresetWrites::syncToDisk (folder);
+    PresetWrites::syncToDisk (kept);
+
+    const auto note = kept.getChildFile (noticeName);
+    if (! moved)
+    {
+        note.deleteFile();
+        kept.deleteFile();
+        return {};
+    }
+    if (noted)
+        notes.add (note);
+    PresetWrites::syncToDisk (presetsRoot);
+    return straysNotice (juce::Array<juce::var> { "strays", names }, kept, presetsRoot).value_or (juce::String());
+}
+
+std::optional<juce::String> straysNotice (const juce::var& note, const juce::File& kept, const juce::File& presetsRoot)
+{
+    if (note.size() != 2 || note[0].toString() != "strays" || ! note[1].isArray())
+        return std::nullopt;
+    juce::StringArray standing;
+    for (const auto& name : *note[1].getArray())
+    {
+        if (! name.isString())
+            return std::nullopt;
+        const auto text = name.toString();
+        const auto file = kept.getChildFile (text);
+        if (text == notText ? holdsANameNotText (kept) : file.isAChildOf (kept) && file != kept.getChildFile (noticeName) && standsThere (file))
+            standing.addIfNotAlreadyThere (text == notText ? juce::String ("a file whose name is not text") : "\"" + text + "\"");
+    }
+    if (standing.isEmpty())
+        return juce::String();
+    return "Quenloft found in its journal folder \"" + journalFolderIn (presetsRoot).getFullPathName() + "\" what it never makes there ("
+         + listed (standing) + "), which would stand in the way of changes to the library. " + (standing.size() == 1 ? "It is" : "They are")
+         + " now in \"" + kept.getFullPathName() + "\". That folder may be deleted once you no longer need what is in it.";
+}
+} // namespace JournalStart
