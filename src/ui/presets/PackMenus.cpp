@@ -9,6 +9,7 @@
 #include "ui/presets/ConfirmDeletePopup.h"
 #include "ui/presets/EditPackComponent.h"
 #include "ui/presets/EditPresetComponent.h"
+#include "ui/presets/NoticeAlert.h"
 #include "ui/presets/OverwritePackComponent.h"
 #include "ui/presets/SavePackComponent.h"
 #include "ui/presets/ThreeOptionPopup.h"
@@ -59,7 +60,7 @@ void tellDeletionFailed (PresetSelectionComponent& browser, const juce::String& 
     if (model.showAlert)
         model.showAlert (title, model.lastFailure);
     else
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, model.lastFailure, "OK", nullptr, nullptr);
+        NoticeAlert::show (title, model.lastFailure, &browser);
 }
 
 void showMenu (PresetSelectionComponent& browser, std::unique_ptr<ThreeOptionPopup> menu, juce::Point<int> pointer, int height)
@@ -237,8 +238,8 @@ void PackMenus::openEditPackDialog (PresetSelectionComponent& browser, const juc
 void PackMenus::prepareImport (PresetSelectionComponent& browser)
 {
     juce::Component::SafePointer<PresetSelectionComponent> weak (&browser);
-    browser.model.showAlert = [] (const juce::String& title, const juce::String& message)
-    { juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message, "OK", nullptr, nullptr); };
+    browser.model.showAlert = [weak] (const juce::String& title, const juce::String& message)
+    { NoticeAlert::show (title, message, weak.getComponent()); };
 
     browser.model.overwritePrompt = [weak] (juce::StringArray, std::function<void()> overwrite, std::function<void()> others)
     {

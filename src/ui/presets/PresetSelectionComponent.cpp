@@ -2,6 +2,7 @@
 
 #include "library/LibraryFolders.h"
 #include "library/PresetMetadata.h"
+#include "ui/presets/NoticeAlert.h"
 #include "ui/presets/PresetArtwork.h"
 #include "ui/theme/InterfaceTypeface.h"
 #include "ui/theme/SourceInfo.h"
@@ -407,7 +408,7 @@ void PresetSelectionComponent::setFavourite (const juce::String& name, const juc
         if (shown.showAlert)
             shown.showAlert ("Favourite Not Changed", why);
         else
-            juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, "Favourite Not Changed", why, "OK", nullptr, nullptr);
+            NoticeAlert::show ("Favourite Not Changed", why, browser);
     });
 }
 

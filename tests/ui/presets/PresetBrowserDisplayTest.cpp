@@ -1,5 +1,7 @@
 #include "support/ProcessorHarness.h"
 #include "support/UiTestSupport.h"
+#include "ui/presets/NoticeAlert.h"
+#include "ui/presets/PackMenus.h"
 #include "ui/presets/PresetSelectionComponent.h"
 
 #include <gtest/gtest.h>
@@ -51,4 +53,31 @@ TEST (PresetBrowserDisplayTest, AClickOrWheelOutsideTheContextMenuClosesItButNot
     openMenu();
     browser.mouseDown (event (juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ (browser.contextPopup, nullptr) << "a left click outside";
+}
+
+// A pack import's failure names the archive's path: its alert is the one that fits the window it is
+// shown over, however long that path.
+TEST (PresetBrowserDisplayTest, AnImportsFailureIsToldInAnAlertThatFitsTheWindow)
+{
+    QUENLOFT_REQUIRE_DISPLAY();
+    ProcessorHarness harness;
+    auto& model = harness->presetBrowserModel;
+    ThemeRig rig;
+    PresetSelectionComponent browser (model, rig.source);
+    ScopedDesktopWindow window (browser, { 100, 100, 1047, 415 });
+    drainMessages();
+
+    PackMenus::prepareImport (browser);
+    juce::String path ("/home/someone/Documents");
+    while (path.length() < 200)
+        path << "/Sound Design Projects " << path.length();
+    model.showAlert ("Pack Not Imported", "The archive \"" + path + "/Pads.zorrin\" cannot be read.");
+    juce::Component::SafePointer<NoticeAlert> alert (dynamic_cast<NoticeAlert*> (juce::Component::getCurrentlyModalComponent()));
+    ASSERT_NE (alert, nullptr);
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return alert->isShowing(); }));
+    EXPECT_EQ (alert->getName(), "Pack Not Imported");
+    EXPECT_TRUE (browser.getScreenBounds().reduced (NoticeAlert::windowMargin, 0).contains (alert->getScreenBounds().withHeight (1)))
+        << alert->getScreenBounds().toString();
+    alert->exitModalState (0);
+    EXPECT_TRUE (runMessageLoopUntil ([&] { return alert == nullptr; }));
 }
