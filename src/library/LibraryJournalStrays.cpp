@@ -7,6 +7,8 @@
 #include "library/PresetWrites.h"
 
 #include <filesystem>
+#include <set>
+#include <string>
 #include <vector>
 
 // What a start finds in the journal's folder that the journal never makes there, set aside for the
@@ -92,6 +94,7 @@ juce::String keepStraysAside (const juce::File& presetsRoot, juce::Array<juce::F
     // The kept folder's own note has the name of a notice: one found without its record goes to a
     // name nothing else takes there, once everything else has moved.
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> moves;
+    std::set<std::filesystem::path> taken;
     std::filesystem::path notice;
     for (const auto& item : found)
     {
@@ -100,9 +103,15 @@ juce::String keepStraysAside (const juce::File& presetsRoot, juce::Array<juce::F
             notice = item;
         else
             moves.emplace_back (item, relative);
+        taken.insert (*relative.begin());
     }
     if (! notice.empty())
-        moves.emplace_back (notice, kept.getNonexistentChildFile ("found " + noticeName, {}, true).getFileName().toStdString());
+    {
+        std::filesystem::path name ("found " + noticeName.toStdString());
+        for (int number = 2; taken.count (name) > 0; ++number)
+            name = "found " + noticeName.toStdString() + " (" + std::to_string (number) + ")";
+        moves.emplace_back (notice, name);
+    }
 
     juce::Array<juce::var> names;
     for (const auto& move : moves)

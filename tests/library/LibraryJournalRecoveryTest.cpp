@@ -614,23 +614,28 @@ TEST (LibraryJournalRecovery, WhatTheJournalNeverMakesInItsFolderIsSetAsideAndNa
 // stopped dead at each of its points from the kept folder on, the next start names each thing in
 // the folder it is in (the first start's, or one of its own for what had not yet moved), and a
 // folder that holds nothing of it is gone. A notice of an earlier start found there without its
-// record goes aside like the rest and is never taken for the kept folder's own note.
+// record goes aside like the rest, under a name nothing else takes, and is never taken for the
+// kept folder's own note.
 TEST (LibraryJournalRecovery, WhatAStartSetsAsideOfItsJournalsFolderIsToldWhereverItStops)
 {
-    const auto plant = [] (Scene& scene)
+    const auto earlierNotice = [] (const juce::File& journal)
+    {
+        return JournalRecord::numberedLine (0, { "notice", LibraryJournal::Recovery::restoredHeading, "An earlier notice.",
+                                                 journal.getFullPathName(), juce::Array<juce::var>(), juce::Array<juce::var>(),
+                                                 juce::Array<juce::var>() })
+            .toStdString();
+    };
+    // What stands in the journal's folder, each by its bytes.
+    const auto plant = [&] (Scene& scene)
     {
         const auto journal = scene.lib.presets().getChildFile (".journal");
-        ASSERT_TRUE (journal.getChildFile ("made-2").createDirectory().wasOk());
         writeText (journal.getChildFile ("made-2/inside.txt"), "inside");
         writeText (journal.getChildFile ("notes.txt"), "a user's note");
-        writeText (journal.getChildFile ("notice"),
-                   JournalRecord::numberedLine (0, { "notice", LibraryJournal::Recovery::restoredHeading, "An earlier notice.",
-                                                     journal.getFullPathName(), juce::Array<juce::var>(), juce::Array<juce::var>(),
-                                                     juce::Array<juce::var>() })
-                       .toStdString());
+        writeText (journal.getChildFile ("found notice"), "mine");
+        const auto noticeBytes = earlierNotice (journal);
+        overwrite (journal.getChildFile ("notice"), noticeBytes);
+        return std::vector<std::string> { "inside", "a user's note", "mine", noticeBytes };
     };
-    const std::pair<const char*, std::string> strays[] = {
-        { "made-2/inside.txt", "inside" }, { "notes.txt", "a user's note" }, { "found notice", "" } };
 
     int points = 0;
     {
@@ -645,7 +650,7 @@ TEST (LibraryJournalRecovery, WhatAStartSetsAsideOfItsJournalsFolderIsToldWherev
     {
         SCOPED_TRACE (stop == 0 ? std::string ("not stopped") : "the start stopped dead at its point " + std::to_string (stop));
         Scene scene;
-        plant (scene);
+        const auto planted = plant (scene);
         if (stop > 0)
         {
             int counted = 0;
@@ -658,31 +663,28 @@ TEST (LibraryJournalRecovery, WhatAStartSetsAsideOfItsJournalsFolderIsToldWherev
         EXPECT_FALSE (notice.contains ("An earlier notice")) << notice;
         EXPECT_FALSE (scene.lib.presets().getChildFile (".journal").exists());
 
-        // Each thing once, in a folder the notice names; no folder of nothing.
+        // Each thing once, named in the sentence on the folder it is in; no folder of nothing.
+        std::multimap<std::string, std::pair<juce::File, juce::String>> kept;
         for (const auto& folder : scene.keptAside())
         {
-            EXPECT_TRUE (notice.contains ("now in \"" + folder.getFullPathName() + "\"")) << notice;
+            const auto at = notice.indexOf ("now in \"" + folder.getFullPathName() + "\"");
+            ASSERT_GE (at, 0) << notice;
+            const auto sentence = notice.substring (juce::jmax (0, notice.substring (0, at).lastIndexOf ("Quenloft found")), at);
             EXPECT_TRUE (folder.getChildFile ("notice").existsAsFile());
+            for (const auto& file : folder.findChildFiles (juce::File::findFiles, true))
+                if (file != folder.getChildFile ("notice"))
+                    kept.emplace (readBytes (file), std::make_pair (file, sentence));
         }
-        for (const auto& [name, bytes] : strays)
+        for (const auto& bytes : planted)
         {
-            const auto shown = juce::String ("\"") + juce::String (name).upToFirstOccurrenceOf ("/", false, false) + "\"";
-            EXPECT_EQ (notice.indexOf (shown), notice.lastIndexOf (shown)) << notice;
-            int found = 0;
-            for (const auto& folder : scene.keptAside())
-                if (folder.getChildFile (name).existsAsFile())
-                {
-                    ++found;
-                    if (! bytes.empty())
-                    {
-                        EXPECT_EQ (readBytes (folder.getChildFile (name)), bytes);
-                    }
-                    EXPECT_TRUE (notice.fromFirstOccurrenceOf (shown, false, false).upToFirstOccurrenceOf ("That folder", false, false)
-                                     .contains (folder.getFullPathName()))
-                        << name << " in " << folder.getFullPathName() << ": " << notice;
-                }
-            EXPECT_EQ (found, 1) << name;
+            SCOPED_TRACE (bytes);
+            ASSERT_EQ (kept.count (bytes), 1u);
+            const auto& [file, sentence] = kept.find (bytes)->second;
+            const auto top = file.getRelativePathFrom (scene.keptAside()[0].getParentDirectory()).fromFirstOccurrenceOf ("/", false, false)
+                                 .upToFirstOccurrenceOf ("/", false, false);
+            EXPECT_TRUE (sentence.contains ("\"" + top + "\"")) << sentence;
         }
+        EXPECT_EQ (kept.size(), planted.size());
 
         started.recoveryNoticeShown();
         EXPECT_EQ (scene.lib.open().recoveryNotice, "");
