@@ -8,15 +8,26 @@
 
 using namespace quenloft_test;
 
+namespace
+{
+// The browser in a window of its own, on the processor's library.
+struct BrowserOnScreen
+{
+    BrowserOnScreen() { drainMessages(); }
+
+    ProcessorHarness harness;
+    PresetBrowserModel& model = harness->presetBrowserModel;
+    ThemeRig rig;
+    PresetSelectionComponent browser { model, rig.source };
+    ScopedDesktopWindow window { browser, { 100, 100, 1047, 415 } };
+};
+} // namespace
+
 TEST (PresetBrowserDisplayTest, AClickOrWheelOutsideTheContextMenuClosesItButNotARightClick)
 {
     QUENLOFT_REQUIRE_DISPLAY();
-    ProcessorHarness harness;
-    auto& model = harness->presetBrowserModel;
-    ThemeRig rig;
-    PresetSelectionComponent browser (model, rig.source);
-    ScopedDesktopWindow window (browser, { 100, 100, 1047, 415 });
-    drainMessages();
+    BrowserOnScreen shown;
+    auto& browser = shown.browser;
 
     const auto openMenu = [&browser]
     {
@@ -60,12 +71,9 @@ TEST (PresetBrowserDisplayTest, AClickOrWheelOutsideTheContextMenuClosesItButNot
 TEST (PresetBrowserDisplayTest, AnImportsFailureIsToldInAnAlertThatFitsTheWindow)
 {
     QUENLOFT_REQUIRE_DISPLAY();
-    ProcessorHarness harness;
-    auto& model = harness->presetBrowserModel;
-    ThemeRig rig;
-    PresetSelectionComponent browser (model, rig.source);
-    ScopedDesktopWindow window (browser, { 100, 100, 1047, 415 });
-    drainMessages();
+    BrowserOnScreen shown;
+    auto& browser = shown.browser;
+    auto& model = shown.model;
 
     PackMenus::prepareImport (browser);
     juce::String path ("/home/someone/Documents");
