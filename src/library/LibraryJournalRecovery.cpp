@@ -223,6 +223,7 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
     // a record stand beside it (left by an earlier version), it keeps every copy and mark, which
     // may be that one's.
     const auto committed = committedRecordIn (presetsRoot), plain = recordIn (presetsRoot);
+    const bool recordFound = committed.existsAsFile() || plain.existsAsFile();
     for (const auto& record : { committed, plain })
     {
         if (! record.existsAsFile())
@@ -247,19 +248,24 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
     // While a record stays, its copies and what it moved aside (a deleted pack in the scratch
     // folder) are still needed. Without one, whatever the journal's folder holds was left by a
     // change that is settled.
+    juce::String packsNotice;
     if (! recordLeft (presetsRoot))
     {
         clearJournalKinds (folder);
         folder.deleteFile(); // only when empty
+        // A settled record said what became of the packs its change set aside; without one, nothing does.
+        if (! recordFound)
+            packsNotice = keepPacksSetAsideAside (presetsRoot, result.notes);
         LibraryFolders::removeTree (scratch);
     }
 
-    if (straysNotice.isNotEmpty())
-    {
-        if (result.heading.isEmpty())
-            result.heading = Recovery::setAsideHeading;
-        result.notice = (result.notice + " " + straysNotice).trim();
-    }
+    for (const auto& setAside : { straysNotice, packsNotice })
+        if (setAside.isNotEmpty())
+        {
+            if (result.heading.isEmpty())
+                result.heading = Recovery::setAsideHeading;
+            result.notice = (result.notice + " " + setAside).trim();
+        }
     tellOwed (result, presetsRoot);
     return result;
 }

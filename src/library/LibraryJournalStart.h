@@ -49,6 +49,9 @@ std::optional<juce::var> readNoteLine (const juce::File& file);
 // such things gives: what of it stands there (empty when nothing does), or nothing where the note
 // is not of this kind.
 juce::String keepStraysAside (const juce::File& presetsRoot, juce::Array<juce::File>& notes);
+// The packs a change had set aside in the scratch folder, where no record is left to say what of
+// them, kept aside the same way: the notice of it, empty when none went.
+juce::String keepPacksSetAsideAside (const juce::File& presetsRoot, juce::Array<juce::File>& notes);
 std::optional<juce::String> straysNotice (const juce::var& note, const juce::File& kept, const juce::File& presetsRoot);
 
 // The pack folders the start gave back the names they had before a rename, by their places among

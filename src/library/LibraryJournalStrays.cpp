@@ -6,6 +6,7 @@
 #include "library/PackFiles.h"
 #include "library/PresetWrites.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -75,21 +76,21 @@ const juce::String notText;
 
 namespace JournalStart
 {
-// The note is written into the new kept folder before anything moves, and names each item by its
-// place there; the notice names only what stands there. A start that dies on the way leaves the
-// rest in the journal's folder for the next one, which sets it aside into a folder of its own: each
-// item is named once, where it is.
-juce::String keepStraysAside (const juce::File& presetsRoot, juce::Array<juce::File>& notes)
+namespace
 {
-    const auto folder = journalFolderIn (presetsRoot);
-    const auto found = notTheJournals (folder);
+// What was found, moved into a new kept folder under its place below from, with a note of its kind
+// written there before anything moves that names each item by its place; the notice names only
+// what stands there. A start that dies on the way leaves the rest where it was for the next one,
+// which sets it aside into a folder of its own: each item is named once, where it is.
+juce::String keepAsideFrom (const juce::String& kind, const std::vector<std::filesystem::path>& found, const juce::File& fromFolder,
+                            const juce::File& presetsRoot, juce::Array<juce::File>& notes)
+{
     if (found.empty())
         return {};
-
     const auto kept = newKeptFolder (presetsRoot);
     if (! kept.createDirectory().wasOk())
         return {};
-    const std::filesystem::path from (folder.getFullPathName().toStdString()), to (kept.getFullPathName().toStdString());
+    const std::filesystem::path from (fromFolder.getFullPathName().toStdString()), to (kept.getFullPathName().toStdString());
 
     // The kept folder's own note has the name of a notice: one found without its record goes to a
     // name nothing else takes there, once everything else has moved.
@@ -116,7 +117,7 @@ juce::String keepStraysAside (const juce::File& presetsRoot, juce::Array<juce::F
     juce::Array<juce::var> names;
     for (const auto& move : moves)
         names.add (Utf8Text::from (move.second.string()).value_or (notText));
-    const bool noted = writeNoteLine (kept, { "strays", names });
+    const bool noted = writeNoteLine (kept, { kind, names });
     recoveryStopPoint();
 
     bool moved = false;
@@ -128,7 +129,7 @@ juce::String keepStraysAside (const juce::File& presetsRoot, juce::Array<juce::F
         moved = moved || ! error;
         recoveryStopPoint();
     }
-    PresetWrites::syncToDisk (folder);
+    PresetWrites::syncToDisk (fromFolder);
     PresetWrites::syncToDisk (kept);
 
     const auto note = kept.getChildFile (noticeName);
@@ -141,12 +142,34 @@ juce::String keepStraysAside (const juce::File& presetsRoot, juce::Array<juce::F
     if (noted)
         notes.add (note);
     PresetWrites::syncToDisk (presetsRoot);
-    return straysNotice (juce::Array<juce::var> { "strays", names }, kept, presetsRoot).value_or (juce::String());
+    return straysNotice (juce::Array<juce::var> { kind, names }, kept, presetsRoot).value_or (juce::String());
+}
+} // namespace
+
+juce::String keepStraysAside (const juce::File& presetsRoot, juce::Array<juce::File>& notes)
+{
+    const auto folder = journalFolderIn (presetsRoot);
+    return keepAsideFrom ("strays", notTheJournals (folder), folder, presetsRoot, notes);
+}
+
+// With no record left, nothing says whether a pack in the scratch folder was to go or to come back
+// (a deletion that answered ok and could not remove it, or a record lost with a journal's folder
+// that was a link): it is kept for the user rather than swept with the rest.
+juce::String keepPacksSetAsideAside (const juce::File& presetsRoot, juce::Array<juce::File>& notes)
+{
+    const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
+    std::vector<std::filesystem::path> packs;
+    for (const auto& folder : LibraryFolders::childrenOf (scratch, juce::File::findDirectories))
+        if (isPackSetAside (folder))
+            packs.emplace_back (folder.getFullPathName().toStdString());
+    std::sort (packs.begin(), packs.end());
+    return keepAsideFrom ("packs", packs, scratch, presetsRoot, notes);
 }
 
 std::optional<juce::String> straysNotice (const juce::var& note, const juce::File& kept, const juce::File& presetsRoot)
 {
-    if (note.size() != 2 || note[0].toString() != "strays" || ! note[1].isArray())
+    const auto kind = note[0].toString();
+    if (note.size() != 2 || (kind != "strays" && kind != "packs") || ! note[1].isArray())
         return std::nullopt;
     juce::StringArray standing;
     for (const auto& name : *note[1].getArray())
@@ -156,12 +179,23 @@ std::optional<juce::String> straysNotice (const juce::var& note, const juce::Fil
         const auto text = name.toString();
         const auto file = kept.getChildFile (text);
         if (text == notText ? holdsANameNotText (kept) : file.isAChildOf (kept) && file != kept.getChildFile (noticeName) && standsThere (file))
-            standing.addIfNotAlreadyThere (text == notText ? juce::String ("a file whose name is not text") : "\"" + text + "\"");
+        {
+            const auto pack = packSetAside (text);
+            standing.addIfNotAlreadyThere (text == notText ? juce::String ("a file whose name is not text")
+                                                           : "\"" + (kind == "packs" && pack.isNotEmpty() ? pack : text) + "\"");
+        }
     }
     if (standing.isEmpty())
         return juce::String();
+    const auto where = " now in \"" + kept.getFullPathName() + "\".";
+    if (kind == "packs")
+        return "An earlier change to the preset library had set aside " + juce::String (standing.size() == 1 ? "the pack " : "the packs ")
+             + listed (standing) + " in \"" + presetsRoot.getChildFile (PackFiles::tempFolderName).getFullPathName()
+             + "\", and no record of it is left to say whether " + (standing.size() == 1 ? "it was" : "they were")
+             + " to go or to come back. " + (standing.size() == 1 ? "It is" : "They are") + where
+             + " Take back from there what you miss; that folder may be deleted once you no longer need what is in it.";
     return "Quenloft found in its journal folder \"" + journalFolderIn (presetsRoot).getFullPathName() + "\" what it never makes there ("
          + listed (standing) + "), which would stand in the way of changes to the library. " + (standing.size() == 1 ? "It is" : "They are")
-         + " now in \"" + kept.getFullPathName() + "\". That folder may be deleted once you no longer need what is in it.";
+         + where + " That folder may be deleted once you no longer need what is in it.";
 }
 } // namespace JournalStart

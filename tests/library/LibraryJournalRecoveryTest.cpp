@@ -1376,6 +1376,32 @@ TEST (LibraryJournalRecovery, AScratchFolderInTheJournalsFolderWithoutARecordIsS
     EXPECT_TRUE (operations()[2].run (scene)) << model.lastFailure;
 }
 
+// A pack a change set aside in the scratch folder, with no record left to say whether it was to go
+// or to come back (a deletion that could not remove it, or a record lost with a journal's folder
+// that was a link and was deleted), is kept aside and named by its pack's name, never swept; the
+// scratch folder's other leftovers go as before.
+TEST (LibraryJournalRecovery, APackSetAsideWithNoRecordLeftIsKeptAsideAndNamed)
+{
+    Scene scene;
+    const auto scratch = scene.lib.presets().getChildFile ("_temp_");
+    writeText (scratch.getChildFile ("Pads deleted/Warm.orrin"), R"({"gain": 0.5})");
+    writeText (scratch.getChildFile ("extracted/Keys/K1.orrin"), "{}");
+
+    auto& model = scene.lib.open (false);
+    EXPECT_EQ (model.recoveryHeading, LibraryJournal::Recovery::setAsideHeading);
+    ASSERT_EQ (scene.keptAside().size(), 1);
+    const auto kept = scene.keptAside()[0];
+    EXPECT_TRUE (model.recoveryNotice.contains ("the pack \"Pads\"")) << model.recoveryNotice;
+    EXPECT_TRUE (model.recoveryNotice.contains ("now in \"" + kept.getFullPathName() + "\"")) << model.recoveryNotice;
+    EXPECT_EQ (readBytes (kept.getChildFile ("Pads deleted/Warm.orrin")), R"({"gain": 0.5})");
+    EXPECT_FALSE (scratch.exists());
+
+    model.recoveryNoticeShown();
+    EXPECT_EQ (scene.lib.open().recoveryNotice, "");
+    EXPECT_TRUE (kept.getChildFile ("Pads deleted/Warm.orrin").existsAsFile());
+    EXPECT_TRUE (scene.lib.model->createPack (packNamed ("Strings", "Zoe"))) << scene.lib.model->lastFailure;
+}
+
 // A settled record that cannot be removed: the start that settles it says what it did, and that
 // the record stays, with the cause; each start and change after it says only that the record
 // stays, with the cause, never again that it has now been finished. Once the record can go, it
