@@ -211,24 +211,30 @@ void LibraryJournal::stopPoint()
 
 bool LibraryJournal::open()
 {
-    if (record.isOpen())
-        return true;
-    // A change never runs beside what an earlier one left: its record, its copies and marks are
-    // that one's, which the start finishes (a rollback that could not put everything back leaves
-    // them for it, and an operation may run more than one change).
-    if (journalLeft (model.presetFolder))
+    if (! record.isOpen())
     {
-        errno = 0;
-        journalProblem = "an earlier change left its record in Quenloft's journal folder, and Quenloft settles it first: try again";
-        return false;
+        // A change never runs beside what an earlier one left: its record, its copies and marks
+        // are that one's, which the start finishes (a rollback that could not put everything back
+        // leaves them for it, and an operation may run more than one change).
+        if (journalLeft (model.presetFolder))
+        {
+            errno = 0;
+            journalProblem = "an earlier change left its record in Quenloft's journal folder, and Quenloft settles it first: try again";
+            return false;
+        }
+        if (! makeFolder() || ! record.create (folder.getChildFile (recordName)))
+            return false;
+        // What a kill between the two leaves, an empty record with nothing beside it, says that
+        // nothing was begun.
+        stopPoint();
     }
-    if (! makeFolder() || ! record.create (folder.getChildFile (recordName)))
-        return false;
-    // What a kill between the two leaves, an empty record with nothing beside it, says that
-    // nothing was begun.
-    stopPoint();
+    else if (operationNoted)
+    {
+        return true;
+    }
+    // Without it, the steps after it would be read as a record that lost its first line.
     record.add ({ "operation", operation });
-    return record.write();
+    return operationNoted = record.write();
 }
 
 bool LibraryJournal::note (const std::vector<Step>& added)

@@ -314,6 +314,9 @@ private:
     juce::String operation;
     juce::File folder;
     JournalRecord::Appender record;
+    // Whether the record's first line, which names the operation, is on the disk: a write of it
+    // cut short (the disk full for a moment) is taken back, and the next note writes it again.
+    bool operationNoted = false;
     std::vector<Step> steps;
     // Why the journal could not keep a copy or a mark, for the failure's cause; empty otherwise.
     juce::String journalProblem;

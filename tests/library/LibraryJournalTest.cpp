@@ -552,6 +552,59 @@ TEST (LibraryJournal, ARecordWriteCutShortIsTakenBackAndTheNextStartReadsTheReco
     }
 }
 
+// The record's first write cut short (the disk full for a moment as the change begins): a change
+// that goes on (a save, whose sample then stays where it is) notes its operation again with its
+// next step, and a crash after that is put back as a crash, never read as a record that lost its
+// first line. One that fails says why, and leaves nothing.
+TEST (LibraryJournal, ARecordWhoseFirstWriteIsCutShortStillBeginsWithItsOperation)
+{
+    for (const auto& operation : operations())
+    {
+        SCOPED_TRACE (operation.what);
+        const auto sizes = recordSizesAt (operation);
+        size_t first = 0;
+        for (size_t point = 1; point + 1 < sizes.size() && first == 0; ++point)
+            if (sizes[point] == 0 && sizes[point + 1] > 0)
+                first = point;
+        ASSERT_GT (first, 0u);
+
+        Scene scene;
+        const auto before = scene.disk();
+        {
+            std::optional<FileSizeLimit> full;
+            size_t counted = 0;
+            const StopDead dies ([&]
+                                 {
+                                     full.reset();
+                                     if (++counted == first)
+                                         full.emplace ((rlim_t) 1);
+                                     return counted > first + 1;
+                                 });
+            try
+            {
+                operation.run (scene);
+            }
+            catch (const LibraryJournal::StoppedDead&)
+            {
+            }
+        }
+        const auto record = scene.lib.presets().getChildFile (".journal/record");
+        if (record.existsAsFile() && record.getSize() > 0)
+        {
+            const auto lines = JournalRecord::readLines (record);
+            EXPECT_FALSE (lines.damaged) << readBytes (record);
+            ASSERT_FALSE (lines.entries.empty());
+            EXPECT_EQ (JournalRecord::kindOf (lines.entries.front().second), "operation") << readBytes (record);
+        }
+
+        auto& restarted = scene.lib.open();
+        EXPECT_NE (restarted.recoveryHeading, LibraryJournal::Recovery::notRestoredHeading) << restarted.recoveryNotice;
+        EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+        EXPECT_TRUE (scene.keptAside().isEmpty());
+        EXPECT_EQ (scene.leftovers(), juce::StringArray());
+    }
+}
+
 // A change stopped dead once its record was renamed as committed, at each point of its clearing
 // up, its commit line (and the lines written with it) then lost: the record's name says the change
 // was made, and the next start finishes it rather than putting back what was half cleared away.
