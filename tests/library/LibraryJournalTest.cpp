@@ -443,6 +443,32 @@ std::vector<juce::int64> recordSizesAt (const Operation& operation)
     return sizes;
 }
 
+// The operation run with the disk full for the one write after its point `point`, room left for
+// `room` bytes of the file written, and stopped dead at the first point after `lastPoint` (if any):
+// whether it stopped dead, failed or went through.
+enum class Ran { stoppedDead, failed, through };
+Ran runWithTheDiskFullOnce (const Operation& operation, Scene& scene, size_t point, rlim_t room,
+                            std::optional<size_t> lastPoint = std::nullopt)
+{
+    std::optional<FileSizeLimit> full;
+    size_t counted = 0;
+    const StopDead fills ([&]
+                          {
+                              full.reset();
+                              if (++counted == point)
+                                  full.emplace (room);
+                              return lastPoint.has_value() && counted > *lastPoint;
+                          });
+    try
+    {
+        return operation.run (scene) ? Ran::through : Ran::failed;
+    }
+    catch (const LibraryJournal::StoppedDead&)
+    {
+        return Ran::stoppedDead;
+    }
+}
+
 // The record's lines as numbers by kind, and the paths of those that name a file.
 struct RecordLines
 {
@@ -482,19 +508,8 @@ TEST (LibraryJournal, AChangeWhoseCommitCannotBeWrittenFailsWithItsCauseAndIsPut
 
         Scene scene;
         const auto before = scene.disk();
-        {
-            // Room for one byte of it, which the write takes; the disk has room again after.
-            std::optional<FileSizeLimit> full;
-            size_t counted = 0;
-            const StopDead fills ([&]
-                                  {
-                                      full.reset();
-                                      if (++counted == commitPoint)
-                                          full.emplace ((rlim_t) sizes[commitPoint] + 1);
-                                      return false;
-                                  });
-            EXPECT_FALSE (operation.run (scene));
-        }
+        // Room for one byte of it, which the write takes; the disk has room again after.
+        EXPECT_EQ (runWithTheDiskFullOnce (operation, scene, commitPoint, (rlim_t) sizes[commitPoint] + 1), Ran::failed);
         // The limit stands in for the full disk, and is told as the system gives it.
         const auto failure = scene.lib.model->lastFailure;
         EXPECT_TRUE (failure.contains ("The record of the change cannot be written: the disk is full.")
@@ -523,18 +538,7 @@ TEST (LibraryJournal, ARecordWriteCutShortIsTakenBackAndTheNextStartReadsTheReco
             SCOPED_TRACE ("the write after point " + std::to_string (point) + " cut short");
             Scene scene;
             const auto before = scene.disk();
-            {
-                std::optional<FileSizeLimit> full;
-                size_t counted = 0;
-                const StopDead dies ([&]
-                                     {
-                                         full.reset();
-                                         if (++counted == point)
-                                             full.emplace ((rlim_t) sizes[point] + 1);
-                                         return counted > point;
-                                     });
-                EXPECT_THROW (operation.run (scene), LibraryJournal::StoppedDead);
-            }
+            EXPECT_EQ (runWithTheDiskFullOnce (operation, scene, point, (rlim_t) sizes[point] + 1, point), Ran::stoppedDead);
             const auto record = scene.lib.presets().getChildFile (".journal/record");
             const auto bytes = readBytes (record);
             ASSERT_FALSE (bytes.empty());
@@ -570,24 +574,7 @@ TEST (LibraryJournal, ARecordWhoseFirstWriteIsCutShortStillBeginsWithItsOperatio
 
         Scene scene;
         const auto before = scene.disk();
-        {
-            std::optional<FileSizeLimit> full;
-            size_t counted = 0;
-            const StopDead dies ([&]
-                                 {
-                                     full.reset();
-                                     if (++counted == first)
-                                         full.emplace ((rlim_t) 1);
-                                     return counted > first + 1;
-                                 });
-            try
-            {
-                operation.run (scene);
-            }
-            catch (const LibraryJournal::StoppedDead&)
-            {
-            }
-        }
+        runWithTheDiskFullOnce (operation, scene, first, 1, first + 1);
         const auto record = scene.lib.presets().getChildFile (".journal/record");
         if (record.existsAsFile() && record.getSize() > 0)
         {
