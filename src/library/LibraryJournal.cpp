@@ -211,6 +211,8 @@ void LibraryJournal::stopPoint()
 
 bool LibraryJournal::open()
 {
+    if (record.isOpen() && operationNoted)
+        return true;
     if (! record.isOpen())
     {
         // A change never runs beside what an earlier one left: its record, its copies and marks
@@ -228,11 +230,8 @@ bool LibraryJournal::open()
         // nothing was begun.
         stopPoint();
     }
-    else if (operationNoted)
-    {
-        return true;
-    }
-    // Without it, the steps after it would be read as a record that lost its first line.
+    // Written again after a first write cut short, which was taken back: without it, the steps
+    // after it would be read as a record that lost its first line.
     record.add ({ "operation", operation });
     return operationNoted = record.write();
 }
