@@ -130,8 +130,13 @@ juce::String JournalRecord::recordLine (std::initializer_list<juce::var> items)
 
 juce::String JournalRecord::numberedLine (int number, std::initializer_list<juce::var> items)
 {
+    return numberedLine (number, juce::Array<juce::var> (items.begin(), (int) items.size()));
+}
+
+juce::String JournalRecord::numberedLine (int number, const juce::Array<juce::var>& items)
+{
     // A tab is escaped inside JSON strings: the two marks are told from the text by the last two.
-    const auto body = juce::JSON::toString (juce::Array<juce::var> (items.begin(), (int) items.size()), true) + "\t" + juce::String (number);
+    const auto body = juce::JSON::toString (juce::var (items), true) + "\t" + juce::String (number);
     return body + "\t" + checksumOf (body) + "\n";
 }
 
@@ -476,6 +481,15 @@ juce::File JournalRecord::madeMarkIn (const juce::File& journalFolder, int lineN
 int JournalRecord::madeMarkNumber (const juce::String& name)
 {
     return numberAfter (madeMarkPrefix, name);
+}
+
+juce::String JournalRecord::recordIdentity (const juce::File& record)
+{
+    juce::MemoryBlock bytes;
+    if (record.isSymbolicLink() || record.getSize() > maxRecordBytes || ! record.loadFileAsData (bytes))
+        return {};
+    const auto sum = ::crc32 (0L, static_cast<const Bytef*> (bytes.getData()), (uInt) bytes.getSize());
+    return juce::String ((juce::int64) bytes.getSize()) + " " + juce::String::formatted ("%08lx", sum);
 }
 
 JournalRecord::Lines JournalRecord::readLines (const juce::File& record)

@@ -64,6 +64,7 @@ juce::String recordLine (std::initializer_list<juce::var> items);
 // One line of the record: the JSON array, then its number in the record and a checksum of both,
 // so that the start can tell the line that was written, in its place, from one the disk damaged.
 juce::String numberedLine (int number, std::initializer_list<juce::var> items);
+juce::String numberedLine (int number, const juce::Array<juce::var>& items);
 
 // A numbered line read back, without its newline: its JSON text and number when its checksum
 // holds, else nothing.
@@ -123,6 +124,11 @@ bool reachedWithoutLinksFrom (const juce::File& folder, const juce::File& file);
 juce::File madeMarkIn (const juce::File& journalFolder, int lineNumber);
 // The line's number a mark's name gives; 0 for any other name.
 int madeMarkNumber (const juce::String& name);
+
+// What tells one record's bytes from another's: its size and a checksum of them, written into the
+// note a start leaves beside a record it keeps aside, so that the note is believed only beside the
+// record it was written for. Empty when the record cannot be read.
+juce::String recordIdentity (const juce::File& record);
 
 // A record's lines read back. Each line carries its number and a checksum: a line that proves
 // itself is the one that was written, and is read whatever else is damaged. Only the end of the

@@ -90,11 +90,17 @@ juce::Array<juce::File> childrenOf (const juce::File& folder, juce::File::TypesO
 
 bool removeTree (const juce::File& folder)
 {
+    std::error_code error;
+    return removeTree (folder, error);
+}
+
+bool removeTree (const juce::File& folder, std::error_code& error)
+{
+    error.clear();
     const auto path = folder.getFullPathName();
     if (path.isEmpty())
         return false;
 
-    std::error_code error;
     std::filesystem::remove_all (std::filesystem::path (path.toStdString()), error);
     return ! error;
 }

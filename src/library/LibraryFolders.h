@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <system_error>
+
 // Where the preset library lives. The folders are worked out from the environment at each call
 // rather than once at start-up, so that a process (or a test) that points HOME or XDG_CONFIG_HOME
 // elsewhere before touching the library gets its own tree.
@@ -53,4 +55,6 @@ bool isRealFolder (const juce::File& folder);
 // Removes the folder and everything in it, whatever the names inside; links are removed, never
 // followed. False when something stays.
 bool removeTree (const juce::File& folder);
+// The same, with the system's reason when something stays.
+bool removeTree (const juce::File& folder, std::error_code& error);
 } // namespace LibraryFolders

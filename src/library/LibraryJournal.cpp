@@ -2,6 +2,7 @@
 
 #include "files/RegularFile.h"
 #include "library/JournalRecord.h"
+#include "library/LibraryJournalStart.h"
 #include "library/PackFiles.h"
 #include "library/PresetBrowserModel.h"
 
@@ -621,14 +622,52 @@ bool LibraryJournal::commit()
     // A point where the process may die follows each tree removed, as part of the removal:
     // wherever the clearing up stands, what a stop there leaves is a record already named
     // committed, never one whose commit line a lost line would take back over a pack half removed.
+    juce::Array<juce::File> notCleared;
+    std::error_code firstError;
     for (const auto& tree : removeOnCommit)
     {
-        LibraryFolders::removeTree (tree);
+        std::error_code error;
+        if (! LibraryFolders::removeTree (tree, error) && JournalRecord::standsThere (tree))
+        {
+            notCleared.add (tree);
+            if (! firstError)
+                firstError = error;
+        }
         if (record.isOpen())
             stopPoint();
     }
 
     done = true;
+    if (! notCleared.isEmpty())
+    {
+        // The change stands: it answers as done, and says at once what it left behind. What will
+        // not go leaves the scratch folder for a kept folder whose note names this change, so that
+        // no start takes it for a pack to give back, and the next import or deletion finds the
+        // scratch folder its own. The record goes only once that is done.
+        const auto cause = PresetWrites::systemCause (firstError.value(), "a folder of the old pack");
+        juce::Array<juce::File> notes;
+        if (const auto told = JournalStart::keepLeftoversAside (model.presetFolder, operation, notCleared, cause, notes); told.isNotEmpty())
+        {
+            model.giveNotice (Recovery::setAsideHeading, told, notes);
+        }
+        else
+        {
+            // Where it cannot even be moved, the record stays, committed, for the next start to
+            // finish: it says the change was made, and what it could not clear away.
+            juce::StringArray places;
+            for (const auto& tree : notCleared)
+                places.add ("\"" + tree.getFullPathName() + "\"");
+            model.giveNotice (Recovery::setAsideHeading,
+                              "The change to the preset library (" + operation + ") was made, but some of what it had set aside could not be "
+                              "removed" + (cause.isEmpty() ? juce::String() : " (" + cause + ")") + ": it is still in "
+                              + JournalStart::listed (places) + ". Quenloft will try again at its next start.");
+            leaveRecord (folder.getChildFile (committedName ? committedRecordName : recordName));
+            steps.clear();
+            removeOnCommit.clear();
+            return true;
+        }
+    }
+
     discardRecord (true);
     steps.clear();
     removeOnCommit.clear();

@@ -246,6 +246,8 @@ private:
         juce::StringArray passedByPlaces;
         // What of the library before the change only the copies hold, in the user's words.
         juce::StringArray onlyKept;
+        // The stars ("Pads/Warm") that only the copies hold.
+        juce::StringArray starsLost;
         // Copies whose places stand empty and could not be given them.
         int emptyPlaces = 0;
     };

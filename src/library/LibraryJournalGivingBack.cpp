@@ -50,6 +50,11 @@ bool isPackSetAside (const juce::File& folder)
     return LibraryFolders::isRealFolder (folder)
         && (packSetAside (name).isNotEmpty() || name.startsWith (PackFiles::deletedPackAside));
 }
+
+juce::String starsAsTheyWere (const juce::String& pack)
+{
+    return "the stars of the pack \"" + pack + "\" as they were";
+}
 } // namespace JournalStart
 
 using namespace JournalStart;
@@ -278,7 +283,7 @@ std::set<juce::File> setAsideByTheChange (const std::set<juce::File>& movedThere
 // gained entries lost nothing. The copies passed by are told of apart.
 juce::StringArray onlyInTheCopies (const juce::File& journalFolder, const juce::Array<juce::File>& passedBy,
                                    const std::function<juce::File (const juce::File&)>& targetOfCopy, const juce::File& presetsRoot,
-                                   const juce::File& settingsFolder)
+                                   const juce::File& settingsFolder, juce::StringArray& starsLost)
 {
     juce::StringArray said;
     const auto thumbs = settingsFolder.getChildFile (LibraryFiles::thumbsFolderName);
@@ -303,10 +308,13 @@ juce::StringArray onlyInTheCopies (const juce::File& journalFolder, const juce::
                     continue;
                 lost = true;
                 if (names.size() == 1 && names[0] == LibraryFiles::favouritesFileName && packOfStar (entry).isNotEmpty())
+                {
                     packsLosing.insert (packOfStar (entry));
+                    starsLost.add (entry.toString());
+                }
             }
             for (const auto& losing : packsLosing)
-                said.addIfNotAlreadyThere ("the stars of the pack \"" + losing + "\" as they were");
+                said.addIfNotAlreadyThere (starsAsTheyWere (losing));
             if (lost && packsLosing.empty())
                 said.add (names.size() == 1 && names[0] == LibraryFiles::favouritesFileName ? juce::String ("the stars as they were")
                           : names.size() == 2 && names[1] == LibraryFiles::metadataFileName
@@ -394,6 +402,6 @@ LibraryJournal::GivenBack LibraryJournal::giveBackAside (const Record& read, con
     giveBackStarsAndRecords (folder, presetsRoot);
     given.onlyKept = onlyInTheCopies (folder, given.passedBy,
                                       [&] (const juce::File& copy) { return copyTargetAsLeft (copy, folder, movedBack, presetsRoot, settingsFolder); },
-                                      presetsRoot, settingsFolder);
+                                      presetsRoot, settingsFolder, given.starsLost);
     return given;
 }

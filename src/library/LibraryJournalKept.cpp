@@ -65,14 +65,20 @@ juce::String someFiles (const juce::StringArray& names, int unnamed)
     return listed (items);
 }
 
+// A kept folder as a notice names it: its name begins with a dot, and a file manager shows it only
+// when asked to show hidden files.
+juce::String keptFolderNamed (const juce::File& kept)
+{
+    return "\"" + kept.getFullPathName() + "\" (a hidden folder in the presets folder)";
+}
+
 // What a folder a record was kept aside in holds, and when it may go, for the user: the folder
 // is the user's to delete, and nothing in it is needed once the library is as it should be.
 juce::String keptFolderText (const juce::StringArray& contents, const juce::File& kept, bool holdsPack)
 {
     const auto what = listed (contents, true);
     return " " + what.substring (0, 1).toUpperCase() + what.substring (1) + (what.endsWithChar (')') ? "," : "")
-         + (contents.size() == 1 ? " is" : " are") + " in \""
-         + kept.getFullPathName() + "\". That folder may be deleted once the library looks right"
+         + (contents.size() == 1 ? " is" : " are") + " in " + keptFolderNamed (kept) + ". That folder may be deleted once the library looks right"
          + (holdsPack ? " and the pack in it is no longer wanted." : ".");
 }
 
@@ -187,9 +193,16 @@ void tidyKept (const juce::File& kept, const std::vector<std::pair<juce::String,
             file.deleteFile();
     recoveryStopPoint();
     placeCopiesAsLeft (kept, movedBack);
-    // The folders of copies that were put back hold nothing to look at.
+    // The folders of copies that were put back hold nothing to look at, nor does a scratch folder
+    // whose packs went back into the library.
     for (const auto& tag : { presetsTag, settingsTag })
         removeEmptyFolders (kept.getChildFile (tag));
+    if (const auto scratch = kept.getChildFile (PackFiles::tempFolderName); LibraryFolders::isRealFolder (scratch))
+    {
+        if (const auto archives = scratch.getChildFile (PackFiles::extractedFolderName); LibraryFolders::isRealFolder (archives))
+            archives.deleteFile(); // only when empty
+        scratch.deleteFile();
+    }
 }
 
 // ---- the notice a record kept aside owes ---------------------------------------------------
@@ -198,7 +211,7 @@ void tidyKept (const juce::File& kept, const std::vector<std::pair<juce::String,
 // line of the record's own form, numbered and checksummed, so that a note the disk damaged is told
 // from one written whole: ["notice", heading, notice, the kept folder's path as the notice spells
 // it, [the files not put back], [[a numbered copy's name, its place], ...], [[a pack's place among
-// the copies, the place the start gave it back], ...]].
+// the copies, the place the start gave it back], ...], the record's identity].
 struct Note
 {
     juce::String heading, notice;
@@ -208,26 +221,31 @@ struct Note
     juce::StringArray notPutBack;
     std::vector<std::pair<juce::String, juce::String>> olderCopies;
     PlacesMovedBack movedBack;
+    // The record it was written for (see recordIdentity): beside any other, it is not this one's.
+    juce::String forRecord;
 };
 
 // Far more than any notice holds, even naming every file of a pack of thousands.
 constexpr juce::int64 maxNoteBytes = juce::int64 (16) << 20;
 
 // A note's one line, written whole into the folder and on the disk, with the folder's entry,
-// before anything goes aside.
-bool writeNoteLine (const juce::File& folder, std::initializer_list<juce::var> items)
+// before anything goes aside. It is written under a hidden name and then renamed: a note stands
+// under its name only whole, and a start stopped on the way leaves a hidden file that is no note
+// (see isInterruptedNote).
+bool writeNoteLine (const juce::File& folder, const juce::Array<juce::var>& items)
 {
     const auto file = folder.getChildFile (noticeName);
-    Appender out;
-    if (out.create (file))
-    {
-        out.add (items);
-        if (out.write() && PresetWrites::syncToDisk (folder))
-            return true;
-    }
-    out.close();
-    file.deleteFile();
-    return false;
+    const auto line = numberedLine (0, items);
+    const auto written = PresetWrites::writeBeside (file, line.toRawUTF8(), line.getNumBytesAsUTF8(), true);
+    if (written == juce::File())
+        return false;
+    recoveryStopPoint();
+    return PresetWrites::putInPlace (written, file);
+}
+
+bool isInterruptedNote (const juce::File& file)
+{
+    return file.getFileName().startsWith ("." + noticeName + "_temp") && PresetWrites::isInterruptedWrite (file);
 }
 
 // A note's line read back: nothing where what stands under its name is not a plain file (a link is
@@ -265,16 +283,16 @@ bool writeNote (const juce::File& folder, const Note& note)
         copies.add (juce::Array<juce::var> { name, place });
     for (const auto& [from, to] : note.movedBack)
         packs.add (juce::Array<juce::var> { from, to });
-    return writeNoteLine (folder, { "notice", note.heading, note.notice, note.keptAs, files, copies, packs });
+    return writeNoteLine (folder, juce::Array<juce::var> { "notice", note.heading, note.notice, note.keptAs, files, copies, packs, note.forRecord });
 }
 
 // The note of a record kept aside, in its one form.
 std::optional<Note> readNote (const juce::var& items)
 {
-    if (items.size() != 7 || items[0].toString() != "notice" || ! items[1].isString() || ! items[2].isString()
-        || ! items[3].isString() || ! items[4].isArray() || ! items[5].isArray() || ! items[6].isArray())
+    if (items.size() != 8 || items[0].toString() != "notice" || ! items[1].isString() || ! items[2].isString()
+        || ! items[3].isString() || ! items[4].isArray() || ! items[5].isArray() || ! items[6].isArray() || ! items[7].isString())
         return std::nullopt;
-    Note note { items[1].toString(), items[2].toString(), items[3].toString(), {}, {}, {} };
+    Note note { items[1].toString(), items[2].toString(), items[3].toString(), {}, {}, {}, items[7].toString() };
     for (const auto& named : *items[4].getArray())
     {
         if (! named.isString())
@@ -293,9 +311,32 @@ std::optional<Note> readNote (const juce::var& items)
             return std::nullopt;
         note.movedBack.emplace_back (pair[0].toString(), pair[1].toString());
     }
-    if (note.heading.isEmpty() || note.notice.isEmpty() || note.keptAs.isEmpty())
+    if (note.heading.isEmpty() || note.notice.isEmpty() || note.keptAs.isEmpty() || note.forRecord.isEmpty())
         return std::nullopt;
     return note;
+}
+
+// The note of a record kept aside that stands in the folder, whole and written for the record beside
+// it there; nothing for a note of another record (a note copied from elsewhere), or one that does not
+// read whole.
+std::optional<Note> noteOfTheRecordIn (const juce::File& folder)
+{
+    const auto line = readNoteLine (folder.getChildFile (noticeName));
+    auto note = line ? readNote (*line) : std::nullopt;
+    if (! note)
+        return std::nullopt;
+    for (const auto& record : { folder.getChildFile (recordName), folder.getChildFile (committedRecordName) })
+        if (LibraryFolders::isRegularFile (record) && recordIdentity (record) == note->forRecord)
+            return note;
+    return std::nullopt;
+}
+
+// Whether a note that reads whole stands in the folder, written for no record that stands there: no
+// note of this folder's, but a stray.
+bool isStrayNote (const juce::File& folder)
+{
+    const auto line = readNoteLine (folder.getChildFile (noticeName));
+    return line && readNote (*line) && ! noteOfTheRecordIn (folder);
 }
 
 // The record kept aside into the folder the notice names (result.keptIn), its notice on the disk
@@ -305,12 +346,16 @@ std::optional<Note> readNote (const juce::var& items)
 // only then does the library take changes again. Where the record cannot go aside, the notice says
 // where what it names stands (keptTextAt: where the sentence on the folder begins), and that
 // Quenloft will try again: the next start goes on from the note.
-void keepRecordAside (LibraryJournal::Recovery& result, int keptTextAt, const std::vector<std::pair<juce::String, juce::String>>& olderCopies,
-                      const PlacesMovedBack& movedBack, const juce::File& presetsRoot)
+void keepRecordAside (LibraryJournal::Recovery& result, const juce::File& record, int keptTextAt,
+                      const std::vector<std::pair<juce::String, juce::String>>& olderCopies, const PlacesMovedBack& movedBack,
+                      const juce::File& presetsRoot)
 {
     const auto journalFolder = journalFolderIn (presetsRoot);
     const auto kept = result.keptIn;
-    const bool noted = writeNote (journalFolder, { result.heading, result.notice, kept.getFullPathName(), result.notPutBack, olderCopies, movedBack });
+    const auto identity = recordIdentity (record);
+    const bool noted = identity.isNotEmpty()
+                    && writeNote (journalFolder, { result.heading, result.notice, kept.getFullPathName(), result.notPutBack, olderCopies,
+                                                   movedBack, identity });
     recoveryStopPoint();
     if (keepAside (presetsRoot, kept))
     {
@@ -329,12 +374,15 @@ void keepRecordAside (LibraryJournal::Recovery& result, int keptTextAt, const st
 }
 
 // A start that began to keep a record aside and died: what it began goes on, so that this start
-// gives the notice that one was to give, naming the folder it is in. A note that does not prove
-// itself, with the scratch folder not yet moved in beside it, was cut short as it was written:
-// nothing had gone aside, and the record is settled again, as it was. Without a note (a disk too
-// full to write one), a scratch folder moved in beside the record goes back out, where the start
-// looks for what the record's change set aside. Answers why the record still cannot go aside; empty
-// when it went, or had not begun to.
+// gives the notice that one was to give, naming the folder it is in. Only a note written for the
+// record beside it counts: one copied there from elsewhere is a stray (see isStrayNote), set aside
+// as such, and the record is settled as if it were not there. A note that does not prove itself,
+// with the scratch folder not yet moved in beside it, was damaged before anything had gone aside
+// (a note under its name was once whole): the record is settled again, as it was. A note never
+// written whole (its hidden file) is none. Without a note (a disk too full to write one), a scratch
+// folder moved in beside the record goes back out, where the start looks for what the record's
+// change set aside. Answers why the record still cannot go aside; empty when it went, or had not
+// begun to.
 juce::String goOnKeepingAside (const juce::File& presetsRoot)
 {
     const auto journalFolder = journalFolderIn (presetsRoot);
@@ -342,14 +390,19 @@ juce::String goOnKeepingAside (const juce::File& presetsRoot)
     const auto scratchIn = journalFolder.getChildFile (PackFiles::tempFolderName), scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
     if (! LibraryJournal::recordLeft (presetsRoot))
         return {};
+    for (const auto& file : LibraryFolders::childrenOf (journalFolder, juce::File::findFiles))
+        if (isInterruptedNote (file) && ! file.isSymbolicLink())
+            file.deleteFile();
     std::error_code error;
-    if (! std::filesystem::is_regular_file (std::filesystem::symlink_status (std::filesystem::path (note.getFullPathName().toStdString()), error)))
+    const bool noteIsFile = std::filesystem::is_regular_file (
+        std::filesystem::symlink_status (std::filesystem::path (note.getFullPathName().toStdString()), error));
+    if (! noteIsFile || isStrayNote (journalFolder))
     {
-        if (! standsThere (note) && LibraryFolders::isRealFolder (scratchIn) && ! standsThere (scratch))
+        if ((! standsThere (note) || noteIsFile) && LibraryFolders::isRealFolder (scratchIn) && ! standsThere (scratch))
             renameOver (scratchIn, scratch);
         return {};
     }
-    if (const auto line = readNoteLine (note); ! (line && readNote (*line)) && ! standsThere (scratchIn))
+    if (! noteOfTheRecordIn (journalFolder) && ! standsThere (scratchIn))
     {
         note.deleteFile();
         return {};
@@ -359,8 +412,8 @@ juce::String goOnKeepingAside (const juce::File& presetsRoot)
         return {};
     const auto cause = PresetWrites::systemCause (errno, "the presets folder");
     return "Quenloft had begun to keep aside the record of an earlier change to the preset library that it could not settle, and it "
-           "cannot be moved out of \"" + journalFolder.getFullPathName() + "\" into \"" + kept.getFullPathName() + "\""
-         + (cause.isEmpty() ? juce::String() : " (" + cause + ")")
+           "cannot be moved out of \"" + journalFolder.getFullPathName() + "\" into " + keptFolderNamed (kept)
+         + (cause.isEmpty() ? juce::String() : ": " + cause)
          + ". The library takes no change until it is: Quenloft will try again at its next start.";
 }
 
@@ -371,9 +424,28 @@ int headingRank (const juce::String& heading)
     return heading == Recovery::notRestoredHeading ? 3 : heading == Recovery::restoredHeading ? 2 : heading.isNotEmpty() ? 1 : 0;
 }
 
+// A kept folder that holds nothing, or only the hidden file of its note never written, removed.
+bool removeIfUnused (const juce::File& kept)
+{
+    const auto inside = LibraryFolders::childrenOf (kept, juce::File::findFilesAndDirectories);
+    if (! std::all_of (inside.begin(), inside.end(), [] (const juce::File& file) { return isInterruptedNote (file) && ! file.isSymbolicLink(); }))
+        return false;
+    for (const auto& file : inside)
+        file.deleteFile();
+    return kept.deleteFile(); // only when empty: a name that is not text is not listed
+}
+
+void removeUnusedKeptFolders (const juce::File& presetsRoot)
+{
+    for (const auto& kept : LibraryFolders::childrenOf (presetsRoot, juce::File::findDirectories))
+        if (kept.getFileName().startsWith (PackFiles::keptFolderPrefix) && LibraryFolders::isRealFolder (kept))
+            removeIfUnused (kept);
+}
+
 // What the starts that kept records aside owe the user and have not yet told (their notes stand
 // in the kept folders, until the notice has been shown), before what this start did. A note that
-// does not read whole is itself told, plainly, with what the folder holds, and moves nothing.
+// does not read whole, or was written for another record than the one beside it, is itself told,
+// plainly, with what the folder holds, and moves nothing.
 void tellOwed (LibraryJournal::Recovery& result, const juce::File& presetsRoot)
 {
     auto folders = LibraryFolders::childrenOf (presetsRoot, juce::File::findDirectories);
@@ -401,7 +473,7 @@ void tellOwed (LibraryJournal::Recovery& result, const juce::File& presetsRoot)
             heading = LibraryJournal::Recovery::setAsideHeading;
             notice = *strays;
         }
-        else if (const auto read = line ? readNote (*line) : std::nullopt)
+        else if (const auto read = noteOfTheRecordIn (kept))
         {
             tidyKept (kept, read->olderCopies, read->movedBack);
             heading = read->heading;
@@ -411,7 +483,7 @@ void tellOwed (LibraryJournal::Recovery& result, const juce::File& presetsRoot)
         else if (! standsThere (kept.getChildFile (recordName)) && ! standsThere (kept.getChildFile (committedRecordName)))
         {
             heading = LibraryJournal::Recovery::setAsideHeading;
-            notice = "Quenloft found \"" + kept.getFullPathName() + "\", where a start set aside what it found in its journal folder, and the "
+            notice = "Quenloft found " + keptFolderNamed (kept) + ", where a start set aside what it found in its journal folder, and the "
                      "notice of it cannot be read. Take back from there what you miss, and delete that folder once you no longer need what "
                      "is in it.";
         }
@@ -422,7 +494,7 @@ void tellOwed (LibraryJournal::Recovery& result, const juce::File& presetsRoot)
                 if (pack.getFileName() != PackFiles::extractedFolderName)
                     packs.add ("\"" + pack.getFileName() + "\"");
             packs.sort (false);
-            notice = "Quenloft found \"" + kept.getFullPathName() + "\", where a start kept aside what a change to the preset library "
+            notice = "Quenloft found " + keptFolderNamed (kept) + ", where a start kept aside what a change to the preset library "
                      "left that it could not settle, and the notice of it cannot be read. That folder holds the record of the change, "
                      "the old files of the change, each under its place in the library"
                    + (packs.isEmpty() ? juce::String() : ", and what the change had set aside in \"" + PackFiles::tempFolderName + "\" (" + listed (packs) + ")")
@@ -503,22 +575,25 @@ std::pair<juce::String, bool> packNameLeftBehind (const juce::String& stored, bo
 }
 
 // What tells of a pack renamed part way: the old name its presets name their samples under, where
-// renaming the pack back to it finds every one of them. EDIT PACK is the pack menu's action that
-// renames a pack.
-juce::String packsRenamedPartWay (const std::map<juce::String, std::map<juce::String, bool>>& leftBehind)
+// renaming the pack back to it finds every one of them, and gives back the stars that followed it.
+// EDIT PACK is the pack menu's action that renames a pack.
+juce::String packsRenamedPartWay (const std::map<juce::String, std::map<juce::String, bool>>& leftBehind, const std::set<juce::String>& starsComeBack)
 {
     juce::String text;
     for (const auto& [packName, oldNames] : leftBehind)
         for (const auto& [oldName, mends] : oldNames)
             if (mends)
                 text << " The pack \"" << packName << "\" seems to have been renamed part way from \"" << oldName << "\": renaming it back to \""
-                     << oldName << "\" with EDIT PACK mends its presets.";
+                     << oldName << "\" with EDIT PACK mends its presets" << (starsComeBack.count (oldName) != 0 ? " and gives back their stars." : ".");
     return text;
 }
 
 // The presets of the packs that name a sample that is not there, as the user reads them: the first
-// few, then how many more; and a pack that seems renamed part way, with how to mend it.
-juce::String presetsMissingSamples (const std::set<juce::String>& packs, const juce::File& presetsRoot, const juce::File& settingsFolder)
+// few, then how many more; and a pack that seems renamed part way, with how to mend it. The stars
+// of its old name that only the kept copies hold (starsLost) come back with that mend where each
+// stands under the pack's new name: those are no longer named as only kept (taken out of onlyKept).
+juce::String presetsMissingSamples (const std::set<juce::String>& packs, const juce::File& presetsRoot, const juce::File& settingsFolder,
+                                    const juce::StringArray& starsLost, juce::StringArray& onlyKept)
 {
     constexpr int shown = 3;
     juce::StringArray named;
@@ -562,11 +637,32 @@ juce::String presetsMissingSamples (const std::set<juce::String>& packs, const j
     }
     if (count == 0)
         return {};
+
+    // A rename renames the stars of the pack's presets: renamed back, the pack has them back.
+    std::set<juce::String> starsComeBack;
+    const auto starsNow = LibraryFiles::readFavourites (presetsRoot.getChildFile (LibraryFiles::favouritesFileName));
+    for (const auto& [packName, oldNames] : leftBehind)
+        for (const auto& [oldName, mends] : oldNames)
+        {
+            bool all = mends, any = false;
+            for (const auto& star : starsLost)
+                if (star.startsWith (oldName + "/"))
+                {
+                    any = true;
+                    all = all && starsNow.contains (packName + star.substring (oldName.length()));
+                }
+            if (any && all)
+            {
+                starsComeBack.insert (oldName);
+                onlyKept.removeString (starsAsTheyWere (oldName));
+            }
+        }
+
     if (count > shown)
         named.set (shown - 1, countOf (count - shown + 1) + " other presets");
     const auto what = listed (named);
     return " " + what.substring (0, 1).toUpperCase() + what.substring (1) + (count == 1 ? " names a sample that is not there." : " name samples that are not there.")
-         + packsRenamedPartWay (leftBehind);
+         + packsRenamedPartWay (leftBehind, starsComeBack);
 }
 } // namespace JournalStart
 
@@ -605,7 +701,10 @@ void LibraryJournal::tellOf (Recovery& result, const Settling& settling, const j
     const bool unsettled = ! read.committed && (damaged || ! read.readable);
     const auto given = unsettled && ! result.notPutBack.isEmpty() ? giveBackAside (read, packsOut, movedBack, presetsRoot, settingsFolder)
                                                                   : GivenBack();
-    const auto& [packsBack, packsAside, packsFound, passedBy, passedByPlaces, onlyKept, emptyPlaces] = given;
+    const auto& [packsBack, packsAside, packsFound, passedBy, passedByPlaces, onlyKeptBefore, starsLost, emptyPlaces] = given;
+    // What only the kept folder holds, but for the stars that the mend of a pack renamed part way
+    // gives back (see presetsMissingSamples).
+    auto onlyKept = onlyKeptBefore;
 
     // The packs the change touched, for the presets in them that name a sample that is gone:
     // every pack, where the record names none.
@@ -744,10 +843,25 @@ void LibraryJournal::tellOf (Recovery& result, const Settling& settling, const j
         {
             const auto kept = keptPlace (aside);
             packKept = packKept || (result.keptIn != juce::File() && kept.isAChildOf (result.keptIn));
-            result.notice << (name.isNotEmpty() ? " The pack \"" + name + "\" that the change had set aside could not be put back, as a pack of "
-                                                  "its name stands in the library: it is in \""
-                                                : juce::String (" A pack that the change had set aside is in \""))
-                          << kept.getFullPathName() << "\". Take it back from there before you delete that folder.";
+            if (name.isEmpty())
+            {
+                result.notice << " A pack that the change had set aside is in \"" << kept.getFullPathName()
+                              << "\". Take it back from there before you delete that folder.";
+                continue;
+            }
+            // Two packs of one name cannot both be in the library: one of them takes another.
+            const auto thumbs = settingsFolder.getChildFile (LibraryFiles::thumbsFolderName);
+            const auto keptPicture = folder.getChildFile (settingsTag).getChildFile (LibraryFiles::thumbsFolderName).getChildFile (name + ".png");
+            result.notice << " The pack \"" << name << "\" that the change had set aside could not be put back, as a pack of its name stands in "
+                             "the library: it is in \"" << kept.getFullPathName() << "\". To have it back, rename the pack \"" << name
+                          << "\" of the library with EDIT PACK and move that folder into the presets folder \"" << presetsRoot.getFullPathName()
+                          << "\" as \"" << name << "\", or move it there under another name. A pack's picture is the file of its name in \""
+                          << thumbs.getFullPathName() << "\""
+                          << (result.keptIn != juce::File() && LibraryFolders::isRegularFile (keptPicture)
+                                  ? "; this one's is \"" + result.keptIn.getChildFile (settingsTag).getChildFile (LibraryFiles::thumbsFolderName)
+                                                                .getChildFile (name + ".png").getFullPathName() + "\""
+                                  : juce::String())
+                          << ". Take it back before you delete that folder.";
         }
         for (const auto& [name, aside] : packsFound)
         {
@@ -758,10 +872,13 @@ void LibraryJournal::tellOf (Recovery& result, const Settling& settling, const j
                              "may have left it): it was not put back into the library, and is in \"" << kept.getFullPathName()
                           << "\". Take it back from there if you miss it.";
         }
+        // A pack renamed part way is mended first: the mend gives back what followed the pack.
+        const auto missingSamples = presetsMissingSamples (touched, presetsRoot, settingsFolder, starsLost, onlyKept);
         if (! passedBy.isEmpty())
             result.notice << " Among the old files of the change stood " << someFiles (passedByPlaces, 0) << ", which no line of its record names: "
                           << (passedBy.size() == 1 ? "it was" : "they were") << " not added to the library, and "
                           << (passedBy.size() == 1 ? "stays" : "stay") << " with them.";
+        result.notice << missingSamples;
         if (! onlyKept.isEmpty())
         {
             constexpr int shown = 3;
@@ -776,11 +893,10 @@ void LibraryJournal::tellOf (Recovery& result, const Settling& settling, const j
         }
         if (unsettled && packsAside.empty() && packsFound.empty() && passedBy.isEmpty() && emptyPlaces == 0 && onlyKept.isEmpty())
             result.notice << " Nothing of the library was removed.";
-        result.notice << presetsMissingSamples (touched, presetsRoot, settingsFolder);
         const auto keptTextAt = result.notice.length();
         result.notice << (result.keptIn != juce::File() ? keptFolderText (keptContents, result.keptIn, packKept)
                                                         : juce::String (" Quenloft will try again at its next start."));
         if (result.keptIn != juce::File())
-            keepRecordAside (result, keptTextAt, olderCopyPlaces, movedBack, presetsRoot);
+            keepRecordAside (result, record, keptTextAt, olderCopyPlaces, movedBack, presetsRoot);
     }
 }

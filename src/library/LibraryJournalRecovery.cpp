@@ -206,6 +206,8 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
         return result;
     }
 
+    removeUnusedKeptFolders (presetsRoot);
+
     // A start that died as it kept a record aside: what it began goes on (see goOnKeepingAside).
     if (const auto stuck = goOnKeepingAside (presetsRoot); stuck.isNotEmpty())
     {
@@ -331,30 +333,65 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
         else if (read.committed)
         {
             // Only removals were left, all of them in the import's scratch folder: finishing
-            // them is the one whole state, and what stays of them goes with that folder below.
+            // them is the one whole state. What will not go leaves the scratch folder for a kept
+            // folder whose note names the change (see keepLeftoversAside): no later start takes it
+            // for a pack that was to go or to come back.
             juce::StringArray notCleared;
+            juce::Array<juce::File> notClearedTrees;
+            std::error_code firstError;
+            bool anyToClear = false;
             for (const auto& tree : read.removeOnCommit)
-                if (! within (tree) || ! LibraryFolders::removeTree (tree))
+            {
+                anyToClear = anyToClear || standsThere (tree);
+                std::error_code error;
+                if (! within (tree))
+                {
                     notCleared.add (describe (tree, presetsRoot, settingsFolder));
+                }
+                else if (! LibraryFolders::removeTree (tree, error) && standsThere (tree))
+                {
+                    notClearedTrees.add (tree);
+                    if (! firstError)
+                        firstError = error;
+                }
+            }
+            juce::String leftovers;
+            if (! notClearedTrees.isEmpty())
+            {
+                recoveryStopPoint();
+                leftovers = keepLeftoversAside (presetsRoot, read.operation, notClearedTrees,
+                                                PresetWrites::systemCause (firstError.value(), "a folder of the old pack"), result.notes);
+                if (leftovers.isEmpty())
+                    for (const auto& tree : notClearedTrees)
+                        notCleared.add (describe (tree, presetsRoot, settingsFolder));
+            }
             result.heading = Recovery::finishedHeading;
             // A damaged record goes aside with its copies and the scratch folder: only what its
             // lines set aside to be removed has gone.
             juce::String cleared;
             if (! notCleared.isEmpty())
                 cleared = "what it left behind could not all be cleared away: " + notCleared.joinIntoString (", ");
+            else if (leftovers.isNotEmpty())
+                cleared = "what it left behind could not all be cleared away";
             else if (! read.damaged)
                 cleared = "what it left behind has been cleared away";
             else if (! read.removeOnCommit.isEmpty())
                 cleared = "what it had set aside to be removed has been cleared away";
+            // A change that answered as done, whose process only could not remove its record.
+            const bool onlyItsRecordWasLeft = read.unfinished && ! anyToClear && ! read.damaged && ! read.partUnreadable;
             if (read.operation.isEmpty())
                 result.notice = "Quenloft found the record of a change to the preset library that had been made, and the record cannot "
                                 "be read; the change has been finished" + (cleared.isEmpty() ? juce::String() : ", and " + cleared) + ".";
+            else if (onlyItsRecordWasLeft)
+                result.notice = "A change to the preset library (" + read.operation + ") was made at the time; its record has now been cleared.";
             else if (! read.unfinished)
                 result.notice = opening + ". The change had been made" + (cleared.isEmpty() ? juce::String() : "; " + cleared) + ".";
-            else if (notCleared.isEmpty() && ! read.damaged)
+            else if (notCleared.isEmpty() && leftovers.isEmpty() && ! read.damaged)
                 result.notice = opening + "; it has now been finished.";
             else
                 result.notice = opening + "; the change had been made" + (cleared.isEmpty() ? juce::String() : "; " + cleared) + ".";
+            if (leftovers.isNotEmpty())
+                result.notice << " " << leftovers;
             if (read.partUnreadable && read.operation.isNotEmpty())
                 result.notice << " Part of the record of the change cannot be read.";
         }

@@ -41,8 +41,15 @@ void clearJournalKinds (const juce::File& folder);
 juce::File newKeptFolder (const juce::File& presetsRoot);
 // A note of a notice owed, as the one line of an array that begins with its kind, written whole
 // into the folder and on the disk; and read back, if it proves itself whole.
-bool writeNoteLine (const juce::File& folder, std::initializer_list<juce::var> items);
+bool writeNoteLine (const juce::File& folder, const juce::Array<juce::var>& items);
 std::optional<juce::var> readNoteLine (const juce::File& file);
+// The hidden file of a note whose write never reached its rename: no note.
+bool isInterruptedNote (const juce::File& file);
+// Whether the folder's note reads whole and was written for no record that stands beside it: one
+// copied from elsewhere, a stray.
+bool isStrayNote (const juce::File& folder);
+// A kept folder as a notice names it, saying where the user finds it.
+juce::String keptFolderNamed (const juce::File& kept);
 
 // What the journal never makes in its folder, set aside into a new kept folder, its note added to
 // notes: the notice of it, empty when nothing went aside. And the notice a kept folder's note of
@@ -52,6 +59,10 @@ juce::String keepStraysAside (const juce::File& presetsRoot, juce::Array<juce::F
 // The packs a change had set aside in the scratch folder, where no record is left to say what of
 // them, kept aside the same way: the notice of it, empty when none went.
 juce::String keepPacksSetAsideAside (const juce::File& presetsRoot, juce::Array<juce::File>& notes);
+// What a change that was made could not clear away (trees of the scratch folder), kept aside the
+// same way, its note naming the change and why: the notice of it, empty when nothing went.
+juce::String keepLeftoversAside (const juce::File& presetsRoot, const juce::String& operation, const juce::Array<juce::File>& trees,
+                                 const juce::String& cause, juce::Array<juce::File>& notes);
 std::optional<juce::String> straysNotice (const juce::var& note, const juce::File& kept, const juce::File& presetsRoot);
 
 // The pack folders the start gave back the names they had before a rename, by their places among
@@ -65,6 +76,10 @@ juce::File copyTargetAsLeft (const juce::File& copy, const juce::File& journalFo
 // A start that died as it kept a record aside: what it began goes on. Answers why the record still
 // cannot go aside; empty when it went, or had not begun to.
 juce::String goOnKeepingAside (const juce::File& presetsRoot);
+// The kept folders that a start made and died before it put anything there (they hold nothing, or
+// only the hidden file of a note never written), removed without a word: what they were made for is
+// still where it was, for this start to set aside as its own.
+void removeUnusedKeptFolders (const juce::File& presetsRoot);
 // What a notice's title says, from the least to the most the user is to look at.
 int headingRank (const juce::String& heading);
 // The notices that starts which kept records aside owe and have not yet given, before this one's.
@@ -74,4 +89,6 @@ void tellOwed (LibraryJournal::Recovery& result, const juce::File& presetsRoot);
 // and whether a folder of the scratch folder is such a pack.
 juce::String packSetAside (const juce::String& folderName);
 bool isPackSetAside (const juce::File& folder);
+// What of before only the kept folder holds, where it is the stars of a pack.
+juce::String starsAsTheyWere (const juce::String& pack);
 } // namespace JournalStart

@@ -38,7 +38,8 @@ std::vector<std::filesystem::path> notTheJournals (const juce::File& folder)
         const auto name = Utf8Text::from (entry->path().filename().string());
         const bool isFolder = std::filesystem::is_directory (status), isFile = std::filesystem::is_regular_file (status);
         if ((! isFolder && ! isFile) || ! name || ! isJournalEntry (*name, isFolder)
-            || (! recordThere && (*name == PackFiles::tempFolderName || *name == noticeName)))
+            || (! recordThere && (*name == PackFiles::tempFolderName || *name == noticeName))
+            || (*name == noticeName && isFile && JournalStart::isStrayNote (folder)))
         {
             found.push_back (entry->path());
             continue;
@@ -82,14 +83,16 @@ namespace
 // written there before anything moves that names each item by its place; the notice names only
 // what stands there. A start that dies on the way leaves the rest where it was for the next one,
 // which sets it aside into a folder of its own: each item is named once, where it is.
+// The note is [kind, [the names], more...].
 juce::String keepAsideFrom (const juce::String& kind, const std::vector<std::filesystem::path>& found, const juce::File& fromFolder,
-                            const juce::File& presetsRoot, juce::Array<juce::File>& notes)
+                            const juce::File& presetsRoot, juce::Array<juce::File>& notes, const juce::Array<juce::var>& more = {})
 {
     if (found.empty())
         return {};
     const auto kept = newKeptFolder (presetsRoot);
     if (! kept.createDirectory().wasOk())
         return {};
+    recoveryStopPoint();
     const std::filesystem::path from (fromFolder.getFullPathName().toStdString()), to (kept.getFullPathName().toStdString());
 
     // The kept folder's own note has the name of a notice: one found without its record goes to a
@@ -117,7 +120,9 @@ juce::String keepAsideFrom (const juce::String& kind, const std::vector<std::fil
     juce::Array<juce::var> names;
     for (const auto& move : moves)
         names.add (Utf8Text::from (move.second.string()).value_or (notText));
-    const bool noted = writeNoteLine (kept, { kind, names });
+    juce::Array<juce::var> noteItems { kind, names };
+    noteItems.addArray (more);
+    const bool noted = writeNoteLine (kept, noteItems);
     recoveryStopPoint();
 
     bool moved = false;
@@ -142,7 +147,7 @@ juce::String keepAsideFrom (const juce::String& kind, const std::vector<std::fil
     if (noted)
         notes.add (note);
     PresetWrites::syncToDisk (presetsRoot);
-    return straysNotice (juce::Array<juce::var> { kind, names }, kept, presetsRoot).value_or (juce::String());
+    return straysNotice (noteItems, kept, presetsRoot).value_or (juce::String());
 }
 } // namespace
 
@@ -166,10 +171,39 @@ juce::String keepPacksSetAsideAside (const juce::File& presetsRoot, juce::Array<
     return keepAsideFrom ("packs", packs, scratch, presetsRoot, notes);
 }
 
+// What a change that was made could not clear away, moved out of the scratch folder into a kept
+// folder whose note names the change: no later start takes it for a pack that was to go or to come
+// back, and one file that will not go stands in the way of no change.
+juce::String keepLeftoversAside (const juce::File& presetsRoot, const juce::String& operation, const juce::Array<juce::File>& trees,
+                                 const juce::String& cause, juce::Array<juce::File>& notes)
+{
+    const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
+    std::vector<std::filesystem::path> left;
+    for (const auto& tree : trees)
+    {
+        if (tree == scratch)
+        {
+            for (const auto& inside : LibraryFolders::childrenOf (scratch, juce::File::findFilesAndDirectories))
+                left.emplace_back (inside.getFullPathName().toStdString());
+        }
+        else if (tree.isAChildOf (scratch) && standsThere (tree))
+        {
+            left.emplace_back (tree.getFullPathName().toStdString());
+        }
+    }
+    std::sort (left.begin(), left.end());
+    left.erase (std::unique (left.begin(), left.end()), left.end());
+    const auto told = keepAsideFrom ("leftovers", left, scratch, presetsRoot, notes, { operation, cause });
+    // Emptied, the scratch folder goes too.
+    scratch.deleteFile();
+    return told;
+}
+
 std::optional<juce::String> straysNotice (const juce::var& note, const juce::File& kept, const juce::File& presetsRoot)
 {
     const auto kind = note[0].toString();
-    if (note.size() != 2 || (kind != "strays" && kind != "packs") || ! note[1].isArray())
+    if (! note[1].isArray() || ! ((note.size() == 2 && (kind == "strays" || kind == "packs"))
+                                  || (note.size() == 4 && kind == "leftovers" && note[2].isString() && note[3].isString())))
         return std::nullopt;
     juce::StringArray standing;
     for (const auto& name : *note[1].getArray())
@@ -187,7 +221,31 @@ std::optional<juce::String> straysNotice (const juce::var& note, const juce::Fil
     }
     if (standing.isEmpty())
         return juce::String();
-    const auto where = " now in \"" + kept.getFullPathName() + "\".";
+    const auto where = " now in " + keptFolderNamed (kept) + ".";
+    if (kind == "leftovers")
+    {
+        // What the change set aside tells what it was: a pack it deleted, or one an import replaced.
+        juce::String opening;
+        if (note[1].size() == 1)
+        {
+            const auto aside = note[1][0].toString().trimCharactersAtEnd ("0123456789");
+            const auto pack = packSetAside (aside);
+            if (pack.isNotEmpty() && aside.endsWith (PackFiles::deletedPackSuffix))
+                opening = "The pack \"" + pack + "\" was deleted, but some of its files could not be removed";
+            else if (pack.isNotEmpty())
+                opening = "The pack \"" + pack + "\" was replaced by the one imported, but some of the old pack's files could not be removed";
+        }
+        if (opening.isEmpty())
+        {
+            const auto operation = note[2].toString();
+            opening = "A change to the preset library" + (operation.isEmpty() ? juce::String() : " (" + operation + ")")
+                    + " was made, but some of what it had set aside could not be removed";
+        }
+        const auto cause = note[3].toString();
+        return opening + (cause.isEmpty() ? juce::String() : " (" + cause + ")") + ". What is left of " + (standing.size() == 1 ? "it" : "them")
+             + " (" + listed (standing) + ") is" + where + " It is no longer part of the library: that folder may be deleted once you no "
+               "longer need what is in it.";
+    }
     if (kind == "packs")
         return "An earlier change to the preset library had set aside " + juce::String (standing.size() == 1 ? "the pack " : "the packs ")
              + listed (standing) + " in \"" + presetsRoot.getChildFile (PackFiles::tempFolderName).getFullPathName()

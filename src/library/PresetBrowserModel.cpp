@@ -140,6 +140,13 @@ void PresetBrowserModel::recoveryNoticeShown()
     LibraryJournal::noticeGiven (std::exchange (recoveryNotes, {}));
 }
 
+void PresetBrowserModel::giveNotice (const juce::String& heading, const juce::String& notice, const juce::Array<juce::File>& notes)
+{
+    recoveryHeading = heading;
+    recoveryNotice = notice;
+    recoveryNotes = notes;
+}
+
 juce::StringArray PresetBrowserModel::presetCategoryNames()
 {
     return { "All", "Favourite", "Bass", "Chaos", "Drone", "Evolving", "Glitch", "Lead", "Misc",

@@ -113,6 +113,8 @@ public:
     juce::Array<juce::File> recoveryNotes;
     // Whoever shows recoveryNotice calls this once it is shown: no later start tells it again.
     void recoveryNoticeShown();
+    // Tells the user now, under heading, what the library owes them beside a change's own answer.
+    void giveNotice (const juce::String& heading, const juce::String& notice, const juce::Array<juce::File>& notes = {});
     // The lock on the presets root while an operation runs, and how many nested operations hold
     // it (see LibraryOperation).
     std::unique_ptr<LibraryLock> libraryLock;

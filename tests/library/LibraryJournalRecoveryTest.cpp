@@ -1,9 +1,13 @@
 #include "library/JournalTestSupport.h"
+#include "library/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <tuple>
+
+#include <sys/stat.h>
 
 using namespace librarytest;
 using namespace journaltest;
@@ -123,7 +127,7 @@ TEST (LibraryJournalRecovery, ACommittedRecordRemovesNothingButWhatItsChangeSetA
         EXPECT_EQ (model.recoveryNotice, "Quenloft stopped while importing the pack \"Pads\". The change had been made. Part of the record "
                                          "of the change cannot be read. The record of the change and the old files of the change, each under its "
                                          "place in the library (\"presets/Pads/Still.orrin\"), are in \"" + kept.getFullPathName()
-                                             + "\". That folder may be deleted once the library looks right.");
+                                             + "\" (a hidden folder in the presets folder). That folder may be deleted once the library looks right.");
         EXPECT_TRUE (model.createPack (packNamed ("Strings", "Zoe"))) << model.lastFailure;
         EXPECT_EQ (scene.lib.open().recoveryNotice, "");
     }
@@ -183,7 +187,7 @@ TEST (LibraryJournalRecovery, AChangeLeftUnfinishedByItsProcessIsDoneAtTheNextSt
                        opening + "put back at the time, and the preset library still could not be put back as it was: the pack \"Pads\" "
                                  "could not be put back into the library, and is in \"" + kept.getFullPathName() + "/_temp_/deleted pack\". "
                                  "The record of the change and what it had set aside in \"_temp_\" are in \"" + kept.getFullPathName()
-                           + "\". That folder may be deleted once the library looks right and the pack in it is no longer wanted.");
+                           + "\" (a hidden folder in the presets folder). That folder may be deleted once the library looks right and the pack in it is no longer wanted.");
         }
     }
 }
@@ -195,7 +199,7 @@ TEST (LibraryJournalRecovery, AChangeLeftUnfinishedByItsProcessIsDoneAtTheNextSt
 // record that cannot be read at all beside many copies.
 TEST (LibraryJournalRecovery, ANoticeThatKeepsAFolderSaysWhatIsInItAndWhenItMayGo)
 {
-    const juce::String mayGo ("\". That folder may be deleted once the library looks right.");
+    const juce::String mayGo ("\" (a hidden folder in the presets folder). That folder may be deleted once the library looks right.");
     {
         SCOPED_TRACE ("a committed change, a line of its record damaged");
         const auto outcome = outcomeOf (replacePreset());
@@ -528,7 +532,9 @@ TEST (LibraryJournalRecovery, NoChangeRunsBesideAnEarlierChangesRecord)
     {
         Scene scene;
         leaveACommittedRecord (scene);
-        scene.lib.open();
+        // It answered as done: the start says so, not that it could not be finished.
+        EXPECT_EQ (scene.lib.open().recoveryNotice, "A change to the preset library (saving the preset \"Warm\" in the pack \"Pads\") was "
+                                                    "made at the time; its record has now been cleared.");
         before = scene.disk();
     }
     {
@@ -800,7 +806,19 @@ TEST (LibraryJournalRecovery, APackSetAsideComesBackIntoTheLibraryWhereNoPackOfI
                     for (const auto& folder : scene.keptAside()[0].getChildFile ("_temp_").findChildFiles (juce::File::findDirectories, false))
                         keptWhole = keptWhole || presetFilesIn (packtest::snapshot (folder)) == padsBefore;
                     EXPECT_TRUE (keptWhole);
+                    // Where one of its name stands, it says how to have both.
+                    if (restarted.recoveryNotice.contains ("as a pack of its name stands"))
+                    {
+                        EXPECT_TRUE (restarted.recoveryNotice.contains ("rename the pack \"Pads\" of the library with EDIT PACK"))
+                            << restarted.recoveryNotice;
+                        EXPECT_TRUE (restarted.recoveryNotice.contains (scene.lib.home.settings().getChildFile ("thumbs").getFullPathName()))
+                            << restarted.recoveryNotice;
+                    }
                 }
+                // A scratch folder whose packs went back is not kept.
+                for (const auto& kept : scene.keptAside())
+                    EXPECT_FALSE (kept.getChildFile ("_temp_").isDirectory()
+                                  && kept.getChildFile ("_temp_").findChildFiles (juce::File::findFilesAndDirectories, false).isEmpty());
                 EXPECT_EQ (restarted.getPacksStrings().contains ("Pads"), tied || pads.isDirectory());
                 EXPECT_TRUE (restarted.createPack (packNamed ("Strings", "Zoe"))) << restarted.lastFailure;
             }
@@ -1123,7 +1141,7 @@ TEST (LibraryJournalRecovery, ARenameStoppedPartWayIsToldAsOneAndItsPresetsAreNa
         ASSERT_FALSE (scene.lib.presets().getChildFile ("Pads").exists());
         const auto missing = presetsMissingASample (scene, "Pads Two");
         const juce::String renamedPartWay ("The pack \"Pads Two\" seems to have been renamed part way from \"Pads\": renaming it back to "
-                                           "\"Pads\" with EDIT PACK mends its presets.");
+                                           "\"Pads\" with EDIT PACK mends its presets");
         if (missing.isEmpty())
         {
             EXPECT_FALSE (restarted.recoveryNotice.contains ("renamed part way")) << restarted.recoveryNotice;
@@ -1140,8 +1158,14 @@ TEST (LibraryJournalRecovery, ARenameStoppedPartWayIsToldAsOneAndItsPresetsAreNa
                 << restarted.recoveryNotice;
         }
 
+        // The stars followed the pack: the mend gives them back, and they are not sent for in the kept folder.
+        const bool starsMoved = readBytes (scene.lib.presets().getChildFile ("favsCache.json")).find ("Pads Two/Warm") != std::string::npos;
+        EXPECT_EQ (restarted.recoveryNotice.contains (renamedPartWay + " and gives back their stars."), starsMoved) << restarted.recoveryNotice;
+        EXPECT_FALSE (restarted.recoveryNotice.contains ("the stars of the pack \"Pads\"")) << restarted.recoveryNotice;
+
         ASSERT_TRUE (restarted.editPack (packNamed ("Pads Two", "A"), packNamed ("Pads", "A"))) << restarted.lastFailure;
         EXPECT_EQ (presetsMissingASample (scene, "Pads"), juce::StringArray());
+        EXPECT_EQ (LibraryFiles::readFavourites (scene.lib.presets().getChildFile ("favsCache.json")), juce::StringArray { "Pads/Warm" });
         // Its picture too, whether the rename had moved it or not.
         EXPECT_EQ (readBytes (scene.lib.home.settings().getChildFile ("thumbs/Pads.png")), "pads image");
     }
@@ -1345,7 +1369,8 @@ TEST (LibraryJournalRecovery, ANoteThatDoesNotReadWholeIsToldPlainlyAndMovesNoth
             ASSERT_EQ (scene.keptAside().size(), 1);
             const auto kept = scene.keptAside()[0];
             EXPECT_EQ (started.recoveryHeading, LibraryJournal::Recovery::notRestoredHeading);
-            EXPECT_TRUE (started.recoveryNotice.startsWith ("Quenloft found \"" + kept.getFullPathName() + "\", where a start kept aside"))
+            EXPECT_TRUE (started.recoveryNotice.startsWith ("Quenloft found \"" + kept.getFullPathName()
+                                                                + "\" (a hidden folder in the presets folder), where a start kept aside"))
                 << started.recoveryNotice;
             EXPECT_TRUE (started.recoveryNotice.contains ("the notice of it cannot be read")) << started.recoveryNotice;
             EXPECT_TRUE (started.recoveryNotice.contains ("\"Pads replaced\"")) << started.recoveryNotice;
@@ -1418,8 +1443,8 @@ TEST (LibraryJournalRecovery, ASettledRecordThatCannotBeRemovedIsToldOnceThenOnl
                                                                                       { return file == committed && (errno = EACCES, true); });
         auto& first = scene.lib.open();
         EXPECT_EQ (first.recoveryHeading, LibraryJournal::Recovery::finishedHeading);
-        EXPECT_EQ (first.recoveryNotice, "A change to the preset library (saving the preset \"Warm\" in the pack \"Pads\") could not be finished "
-                                         "at the time; it has now been finished. Its record cannot be removed" + cause
+        EXPECT_EQ (first.recoveryNotice, "A change to the preset library (saving the preset \"Warm\" in the pack \"Pads\") was made at the "
+                                         "time. Its record cannot be removed" + cause
                                              + ", and the library takes no change until it is: Quenloft will try again.");
         const juce::String staying ("The record of an earlier change to the preset library, \"" + committed.getFullPathName()
                                     + "\", cannot be removed" + cause + ", and the library takes no change until it is: Quenloft will try again.");
@@ -1437,4 +1462,169 @@ TEST (LibraryJournalRecovery, ASettledRecordThatCannotBeRemovedIsToldOnceThenOnl
     EXPECT_EQ (cleared.recoveryNotice, "");
     EXPECT_FALSE (scene.recordLeft());
     EXPECT_TRUE (saveOverStill (scene)) << cleared.lastFailure;
+}
+
+namespace
+{
+// The notice a model was given outside a change's own answer, by its heading and text.
+std::pair<juce::String, juce::String> givenNotice (const PresetBrowserModel& model)
+{
+    return { model.recoveryHeading, model.recoveryNotice };
+}
+
+// A change that sets a pack aside in the scratch folder and removes it once it commits: a deletion,
+// and an import over a pack of its name.
+struct ClearingChange
+{
+    const char* what;
+    const Operation* operation;
+    const char* aside;
+    const char* told;
+};
+
+const ClearingChange clearingChanges[] = {
+    { "a pack deletion", &operations()[6], "Pads deleted", "The pack \"Pads\" was deleted, but some of its files could not be removed" },
+    { "an import over a pack", &operations()[9], "Pads replaced",
+      "The pack \"Pads\" was replaced by the one imported, but some of the old pack's files could not be removed" },
+};
+} // namespace
+
+// A change whose clearing up cannot remove a file of what it set aside (a file the user may not
+// delete) still stands, and answers as done, but says at once what it left and where: what stays
+// goes into a kept folder whose note names the change, never back into the library, and no start
+// takes it for a pack that was to go or to come back. Until the notice has been shown, the next
+// start gives it again; then nothing more. The library takes changes throughout. The same holds
+// where the process died in its clearing up and the start cannot clear it away either.
+TEST (LibraryJournalRecovery, WhatAChangeCannotClearAwayIsKeptAsideAndToldAtOnce)
+{
+    const juce::String cause (" (a folder of the old pack cannot be written)");
+    for (const bool stopped : { false, true })
+        for (const auto& change : clearingChanges)
+        {
+            SCOPED_TRACE (std::string (change.what) + (stopped ? ", stopped dead once named committed, then started" : ""));
+            Scene scene;
+            const auto deps = scene.lib.presets().getChildFile ("Pads/sampleDependencies");
+            juce::String heading, notice;
+            {
+                const ReadOnlyFolder stuck (deps, scene.lib.home.dir);
+                if (! stuck.refuses())
+                    GTEST_SKIP() << "the folder cannot be made to refuse removals here";
+                if (stopped)
+                {
+                    {
+                        const StopDead dies ([&] { return scene.lib.presets().getChildFile (".journal/record-committed").exists(); });
+                        EXPECT_THROW (change.operation->run (scene), LibraryJournal::StoppedDead);
+                    }
+                    auto& started = scene.lib.open (false);
+                    EXPECT_EQ (started.recoveryHeading, LibraryJournal::Recovery::finishedHeading);
+                    heading = LibraryJournal::Recovery::setAsideHeading;
+                    notice = started.recoveryNotice;
+                    EXPECT_TRUE (notice.contains ("The change had been made")) << notice;
+                }
+                else
+                {
+                    EXPECT_TRUE (change.operation->run (scene)) << scene.lib.model->lastFailure;
+                    std::tie (heading, notice) = givenNotice (*scene.lib.model);
+                }
+            }
+            ASSERT_EQ (scene.keptAside().size(), 1);
+            const auto kept = scene.keptAside()[0];
+            const auto keptDeps = kept.getChildFile (juce::String (change.aside) + "/sampleDependencies");
+            ::chmod (keptDeps.getFullPathName().toRawUTF8(), 0755);
+            EXPECT_EQ (readBytes (keptDeps.getChildFile ("kick.wav")), "RIFF kick");
+            EXPECT_EQ (heading, LibraryJournal::Recovery::setAsideHeading);
+            EXPECT_TRUE (notice.contains (juce::String (change.told) + cause + ". What is left of it (\"" + change.aside + "\") is now in \""
+                                          + kept.getFullPathName() + "\" (a hidden folder in the presets folder)."))
+                << notice;
+            EXPECT_FALSE (scene.recordLeft());
+            EXPECT_FALSE (scene.lib.presets().getChildFile ("_temp_").exists());
+            EXPECT_EQ (scene.lib.presets().getChildFile ("Pads/Cold.orrin").existsAsFile(), change.operation == &operations()[9]);
+
+            // Told again until shown, from the kept folder's note, never as a pack to go or to come back.
+            auto& again = scene.lib.open (false);
+            EXPECT_EQ (again.recoveryHeading, LibraryJournal::Recovery::setAsideHeading);
+            EXPECT_TRUE (again.recoveryNotice.startsWith (change.told)) << again.recoveryNotice;
+            EXPECT_FALSE (again.recoveryNotice.contains ("to go or to come back")) << again.recoveryNotice;
+            again.recoveryNoticeShown();
+            EXPECT_EQ (scene.lib.open (false).recoveryNotice, "");
+            EXPECT_EQ (scene.keptAside().size(), 1);
+            EXPECT_TRUE (scene.lib.model->createPack (packNamed ("Strings", "Zoe"))) << scene.lib.model->lastFailure;
+            EXPECT_TRUE (scene.lib.model->deletePack ("Strings")) << scene.lib.model->lastFailure;
+        }
+}
+
+// A start that sets aside what it found makes a kept folder and writes its note there before
+// anything moves. Stopped dead once the folder is made, or as it writes the note (which stands
+// under its name only whole), the next start finds a folder that holds nothing of it: it goes
+// without a word, and what it was made for is set aside and told as that start's own, once.
+TEST (LibraryJournalRecovery, AKeptFolderWhoseNoteWasNeverWrittenGoesWithoutAWord)
+{
+    const std::pair<const char*, std::function<void (Scene&)>> plants[] = {
+        { "a file in the journal's folder",
+          [] (Scene& s) { writeText (s.lib.presets().getChildFile (".journal/notes.txt"), "a user's note"); } },
+        { "a pack set aside with no record",
+          [] (Scene& s) { writeText (s.lib.presets().getChildFile ("_temp_/Pads deleted/Warm.orrin"), R"({"gain": 0.5})"); } },
+    };
+    for (const auto& [what, plant] : plants)
+        for (const int stop : { 1, 2 })
+        {
+            SCOPED_TRACE (std::string (what) + (stop == 1 ? ": stopped once the kept folder is made" : ": stopped as its note is written"));
+            Scene scene;
+            plant (scene);
+            {
+                int counted = 0;
+                const StopDead dies ([&] { return ! scene.keptAside().isEmpty() && ++counted == stop; });
+                EXPECT_THROW (scene.lib.open(), LibraryJournal::StoppedDead);
+            }
+            ASSERT_EQ (scene.keptAside().size(), 1);
+            EXPECT_FALSE (scene.keptAside()[0].getChildFile ("notice").exists());
+
+            auto& started = scene.lib.open (false);
+            EXPECT_EQ (started.recoveryHeading, LibraryJournal::Recovery::setAsideHeading);
+            EXPECT_FALSE (started.recoveryNotice.contains ("cannot be read")) << started.recoveryNotice;
+            ASSERT_EQ (scene.keptAside().size(), 1);
+            const auto kept = scene.keptAside()[0];
+            EXPECT_EQ (started.recoveryNotice.indexOf (kept.getFullPathName()), started.recoveryNotice.lastIndexOf (kept.getFullPathName()));
+            EXPECT_TRUE (started.recoveryNotice.contains ("now in \"" + kept.getFullPathName() + "\"")) << started.recoveryNotice;
+            EXPECT_EQ (kept.findChildFiles (juce::File::findFiles, true).size(), 2); // what was found, and the note
+            started.recoveryNoticeShown();
+            EXPECT_EQ (scene.lib.open().recoveryNotice, "");
+        }
+}
+
+// A note names the record it was written for. A whole note of another record (copied from a kept
+// folder) beside the record of a plain crash is a stray: set aside and named, and the record is
+// settled as if it were not there, the change put back.
+TEST (LibraryJournalRecovery, ANoteBesideARecordItWasNotWrittenForIsAStray)
+{
+    std::string note;
+    {
+        Scene scene;
+        leaveUnsettled (scene, unsettledChanges()[1]);
+        scene.lib.open (false);
+        ASSERT_EQ (scene.keptAside().size(), 1);
+        note = readBytes (scene.keptAside()[0].getChildFile ("notice"));
+        ASSERT_FALSE (note.empty());
+    }
+    Scene scene;
+    const auto before = scene.disk();
+    const auto still = scene.lib.presets().getChildFile ("Pads/Still.orrin");
+    const auto stillBefore = readBytes (still);
+    {
+        const StopDead dies ([&] { return readBytes (still) != stillBefore; });
+        EXPECT_THROW (saveOverStill (scene), LibraryJournal::StoppedDead);
+    }
+    overwrite (scene.lib.presets().getChildFile (".journal/notice"), note);
+
+    auto& started = scene.lib.open (false);
+    EXPECT_EQ (started.recoveryHeading, LibraryJournal::Recovery::restoredHeading);
+    EXPECT_TRUE (started.recoveryNotice.contains ("put back as it was before")) << started.recoveryNotice;
+    EXPECT_TRUE (started.recoveryNotice.contains ("\"found notice\"")) << started.recoveryNotice;
+    EXPECT_FALSE (started.recoveryNotice.contains ("Nothing of the library was removed")) << started.recoveryNotice;
+    EXPECT_EQ (readBytes (still), stillBefore);
+    ASSERT_EQ (scene.keptAside().size(), 1);
+    EXPECT_EQ (readBytes (scene.keptAside()[0].getChildFile ("found notice")), note);
+    EXPECT_FALSE (scene.recordLeft());
+    ASSERT_TRUE (scene.keptAside()[0].deleteRecursively());
+    EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
 }

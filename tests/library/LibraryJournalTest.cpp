@@ -746,7 +746,7 @@ TEST (LibraryJournal, AStartThatCannotPutBackKeepsTheRecordAsideAndTheLibraryWor
         EXPECT_TRUE (failing.recoveryNotice.contains ("Pads Two/Warm.orrin")) << failing.recoveryNotice;
         EXPECT_TRUE (failing.recoveryNotice.endsWith (" The record of the change and the old files of the change, each under its place in "
                                                       "the library (\"presets/Pads Two/Warm.orrin\" and \"presets/favsCache.json\"), are in \""
-                                                      + kept.getFullPathName() + "\". That folder may be deleted once the library looks right."))
+                                                      + kept.getFullPathName() + "\" (a hidden folder in the presets folder). That folder may be deleted once the library looks right."))
             << failing.recoveryNotice;
         // With the note that the pack stays where it is, naming the line of its move. The pack's
         // records were not rewritten yet: still their backup's second name, they are put back
