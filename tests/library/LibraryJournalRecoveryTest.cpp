@@ -775,7 +775,7 @@ TEST (LibraryJournalRecovery, APackSetAsideComesBackIntoTheLibraryWhereNoPackOfI
     {
         SCOPED_TRACE (operation->what);
         const auto outcome = outcomeOf (*operation);
-        int tried = 0;
+        int tried = 0, nameStood = 0;
         for (int stop = 1; stop <= outcome.points; ++stop)
         {
             for (const auto& loss : recordLosses())
@@ -809,6 +809,7 @@ TEST (LibraryJournalRecovery, APackSetAsideComesBackIntoTheLibraryWhereNoPackOfI
                     // Where one of its name stands, it says how to have both.
                     if (restarted.recoveryNotice.contains ("as a pack of its name stands"))
                     {
+                        ++nameStood;
                         EXPECT_TRUE (restarted.recoveryNotice.contains ("rename the pack \"Pads\" of the library with EDIT PACK"))
                             << restarted.recoveryNotice;
                         EXPECT_TRUE (restarted.recoveryNotice.contains (scene.lib.home.settings().getChildFile ("thumbs").getFullPathName()))
@@ -824,6 +825,11 @@ TEST (LibraryJournalRecovery, APackSetAsideComesBackIntoTheLibraryWhereNoPackOfI
             }
         }
         EXPECT_GT (tried, 0);
+        // An import brings a pack of the name of the one it sets aside.
+        if (operation == &operations()[9])
+        {
+            EXPECT_GT (nameStood, 0);
+        }
     }
 }
 
