@@ -800,6 +800,94 @@ def deleted_lock(exe, work, failures):
     print("a lock file deleted under a hold")
 
 
+# A file whose removal the disk refuses: every unlink of a name ending in the given text fails with
+# EIO, through the C library's entries that remove a file.
+UNREMOVABLE_SHIM = r"""
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdlib.h>
+#include <string.h>
+
+static int refused(const char *path)
+{
+    const char *end = getenv("QL_UNREMOVABLE");
+    size_t n = strlen(path), m = end ? strlen(end) : 0;
+    if (m == 0 || n < m || strcmp(path + n - m, end) != 0)
+        return 0;
+    errno = EIO;
+    return 1;
+}
+
+int unlink(const char *path)
+{
+    static int (*real)(const char *);
+    if (!real) real = (int (*)(const char *)) dlsym(RTLD_NEXT, "unlink");
+    return refused(path) ? -1 : real(path);
+}
+
+int unlinkat(int folder, const char *path, int flags)
+{
+    static int (*real)(int, const char *, int);
+    if (!real) real = (int (*)(int, const char *, int)) dlsym(RTLD_NEXT, "unlinkat");
+    return refused(path) ? -1 : real(folder, path, flags);
+}
+
+int remove(const char *path)
+{
+    static int (*real)(const char *);
+    if (!real) real = (int (*)(const char *)) dlsym(RTLD_NEXT, "remove");
+    return refused(path) ? -1 : real(path);
+}
+"""
+
+
+def unremovable_file(exe, work, failures):
+    """A pack deletion and an import over a pack whose old pack holds a file the disk will not
+    remove: each answers ok, says at once in a notice line that some of the old pack's files could
+    not be removed and where they are, and leaves them in a kept folder; no later start names a pack
+    "to go or to come back", and the library takes the next change."""
+    if shutil.which("cc") is None:
+        failures.append("no C compiler for the shim that refuses a removal")
+        return
+    shim = os.path.join(work, "unremovable.so")
+    source = os.path.join(work, "unremovable.c")
+    with open(source, "w") as f:
+        f.write(UNREMOVABLE_SHIM)
+    built = subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", shim, source, "-ldl"], capture_output=True, text=True)
+    if built.returncode != 0:
+        failures.append("the shim that refuses a removal did not build: %s" % built.stderr[-300:])
+        return
+    # The sanitizer's runtime need not come first for a shim that only wraps these calls.
+    refusing = dict(os.environ, LD_PRELOAD=shim, QL_UNREMOVABLE="P003.orrin",
+                    ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
+    for what, args in (("a deletion", ["delete-pack", "Pads"]), ("an import", ["import", "ARCHIVE"])):
+        base = os.path.join(work, "unremovable-" + what.split()[-1])
+        make_library(base, SMALL)
+        if what == "an import":
+            args = ["import", make_archive(os.path.join(base, "archives"))]
+        result = probe(exe, base, *args, env=refusing)
+        lines = result.stdout.strip().splitlines()
+        notices = [line for line in lines if line.startswith("notice ")]
+        kept = [name for name in os.listdir(os.path.join(base, "R")) if name.startswith(".journal kept ")]
+        if lines[-1:] != ["ok"] or len(notices) != 1 or "could not be removed" not in notices[0] or len(kept) != 1:
+            failures.append("%s whose old pack holds a file that will not go printed %r and kept %s" % (what, lines[-3:], kept))
+            continue
+        if not any(name.endswith("P003.orrin") for _, _, names in os.walk(os.path.join(base, "R", kept[0])) for name in names):
+            failures.append("after %s, the file that would not go is not in the kept folder" % what)
+        if os.path.exists(os.path.join(base, "R", "_temp_")) or record_left(base):
+            failures.append("after %s whose clearing failed, a scratch folder or a record stays" % what)
+        started = probe(exe, base, "check")
+        if "to go or to come back" in started.stdout or "notice " in started.stdout:
+            failures.append("the start after %s whose clearing failed said %r" % (what, started.stdout[:300]))
+        packs = check_consistent(exe, base, failures, "%s whose clearing failed" % what)
+        if ("Pads" in packs) != (what == "an import"):
+            failures.append("after %s whose clearing failed the packs are %s" % (what, packs))
+        if last_line(probe(exe, base, "create-pack", "Strings")) != "ok":
+            failures.append("after %s whose clearing failed the library takes no change" % what)
+    print("a pack deletion and an import whose old pack holds a file that will not go")
+
+
 def check_reads_as_the_program(exe, work, failures):
     """The check reads presets as the program does: a sample path naming the pack "\U0001F3B9 Pads",
     stored as JUCE's JSON writer escapes a character beyond U+FFFF (a surrogate pair), is found."""
@@ -831,7 +919,7 @@ GROUPS = {
     "recoveries": (killed_recoveries,),
     "damaged": (damaged_records,),
     "lost": (lost_records,),
-    "processes": (recovered_through_links, two_processes, deleted_lock, check_reads_as_the_program),
+    "processes": (recovered_through_links, two_processes, deleted_lock, unremovable_file, check_reads_as_the_program),
 }
 
 
