@@ -339,10 +339,11 @@ private:
 
 // One library operation's hold on the library, for its whole run: the lock on the presets root
 // (waited for at most LibraryLock::waitMilliseconds), then whatever another instance left in the
-// record is finished. Another instance may have changed the library since this one last looked:
-// each operation checks on the disk, under the hold, what it depends on (the pack folder, the
-// preset file, the slots' samples) rather than the lists in memory. Operations nest: an inner
-// one shares the outer one's hold.
+// record is finished: what that did is told once (PresetBrowserModel::giveNotice), and the lists
+// are read again from the library as it left it. Another instance may have changed the library
+// since this one last looked: each operation checks on the disk, under the hold, what it depends
+// on (the pack folder, the preset file, the slots' samples) rather than the lists in memory.
+// Operations nest: an inner one shares the outer one's hold.
 class LibraryOperation
 {
 public:

@@ -9,6 +9,7 @@
 // the journal's folder settled before anything of this one is written.
 
 using namespace JournalRecord;
+using Recovery = LibraryJournal::Recovery;
 
 LibraryOperation::LibraryOperation (PresetBrowserModel& modelToHold)
     : model (modelToHold)
@@ -20,6 +21,7 @@ LibraryOperation::LibraryOperation (PresetBrowserModel& modelToHold)
         return;
     }
 
+    model.packsListedBeforeSettling.clear();
     auto lock = std::make_unique<LibraryLock> (model.presetFolder);
     if (! lock->held())
     {
@@ -54,24 +56,31 @@ LibraryOperation::LibraryOperation (PresetBrowserModel& modelToHold)
             model.libraryLock.reset();
             throw;
         }
-        model.recoveryNotice = recovery.notice;
-        model.recoveryHeading = recovery.heading;
-        model.recoveryNotes = recovery.notes;
-        if (! recovery.notPutBack.isEmpty())
-        {
-            // Said once, with where the rest is kept; the next operation goes ahead.
-            model.lastFailure = recovery.keptIn != juce::File()
-                                  ? recovery.notice + " Nothing was changed: try again."
-                                  : "The preset library is not as it was after an earlier failure, and nothing is changed until it is: "
-                                        + notPutBackText (recovery.notPutBack) + ".";
-            // The failure is shown as this returns.
-            if (recovery.keptIn != juce::File())
-                model.recoveryNoticeShown();
-            return;
-        }
+        // The library as the settling left it, before this change checks anything against the
+        // lists: a pack or preset the other copy moved, and the settling put back, is where it is
+        // now, and the browser shows it so.
+        model.packsListedBeforeSettling = model.getPacksStrings();
+        model.rereadLibrary();
+
+        // Said once, under what became of that change, before this one answers. A record that
+        // stays was told, with its cause, by the settling that first left it: from then on the
+        // refusal below says it alone.
+        const bool toldBefore = recovery.recordStays.isNotEmpty() && recovery.heading == Recovery::journalUnusableHeading
+                             && recovery.notes.isEmpty();
+        if (! toldBefore)
+            model.giveNotice (recovery.heading.isNotEmpty() ? recovery.heading : Recovery::restoredHeading, recovery.notice, recovery.notes);
+
+        // A record kept aside no longer holds the library: this change goes ahead. One that stays,
+        // or could not go aside, still does, and the change is refused for that cause alone.
         if (recovery.recordStays.isNotEmpty())
         {
             model.lastFailure = "The preset library cannot be changed: " + recovery.recordStays + ". Nothing was changed.";
+            return;
+        }
+        if (! recovery.notPutBack.isEmpty() && recovery.keptIn == juce::File())
+        {
+            model.lastFailure = "The preset library is not as it was after an earlier failure, and nothing is changed until it is: "
+                              + notPutBackText (recovery.notPutBack) + ".";
             return;
         }
     }

@@ -142,9 +142,37 @@ void PresetBrowserModel::recoveryNoticeShown()
 
 void PresetBrowserModel::giveNotice (const juce::String& heading, const juce::String& notice, const juce::Array<juce::File>& notes)
 {
-    recoveryHeading = heading;
-    recoveryNotice = notice;
-    recoveryNotes = notes;
+    if (notice.trim().isEmpty())
+        return;
+    noticesWaiting.push_back ({ heading, notice, notes });
+    showWaitingNotices();
+}
+
+void PresetBrowserModel::attachNoticeShower (const void* owner, NoticeShower show)
+{
+    detachNoticeShower (owner);
+    noticeShowers.emplace_back (owner, std::move (show));
+    showWaitingNotices();
+}
+
+void PresetBrowserModel::detachNoticeShower (const void* owner)
+{
+    noticeShowers.erase (std::remove_if (noticeShowers.begin(), noticeShowers.end(), [owner] (const auto& entry) { return entry.first == owner; }),
+                         noticeShowers.end());
+}
+
+void PresetBrowserModel::showWaitingNotices()
+{
+    // Each taken off the queue before it is shown: a notice given while one is shown waits its
+    // turn, and none is shown twice.
+    while (! noticesWaiting.empty() && ! noticeShowers.empty() && noticeShowers.back().second != nullptr)
+    {
+        const auto given = noticesWaiting.front();
+        noticesWaiting.erase (noticesWaiting.begin());
+        const auto show = noticeShowers.back().second;
+        show (given.heading, given.notice);
+        LibraryJournal::noticeGiven (given.notes);
+    }
 }
 
 juce::StringArray PresetBrowserModel::presetCategoryNames()

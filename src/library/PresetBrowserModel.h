@@ -113,12 +113,35 @@ public:
     juce::Array<juce::File> recoveryNotes;
     // Whoever shows recoveryNotice calls this once it is shown: no later start tells it again.
     void recoveryNoticeShown();
-    // Tells the user now, under heading, what the library owes them beside a change's own answer.
+
+    // Tells the user now, under heading, what the library owes them beside a change's own answer
+    // (what its settling of an earlier change did, say): once, before the change's own answer (its
+    // failure alert or dialog line). notes keep the notice on the disk for a later start until it
+    // has been shown (see LibraryJournal::Recovery::notes); they are given up once it has been
+    // (LibraryJournal::noticeGiven). With no interface to show it, it waits in noticesWaiting, its
+    // notes on the disk, until one attaches. An empty notice says nothing.
     void giveNotice (const juce::String& heading, const juce::String& notice, const juce::Array<juce::File>& notes = {});
+    struct Notice
+    {
+        juce::String heading, notice;
+        juce::Array<juce::File> notes;
+    };
+    // The notices given that nothing has shown yet, the oldest first.
+    std::vector<Notice> noticesWaiting;
+    // What shows a notice to the user: an alert of the preset bar or of the browser, a line of the
+    // probe. The one attached last shows every notice from then on, the waiting ones at once, in
+    // order; once it is detached, the one attached before it does again. owner only identifies it.
+    using NoticeShower = std::function<void (const juce::String& heading, const juce::String& notice)>;
+    void attachNoticeShower (const void* owner, NoticeShower show);
+    void detachNoticeShower (const void* owner);
     // The lock on the presets root while an operation runs, and how many nested operations hold
     // it (see LibraryOperation).
     std::unique_ptr<LibraryLock> libraryLock;
     int libraryHolds = 0;
+    // The packs the lists held before the running operation's settling of an earlier change read
+    // the library again (see LibraryOperation): a pack the user was shown that the settling took
+    // away is said to be gone, not unknown. Empty when it settled nothing.
+    juce::StringArray packsListedBeforeSettling;
 
     // The categories of the preset library: "All", "Favourite", then the fifteen tags.
     static juce::StringArray presetCategoryNames();
@@ -229,6 +252,9 @@ private:
     bool editPresetReplacing (const PresetMetadata& oldRecord, const PresetMetadata& newRecord, const juce::String* replacedText);
     // The archive an export left in the presets root while its chooser is open.
     juce::File pendingExportArchive;
+    // Whoever attached to show notices, the last one showing them.
+    std::vector<std::pair<const void*, NoticeShower>> noticeShowers;
+    void showWaitingNotices();
 
 private:
     JUCE_DECLARE_NON_COPYABLE (PresetBrowserModel)

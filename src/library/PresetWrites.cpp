@@ -343,7 +343,8 @@ bool packStillThere (PresetBrowserModel& model, const juce::String& pack)
 {
     // Gone is only said of a pack this copy listed: one it never saw was not taken by another.
     const bool listed = std::any_of (model.packs.begin() + (model.packs.empty() ? 0 : 1), model.packs.end(),
-                                     [&pack] (const PresetBrowserModel::Info& entry) { return entry.name == pack; });
+                                     [&pack] (const PresetBrowserModel::Info& entry) { return entry.name == pack; })
+                     || model.packsListedBeforeSettling.contains (pack);
     if (! model.rereadIfPackGone (pack))
         return true;
     return fail (model, listed ? packGoneText (pack) : noSuchPackText (pack));

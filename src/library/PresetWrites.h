@@ -91,7 +91,8 @@ juce::String noSuchPackText (const juce::String& pack);
 
 // Whether the pack's folder is on the disk, checked under the operation's hold before anything is
 // written: a save never makes a pack. When it is not, why is kept (gone, for a pack the list
-// held; no such pack, for one it never did), the library is read again
+// held, or held before the operation's settling of an earlier change read the library again; no
+// such pack, for one it never did), the library is read again
 // (PresetBrowserModel::rereadLibrary) and false is answered.
 bool packStillThere (PresetBrowserModel& model, const juce::String& pack);
 

@@ -519,3 +519,42 @@ TEST (PresetBrowserModel, SecondModelScansItsOwnRoot)
     // The presets root is left alone.
     EXPECT_FALSE (lib.home.presets().exists());
 }
+
+// A notice given beside a change waits while nothing shows notices, in order, its note on the
+// disk; the interface attached shows each once, in the order given, and only then is the note
+// given up. The one attached last shows them; once it goes, the one before it does again. An
+// empty notice says nothing.
+TEST (PresetBrowserModel, NoticesGivenWaitForAnInterfaceAndAreEachShownOnceInOrder)
+{
+    Library lib;
+    auto model = lib.model();
+    const auto note = lib.home.presets().getChildFile (".journal kept 2024-01-01 12-00-00/notice");
+    writeText (note, "owed");
+
+    model->giveNotice ("Preset Library Restored", "First.");
+    model->giveNotice ("Preset Library Not Fully Restored", "Second.", { note });
+    model->giveNotice ("Nothing", "  ");
+    ASSERT_EQ (model->noticesWaiting.size(), 2u);
+    EXPECT_EQ (model->noticesWaiting[1].notes, juce::Array<juce::File> { note });
+    EXPECT_TRUE (note.existsAsFile());
+
+    juce::StringArray bar, browser;
+    const auto recorder = [] (juce::StringArray& told)
+    { return [&told] (const juce::String& heading, const juce::String& notice) { told.add (heading + ": " + notice); }; };
+    model->attachNoticeShower (&bar, recorder (bar));
+    EXPECT_EQ (bar, (juce::StringArray { "Preset Library Restored: First.", "Preset Library Not Fully Restored: Second." }));
+    EXPECT_TRUE (model->noticesWaiting.empty());
+    EXPECT_FALSE (note.exists());
+
+    model->attachNoticeShower (&browser, recorder (browser));
+    model->giveNotice ("Preset Library Restored", "Third.");
+    model->detachNoticeShower (&browser);
+    model->giveNotice ("Preset Library Restored", "Fourth.");
+    model->detachNoticeShower (&bar);
+    model->giveNotice ("Preset Library Restored", "Fifth.");
+    EXPECT_EQ (browser, juce::StringArray ("Preset Library Restored: Third."));
+    EXPECT_EQ (bar.size(), 3);
+    EXPECT_EQ (bar[2], "Preset Library Restored: Fourth.");
+    ASSERT_EQ (model->noticesWaiting.size(), 1u);
+    EXPECT_EQ (model->noticesWaiting[0].notice, "Fifth.");
+}

@@ -26,9 +26,10 @@ file or scratch folder left), and that only the packs of that state are listed:
   and loses no preset, sample or thumbnail.
 Then processes on one library: a save that loaded its sample before another process renamed the
 pack, and a save while another process holds the library, must never write a preset naming a
-missing sample while answering success; with no presets root yet, a copy that starts and an
-operation while another operation (that made the root) runs leave that operation alone; and with
-the lock file deleted under a held operation, so do they. The check itself finds the sample of a
+missing sample while answering success; a save that settles another process's rename killed part
+way says so in a notice before its answer, once; with no presets root yet, a copy that starts and
+an operation while another operation (that made the root) runs leave that operation alone; and
+with the lock file deleted under a held operation, so do they. The check itself finds the sample of a
 pack whose name holds a character beyond U+FFFF, as the program does.
 
 usage: library_crash.py PATH_TO_QUENLOFT_PROBE [GROUP...] [--some-kills]
@@ -769,6 +770,36 @@ def two_processes(exe, work, failures):
     print("processes on one library")
 
 
+def settled_by_another(exe, work, failures):
+    """A process loaded its sample and waits to save; another renames a pack and is killed just
+    after the pack's folder moved. The first one's save settles that rename: it prints what the
+    settling did as a notice before its answer, and a later start has nothing more to say."""
+    base = os.path.join(work, "settled-by-another")
+    make_library(base, SMALL)
+    os.makedirs(os.path.join(base, "R", "Keys"))
+    first = subprocess.Popen([exe, "library", os.path.join(base, "R"), os.path.join(base, "S"), "save", "Keys", "New",
+                              os.path.join(base, "tone.wav")],
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                             env=dict(os.environ, QUENLOFT_PROBE_PAUSE="1"))
+    if first.stdout.readline().strip() != "loaded":
+        failures.append("the saving process did not load its sample")
+    killed = traced(exe, base, ["rename-pack", "Pads", "Pads Two"], ("rename",), kill=("rename", 3))
+    if not was_killed(killed) or not record_left(base) or not os.path.isdir(os.path.join(base, "R", "Pads Two")):
+        failures.append("the rename was not killed just after its folder moved: %r, %s" % (last_line(killed), sorted(os.listdir(os.path.join(base, "R")))))
+    out, _ = first.communicate("\n", timeout=600)
+    lines = out.strip().splitlines()
+    told = 'notice Quenloft stopped while renaming the pack "Pads" to "Pads Two". The preset library has been put back as it was before.'
+    if lines != [told, "ok"]:
+        failures.append("the save that settled another process's killed rename printed %r" % lines)
+    started = probe(exe, base, "recover")
+    if "notice " in started.stdout or last_line(started) != "ok":
+        failures.append("a start after the settled rename printed %r" % started.stdout[-300:])
+    packs = check_consistent(exe, base, failures, "a save that settled another process's killed rename")
+    if sorted(packs) != ["Keys", "Pads", "Padsy"] or not os.path.isfile(os.path.join(base, "R", "Keys", "New.orrin")):
+        failures.append("after the save that settled another process's killed rename the packs are %s" % packs)
+    print("a save that settles another process's killed rename")
+
+
 def deleted_lock(exe, work, failures):
     """The lock file deleted while a process holds the library with its record on the disk: a
     process that starts meanwhile, or asks for a change, still finds the library held, and leaves
@@ -919,7 +950,8 @@ GROUPS = {
     "recoveries": (killed_recoveries,),
     "damaged": (damaged_records,),
     "lost": (lost_records,),
-    "processes": (recovered_through_links, two_processes, deleted_lock, unremovable_file, check_reads_as_the_program),
+    "processes": (recovered_through_links, two_processes, settled_by_another, deleted_lock, unremovable_file,
+                  check_reads_as_the_program),
 }
 
 

@@ -74,7 +74,9 @@ int finish (bool ok, const juce::String& why)
 
 // library ROOT SETTINGS COMMAND ARGS...: one library operation over the presets root ROOT and the
 // settings folder SETTINGS, as the dialogs run it, after the start-up recovery a new model does.
-// The last line is "ok" or "failed: <reason>". For trying crashes from outside:
+// The last line is "ok" or "failed: <reason>"; what the start, or the operation's settling of what
+// another process left, has to tell stands before it on a line "notice <text>". For trying
+// crashes from outside:
 //   QUENLOFT_PROBE_PAUSE=1  prints "paused" and waits for a line on stdin at the operation's first
 //                           change, holding the library meanwhile (save: also once the sample
 //                           is loaded, before the operation starts: "loaded").
@@ -108,6 +110,9 @@ QL_PROBE (library)
     if (model.recoveryNotice.isNotEmpty())
         std::cout << "notice " << model.recoveryNotice << std::endl;
     model.recoveryNoticeShown();
+    // A notice given beside a change (another process's crash that the change settled): on its
+    // line, out before the answer.
+    model.attachNoticeShower (&model, [] (const juce::String&, const juce::String& notice) { std::cout << "notice " << notice << std::endl; });
 
     if (pause && command != "save")
         LibraryJournal::stopDead = [waitForLine, root, pauseOnceRecorded, paused = false] () mutable

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 namespace
 {
@@ -28,11 +29,62 @@ juce::Range<int> wordOf (const juce::String& text, juce::Range<int> path)
 }
 } // namespace
 
-NoticeAlert* NoticeAlert::show (const juce::String& title, const juce::String& message, juce::Component* over)
+namespace
+{
+struct Waiting
+{
+    juce::String title, message;
+    juce::Component::SafePointer<juce::Component> over;
+};
+
+// The alert show put up and that is still there, and those asked for after it. Message thread only.
+struct Queue
+{
+    juce::Component::SafePointer<NoticeAlert> shown;
+    std::deque<Waiting> waiting;
+};
+
+Queue& queue()
+{
+    static Queue instance;
+    return instance;
+}
+
+NoticeAlert* putUp (const juce::String& title, const juce::String& message, juce::Component* over)
 {
     auto* alert = new NoticeAlert (title, message, over);
+    queue().shown = alert;
     alert->enterModalState (true, nullptr, true);
     return alert;
+}
+
+// The next one waiting, once the one shown has gone; one whose component has gone since is put
+// up over the screen rather than lost.
+void showNext()
+{
+    auto& q = queue();
+    if (q.shown != nullptr || q.waiting.empty())
+        return;
+    const auto next = q.waiting.front();
+    q.waiting.pop_front();
+    putUp (next.title, next.message, next.over.getComponent());
+}
+} // namespace
+
+NoticeAlert* NoticeAlert::show (const juce::String& title, const juce::String& message, juce::Component* over)
+{
+    auto& q = queue();
+    if (q.shown != nullptr || ! q.waiting.empty())
+    {
+        q.waiting.push_back ({ title, message, over });
+        return nullptr;
+    }
+    return putUp (title, message, over);
+}
+
+int NoticeAlert::waiting()
+{
+    return (int) queue().waiting.size();
 }
 
 NoticeAlert::NoticeAlert (const juce::String& title, const juce::String& notice, juce::Component* shownOver)
@@ -44,7 +96,16 @@ NoticeAlert::NoticeAlert (const juce::String& title, const juce::String& notice,
     layOut();
 }
 
-NoticeAlert::~NoticeAlert() = default;
+NoticeAlert::~NoticeAlert()
+{
+    // The next one a message later: not while this one is taken down.
+    if (queue().shown == this)
+    {
+        queue().shown = nullptr;
+        if (! queue().waiting.empty())
+            juce::MessageManager::callAsync (showNext);
+    }
+}
 
 void NoticeAlert::lookAndFeelChanged()
 {

@@ -12,8 +12,12 @@ class NoticeAlert : public juce::AlertWindow
 {
 public:
     // Puts the alert up, modal, centred over the window of `over` (over the screen when that is
-    // null or not on it); it deletes itself when dismissed.
+    // null or not on it); it deletes itself when dismissed. Alerts are put up one at a time, in
+    // the order they were asked for: while one put up here is shown, the next waits (and this
+    // answers null) until that one is dismissed, so that none is hidden under a later one.
     static NoticeAlert* show (const juce::String& title, const juce::String& message, juce::Component* over);
+    // How many alerts wait behind the one shown.
+    static int waiting();
 
     NoticeAlert (const juce::String& title, const juce::String& message, juce::Component* over);
     ~NoticeAlert() override;

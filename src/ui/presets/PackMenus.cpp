@@ -56,11 +56,7 @@ bool deletionConfirmed (PresetSelectionComponent& browser, int answer)
 void tellDeletionFailed (PresetSelectionComponent& browser, const juce::String& title)
 {
     browser.confirmPopup.reset();
-    auto& model = browser.model;
-    if (model.showAlert)
-        model.showAlert (title, model.lastFailure);
-    else
-        NoticeAlert::show (title, model.lastFailure, &browser);
+    browser.tell (title, browser.model.lastFailure);
 }
 
 void showMenu (PresetSelectionComponent& browser, std::unique_ptr<ThreeOptionPopup> menu, juce::Point<int> pointer, int height)

@@ -52,13 +52,17 @@ PresetManagement::PresetManagement (DravikAudioProcessor& p, PresetBrowserModel&
             bar->presetChosen();
     };
 
-    // What the start put back after a crash is told once, after the owner has set showAlert.
-    if (presetModel.recoveryNotice.isNotEmpty())
-        juce::MessageManager::callAsync ([self = juce::Component::SafePointer<PresetManagement> (this)]
+    // What the start put back after a crash is told once, after the owner has set showAlert. Then
+    // the notices given beside a change (what its settling of another copy's crash did), those
+    // waiting first, are told as the bar tells everything else, under their own headings.
+    juce::MessageManager::callAsync ([self = juce::Component::SafePointer<PresetManagement> (this)]
+    {
+        if (auto* bar = self.getComponent())
         {
-            if (auto* bar = self.getComponent())
-                bar->tellRecovery();
-        });
+            bar->tellRecovery();
+            bar->presetModel.attachNoticeShower (bar, [bar] (const juce::String& heading, const juce::String& notice) { bar->tell (heading, notice); });
+        }
+    });
 
     viewToggles.onSelect = [this] (int view)
     {
@@ -112,6 +116,7 @@ PresetManagement::PresetManagement (DravikAudioProcessor& p, PresetBrowserModel&
 
 PresetManagement::~PresetManagement()
 {
+    presetModel.detachNoticeShower (this);
     auto& listeners = presetModel.listeners;
     listeners.erase (std::remove (listeners.begin(), listeners.end(), this), listeners.end());
 }

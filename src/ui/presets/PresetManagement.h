@@ -65,7 +65,8 @@ public:
     // Tells, once, what the start of the library put back after a crash (the model's
     // recoveryNotice, cleared here); called soon after the bar is made.
     void tellRecovery();
-    // Through showAlert, or an alert window of its own when the owner has set none.
+    // Through showAlert, or an alert window of its own when the owner has set none. The notices
+    // the model gives beside a change (PresetBrowserModel::giveNotice) are told here too.
     void tell (const juce::String& title, const juce::String& message);
     SourceInfo& sourceInfo;
     PresetBrowserModel& presetModel;

@@ -213,6 +213,15 @@ PresetSelectionComponent::PresetSelectionComponent (PresetBrowserModel& browserM
         if (auto* browser = weak.get())
             browser->refreshPacks();
     };
+    // While it is open, the browser tells the notices given beside a change (another copy's
+    // crash that the change settled, say) as it tells a change's failure, over itself: from the
+    // next message on, once its owner has put it on the screen.
+    juce::MessageManager::callAsync ([weak = juce::WeakReference<PresetSelectionComponent> (this)]
+    {
+        if (auto* browser = weak.get())
+            browser->model.attachNoticeShower (browser, [browser] (const juce::String& heading, const juce::String& notice)
+                                               { browser->tell (heading, notice); });
+    });
     presetsList.doubleClickCallback = [this]
     {
         // The close action deletes this browser: nothing of it is touched afterwards.
@@ -243,6 +252,7 @@ PresetSelectionComponent::PresetSelectionComponent (PresetBrowserModel& browserM
 
 PresetSelectionComponent::~PresetSelectionComponent()
 {
+    model.detachNoticeShower (this);
     juce::Desktop::getInstance().removeGlobalMouseListener (this);
 }
 
@@ -385,12 +395,22 @@ bool PresetSelectionComponent::isFavourite (const juce::String& name, const juce
 void PresetSelectionComponent::setFavourite (const juce::String& name, const juce::String& pack, bool favourite)
 {
     // This runs in the star's own click: a refresh now would take its row away under it. What the
-    // refused star found (a preset or pack gone) is shown one message later.
-    const auto told = std::exchange (model.onPacksChanged, nullptr);
+    // refused star found (a preset or pack gone), or a library the star's settling of another
+    // copy's crash read again, is shown one message later.
+    bool reread = false;
+    const auto told = std::exchange (model.onPacksChanged, [&reread] { reread = true; });
     const bool done = model.setFavourite (name, pack, favourite);
     model.onPacksChanged = told;
     if (done)
+    {
+        if (reread)
+            juce::MessageManager::callAsync ([weak = juce::WeakReference<PresetSelectionComponent> (this)]
+            {
+                if (auto* browser = weak.get())
+                    browser->refreshPacks();
+            });
         return;
+    }
 
     const auto why = model.lastFailure;
     juce::MessageManager::callAsync ([weak = juce::WeakReference<PresetSelectionComponent> (this), name, pack, why]
@@ -404,12 +424,16 @@ void PresetSelectionComponent::setFavourite (const juce::String& name, const juc
             if (row->name == name && row->pack == pack)
                 row->starButton.setToggleState (browser->isFavourite (name, pack), juce::dontSendNotification);
 
-        auto& shown = browser->model;
-        if (shown.showAlert)
-            shown.showAlert ("Favourite Not Changed", why);
-        else
-            NoticeAlert::show ("Favourite Not Changed", why, browser);
+        browser->tell ("Favourite Not Changed", why);
     });
+}
+
+void PresetSelectionComponent::tell (const juce::String& title, const juce::String& message)
+{
+    if (model.showAlert)
+        model.showAlert (title, message);
+    else
+        NoticeAlert::show (title, message, this);
 }
 
 void PresetSelectionComponent::setVisible (bool shouldBeVisible)

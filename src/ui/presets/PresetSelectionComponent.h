@@ -115,6 +115,9 @@ public:
     // Favourites ("favsCache.json" in the presets root): the star of (name, pack).
     bool isFavourite (const juce::String& name, const juce::String& pack) const;
     void setFavourite (const juce::String& name, const juce::String& pack, bool isFavourite);
+    // A warning with one "OK" button: through the model's showAlert, or an alert over the browser
+    // when none is set.
+    void tell (const juce::String& title, const juce::String& message);
 
     // Read at each click: the owner may replace a hook while the browser is shown.
     PresetBrowserHooks hooks;

@@ -4,6 +4,7 @@
 #include "ui/presets/SavePresetComponent.h"
 
 #include "library/FactoryContent.h"
+#include "library/LibraryJournal.h"
 #include "processor/StateTestSupport.h"
 #include "support/UiTestSupport.h"
 #include "ui/widgets/SimpleControlsTestSupport.h"
@@ -444,4 +445,36 @@ TEST (PresetBarNotices, WhatTheStartPutBackAfterACrashIsToldOnce)
     EXPECT_EQ (alerts[0].first, "Preset Library Restored");
     EXPECT_EQ (alerts[0].second, notice);
     EXPECT_EQ (model.recoveryNotice, "");
+}
+
+// The notices the model gives beside a change are told through the bar, each under its own
+// heading, once, in the order given: those given before the bar was shown right after what the
+// start put back, the later ones as they come. Once the bar has gone, they wait for the next.
+TEST (PresetBarNotices, NoticesGivenBesideAChangeAreToldOnceInOrderAfterTheStartsNotice)
+{
+    BarRig rig;
+    std::vector<std::pair<juce::String, juce::String>> alerts;
+    rig.bar->showAlert = [&alerts] (const juce::String& title, const juce::String& message) { alerts.emplace_back (title, message); };
+    auto& model = rig.model();
+    model.recoveryHeading = LibraryJournal::Recovery::finishedHeading;
+    model.recoveryNotice = "What the start finished.";
+    model.giveNotice (LibraryJournal::Recovery::restoredHeading, "What a change put back.");
+    model.giveNotice (LibraryJournal::Recovery::notRestoredHeading, "What a change kept aside.");
+    EXPECT_TRUE (alerts.empty());
+
+    ASSERT_TRUE (quenloft_test::drainMessages());
+    model.giveNotice (LibraryJournal::Recovery::restoredHeading, "What the next change put back.");
+    const std::vector<std::pair<juce::String, juce::String>> told {
+        { LibraryJournal::Recovery::finishedHeading, "What the start finished." },
+        { LibraryJournal::Recovery::restoredHeading, "What a change put back." },
+        { LibraryJournal::Recovery::notRestoredHeading, "What a change kept aside." },
+        { LibraryJournal::Recovery::restoredHeading, "What the next change put back." },
+    };
+    EXPECT_EQ (alerts, told);
+    EXPECT_TRUE (model.noticesWaiting.empty());
+
+    rig.bar.reset();
+    model.giveNotice (LibraryJournal::Recovery::restoredHeading, "Told to no one yet.");
+    EXPECT_EQ (alerts, told);
+    ASSERT_EQ (model.noticesWaiting.size(), 1u);
 }
