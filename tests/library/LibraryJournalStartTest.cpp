@@ -447,3 +447,42 @@ TEST (LibraryJournalStart, AChangeWhoseCommitLineIsLostBeforeItsRecordIsNamedCom
         EXPECT_GT (tried, 0);
     }
 }
+
+// Nothing is cleared up before the record has its committed name: a pack deletion and an import
+// over a pack, stopped dead at the last point before their record takes that name, their commit
+// line then lost, are put back byte for byte.
+TEST (LibraryJournalStart, AChangeStoppedRightBeforeItsRecordIsNamedCommittedIsPutBackWhole)
+{
+    for (const auto* operation : { &operations()[6], &operations()[9] })
+    {
+        SCOPED_TRACE (operation->what);
+        // The last point where the record under its first name holds the commit line.
+        int last = 0;
+        {
+            Scene scene;
+            int counted = 0;
+            const StopDead counting ([&]
+                                     {
+                                         ++counted;
+                                         if (readBytes (recordOf (scene)).find ("[\"commit\"]") != std::string::npos)
+                                             last = counted;
+                                         return false;
+                                     });
+            EXPECT_TRUE (operation->run (scene));
+        }
+        ASSERT_GT (last, 0);
+
+        Scene scene;
+        const auto before = scene.disk();
+        stopDeadAt (last, [&] { operation->run (scene); });
+        auto lines = linesOf (readBytes (recordOf (scene)));
+        ASSERT_FALSE (lines.empty());
+        ASSERT_EQ (lines.back().rfind ("[\"commit\"]", 0), 0u) << lines.back();
+        lines.pop_back();
+        overwrite (recordOf (scene), joined (lines));
+
+        auto& restarted = scene.lib.open();
+        EXPECT_EQ (restarted.recoveryHeading, LibraryJournal::Recovery::restoredHeading) << restarted.recoveryNotice;
+        EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+    }
+}
