@@ -486,3 +486,97 @@ TEST (LibraryJournalStart, AChangeStoppedRightBeforeItsRecordIsNamedCommittedIsP
         EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
     }
 }
+
+namespace
+{
+// An import over "Pads" stopped once the pack it brings stands in the library and the one it
+// replaces stands aside in the scratch folder, its record then zeroed: the start keeps the record
+// aside, and with it the pack set aside, as a pack of its name stands.
+void leaveAnImportUnsettled (Scene& scene)
+{
+    const auto pads = scene.lib.presets().getChildFile ("Pads"), aside = scene.lib.presets().getChildFile ("_temp_/Pads replaced");
+    stoppedWhen (scene, operations()[9], [&] { return aside.isDirectory() && pads.isDirectory(); });
+    overwrite (recordOf (scene), losses()[1].apply (readBytes (recordOf (scene))));
+}
+} // namespace
+
+// A start whose notice cannot be written (the disk full) keeps the record aside all the same. One
+// stopped once the scratch folder has moved in beside the record leaves no notice of it, and the
+// next start takes the scratch folder back out before it settles the record again: the pack the
+// import replaced is named where it stands in the kept folder, never passed over as if nothing
+// of the library were removed.
+TEST (LibraryJournalStart, APackSetAsideIsNamedAfterAStartThatCouldNotWriteItsNoticeStopped)
+{
+    Scene scene;
+    const auto padsBefore = presetFilesIn (packtest::snapshot (scene.lib.presets().getChildFile ("Pads")));
+    leaveAnImportUnsettled (scene);
+    const auto scratchIn = journalOf (scene).getChildFile ("_temp_");
+    {
+        // Room for the library's small files, not for a notice that names its paths.
+        const FileSizeLimit full (256);
+        const StopDead dies ([&] { return scratchIn.isDirectory(); });
+        EXPECT_THROW (scene.lib.open(), LibraryJournal::StoppedDead);
+    }
+    ASSERT_TRUE (scratchIn.isDirectory());
+    ASSERT_FALSE (journalOf (scene).getChildFile ("notice").exists());
+
+    const auto notice = scene.lib.open().recoveryNotice;
+    ASSERT_EQ (scene.keptAside().size(), 1) << notice;
+    const auto kept = scene.keptAside()[0].getChildFile ("_temp_/Pads replaced");
+    EXPECT_EQ (presetFilesIn (packtest::snapshot (kept)), padsBefore) << notice;
+    EXPECT_TRUE (notice.contains ("The pack \"Pads\"") && notice.contains ("is in \"" + kept.getFullPathName() + "\".")) << notice;
+    EXPECT_FALSE (notice.contains ("Nothing of the library was removed")) << notice;
+}
+
+// A notice cut short as a start wrote it, before anything went aside, is not believed: the next
+// start settles the record again and gives the notice of a start that was not stopped, naming the
+// kept folder as it is.
+TEST (LibraryJournalStart, ANoticeCutShortBeforeAnythingWentAsideIsNotTakenAsWhole)
+{
+    juce::String heading, notice, keptPath;
+    {
+        Scene scene;
+        leaveAnImportUnsettled (scene);
+        auto& started = scene.lib.open();
+        heading = started.recoveryHeading;
+        notice = started.recoveryNotice;
+        ASSERT_EQ (scene.keptAside().size(), 1) << notice;
+        keptPath = scene.keptAside()[0].getFullPathName();
+    }
+    ASSERT_TRUE (notice.contains ("/_temp_/Pads replaced\"")) << notice;
+
+    Scene scene;
+    leaveAnImportUnsettled (scene);
+    const auto note = journalOf (scene).getChildFile ("notice");
+    {
+        const StopDead dies ([&] { return note.existsAsFile(); });
+        EXPECT_THROW (scene.lib.open(), LibraryJournal::StoppedDead);
+    }
+    ASSERT_TRUE (note.existsAsFile());
+    ASSERT_FALSE (journalOf (scene).getChildFile ("_temp_").exists());
+    const auto bytes = readBytes (note);
+    overwrite (note, bytes.substr (0, bytes.size() / 2));
+
+    auto& restarted = scene.lib.open();
+    ASSERT_EQ (scene.keptAside().size(), 1) << restarted.recoveryNotice;
+    EXPECT_EQ (restarted.recoveryHeading, heading);
+    EXPECT_EQ (restarted.recoveryNotice, notice.replace (keptPath, scene.keptAside()[0].getFullPathName()));
+}
+
+// A notice not yet shown names the kept folder where it is when it is given again: the whole
+// configuration folder moved (to another disk, say) before the next start, whose notice names the
+// folder at its new place, never at the place it was written for.
+TEST (LibraryJournalStart, ANoticeGivenAgainNamesTheKeptFolderWhereItIsNow)
+{
+    Scene scene;
+    leaveAnImportUnsettled (scene);
+    const auto notice = scene.lib.open (false).recoveryNotice;
+    const auto config = scene.lib.home.dir.getChildFile ("config"), moved = scene.lib.home.dir.getChildFile ("moved");
+    ASSERT_EQ (scene.keptAside().size(), 1) << notice;
+    ASSERT_TRUE (notice.contains (scene.keptAside()[0].getFullPathName())) << notice;
+    ASSERT_TRUE (config.moveFileTo (moved));
+
+    const auto again = scene.openThrough (moved).recoveryNotice;
+    EXPECT_EQ (again, notice.replace (config.getFullPathName(), moved.getFullPathName()));
+    ASSERT_TRUE (moved.moveFileTo (config));
+}
