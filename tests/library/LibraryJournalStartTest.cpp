@@ -580,3 +580,53 @@ TEST (LibraryJournalStart, ANoticeGivenAgainNamesTheKeptFolderWhereItIsNow)
     EXPECT_EQ (again, notice.replace (config.getFullPathName(), moved.getFullPathName()));
     ASSERT_TRUE (moved.moveFileTo (config));
 }
+
+// Of two packs set aside under one name in the scratch folder, the change's own is the last it
+// made there. A pack deletion beside a pack that an earlier change left set aside ("Pads
+// deleted"), stopped once it set "Pads" aside, its record then without the line of that move (its
+// first line names the pack); or stopped once it changed the stars, its record then zeroed (its
+// copies of the thumbnail and the stars name the pack). The user's pack is back in the library,
+// whole; the earlier one stays aside, named as one an earlier change may have left.
+TEST (LibraryJournalStart, OfTwoPacksSetAsideUnderOneNameTheChangesOwnIsTheLast)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const Scene&)> stopOnce;
+        std::function<std::string (const std::string&)> damage;
+    };
+    const Case cases[] = {
+        { "stopped once the pack is aside, the line of its move lost",
+          [] (const Scene& s) { return ! s.lib.presets().getChildFile ("Pads").exists(); },
+          [] (const std::string& bytes) { auto lines = linesOf (bytes); lines.pop_back(); return joined (lines); } },
+        { "stopped once the stars changed, the record zeroed",
+          [] (const Scene& s) { return readBytes (s.lib.presets().getChildFile ("favsCache.json")).find ("Pads/Warm") == std::string::npos; },
+          losses()[1].apply },
+    };
+    for (const auto& [what, stopOnce, damage] : cases)
+    {
+        SCOPED_TRACE (what);
+        Scene scene;
+        const auto pads = scene.lib.presets().getChildFile ("Pads");
+        const auto padsBefore = presetFilesIn (packtest::snapshot (pads));
+        const auto earlier = scene.lib.presets().getChildFile ("_temp_/Pads deleted");
+        writeText (earlier.getChildFile ("Old.orrin"), R"({"gain": 0.25})");
+        const auto earlierBefore = presetFilesIn (packtest::snapshot (earlier));
+        stoppedWhen (scene, operations()[6], [&] { return stopOnce (scene); });
+        ASSERT_TRUE (scene.lib.presets().getChildFile ("_temp_/Pads deleted2").isDirectory());
+        overwrite (recordOf (scene), damage (readBytes (recordOf (scene))));
+
+        auto& restarted = scene.lib.open();
+        const auto notice = restarted.recoveryNotice;
+        EXPECT_EQ (presetFilesIn (packtest::snapshot (pads)), padsBefore) << notice;
+        EXPECT_TRUE (restarted.getPacksStrings().contains ("Pads"));
+        EXPECT_TRUE (notice.contains ("The pack \"Pads\" that the change had set aside is back in the library.")) << notice;
+        ASSERT_EQ (scene.keptAside().size(), 1) << notice;
+        const auto kept = scene.keptAside()[0].getChildFile ("_temp_/Pads deleted");
+        EXPECT_EQ (presetFilesIn (packtest::snapshot (kept)), earlierBefore) << notice;
+        EXPECT_TRUE (notice.contains ("The pack \"Pads\" stood set aside in \"_temp_\", and nothing the change left shows that it had set it "
+                                      "there (an earlier change may have left it): it was not put back into the library, and is in \""
+                                      + kept.getFullPathName() + "\"."))
+            << notice;
+    }
+}
