@@ -630,3 +630,26 @@ TEST (LibraryJournalStart, OfTwoPacksSetAsideUnderOneNameTheChangesOwnIsTheLast)
             << notice;
     }
 }
+
+// What a start sets aside where no record stands beside it is told once, by that start: what the
+// journal never makes found in its folder, and a pack a change had set aside with no record left.
+// Once the notice is shown, no start gives it again.
+TEST (LibraryJournalStart, WhatAStartSetsAsideIsToldOnce)
+{
+    for (const auto* planted : { ".journal/notes.txt", "_temp_/Pads deleted/Warm.orrin" })
+    {
+        SCOPED_TRACE (planted);
+        Scene scene;
+        writeText (scene.lib.presets().getChildFile (planted), "the user's");
+
+        auto& started = scene.lib.open (false);
+        const auto notice = started.recoveryNotice;
+        EXPECT_EQ (started.recoveryHeading, LibraryJournal::Recovery::setAsideHeading);
+        ASSERT_EQ (scene.keptAside().size(), 1) << notice;
+        const auto where = "now in \"" + scene.keptAside()[0].getFullPathName() + "\"";
+        EXPECT_GE (notice.indexOf (where), 0) << notice;
+        EXPECT_EQ (notice.indexOf (where), notice.lastIndexOf (where)) << notice;
+        started.recoveryNoticeShown();
+        EXPECT_EQ (scene.lib.open().recoveryNotice, "");
+    }
+}
