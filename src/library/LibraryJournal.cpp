@@ -609,6 +609,9 @@ bool LibraryJournal::commit()
             return fail (PresetWrites::withSystemCause ("The record of the change cannot be written.", "the presets folder"));
         stopPoint();
 
+        // The last point where a stop leaves the record under its first name, right before it
+        // takes the second: nothing of the clearing up comes before it.
+        stopPoint();
         // The record's name says the change stands before anything goes, whatever becomes of its
         // last lines; where it cannot be renamed, its commit line still says so.
         if (renameOver (folder.getChildFile (recordName), folder.getChildFile (committedRecordName)))

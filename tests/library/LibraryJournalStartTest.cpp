@@ -447,3 +447,209 @@ TEST (LibraryJournalStart, AChangeWhoseCommitLineIsLostBeforeItsRecordIsNamedCom
         EXPECT_GT (tried, 0);
     }
 }
+
+// Nothing is cleared up before the record has its committed name: a pack deletion and an import
+// over a pack, stopped dead at the last point before their record takes that name, their commit
+// line then lost, are put back byte for byte.
+TEST (LibraryJournalStart, AChangeStoppedRightBeforeItsRecordIsNamedCommittedIsPutBackWhole)
+{
+    for (const auto* operation : { &operations()[6], &operations()[9] })
+    {
+        SCOPED_TRACE (operation->what);
+        // The last point where the record under its first name holds the commit line.
+        int last = 0;
+        {
+            Scene scene;
+            int counted = 0;
+            const StopDead counting ([&]
+                                     {
+                                         ++counted;
+                                         if (readBytes (recordOf (scene)).find ("[\"commit\"]") != std::string::npos)
+                                             last = counted;
+                                         return false;
+                                     });
+            EXPECT_TRUE (operation->run (scene));
+        }
+        ASSERT_GT (last, 0);
+
+        Scene scene;
+        const auto before = scene.disk();
+        stopDeadAt (last, [&] { operation->run (scene); });
+        auto lines = linesOf (readBytes (recordOf (scene)));
+        ASSERT_FALSE (lines.empty());
+        ASSERT_EQ (lines.back().rfind ("[\"commit\"]", 0), 0u) << lines.back();
+        lines.pop_back();
+        overwrite (recordOf (scene), joined (lines));
+
+        auto& restarted = scene.lib.open();
+        EXPECT_EQ (restarted.recoveryHeading, LibraryJournal::Recovery::restoredHeading) << restarted.recoveryNotice;
+        EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+    }
+}
+
+namespace
+{
+// An import over "Pads" stopped once the pack it brings stands in the library and the one it
+// replaces stands aside in the scratch folder, its record then zeroed: the start keeps the record
+// aside, and with it the pack set aside, as a pack of its name stands.
+void leaveAnImportUnsettled (Scene& scene)
+{
+    const auto pads = scene.lib.presets().getChildFile ("Pads"), aside = scene.lib.presets().getChildFile ("_temp_/Pads replaced");
+    stoppedWhen (scene, operations()[9], [&] { return aside.isDirectory() && pads.isDirectory(); });
+    overwrite (recordOf (scene), losses()[1].apply (readBytes (recordOf (scene))));
+}
+} // namespace
+
+// A start whose notice cannot be written (the disk full) keeps the record aside all the same. One
+// stopped once the scratch folder has moved in beside the record leaves no notice of it, and the
+// next start takes the scratch folder back out before it settles the record again: the pack the
+// import replaced is named where it stands in the kept folder, never passed over as if nothing
+// of the library were removed.
+TEST (LibraryJournalStart, APackSetAsideIsNamedAfterAStartThatCouldNotWriteItsNoticeStopped)
+{
+    Scene scene;
+    const auto padsBefore = presetFilesIn (packtest::snapshot (scene.lib.presets().getChildFile ("Pads")));
+    leaveAnImportUnsettled (scene);
+    const auto scratchIn = journalOf (scene).getChildFile ("_temp_");
+    {
+        // Room for the library's small files, not for a notice that names its paths.
+        const FileSizeLimit full (256);
+        const StopDead dies ([&] { return scratchIn.isDirectory(); });
+        EXPECT_THROW (scene.lib.open(), LibraryJournal::StoppedDead);
+    }
+    ASSERT_TRUE (scratchIn.isDirectory());
+    ASSERT_FALSE (journalOf (scene).getChildFile ("notice").exists());
+
+    const auto notice = scene.lib.open().recoveryNotice;
+    ASSERT_EQ (scene.keptAside().size(), 1) << notice;
+    const auto kept = scene.keptAside()[0].getChildFile ("_temp_/Pads replaced");
+    EXPECT_EQ (presetFilesIn (packtest::snapshot (kept)), padsBefore) << notice;
+    EXPECT_TRUE (notice.contains ("The pack \"Pads\"") && notice.contains ("is in \"" + kept.getFullPathName() + "\".")) << notice;
+    EXPECT_FALSE (notice.contains ("Nothing of the library was removed")) << notice;
+}
+
+// A notice cut short as a start wrote it, before anything went aside, is not believed: the next
+// start settles the record again and gives the notice of a start that was not stopped, naming the
+// kept folder as it is.
+TEST (LibraryJournalStart, ANoticeCutShortBeforeAnythingWentAsideIsNotTakenAsWhole)
+{
+    juce::String heading, notice, keptPath;
+    {
+        Scene scene;
+        leaveAnImportUnsettled (scene);
+        auto& started = scene.lib.open();
+        heading = started.recoveryHeading;
+        notice = started.recoveryNotice;
+        ASSERT_EQ (scene.keptAside().size(), 1) << notice;
+        keptPath = scene.keptAside()[0].getFullPathName();
+    }
+    ASSERT_TRUE (notice.contains ("/_temp_/Pads replaced\"")) << notice;
+
+    Scene scene;
+    leaveAnImportUnsettled (scene);
+    const auto note = journalOf (scene).getChildFile ("notice");
+    {
+        const StopDead dies ([&] { return note.existsAsFile(); });
+        EXPECT_THROW (scene.lib.open(), LibraryJournal::StoppedDead);
+    }
+    ASSERT_TRUE (note.existsAsFile());
+    ASSERT_FALSE (journalOf (scene).getChildFile ("_temp_").exists());
+    const auto bytes = readBytes (note);
+    overwrite (note, bytes.substr (0, bytes.size() / 2));
+
+    auto& restarted = scene.lib.open();
+    ASSERT_EQ (scene.keptAside().size(), 1) << restarted.recoveryNotice;
+    EXPECT_EQ (restarted.recoveryHeading, heading);
+    EXPECT_EQ (restarted.recoveryNotice, notice.replace (keptPath, scene.keptAside()[0].getFullPathName()));
+}
+
+// A notice not yet shown names the kept folder where it is when it is given again: the whole
+// configuration folder moved (to another disk, say) before the next start, whose notice names the
+// folder at its new place, never at the place it was written for.
+TEST (LibraryJournalStart, ANoticeGivenAgainNamesTheKeptFolderWhereItIsNow)
+{
+    Scene scene;
+    leaveAnImportUnsettled (scene);
+    const auto notice = scene.lib.open (false).recoveryNotice;
+    const auto config = scene.lib.home.dir.getChildFile ("config"), moved = scene.lib.home.dir.getChildFile ("moved");
+    ASSERT_EQ (scene.keptAside().size(), 1) << notice;
+    ASSERT_TRUE (notice.contains (scene.keptAside()[0].getFullPathName())) << notice;
+    ASSERT_TRUE (config.moveFileTo (moved));
+
+    const auto again = scene.openThrough (moved).recoveryNotice;
+    EXPECT_EQ (again, notice.replace (config.getFullPathName(), moved.getFullPathName()));
+    ASSERT_TRUE (moved.moveFileTo (config));
+}
+
+// Of two packs set aside under one name in the scratch folder, the change's own is the last it
+// made there. A pack deletion beside a pack that an earlier change left set aside ("Pads
+// deleted"), stopped once it set "Pads" aside, its record then without the line of that move (its
+// first line names the pack); or stopped once it changed the stars, its record then zeroed (its
+// copies of the thumbnail and the stars name the pack). The user's pack is back in the library,
+// whole; the earlier one stays aside, named as one an earlier change may have left.
+TEST (LibraryJournalStart, OfTwoPacksSetAsideUnderOneNameTheChangesOwnIsTheLast)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const Scene&)> stopOnce;
+        std::function<std::string (const std::string&)> damage;
+    };
+    const Case cases[] = {
+        { "stopped once the pack is aside, the line of its move lost",
+          [] (const Scene& s) { return ! s.lib.presets().getChildFile ("Pads").exists(); },
+          [] (const std::string& bytes) { auto lines = linesOf (bytes); lines.pop_back(); return joined (lines); } },
+        { "stopped once the stars changed, the record zeroed",
+          [] (const Scene& s) { return readBytes (s.lib.presets().getChildFile ("favsCache.json")).find ("Pads/Warm") == std::string::npos; },
+          losses()[1].apply },
+    };
+    for (const auto& [what, stopOnce, damage] : cases)
+    {
+        SCOPED_TRACE (what);
+        Scene scene;
+        const auto pads = scene.lib.presets().getChildFile ("Pads");
+        const auto padsBefore = presetFilesIn (packtest::snapshot (pads));
+        const auto earlier = scene.lib.presets().getChildFile ("_temp_/Pads deleted");
+        writeText (earlier.getChildFile ("Old.orrin"), R"({"gain": 0.25})");
+        const auto earlierBefore = presetFilesIn (packtest::snapshot (earlier));
+        stoppedWhen (scene, operations()[6], [&] { return stopOnce (scene); });
+        ASSERT_TRUE (scene.lib.presets().getChildFile ("_temp_/Pads deleted2").isDirectory());
+        overwrite (recordOf (scene), damage (readBytes (recordOf (scene))));
+
+        auto& restarted = scene.lib.open();
+        const auto notice = restarted.recoveryNotice;
+        EXPECT_EQ (presetFilesIn (packtest::snapshot (pads)), padsBefore) << notice;
+        EXPECT_TRUE (restarted.getPacksStrings().contains ("Pads"));
+        EXPECT_TRUE (notice.contains ("The pack \"Pads\" that the change had set aside is back in the library.")) << notice;
+        ASSERT_EQ (scene.keptAside().size(), 1) << notice;
+        const auto kept = scene.keptAside()[0].getChildFile ("_temp_/Pads deleted");
+        EXPECT_EQ (presetFilesIn (packtest::snapshot (kept)), earlierBefore) << notice;
+        EXPECT_TRUE (notice.contains ("The pack \"Pads\" stood set aside in \"_temp_\", and nothing the change left shows that it had set it "
+                                      "there (an earlier change may have left it): it was not put back into the library, and is in \""
+                                      + kept.getFullPathName() + "\"."))
+            << notice;
+    }
+}
+
+// What a start sets aside where no record stands beside it is told once, by that start: what the
+// journal never makes found in its folder, and a pack a change had set aside with no record left.
+// Once the notice is shown, no start gives it again.
+TEST (LibraryJournalStart, WhatAStartSetsAsideIsToldOnce)
+{
+    for (const auto* planted : { ".journal/notes.txt", "_temp_/Pads deleted/Warm.orrin" })
+    {
+        SCOPED_TRACE (planted);
+        Scene scene;
+        writeText (scene.lib.presets().getChildFile (planted), "the user's");
+
+        auto& started = scene.lib.open (false);
+        const auto notice = started.recoveryNotice;
+        EXPECT_EQ (started.recoveryHeading, LibraryJournal::Recovery::setAsideHeading);
+        ASSERT_EQ (scene.keptAside().size(), 1) << notice;
+        const auto where = "now in \"" + scene.keptAside()[0].getFullPathName() + "\"";
+        EXPECT_GE (notice.indexOf (where), 0) << notice;
+        EXPECT_EQ (notice.indexOf (where), notice.lastIndexOf (where)) << notice;
+        started.recoveryNoticeShown();
+        EXPECT_EQ (scene.lib.open().recoveryNotice, "");
+    }
+}
