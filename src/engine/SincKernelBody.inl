@@ -140,16 +140,22 @@ static double runVector (const KernelJob& job, double factor) noexcept
         p += (double) job.rate;
     }
 
-    // Dividing by the weights' sum keeps the gain at 1 for every fraction and every rate.
+    // The last samples that fill no four are normalised as a four as well, beside spare lanes
+    // that are dropped: summed in any other order, a sample would come out a little different
+    // from the same sample inside a longer read, and the sound would change with the host's
+    // block size.
     const int rest = (job.outEnd - job.outStart) & 3;
-    for (int k = 0; k < rest; ++k)
+    if (rest > 0)
     {
-        float weightSum, accLeft, accRight;
-        V8::sum3 (weights[k], sumsLeft[k], sumsRight[k], weightSum, accLeft, accRight);
-        const auto g = (float) ((1.0 / (double) weightSum) * factor);
-        const int i = job.outEnd - rest + k;
-        job.outLeft[i] += accLeft * g;
-        job.outRight[i] += accRight * g;
+        const int from = job.outEnd - rest;
+        float outLeft[4] {}, outRight[4] {};
+        std::copy (job.outLeft + from, job.outLeft + job.outEnd, outLeft);
+        std::copy (job.outRight + from, job.outRight + job.outEnd, outRight);
+        for (int k = rest; k < 4; ++k)
+            weights[k] = sumsLeft[k] = sumsRight[k] = V8::set1 (1.0f);
+        V8::normaliseFour (weights, sumsLeft, sumsRight, factor, outLeft, outRight);
+        std::copy (outLeft, outLeft + rest, job.outLeft + from);
+        std::copy (outRight, outRight + rest, job.outRight + from);
     }
     return p;
 }

@@ -315,17 +315,6 @@ struct V8
     {
         return { _mm_shuffle_ps (a.hi, a.hi, _MM_SHUFFLE (0, 1, 2, 3)), _mm_shuffle_ps (a.lo, a.lo, _MM_SHUFFLE (0, 1, 2, 3)) };
     }
-    static void sum3 (V8 a, V8 b, V8 c, float& x, float& y, float& z) noexcept
-    {
-        __m128 ra = _mm_add_ps (a.lo, a.hi), rb = _mm_add_ps (b.lo, b.hi), rc = _mm_add_ps (c.lo, c.hi);
-        __m128 rd = _mm_setzero_ps();
-        _MM_TRANSPOSE4_PS (ra, rb, rc, rd);
-        alignas (16) float sums[4];
-        _mm_store_ps (sums, _mm_add_ps (_mm_add_ps (ra, rb), _mm_add_ps (rc, rd)));
-        x = sums[0];
-        y = sums[1];
-        z = sums[2];
-    }
     static __m128 sumFour (const V8* v) noexcept
     {
         __m128 a = _mm_add_ps (v[0].lo, v[0].hi), b = _mm_add_ps (v[1].lo, v[1].hi);
@@ -409,16 +398,6 @@ struct V8
     }
     static V8 select (V8 mask, V8 a, V8 b) noexcept { return { _mm256_blendv_ps (b.v, a.v, mask.v) }; }
     static V8 reverse (V8 a) noexcept { return { _mm256_permutevar8x32_ps (a.v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0)) }; }
-    static void sum3 (V8 a, V8 b, V8 c, float& x, float& y, float& z) noexcept
-    {
-        const __m128 ra = _mm_add_ps (_mm256_castps256_ps128 (a.v), _mm256_extractf128_ps (a.v, 1));
-        const __m128 rb = _mm_add_ps (_mm256_castps256_ps128 (b.v), _mm256_extractf128_ps (b.v, 1));
-        const __m128 rc = _mm_add_ps (_mm256_castps256_ps128 (c.v), _mm256_extractf128_ps (c.v, 1));
-        const __m128 sums = _mm_hadd_ps (_mm_hadd_ps (ra, rb), _mm_hadd_ps (rc, rc));
-        x = _mm_cvtss_f32 (sums);
-        y = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, _MM_SHUFFLE (1, 1, 1, 1)));
-        z = _mm_cvtss_f32 (_mm_shuffle_ps (sums, sums, _MM_SHUFFLE (2, 2, 2, 2)));
-    }
     static __m128 sumFour (const V8* v) noexcept
     {
         const __m256 ab = _mm256_hadd_ps (v[0].v, v[1].v);

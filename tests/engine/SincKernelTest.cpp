@@ -6,8 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <limits>
 #include <vector>
@@ -126,6 +128,42 @@ TEST (SincKernel, EveryPathFollowsTheReferenceReader)
                     worst = std::max (worst, difference / peak);
                 }
         recordDeviation ("worstReadDeviation", kernel, worst);
+    });
+}
+
+// A read cut into shorter ones, each from where the last one left off, gives the same samples to
+// the bit as one long read, on every kernel: however the host cuts its blocks, a grain sounds the
+// same. The cuts leave every remainder of the kernels' groups of four and sixteen; the reads wrap
+// past the end, at rate 1, a rate that needs no stretch, a stretched one and a negative one, and
+// add to what the output holds.
+TEST (SincKernel, ReadsCutIntoBlocksGiveTheSamplesOfOneRead)
+{
+    constexpr int frames = 3000;
+    constexpr int count = 1500;
+    Sample slot;
+    load (slot, makeNoise (2, frames, 8), 44100);
+    const juce::AudioBuffer<float> before = makeNoise (2, count, 9, 0.1f);
+    const int cuts[] = { 1, 2, 3, 5, 7, 13, 16, 17, 31, 64, 511 };
+
+    EveryKernel kernels;
+    kernels.forEach ([&] (QuenloftCore::ReadKernel) {
+        for (float rate : { 1.0f, 0.73f, 2.9f, -1.5f })
+        {
+            juce::AudioBuffer<float> whole (before), cut (before);
+            const double start = frames - 200.3;
+            const double wholeEnd = slot.readSinc (start, rate, 0, count, whole, 0.8f);
+            double position = start;
+            for (int from = 0, k = 0; from < count; ++k)
+            {
+                const int to = std::min (from + cuts[(size_t) k % std::size (cuts)], count);
+                position = slot.readSinc (position, rate, from, to, cut, 0.8f);
+                from = to;
+            }
+            EXPECT_EQ (position, wholeEnd) << rate;
+            for (int ch = 0; ch < 2; ++ch)
+                for (int i = 0; i < count; ++i)
+                    ASSERT_EQ (cut.getSample (ch, i), whole.getSample (ch, i)) << rate << ", channel " << ch << ", at " << i;
+        }
     });
 }
 
