@@ -162,11 +162,19 @@ bool writeTextPreset (PresetBrowserModel& model, LibraryJournal& journal, const 
 bool PresetBrowserModel::savePresetWithMetadata (PresetMetadata record)
 {
     lastFailure.clear();
+    // The dialog asks before a save replaces a preset it finds there. One that only comes under the
+    // hold (put back by the settling of an earlier change another copy left, say) was never asked
+    // about, and is not written over.
+    const auto presetFile = getPresetFile (record.name, record.pack);
+    const bool wasThere = presetFile.existsAsFile();
     const LibraryOperation operation (*this);
     if (! operation.ready())
         return false;
+    if (! wasThere && presetFile.existsAsFile())
+        return PresetWrites::fail (*this, "The pack \"" + record.pack + "\" now holds a preset \"" + record.name
+                                              + "\", which was not there when you chose the name: nothing was saved. Save again to replace it, "
+                                                "or choose another name.");
 
-    const auto presetFile = getPresetFile (record.name, record.pack);
     if (! PresetWrites::packStillThere (*this, record.pack)
         || ! PresetWrites::readyToWritePreset (*this, presetFile, record.name)
         || ! PresetWrites::samplesStillThere (*this))

@@ -1472,10 +1472,13 @@ TEST (LibraryJournalRecovery, ASettledRecordThatCannotBeRemovedIsToldOnceThenOnl
 
 namespace
 {
-// The notice a model was given outside a change's own answer, by its heading and text.
+// The one notice a model was given beside a change's own answer, by its heading and text.
 std::pair<juce::String, juce::String> givenNotice (const PresetBrowserModel& model)
 {
-    return { model.recoveryHeading, model.recoveryNotice };
+    EXPECT_EQ (model.noticesWaiting.size(), 1u);
+    if (model.noticesWaiting.empty())
+        return {};
+    return { model.noticesWaiting.back().heading, model.noticesWaiting.back().notice };
 }
 
 // A change that sets a pack aside in the scratch folder and removes it once it commits: a deletion,

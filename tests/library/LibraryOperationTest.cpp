@@ -192,3 +192,30 @@ TEST (LibraryOperation, ARecordThatStaysRefusesTheChangeWithItsCauseAndIsToldOnc
     EXPECT_FALSE (scene.recordLeft());
     EXPECT_EQ (first.noticesWaiting.size(), 1u);
 }
+
+// One copy dies deleting "Warm", once the file is gone. The other copy's save of a new preset of
+// that name (its dialog found none to ask about) settles the deletion, which puts "Warm" back: the
+// save is refused rather than write over a preset the user was never asked to replace, and says
+// why; saved again, it goes through.
+TEST (LibraryOperation, ASaveDoesNotReplaceAPresetThatTheSettlingPutBack)
+{
+    Scene scene;
+    const auto warm = scene.lib.presets().getChildFile ("Pads/Warm.orrin");
+    const auto warmBefore = readBytes (warm);
+    OtherCopy other (scene);
+    {
+        const StopDead dies ([&] { return ! warm.exists(); });
+        EXPECT_THROW (scene.lib.model->deletePreset ("Warm", "Pads"), LibraryJournal::StoppedDead) << scene.lib.model->lastFailure;
+    }
+    ASSERT_FALSE (warm.exists());
+
+    auto& saving = other.model;
+    EXPECT_FALSE (saving.savePresetWithMetadata (makeRecord ("Warm", "Pads")));
+    EXPECT_EQ (saving.lastFailure, "The pack \"Pads\" now holds a preset \"Warm\", which was not there when you chose the name: nothing "
+                                   "was saved. Save again to replace it, or choose another name.");
+    EXPECT_EQ (readBytes (warm), warmBefore);
+    EXPECT_EQ (waiting (saving).size(), 1u);
+
+    EXPECT_TRUE (saving.savePresetWithMetadata (makeRecord ("Warm", "Pads"))) << saving.lastFailure;
+    EXPECT_NE (readBytes (warm), warmBefore);
+}
