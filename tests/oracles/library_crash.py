@@ -911,7 +911,10 @@ def unremovable_file(exe, work, failures):
         started = probe(exe, base, "check")
         if "to go or to come back" in started.stdout or "notice " in started.stdout:
             failures.append("the start after %s whose clearing failed said %r" % (what, started.stdout[:300]))
-        packs = check_consistent(exe, base, failures, "%s whose clearing failed" % what)
+        # The kept folder is what the notice names: no leftover.
+        problems = []
+        packs = consistency(exe, base, problems)
+        report(failures, "%s whose clearing failed" % what, [p for p in problems if ".journal kept " not in p])
         if ("Pads" in packs) != (what == "an import"):
             failures.append("after %s whose clearing failed the packs are %s" % (what, packs))
         if last_line(probe(exe, base, "create-pack", "Strings")) != "ok":
