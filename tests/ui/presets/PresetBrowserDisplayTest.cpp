@@ -125,17 +125,20 @@ TEST (PresetBrowserDisplayTest, AStarThatSettlesAnotherCopysCrashTellsItUnderIts
 
     TwoSlotHost otherHost (root, model.settingsFolder);
     PresetBrowserModel other (otherHost, PresetBrowserModel::presetCategoryNames(), root, model.settingsFolder);
-    PackMetadata from, to;
-    from.name = "Keys";
-    to.name = "Keys Two";
-    ASSERT_TRUE (other.editPack (from, to)) << other.lastFailure;
-    from.name = "Pads";
-    to.name = "Pads Two";
+    // The other copy renames its "Keys" pack, then dies renaming "Pads" once the folder has moved.
+    const auto otherRenamesThenDies = [&] (const juce::String& keys, const juce::String& renamed)
     {
+        PackMetadata from, to;
+        from.name = keys;
+        to.name = renamed;
+        ASSERT_TRUE (other.editPack (from, to)) << other.lastFailure;
+        from.name = "Pads";
+        to.name = "Pads Two";
         const juce::ScopedValueSetter<std::function<bool()>> dies (LibraryJournal::stopDead,
                                                                    [moved = root.getChildFile ("Pads Two")] { return moved.isDirectory(); });
         EXPECT_THROW (other.editPack (from, to), LibraryJournal::StoppedDead);
-    }
+    };
+    otherRenamesThenDies ("Keys", "Keys Two");
     ASSERT_TRUE (LibraryJournal::recordLeft (root));
 
     browser.presetsList.favouriteToggleCallback ("Cold", "Keys", true);
@@ -167,16 +170,7 @@ TEST (PresetBrowserDisplayTest, AStarThatSettlesAnotherCopysCrashTellsItUnderIts
     EXPECT_FALSE (LibraryJournal::recordLeft (root));
 
     // Once more, and a star that goes ahead: its notice alone, and the lists read again after it.
-    from.name = "Keys Two";
-    to.name = "Keys Three";
-    ASSERT_TRUE (other.editPack (from, to)) << other.lastFailure;
-    from.name = "Pads";
-    to.name = "Pads Two";
-    {
-        const juce::ScopedValueSetter<std::function<bool()>> dies (LibraryJournal::stopDead,
-                                                                   [moved = root.getChildFile ("Pads Two")] { return moved.isDirectory(); });
-        EXPECT_THROW (other.editPack (from, to), LibraryJournal::StoppedDead);
-    }
+    otherRenamesThenDies ("Keys Two", "Keys Three");
     browser.presetsList.favouriteToggleCallback ("Warm", "Pads", true);
     notice = modalAlert();
     ASSERT_NE (notice, nullptr);
