@@ -839,6 +839,22 @@ void LibraryJournal::tellOf (Recovery& result, const Settling& settling, const j
         // What the user is to look at, and whether anything of before is only in the kept folder.
         for (const auto& [name, place] : packsBack)
             result.notice << " The pack \"" << name << "\" that the change had set aside is back in the library.";
+        // A pack kept aside while one of its name stands in the library: how to have both, since two
+        // packs of one name cannot both be in the library.
+        const auto toHaveBoth = [&] (const juce::String& name)
+        {
+            // Named in words: a notice told again through another spelling of the home renames only
+            // the kept folder in it.
+            const auto keptPicture = folder.getChildFile (settingsTag).getChildFile (LibraryFiles::thumbsFolderName).getChildFile (name + ".png");
+            return " To have it back, rename the pack \"" + name + "\" of the library with EDIT PACK and move that folder into the presets "
+                   "folder as \"" + name + "\", or move it there under another name. A pack's picture is the file of its name in the folder \""
+                 + LibraryFiles::thumbsFolderName + "\" of the settings folder"
+                 + (result.keptIn != juce::File() && LibraryFolders::isRegularFile (keptPicture)
+                        ? "; this one's is \"" + result.keptIn.getChildFile (settingsTag).getChildFile (LibraryFiles::thumbsFolderName)
+                                                      .getChildFile (name + ".png").getFullPathName() + "\""
+                        : juce::String())
+                 + ".";
+        };
         for (const auto& [name, aside] : packsAside)
         {
             const auto kept = keptPlace (aside);
@@ -849,28 +865,19 @@ void LibraryJournal::tellOf (Recovery& result, const Settling& settling, const j
                               << "\". Take it back from there before you delete that folder.";
                 continue;
             }
-            // Two packs of one name cannot both be in the library: one of them takes another.
-            const auto thumbs = settingsFolder.getChildFile (LibraryFiles::thumbsFolderName);
-            const auto keptPicture = folder.getChildFile (settingsTag).getChildFile (LibraryFiles::thumbsFolderName).getChildFile (name + ".png");
             result.notice << " The pack \"" << name << "\" that the change had set aside could not be put back, as a pack of its name stands in "
-                             "the library: it is in \"" << kept.getFullPathName() << "\". To have it back, rename the pack \"" << name
-                          << "\" of the library with EDIT PACK and move that folder into the presets folder \"" << presetsRoot.getFullPathName()
-                          << "\" as \"" << name << "\", or move it there under another name. A pack's picture is the file of its name in \""
-                          << thumbs.getFullPathName() << "\""
-                          << (result.keptIn != juce::File() && LibraryFolders::isRegularFile (keptPicture)
-                                  ? "; this one's is \"" + result.keptIn.getChildFile (settingsTag).getChildFile (LibraryFiles::thumbsFolderName)
-                                                                .getChildFile (name + ".png").getFullPathName() + "\""
-                                  : juce::String())
-                          << ". Take it back before you delete that folder.";
+                             "the library: it is in \"" << kept.getFullPathName() << "\"." << toHaveBoth (name) << " Take it back before you delete that folder.";
         }
         for (const auto& [name, aside] : packsFound)
         {
             const auto kept = keptPlace (aside);
             packKept = packKept || (result.keptIn != juce::File() && kept.isAChildOf (result.keptIn));
+            const auto place = PackFiles::isUsablePackName (name) ? LibraryFolders::childInside (presetsRoot, name) : juce::File();
             result.notice << (name.isNotEmpty() ? " The pack \"" + name + "\" stood set aside in \"" : juce::String (" A pack stood set aside in \""))
                           << PackFiles::tempFolderName << "\", and nothing the change left shows that it had set it there (an earlier change "
-                             "may have left it): it was not put back into the library, and is in \"" << kept.getFullPathName()
-                          << "\". Take it back from there if you miss it.";
+                             "may have left it): it was not put back into the library, and is in \"" << kept.getFullPathName() << "\"."
+                          << (place != juce::File() && LibraryFolders::isRealFolder (place) ? toHaveBoth (name) : juce::String())
+                          << " Take it back from there if you miss it.";
         }
         // A pack renamed part way is mended first: the mend gives back what followed the pack.
         const auto missingSamples = presetsMissingSamples (touched, presetsRoot, settingsFolder, starsLost, onlyKept);

@@ -807,13 +807,13 @@ TEST (LibraryJournalRecovery, APackSetAsideComesBackIntoTheLibraryWhereNoPackOfI
                         keptWhole = keptWhole || presetFilesIn (packtest::snapshot (folder)) == padsBefore;
                     EXPECT_TRUE (keptWhole);
                     // Where one of its name stands, it says how to have both.
-                    if (restarted.recoveryNotice.contains ("as a pack of its name stands"))
+                    if (restarted.recoveryNotice.contains ("as a pack of its name stands")
+                        || (restarted.recoveryNotice.contains ("The pack \"Pads\" stood set aside") && pads.isDirectory()))
                     {
                         ++nameStood;
                         EXPECT_TRUE (restarted.recoveryNotice.contains ("rename the pack \"Pads\" of the library with EDIT PACK"))
                             << restarted.recoveryNotice;
-                        EXPECT_TRUE (restarted.recoveryNotice.contains (scene.lib.home.settings().getChildFile ("thumbs").getFullPathName()))
-                            << restarted.recoveryNotice;
+                        EXPECT_TRUE (restarted.recoveryNotice.contains ("the folder \"thumbs\" of the settings folder")) << restarted.recoveryNotice;
                     }
                 }
                 // A scratch folder whose packs went back is not kept.
