@@ -396,10 +396,12 @@ juce::String JournalRecord::kindOf (const juce::var& line)
     const auto size = items->size();
     const auto at = [items] (int index) -> const juce::var& { return items->getReference (index); };
 
-    const bool whole = kind == "operation"                          ? size == 2 && at (1).isString()
+    // An operation's line carries the record's own token after its words (earlier versions' none).
+    const bool whole = kind == "operation"                          ? (size == 2 || (size == 3 && at (2).isString())) && at (1).isString()
                      : kind == "commit" || kind == "unfinished"
                            || kind == "told"                        ? size == 1
                      : kind == "done" || kind == "stays"            ? size == 2 && at (1).isInt() && (int) at (1) >= 0
+                     : kind == "leftoversTo"                        ? size == 2 && at (1).isString()
                      : kind == "absent" || kind == "folder"
                            || kind == "removeOnCommit"              ? size == 2 && isPath (at (1))
                      : kind == "backup"                             ? size == 3 && isPath (at (1)) && at (2).isString()
@@ -489,7 +491,36 @@ juce::String JournalRecord::recordIdentity (const juce::File& record)
     if (record.isSymbolicLink() || record.getSize() > maxRecordBytes || ! record.loadFileAsData (bytes))
         return {};
     const auto sum = ::crc32 (0L, static_cast<const Bytef*> (bytes.getData()), (uInt) bytes.getSize());
-    return juce::String ((juce::int64) bytes.getSize()) + " " + juce::String::formatted ("%08lx", sum);
+    const auto sized = juce::String ((juce::int64) bytes.getSize()) + " " + juce::String::formatted ("%08lx", sum);
+
+    // Bytes alone are shared by every empty or zeroed record, and by two records of one change on
+    // one library: what is this record's alone is the token its first line carries, and, where no
+    // whole first line is left, the file itself, as the moment it was made and its place on the
+    // disk: a rename aside keeps both, a copy does not, and a file made later in a place freed
+    // since was made at another moment.
+    const auto lines = readLines (record);
+    if (! lines.entries.empty() && lines.entries.front().first == 0 && kindOf (lines.entries.front().second) == "operation"
+        && lines.entries.front().second.size() == 3)
+        if (const auto token = lines.entries.front().second[2].toString(); token.isNotEmpty())
+            return sized + " token " + token;
+   #if JUCE_LINUX
+    struct statx info {};
+    if (::statx (AT_FDCWD, record.getFullPathName().toRawUTF8(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_CTIME, &info) != 0)
+        return {};
+    // Where the file system keeps no birth, the last change of the file's own entry (which a rename
+    // of the folder it lies in leaves as it is).
+    const auto made = (info.stx_mask & STATX_BTIME) != 0 ? info.stx_btime : info.stx_ctime;
+    return sized + " file " + juce::String ((juce::uint64) info.stx_dev_major) + ":" + juce::String ((juce::uint64) info.stx_dev_minor) + ":"
+         + juce::String ((juce::uint64) info.stx_ino) + " " + juce::String ((juce::int64) made.tv_sec) + "." + juce::String ((int) made.tv_nsec);
+   #elif JUCE_MAC
+    struct stat info {};
+    if (::lstat (record.getFullPathName().toRawUTF8(), &info) != 0)
+        return {};
+    return sized + " file " + juce::String ((juce::uint64) info.st_dev) + ":" + juce::String ((juce::uint64) info.st_ino) + " "
+         + juce::String ((juce::int64) info.st_birthtimespec.tv_sec) + "." + juce::String ((int) info.st_birthtimespec.tv_nsec);
+   #else
+    return {};
+   #endif
 }
 
 JournalRecord::Lines JournalRecord::readLines (const juce::File& record)

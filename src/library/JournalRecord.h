@@ -125,9 +125,10 @@ juce::File madeMarkIn (const juce::File& journalFolder, int lineNumber);
 // The line's number a mark's name gives; 0 for any other name.
 int madeMarkNumber (const juce::String& name);
 
-// What tells one record's bytes from another's: its size and a checksum of them, written into the
-// note a start leaves beside a record it keeps aside, so that the note is believed only beside the
-// record it was written for. Empty when the record cannot be read.
+// What tells one record from every other: its size and a checksum of its bytes, with the token its
+// first line carries (or, where no whole first line is left, the file's own identity on its disk),
+// written into the note a start leaves beside a record it keeps aside, so that the note is believed
+// only beside the record it was written for. Empty when the record cannot be read.
 juce::String recordIdentity (const juce::File& record);
 
 // A record's lines read back. Each line carries its number and a checksum: a line that proves

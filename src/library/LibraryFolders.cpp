@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace presetConst
 {
@@ -94,6 +95,41 @@ bool removeTree (const juce::File& folder)
     return removeTree (folder, error);
 }
 
+namespace
+{
+// Everything that will go goes: a file that will not leaves the rest going, and stays alone with the
+// folders that hold it. The first error is kept (a folder left because of what it holds gives none
+// of its own).
+void removeAllThatWill (const std::filesystem::path& path, std::error_code& first)
+{
+    const auto keep = [&first] (const std::error_code& error)
+    {
+        if (error && ! first)
+            first = error;
+    };
+    std::error_code error;
+    const auto status = std::filesystem::symlink_status (path, error);
+    if (error || ! std::filesystem::exists (status))
+    {
+        if (error != std::errc::no_such_file_or_directory)
+            keep (error);
+        return;
+    }
+    if (std::filesystem::is_directory (status))
+    {
+        // Listed first: nothing is removed from under the listing.
+        std::vector<std::filesystem::path> children;
+        for (std::filesystem::directory_iterator entry (path, error), end; ! error && entry != end; entry.increment (error))
+            children.push_back (entry->path());
+        keep (error);
+        for (const auto& child : children)
+            removeAllThatWill (child, first);
+    }
+    std::filesystem::remove (path, error);
+    keep (error);
+}
+} // namespace
+
 bool removeTree (const juce::File& folder, std::error_code& error)
 {
     error.clear();
@@ -101,7 +137,7 @@ bool removeTree (const juce::File& folder, std::error_code& error)
     if (path.isEmpty())
         return false;
 
-    std::filesystem::remove_all (std::filesystem::path (path.toStdString()), error);
+    removeAllThatWill (std::filesystem::path (path.toStdString()), error);
     return ! error;
 }
 

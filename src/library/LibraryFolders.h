@@ -53,7 +53,7 @@ juce::Array<juce::File> childrenOf (const juce::File& folder, juce::File::TypesO
 bool isRealFolder (const juce::File& folder);
 
 // Removes the folder and everything in it, whatever the names inside; links are removed, never
-// followed. False when something stays.
+// followed. What will not go stays alone: the rest goes all the same. False when something stays.
 bool removeTree (const juce::File& folder);
 // The same, with the system's reason when something stays.
 bool removeTree (const juce::File& folder, std::error_code& error);

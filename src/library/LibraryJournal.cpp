@@ -22,6 +22,7 @@
 std::function<bool (const juce::File&)> LibraryJournal::refuseChange;
 std::function<bool (const juce::File&)> LibraryJournal::refuseRestore;
 std::function<bool (const juce::File&)> LibraryJournal::refuseRecordRemoval;
+std::function<bool (const juce::File&)> LibraryJournal::refuseOwnRemoval;
 std::function<bool()> LibraryJournal::stopDead;
 
 using namespace JournalRecord;
@@ -97,7 +98,8 @@ bool LibraryJournal::putBack (const Step& step)
                 && ((target.st_dev == info.st_dev && target.st_ino == info.st_ino)
                     || (target.st_size == info.st_size && RegularFile::sameContent (file, other))))
             {
-                other.deleteFile();
+                std::error_code ignored;
+                removeOwn (other, ignored);
                 return true;
             }
            #endif
@@ -233,7 +235,7 @@ bool LibraryJournal::open()
     }
     // Written again after a first write cut short, which was taken back: without it, the steps
     // after it would be read as a record that lost its first line.
-    record.add ({ "operation", operation });
+    record.add ({ "operation", operation, token });
     return operationNoted = record.write();
 }
 
@@ -649,7 +651,16 @@ bool LibraryJournal::commit()
         // scratch folder its own. The record goes only once that is done.
         const auto cause = PresetWrites::systemCause (firstError.value(), "a folder of the old pack");
         juce::Array<juce::File> notes;
-        if (const auto told = JournalStart::keepLeftoversAside (model.presetFolder, operation, notCleared, cause, notes); told.isNotEmpty())
+        // Where it goes is in the record before anything moves: a start after a stop on the way
+        // finds it there, not cleared away.
+        const auto kept = JournalStart::newKeptFolder (model.presetFolder);
+        if (record.isOpen())
+        {
+            record.add ({ "leftoversTo", kept.getFileName() });
+            record.write();
+            stopPoint();
+        }
+        if (const auto told = JournalStart::keepLeftoversAside (model.presetFolder, operation, notCleared, cause, notes, kept); told.isNotEmpty())
         {
             model.giveNotice (Recovery::setAsideHeading, told, notes);
         }
@@ -677,19 +688,27 @@ bool LibraryJournal::commit()
     return true;
 }
 
+bool LibraryJournal::removeOwn (const juce::File& file, std::error_code& firstError)
+{
+    std::error_code error;
+    if (refuseOwnRemoval != nullptr && refuseOwnRemoval (file) && standsThere (file))
+        error = std::make_error_code (std::errc::io_error);
+    else
+        std::filesystem::remove (std::filesystem::path (file.getFullPathName().toStdString()), error);
+    if (error && ! firstError)
+        firstError = error;
+    return ! error;
+}
+
 void LibraryJournal::discardRecord (bool mayStop)
 {
     if (! record.isOpen())
         return;
     // The record goes last: a start after a crash on the way finds it, and says what it finishes
     // (the change made, or put back), however long the copies take to go.
+    std::error_code notRemoved;
     for (const auto& step : steps)
-    {
-        if (step.kind == Step::Kind::backup)
-            step.other.deleteFile();
-        else
-            madeMarkIn (folder, step.number).deleteFile();
-    }
+        removeOwn (step.kind == Step::Kind::backup ? step.other : madeMarkIn (folder, step.number), notRemoved);
     for (const auto& tag : { presetsTag, settingsTag })
         removeEmptyFolders (folder.getChildFile (tag));
     if (mayStop)
@@ -698,9 +717,26 @@ void LibraryJournal::discardRecord (bool mayStop)
     // that went on.
     record.close();
     const auto recordFile = folder.getChildFile (committedName ? committedRecordName : recordName);
-    if ((refuseRecordRemoval != nullptr && refuseRecordRemoval (recordFile)) || ! recordFile.deleteFile())
+    const bool recordStuck = refuseRecordRemoval != nullptr && refuseRecordRemoval (recordFile);
+    const bool recordGone = ! recordStuck && removeOwn (recordFile, notRemoved);
+    if (recordGone && (folder.deleteFile() || ! journalLeft (model.presetFolder))) // only when empty
+        return;
+
+    // The change is settled, and what of the journal's own will not go (its record included) would
+    // refuse every later change that needs the journal's folder: it goes aside now, and the user is
+    // told why it stays. Where even that fails, the record stays, noted as left by a process that
+    // went on, for the next change or start to settle and say what stands in the way.
+    if (mayStop)
+        stopPoint();
+    juce::Array<juce::File> notes;
+    const auto cause = notRemoved ? PresetWrites::systemCause (notRemoved.value(), "Quenloft's journal folder") : juce::String();
+    const auto told = recordStuck ? juce::String()
+                                  : JournalStart::keepJournalsOwnAside (model.presetFolder, operation, cause, notes,
+                                                                        recordGone ? juce::File() : recordFile);
+    if (told.isNotEmpty())
+        model.giveNotice (Recovery::setAsideHeading, told, notes);
+    else if (! recordGone)
         leaveRecord (recordFile);
-    folder.deleteFile(); // only when empty
 }
 
 void LibraryJournal::leaveRecord (const juce::File& recordFile)

@@ -11,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -144,8 +145,16 @@ public:
     // The same for each file or folder that a rollback puts back and still has to change, as a
     // failing disk would; and for each file a start writes to make a pack whole where it stays.
     static std::function<bool (const juce::File&)> refuseRestore;
-    // The same for the removal of a record, by a change that settles it and by a start.
+    // The same for the removal of a record, by a change that settles it and by a start, as a folder
+    // that will not let it go nor move: the record stays.
     static std::function<bool (const juce::File&)> refuseRecordRemoval;
+    // The same for each file of the journal's own (a copy, a mark, a settled record) that a settled
+    // change or a start removes, as a disk that will not remove that one file: it can still be
+    // moved aside.
+    static std::function<bool (const juce::File&)> refuseOwnRemoval;
+    // A file of the journal's own removed, as refuseOwnRemoval allows; true when it is gone (or was
+    // never there). The first error is kept in firstError, for the cause the user is told.
+    static bool removeOwn (const juce::File& file, std::error_code& firstError);
     // Consulted at each point where a process could die: before and after each note in the
     // record, between a write and its rename, around the commit, and around each step a rollback
     // (of an operation that fails, or of the next start) puts back. When it answers true, the
@@ -209,6 +218,9 @@ private:
         // Settled by a start that told what it did, and kept only because the record itself
         // could not be removed: a later start says only that.
         bool told = false;
+        // The kept folder that what the committed change could not clear away was going to, noted
+        // before anything moved there: what went is not said to be cleared away.
+        juce::File leftoversTo;
     };
     // Whether a record with no whole line is a first note cut short: nothing of its change stands
     // beside it.
@@ -316,6 +328,9 @@ private:
     juce::String operation;
     juce::File folder;
     JournalRecord::Appender record;
+    // What no other record carries, in its first line: a note written for this record is believed
+    // beside it alone (see JournalRecord::recordIdentity).
+    const juce::String token { juce::Uuid().toString() };
     // Whether the record's first line, which names the operation, is on the disk: a write of it
     // cut short (the disk full for a moment) is taken back, and the next note writes it again.
     bool operationNoted = false;

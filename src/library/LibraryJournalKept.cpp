@@ -331,12 +331,12 @@ std::optional<Note> noteOfTheRecordIn (const juce::File& folder)
     return std::nullopt;
 }
 
-// Whether a note that reads whole stands in the folder, written for no record that stands there: no
-// note of this folder's, but a stray.
+// Whether a note that reads whole stands in the folder beside a record, and is not that record's (of
+// another record, or of another kind, which a start writes only where it keeps no record): no note
+// of this folder's, but a stray.
 bool isStrayNote (const juce::File& folder)
 {
-    const auto line = readNoteLine (folder.getChildFile (noticeName));
-    return line && readNote (*line) && ! noteOfTheRecordIn (folder);
+    return readNoteLine (folder.getChildFile (noticeName)) && ! noteOfTheRecordIn (folder);
 }
 
 // The record kept aside into the folder the notice names (result.keptIn), its notice on the disk
@@ -460,7 +460,18 @@ void tellOwed (LibraryJournal::Recovery& result, const juce::File& presetsRoot)
         auto heading = LibraryJournal::Recovery::notRestoredHeading;
         juce::String notice;
         const auto line = readNoteLine (note);
-        const auto strays = line ? straysNotice (*line, kept, presetsRoot) : std::nullopt;
+        // Beside a record, only that record's note is the folder's: one of what a start sets aside
+        // without a record cannot be believed there.
+        const bool holdsRecord = standsThere (kept.getChildFile (recordName)) || standsThere (kept.getChildFile (committedRecordName));
+        const auto strays = line && ! holdsRecord ? straysNotice (*line, kept, presetsRoot) : std::nullopt;
+        const auto inside = LibraryFolders::childrenOf (kept, juce::File::findFilesAndDirectories);
+        if (! strays && ! holdsRecord && inside.size() == 1 && inside[0] == note)
+        {
+            // A note that cannot be read, with nothing beside it that it could name: nothing to tell.
+            note.deleteFile();
+            kept.deleteFile();
+            continue;
+        }
         if (strays)
         {
             // A start that died before anything of it moved: the note was all the folder held.
@@ -638,7 +649,9 @@ juce::String presetsMissingSamples (const std::set<juce::String>& packs, const j
     if (count == 0)
         return {};
 
-    // A rename renames the stars of the pack's presets: renamed back, the pack has them back.
+    // A rename renames the stars of the pack's presets. Stars that followed the pack show on it
+    // already, and go along when it is renamed back: they are not lost. Stars still under the old
+    // name show on no pack, and come back with the rename back: only then is that said.
     std::set<juce::String> starsComeBack;
     const auto starsNow = LibraryFiles::readFavourites (presetsRoot.getChildFile (LibraryFiles::favouritesFileName));
     for (const auto& [packName, oldNames] : leftBehind)
@@ -652,10 +665,9 @@ juce::String presetsMissingSamples (const std::set<juce::String>& packs, const j
                     all = all && starsNow.contains (packName + star.substring (oldName.length()));
                 }
             if (any && all)
-            {
-                starsComeBack.insert (oldName);
                 onlyKept.removeString (starsAsTheyWere (oldName));
-            }
+            if (mends && std::any_of (starsNow.begin(), starsNow.end(), [&] (const juce::String& star) { return star.startsWith (oldName + "/"); }))
+                starsComeBack.insert (oldName);
         }
 
     if (count > shown)
@@ -726,15 +738,41 @@ void LibraryJournal::tellOf (Recovery& result, const Settling& settling, const j
         // The copies go before the record: a start stopped on the way finds the record again
         // and says what was done (a copy that is gone has been put back, or was not needed).
         // Only this record's own: where another stands, they may be that one's.
+        std::error_code notRemoved;
         if (! otherStands)
-            clearJournalKinds (folder);
+            notRemoved = clearJournalKinds (folder);
         recoveryStopPoint();
-        if ((refuseRecordRemoval != nullptr && refuseRecordRemoval (record)) || ! record.deleteFile())
+        const bool stuck = refuseRecordRemoval != nullptr && refuseRecordRemoval (record);
+        if (stuck || ! removeOwn (record, notRemoved))
         {
-            const auto cause = PresetWrites::systemCause (errno, "the presets folder");
-            result.recordStays = "the record of an earlier change, \"" + record.getFullPathName() + "\", cannot be removed"
-                               + (cause.isEmpty() ? juce::String() : " (" + cause + ")");
-            tellRecordStays (result, record, read.told, cause);
+            // Settled, the record is the journal's own like its copies: where it will not go, it
+            // goes aside with them, told with why, and stands in the way of no change. Only where
+            // it cannot even be moved does it stay.
+            const auto cause = notRemoved ? PresetWrites::systemCause (notRemoved.value(), "the presets folder")
+                                          : PresetWrites::systemCause (errno, "the presets folder");
+            const auto aside = stuck || otherStands ? juce::String()
+                                                    : keepJournalsOwnAside (presetsRoot, read.operation, cause, result.notes, record);
+            if (aside.isNotEmpty())
+            {
+                if (read.told)
+                {
+                    result.heading = Recovery::setAsideHeading;
+                    result.notice = aside;
+                }
+                else
+                {
+                    // Not cleared, but set aside, as the next sentence says.
+                    if (const juce::String cleared ("; its record has now been cleared."); result.notice.endsWith (cleared))
+                        result.notice = result.notice.dropLastCharacters (cleared.length()) + ".";
+                    result.notice << " " << aside;
+                }
+            }
+            else
+            {
+                result.recordStays = "the record of an earlier change, \"" + record.getFullPathName() + "\", cannot be removed"
+                                   + (cause.isEmpty() ? juce::String() : " (" + cause + ")");
+                tellRecordStays (result, record, read.told, cause);
+            }
         }
         else if (read.told)
         {

@@ -143,6 +143,16 @@ LibraryJournal::Record LibraryJournal::readRecord (const juce::File& record, con
             result.told = true;
             continue;
         }
+        if (kind == "leftoversTo")
+        {
+            // Only ever a kept folder of the presets folder, by its name.
+            const auto name = parsed[1].toString();
+            if (name.startsWith (PackFiles::keptFolderPrefix) && ! name.containsAnyOf ("/\\") && name != "." && name != "..")
+                result.leftoversTo = presetsRoot.getChildFile (name);
+            else
+                result.damaged = ! namedCommitted;
+            continue;
+        }
         if (stepsEnded)
             continue;
 

@@ -34,14 +34,29 @@ namespace JournalStart
 {
 // Everything of the journal's own kinds in its folder but its records: the copies' trees, the marks
 // and the numbered backups of earlier versions.
-void clearJournalKinds (const juce::File& folder)
+std::error_code clearJournalKinds (const juce::File& folder)
 {
+    std::error_code firstError;
     for (const auto& file : LibraryFolders::childrenOf (folder, juce::File::findFiles))
         if (file.getFileName() != recordName && file.getFileName() != committedRecordName && isJournalEntry (file.getFileName(), false))
-            file.deleteFile();
+            LibraryJournal::removeOwn (file, firstError);
     for (const auto& tag : { presetsTag, settingsTag })
-        if (LibraryFolders::isRealFolder (folder.getChildFile (tag)))
-            LibraryFolders::removeTree (folder.getChildFile (tag));
+    {
+        const auto tree = folder.getChildFile (tag);
+        if (! LibraryFolders::isRealFolder (tree))
+            continue;
+        // File by file, links not followed: one that will not go leaves the rest going.
+        std::vector<juce::File> files;
+        std::error_code error;
+        for (std::filesystem::recursive_directory_iterator inside (std::filesystem::path (tree.getFullPathName().toStdString()), error), last;
+             ! error && inside != last; inside.increment (error))
+            if (! inside->is_directory (error) || inside->is_symlink (error))
+                files.emplace_back (juce::String (juce::CharPointer_UTF8 (inside->path().c_str())));
+        for (const auto& file : files)
+            LibraryJournal::removeOwn (file, firstError);
+        removeEmptyFolders (tree);
+    }
+    return firstError;
 }
 } // namespace JournalStart
 
@@ -250,18 +265,35 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
     // While a record stays, its copies and what it moved aside (a deleted pack in the scratch
     // folder) are still needed. Without one, whatever the journal's folder holds was left by a
     // change that is settled.
-    juce::String packsNotice;
+    juce::String packsNotice, ownNotice;
     if (! recordLeft (presetsRoot))
     {
-        clearJournalKinds (folder);
+        const auto notRemoved = clearJournalKinds (folder);
         folder.deleteFile(); // only when empty
+        // What of the journal's own will not go, with no record left that needs it, would refuse
+        // every change: it goes aside, told with why it stayed. Only where it cannot even be moved
+        // does the library take no change, for that cause.
+        if (journalLeft (presetsRoot))
+        {
+            const auto cause = notRemoved ? PresetWrites::systemCause (notRemoved.value(), "Quenloft's journal folder") : juce::String();
+            ownNotice = keepJournalsOwnAside (presetsRoot, {}, cause, result.notes);
+            if (ownNotice.isEmpty() && journalLeft (presetsRoot))
+            {
+                result.recordStays = "Quenloft's journal folder \"" + folder.getFullPathName() + "\" holds what an earlier change could not "
+                                     "clear away" + (cause.isEmpty() ? juce::String() : " (" + cause + ")") + ", and it cannot be moved aside";
+                if (result.heading.isEmpty())
+                    result.heading = Recovery::journalUnusableHeading;
+                result.notice = (result.notice + " The preset library cannot be changed: " + result.recordStays
+                                 + ". Once what is in that folder is moved out of the presets folder, changes go through again.").trim();
+            }
+        }
         // A settled record said what became of the packs its change set aside; without one, nothing does.
         if (! recordFound)
             packsNotice = keepPacksSetAsideAside (presetsRoot, result.notes);
         LibraryFolders::removeTree (scratch);
     }
 
-    for (const auto& setAside : { straysNotice, packsNotice })
+    for (const auto& setAside : { straysNotice, packsNotice, ownNotice })
         if (setAside.isNotEmpty())
         {
             if (result.heading.isEmpty())
@@ -356,11 +388,25 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
                 }
             }
             juce::String leftovers;
+            // What an earlier keeping aside of this change took there, whether or not its notice is
+            // still owed: none of it was cleared away.
+            const auto wentAside = read.leftoversTo != juce::File() && LibraryFolders::isRealFolder (read.leftoversTo) ? read.leftoversTo
+                                                                                                                       : juce::File();
             if (! notClearedTrees.isEmpty())
             {
                 recoveryStopPoint();
+                // Where it goes, in the record first, as the change notes it.
+                const auto kept = newKeptFolder (presetsRoot);
+                if (read.nextLine && read.readable)
+                {
+                    Appender going;
+                    going.reopen (record, read.keepBytes, read.lineOpen, read.nextLine);
+                    going.add ({ "leftoversTo", kept.getFileName() });
+                    going.write();
+                }
+                recoveryStopPoint();
                 leftovers = keepLeftoversAside (presetsRoot, read.operation, notClearedTrees,
-                                                PresetWrites::systemCause (firstError.value(), "a folder of the old pack"), result.notes);
+                                                PresetWrites::systemCause (firstError.value(), "a folder of the old pack"), result.notes, kept);
                 if (leftovers.isEmpty())
                     for (const auto& tree : notClearedTrees)
                         notCleared.add (describe (tree, presetsRoot, settingsFolder));
@@ -371,14 +417,14 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
             juce::String cleared;
             if (! notCleared.isEmpty())
                 cleared = "what it left behind could not all be cleared away: " + notCleared.joinIntoString (", ");
-            else if (leftovers.isNotEmpty())
+            else if (leftovers.isNotEmpty() || wentAside != juce::File())
                 cleared = "what it left behind could not all be cleared away";
             else if (! read.damaged)
                 cleared = "what it left behind has been cleared away";
             else if (! read.removeOnCommit.isEmpty())
                 cleared = "what it had set aside to be removed has been cleared away";
             // A change that answered as done, whose process only could not remove its record.
-            const bool onlyItsRecordWasLeft = read.unfinished && ! anyToClear && ! read.damaged && ! read.partUnreadable;
+            const bool onlyItsRecordWasLeft = read.unfinished && ! anyToClear && ! read.damaged && ! read.partUnreadable && wentAside == juce::File();
             if (read.operation.isEmpty())
                 result.notice = "Quenloft found the record of a change to the preset library that had been made, and the record cannot "
                                 "be read; the change has been finished" + (cleared.isEmpty() ? juce::String() : ", and " + cleared) + ".";
@@ -386,12 +432,16 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
                 result.notice = "A change to the preset library (" + read.operation + ") was made at the time; its record has now been cleared.";
             else if (! read.unfinished)
                 result.notice = opening + ". The change had been made" + (cleared.isEmpty() ? juce::String() : "; " + cleared) + ".";
-            else if (notCleared.isEmpty() && leftovers.isEmpty() && ! read.damaged)
+            else if (notCleared.isEmpty() && leftovers.isEmpty() && wentAside == juce::File() && ! read.damaged)
                 result.notice = opening + "; it has now been finished.";
             else
                 result.notice = opening + "; the change had been made" + (cleared.isEmpty() ? juce::String() : "; " + cleared) + ".";
             if (leftovers.isNotEmpty())
                 result.notice << " " << leftovers;
+            // Its own notice, while owed, says the rest (see tellOwed); once given, this says where.
+            if (wentAside != juce::File() && ! standsThere (wentAside.getChildFile (noticeName)))
+                result.notice << " What would not go is in " << keptFolderNamed (wentAside)
+                              << ", and is no longer part of the library: that folder may be deleted once you no longer need what is in it.";
             if (read.partUnreadable && read.operation.isNotEmpty())
                 result.notice << " Part of the record of the change cannot be read.";
         }

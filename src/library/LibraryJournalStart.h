@@ -6,6 +6,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -34,8 +35,9 @@ juce::String someFiles (const juce::StringArray& names, int unnamed);
 // place; and the file of the library whose old bytes a copy holds.
 juce::Array<juce::File> copiesIn (const juce::File& journalFolder);
 juce::File targetOf (const juce::File& copy, const juce::File& journalFolder, const juce::File& presetsRoot, const juce::File& settingsFolder);
-// Everything of the journal's own kinds in its folder but its records.
-void clearJournalKinds (const juce::File& folder);
+// Everything of the journal's own kinds in its folder but its records removed; the first error of
+// what would not go.
+std::error_code clearJournalKinds (const juce::File& folder);
 
 // A folder of the presets root for what a start keeps aside, under a name no folder has.
 juce::File newKeptFolder (const juce::File& presetsRoot);
@@ -61,8 +63,16 @@ juce::String keepStraysAside (const juce::File& presetsRoot, juce::Array<juce::F
 juce::String keepPacksSetAsideAside (const juce::File& presetsRoot, juce::Array<juce::File>& notes);
 // What a change that was made could not clear away (trees of the scratch folder), kept aside the
 // same way, its note naming the change and why: the notice of it, empty when nothing went.
+// kept: the kept folder to make, named in the change's record before anything moves there.
 juce::String keepLeftoversAside (const juce::File& presetsRoot, const juce::String& operation, const juce::Array<juce::File>& trees,
-                                 const juce::String& cause, juce::Array<juce::File>& notes);
+                                 const juce::String& cause, juce::Array<juce::File>& notes, const juce::File& kept);
+// What of the journal's own kinds a settled change leaves in its folder that will not go (a copy or a
+// mark the disk refuses to remove, and settledRecord, where given, the change's own record, which
+// goes under another name), with no other record left that needs it, kept aside the same way, its
+// note naming the change (empty where it is not known) and why: the notice of it, empty when
+// nothing went.
+juce::String keepJournalsOwnAside (const juce::File& presetsRoot, const juce::String& operation, const juce::String& cause,
+                                   juce::Array<juce::File>& notes, const juce::File& settledRecord = {});
 std::optional<juce::String> straysNotice (const juce::var& note, const juce::File& kept, const juce::File& presetsRoot);
 
 // The pack folders the start gave back the names they had before a rename, by their places among

@@ -73,6 +73,8 @@ bool holdsANameNotText (const juce::File& folder)
 
 // Where the note names what is not text.
 const juce::String notText;
+// What a settled record that would not go is called where it is kept aside.
+const juce::String settledRecordName { "settled record" };
 } // namespace
 
 namespace JournalStart
@@ -85,11 +87,12 @@ namespace
 // which sets it aside into a folder of its own: each item is named once, where it is.
 // The note is [kind, [the names], more...].
 juce::String keepAsideFrom (const juce::String& kind, const std::vector<std::filesystem::path>& found, const juce::File& fromFolder,
-                            const juce::File& presetsRoot, juce::Array<juce::File>& notes, const juce::Array<juce::var>& more = {})
+                            const juce::File& presetsRoot, juce::Array<juce::File>& notes, const juce::Array<juce::var>& more = {},
+                            const juce::File& keptChosen = {})
 {
     if (found.empty())
         return {};
-    const auto kept = newKeptFolder (presetsRoot);
+    const auto kept = keptChosen != juce::File() && ! standsThere (keptChosen) ? keptChosen : newKeptFolder (presetsRoot);
     if (! kept.createDirectory().wasOk())
         return {};
     recoveryStopPoint();
@@ -105,6 +108,10 @@ juce::String keepAsideFrom (const juce::String& kind, const std::vector<std::fil
         const auto relative = item.lexically_relative (from);
         if (relative == std::filesystem::path (noticeName.toStdString()))
             notice = item;
+        else if (kind == "own" && (relative == std::filesystem::path (recordName.toStdString())
+                                   || relative == std::filesystem::path (committedRecordName.toStdString())))
+            // A settled record, which no start is to take for one to settle, nor the note's for it.
+            moves.emplace_back (item, settledRecordName.toStdString());
         else
             moves.emplace_back (item, relative);
         taken.insert (*relative.begin());
@@ -175,7 +182,7 @@ juce::String keepPacksSetAsideAside (const juce::File& presetsRoot, juce::Array<
 // folder whose note names the change: no later start takes it for a pack that was to go or to come
 // back, and one file that will not go stands in the way of no change.
 juce::String keepLeftoversAside (const juce::File& presetsRoot, const juce::String& operation, const juce::Array<juce::File>& trees,
-                                 const juce::String& cause, juce::Array<juce::File>& notes)
+                                 const juce::String& cause, juce::Array<juce::File>& notes, const juce::File& kept)
 {
     const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
     std::vector<std::filesystem::path> left;
@@ -193,9 +200,28 @@ juce::String keepLeftoversAside (const juce::File& presetsRoot, const juce::Stri
     }
     std::sort (left.begin(), left.end());
     left.erase (std::unique (left.begin(), left.end()), left.end());
-    const auto told = keepAsideFrom ("leftovers", left, scratch, presetsRoot, notes, { operation, cause });
+    const auto told = keepAsideFrom ("leftovers", left, scratch, presetsRoot, notes, { operation, cause }, kept);
     // Emptied, the scratch folder goes too.
     scratch.deleteFile();
+    return told;
+}
+
+juce::String keepJournalsOwnAside (const juce::File& presetsRoot, const juce::String& operation, const juce::String& cause,
+                                   juce::Array<juce::File>& notes, const juce::File& settledRecord)
+{
+    const auto folder = journalFolderIn (presetsRoot);
+    if (! LibraryFolders::isRealFolder (folder))
+        return {};
+    // Any other record still needs what stands beside it.
+    for (const auto& record : { folder.getChildFile (recordName), folder.getChildFile (committedRecordName) })
+        if (record != settledRecord && standsThere (record))
+            return {};
+    std::vector<std::filesystem::path> left;
+    for (const auto& item : LibraryFolders::childrenOf (folder, juce::File::findFilesAndDirectories))
+        left.emplace_back (item.getFullPathName().toStdString());
+    std::sort (left.begin(), left.end());
+    const auto told = keepAsideFrom ("own", left, folder, presetsRoot, notes, { operation, cause });
+    folder.deleteFile(); // only when emptied
     return told;
 }
 
@@ -203,7 +229,7 @@ std::optional<juce::String> straysNotice (const juce::var& note, const juce::Fil
 {
     const auto kind = note[0].toString();
     if (! note[1].isArray() || ! ((note.size() == 2 && (kind == "strays" || kind == "packs"))
-                                  || (note.size() == 4 && kind == "leftovers" && note[2].isString() && note[3].isString())))
+                                  || (note.size() == 4 && (kind == "leftovers" || kind == "own") && note[2].isString() && note[3].isString())))
         return std::nullopt;
     juce::StringArray standing;
     for (const auto& name : *note[1].getArray())
@@ -241,10 +267,52 @@ std::optional<juce::String> straysNotice (const juce::var& note, const juce::Fil
             opening = "A change to the preset library" + (operation.isEmpty() ? juce::String() : " (" + operation + ")")
                     + " was made, but some of what it had set aside could not be removed";
         }
+        // Only what would not go is left: named, so that the user knows what to look for.
+        juce::StringArray left;
+        for (const auto& name : *note[1].getArray())
+        {
+            const auto item = kept.getChildFile (name.toString());
+            if (name.toString() == notText || ! item.isAChildOf (kept) || ! standsThere (item))
+                continue;
+            juce::StringArray files;
+            if (LibraryFolders::isRealFolder (item))
+                for (const auto& file : item.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+                    files.add (file.getRelativePathFrom (item).replaceCharacter ('\\', '/'));
+            files.sort (false);
+            left.add ("\"" + name.toString() + "\"" + (files.isEmpty() ? juce::String() : ", holding " + someFiles (files, 0)));
+        }
+        if (left.isEmpty())
+            left = standing;
         const auto cause = note[3].toString();
         return opening + (cause.isEmpty() ? juce::String() : " (" + cause + ")") + ". What is left of " + (standing.size() == 1 ? "it" : "them")
-             + " (" + listed (standing) + ") is" + where + " It is no longer part of the library: that folder may be deleted once you no "
-               "longer need what is in it.";
+             + " (" + (left.size() > 1 ? left.joinIntoString ("; ") : left[0]) + ") is" + where
+             + " It is no longer part of the library: that folder may be deleted once you no longer need what is in it.";
+    }
+    if (kind == "own")
+    {
+        // The copies by their places in the library; a mark means nothing to the user.
+        juce::StringArray copies;
+        for (const auto& copy : copiesIn (kept))
+        {
+            auto place = copy.getRelativePathFrom (kept).replaceCharacter ('\\', '/');
+            copies.add (place.fromFirstOccurrenceOf ("/", false, false));
+        }
+        copies.sort (false);
+        const auto operation = note[2].toString(), cause = note[3].toString();
+        const bool recordThere = standsThere (kept.getChildFile (settledRecordName));
+        juce::StringArray what;
+        if (recordThere)
+            what.add ("its record");
+        if (! copies.isEmpty())
+            what.add ((copies.size() == 1 ? "its own copy of " : "its own copies of ") + someFiles (copies, 0));
+        if (what.isEmpty())
+            what.add ("files of its own");
+        const bool one = (int) recordThere + copies.size() == 1 || (! recordThere && copies.isEmpty() && standing.size() == 1);
+        return (operation.isEmpty() ? juce::String ("An earlier change to the preset library") : "A change to the preset library (" + operation + ")")
+             + " left in Quenloft's journal folder " + listed (what) + ", which could not be removed"
+             + (cause.isEmpty() ? juce::String() : " (" + cause + ")") + ". " + (one ? "It is" : "They are") + where
+             + " " + (one ? "It is" : "They are") + " no part of the library, and stand" + (one ? "s" : "") + " in the way of no change: that "
+               "folder may be deleted once you no longer need what is in it.";
     }
     if (kind == "packs")
         return "An earlier change to the preset library had set aside " + juce::String (standing.size() == 1 ? "the pack " : "the packs ")

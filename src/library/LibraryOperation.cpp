@@ -1,6 +1,8 @@
 #include "library/LibraryJournal.h"
 
 #include "library/JournalRecord.h"
+#include "library/LibraryFolders.h"
+#include "library/PackFiles.h"
 #include "library/PresetBrowserModel.h"
 
 #include <memory>
@@ -22,6 +24,7 @@ LibraryOperation::LibraryOperation (PresetBrowserModel& modelToHold)
     }
 
     model.packsListedBeforeSettling.clear();
+    model.packsTakenBySettling.clear();
     auto lock = std::make_unique<LibraryLock> (model.presetFolder);
     if (! lock->held())
     {
@@ -44,6 +47,15 @@ LibraryOperation::LibraryOperation (PresetBrowserModel& modelToHold)
     // anything an earlier one left in the journal's folder.
     if (LibraryJournal::journalLeft (model.presetFolder))
     {
+        const auto packsOnDisk = [this]
+        {
+            juce::StringArray names;
+            for (const auto& folder : LibraryFolders::childrenOf (model.presetFolder, juce::File::findDirectories))
+                if (PackFiles::isPackPlace (folder, model.presetFolder))
+                    names.add (folder.getFileName());
+            return names;
+        };
+        const auto packsBefore = packsOnDisk();
         // A process that dies on the way lets go of the library with everything else.
         LibraryJournal::Recovery recovery;
         try
@@ -60,6 +72,9 @@ LibraryOperation::LibraryOperation (PresetBrowserModel& modelToHold)
         // lists: a pack or preset the other copy moved, and the settling put back, is where it is
         // now, and the browser shows it so.
         model.packsListedBeforeSettling = model.getPacksStrings();
+        for (const auto& pack : packsBefore)
+            if (! LibraryFolders::isRealFolder (model.presetFolder.getChildFile (pack)))
+                model.packsTakenBySettling.add (pack);
         model.rereadLibrary();
 
         // Said once, under what became of that change, before this one answers. A record that

@@ -142,6 +142,9 @@ public:
     // the library again (see LibraryOperation): a pack the user was shown that the settling took
     // away is said to be gone, not unknown. Empty when it settled nothing.
     juce::StringArray packsListedBeforeSettling;
+    // The packs that stood in the library before that settling and not after it: what it put back
+    // had made them, and a change to one is refused saying so.
+    juce::StringArray packsTakenBySettling;
 
     // The categories of the preset library: "All", "Favourite", then the fifteen tags.
     static juce::StringArray presetCategoryNames();

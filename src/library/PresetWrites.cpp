@@ -329,6 +329,12 @@ juce::String packGoneText (const juce::String& pack)
     return "The pack \"" + pack + "\" is no longer there: another copy of Quenloft may have renamed or deleted it.";
 }
 
+juce::String packPutBackText (const juce::String& pack)
+{
+    return "The pack \"" + pack + "\" is no longer there: it came of a change that another copy of Quenloft did not finish, and Quenloft "
+           "has just put that change back.";
+}
+
 juce::String noSuchPackText (const juce::String& pack)
 {
     return "There is no pack \"" + pack + "\": choose one of the list, or make it with NEW PACK.";
@@ -347,6 +353,8 @@ bool packStillThere (PresetBrowserModel& model, const juce::String& pack)
                      || model.packsListedBeforeSettling.contains (pack);
     if (! model.rereadIfPackGone (pack))
         return true;
+    if (model.packsTakenBySettling.contains (pack))
+        return fail (model, packPutBackText (pack));
     return fail (model, listed ? packGoneText (pack) : noSuchPackText (pack));
 }
 

@@ -85,6 +85,8 @@ bool fail (PresetBrowserModel& model, const juce::String& why);
 // What another copy of the program may have done meanwhile, said of a pack or a preset that an
 // operation finds missing on the disk.
 juce::String packGoneText (const juce::String& pack);
+// The same of a pack that this copy's settling of another copy's unfinished change took away.
+juce::String packPutBackText (const juce::String& pack);
 juce::String presetGoneText (const juce::String& name);
 // Said of a pack that an operation names but that this copy never listed.
 juce::String noSuchPackText (const juce::String& pack);

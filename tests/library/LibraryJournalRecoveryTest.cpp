@@ -1164,9 +1164,12 @@ TEST (LibraryJournalRecovery, ARenameStoppedPartWayIsToldAsOneAndItsPresetsAreNa
                 << restarted.recoveryNotice;
         }
 
-        // The stars followed the pack: the mend gives them back, and they are not sent for in the kept folder.
-        const bool starsMoved = readBytes (scene.lib.presets().getChildFile ("favsCache.json")).find ("Pads Two/Warm") != std::string::npos;
-        EXPECT_EQ (restarted.recoveryNotice.contains (renamedPartWay + " and gives back their stars."), starsMoved) << restarted.recoveryNotice;
+        // Stars that followed the pack show on it already, and are not sent for in the kept folder;
+        // stars still under the old name show on no pack, and the mend gives them back.
+        const auto stars = readBytes (scene.lib.presets().getChildFile ("favsCache.json"));
+        const bool starsMoved = stars.find ("Pads Two/Warm") != std::string::npos;
+        EXPECT_EQ (restarted.recoveryNotice.contains (renamedPartWay + " and gives back their stars."), ! starsMoved) << restarted.recoveryNotice;
+        EXPECT_EQ (starsMoved, stars.find ("\"Pads/Warm\"") == std::string::npos) << stars;
         EXPECT_FALSE (restarted.recoveryNotice.contains ("the stars of the pack \"Pads\"")) << restarted.recoveryNotice;
 
         ASSERT_TRUE (restarted.editPack (packNamed ("Pads Two", "A"), packNamed ("Pads", "A"))) << restarted.lastFailure;
@@ -1542,9 +1545,14 @@ TEST (LibraryJournalRecovery, WhatAChangeCannotClearAwayIsKeptAsideAndToldAtOnce
             ::chmod (keptDeps.getFullPathName().toRawUTF8(), 0755);
             EXPECT_EQ (readBytes (keptDeps.getChildFile ("kick.wav")), "RIFF kick");
             EXPECT_EQ (heading, LibraryJournal::Recovery::setAsideHeading);
-            EXPECT_TRUE (notice.contains (juce::String (change.told) + cause + ". What is left of it (\"" + change.aside + "\") is now in \""
-                                          + kept.getFullPathName() + "\" (a hidden folder in the presets folder)."))
+            // Only what would not go is kept, and named: everything else of the pack went.
+            EXPECT_TRUE (notice.contains (juce::String (change.told) + cause + ". What is left of it (\"" + change.aside
+                                          + "\", holding \"sampleDependencies/kick.wav\") is now in \"" + kept.getFullPathName()
+                                          + "\" (a hidden folder in the presets folder)."))
                 << notice;
+            const auto left = kept.getChildFile (change.aside).findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no);
+            ASSERT_EQ (left.size(), 1);
+            EXPECT_EQ (left[0], keptDeps.getChildFile ("kick.wav"));
             EXPECT_FALSE (scene.recordLeft());
             EXPECT_FALSE (scene.lib.presets().getChildFile ("_temp_").exists());
             EXPECT_EQ (scene.lib.presets().getChildFile ("Pads/Cold.orrin").existsAsFile(), change.operation == &operations()[9]);
@@ -1560,6 +1568,132 @@ TEST (LibraryJournalRecovery, WhatAChangeCannotClearAwayIsKeptAsideAndToldAtOnce
             EXPECT_TRUE (scene.lib.model->createPack (packNamed ("Strings", "Zoe"))) << scene.lib.model->lastFailure;
             EXPECT_TRUE (scene.lib.model->deletePack ("Strings")) << scene.lib.model->lastFailure;
         }
+}
+
+// A change that kept aside what it could not clear away, stopped before its record goes (once what
+// would not go has moved, or once its notice is given and shown): the next start finishes it, and
+// never says that what the kept folder holds was cleared away.
+TEST (LibraryJournalRecovery, WhatWentAsideIsNeverToldAsClearedAway)
+{
+    for (const bool shown : { false, true })
+        for (const auto& change : clearingChanges)
+        {
+            SCOPED_TRACE (std::string (change.what) + (shown ? ", stopped once its notice was shown" : ", stopped once what would not go moved"));
+            Scene scene;
+            const auto deps = scene.lib.presets().getChildFile ("Pads/sampleDependencies");
+            {
+                const ReadOnlyFolder stuck (deps, scene.lib.home.dir);
+                if (! stuck.refuses())
+                    GTEST_SKIP() << "the folder cannot be made to refuse removals here";
+                const StopDead dies ([&]
+                {
+                    const auto kept = scene.keptAside();
+                    return ! kept.isEmpty() && kept[0].getChildFile (change.aside).isDirectory()
+                        && (! shown || ! scene.lib.model->noticesWaiting.empty());
+                });
+                EXPECT_THROW (change.operation->run (scene), LibraryJournal::StoppedDead);
+            }
+            ASSERT_TRUE (scene.recordLeft());
+            ASSERT_EQ (scene.keptAside().size(), 1);
+            const auto kept = scene.keptAside()[0];
+            if (shown)
+            {
+                ASSERT_TRUE (kept.getChildFile ("notice").deleteFile());
+            }
+
+            auto& started = scene.lib.open (false);
+            const auto& notice = started.recoveryNotice;
+            EXPECT_FALSE (notice.contains ("has been cleared away")) << notice;
+            EXPECT_TRUE (notice.contains ("The change had been made; what it left behind could not all be cleared away.")) << notice;
+            EXPECT_TRUE (notice.contains ("\"" + kept.getFullPathName() + "\" (a hidden folder in the presets folder)")) << notice;
+            // Told whole once: by its own note while that is owed, else by the start.
+            EXPECT_EQ (notice.contains (change.told), ! shown) << notice;
+            EXPECT_EQ (scene.keptAside(), juce::Array<juce::File> { kept });
+            EXPECT_TRUE (kept.getChildFile (juce::String (change.aside) + "/sampleDependencies/kick.wav").existsAsFile());
+            EXPECT_FALSE (scene.recordLeft());
+            ::chmod (kept.getChildFile (juce::String (change.aside) + "/sampleDependencies").getFullPathName().toRawUTF8(), 0755);
+            EXPECT_TRUE (scene.lib.model->createPack (packNamed ("Strings", "Zoe"))) << scene.lib.model->lastFailure;
+        }
+}
+
+// What of its own the journal cannot remove once a change is settled (a copy of an old file, the
+// record itself) goes aside into a kept folder and is told with its real cause, whether the change
+// went through or was refused, and whether that change or the next start settles it: no later
+// change is refused for it.
+TEST (LibraryJournalRecovery, WhatTheJournalCannotRemoveOfItsOwnGoesAsideAndStopsNoChange)
+{
+    const auto star = [] (Scene& s) { return s.lib.model->setFavourite ("Still", "Pads", true); };
+    struct Case
+    {
+        const char* what;
+        std::function<bool (const juce::String&)> stuck; // the names the disk will not remove
+        std::function<bool (Scene&)> change;
+        bool answers;
+        const char* named;
+        bool stoppedBeforeItGoes; // the process dies once its record is gone, before anything goes aside
+    };
+    const Case cases[] = {
+        { "a star, whose copy of the old stars will not go", [] (const juce::String& name) { return name == "favsCache.json"; }, star, true,
+          "its own copy of \"favsCache.json\"", false },
+        { "a pack deletion refused, whose copy of the thumbnail will not go", [] (const juce::String& name) { return name == "Pads.png"; },
+          [] (Scene& s)
+          {
+              const auto thumbnail = s.lib.home.settings().getChildFile ("thumbs/Pads.png");
+              const juce::ScopedValueSetter<std::function<bool (const juce::File&)>> refused (
+                  LibraryJournal::refuseChange, [thumbnail] (const juce::File& file) { return file == thumbnail; });
+              return s.lib.model->deletePack ("Pads");
+          },
+          false, "its own copy of \"thumbs/Pads.png\"", false },
+        { "a save, whose record will not go", [] (const juce::String& name) { return name.startsWith ("record"); }, saveOverStill, true,
+          "its record", false },
+        { "a star stopped dead before what will not go went aside", [] (const juce::String& name) { return name == "favsCache.json"; }, star,
+          true, "its own copy of \"favsCache.json\"", true },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        Scene scene;
+        const auto journal = scene.lib.presets().getChildFile (".journal");
+        const auto refused = [&c, journal] (const juce::File& file) { return file.isAChildOf (journal) && c.stuck (file.getFileName()); };
+        juce::String heading, notice;
+        {
+            const juce::ScopedValueSetter<std::function<bool (const juce::File&)>> stuck (LibraryJournal::refuseOwnRemoval, refused);
+            if (c.stoppedBeforeItGoes)
+            {
+                {
+                    const StopDead dies ([&] { return ! scene.recordLeft() && journal.exists(); });
+                    EXPECT_THROW (c.change (scene), LibraryJournal::StoppedDead);
+                }
+                auto& started = scene.lib.open (false);
+                heading = started.recoveryHeading;
+                notice = started.recoveryNotice;
+                EXPECT_TRUE (notice.startsWith ("An earlier change to the preset library left in Quenloft's journal folder")) << notice;
+            }
+            else
+            {
+                EXPECT_EQ (c.change (scene), c.answers) << scene.lib.model->lastFailure;
+                if (! c.answers)
+                {
+                    EXPECT_FALSE (scene.lib.model->lastFailure.contains ("try again")) << scene.lib.model->lastFailure;
+                }
+                std::tie (heading, notice) = givenNotice (*scene.lib.model);
+            }
+        }
+        ASSERT_EQ (scene.keptAside().size(), 1);
+        const auto kept = scene.keptAside()[0];
+        EXPECT_EQ (heading, LibraryJournal::Recovery::setAsideHeading);
+        EXPECT_TRUE (notice.contains (juce::String ("left in Quenloft's journal folder ") + c.named + ", which could not be removed (the disk "
+                                      "reported an error). It is now in \"" + kept.getFullPathName() + "\" (a hidden folder in the presets folder)."))
+            << notice;
+        EXPECT_FALSE (journal.exists());
+        EXPECT_FALSE (notice.contains ("try again")) << notice;
+
+        // Nothing stands in the way of the next changes.
+        EXPECT_TRUE (scene.lib.model->setFavourite ("Warm", "Pads", false)) << scene.lib.model->lastFailure;
+        EXPECT_TRUE (scene.lib.model->savePresetWithMetadata (makeRecord ("New", "Keys"))) << scene.lib.model->lastFailure;
+        EXPECT_FALSE (journal.exists());
+        EXPECT_EQ (scene.keptAside().size(), 1);
+    }
 }
 
 // A start that sets aside what it found makes a kept folder and writes its note there before
@@ -1636,4 +1770,94 @@ TEST (LibraryJournalRecovery, ANoteBesideARecordItWasNotWrittenForIsAStray)
     EXPECT_FALSE (scene.recordLeft());
     ASSERT_TRUE (scene.keptAside()[0].deleteRecursively());
     EXPECT_EQ (scene.disk(), before) << differences (before, scene.disk());
+}
+
+// A note is believed only beside the record it names, and no two records share what it names: not
+// two zeroed records of the same size, left by the same change on two copies of one library. The
+// note a start wrote beside one, copied beside the other, is a stray there: named, and the start
+// does what it does without it (the pack the change had set aside goes back into the library).
+TEST (LibraryJournalRecovery, ANoteOfAnotherRecordOfTheSameBytesChangesNothingTheStartDoes)
+{
+    const Unsettled change { "a pack deletion stopped once the pack and its thumbnail are aside, its record zeroed", &operations()[6],
+                             [] (const Scene& s)
+                             {
+                                 return packAside (s) != juce::File() && ! s.lib.home.settings().getChildFile ("thumbs/Pads.png").exists();
+                             },
+                             &losses()[1] };
+    // What a start does on one copy of the library, with the other copy's note beside its record or
+    // without: its notice, and the library it leaves.
+    const auto started = [&change] (const std::string& note)
+    {
+        Scene scene;
+        leaveUnsettled (scene, change);
+        const auto zeroed = readBytes (recordOf (scene));
+        EXPECT_EQ (zeroed, std::string (zeroed.size(), '\0'));
+        if (! note.empty())
+            overwrite (scene.lib.presets().getChildFile (".journal/notice"), note);
+        auto& model = scene.lib.open (false);
+        // The library alone: the kept folders' files, which may hold line ends, left out whole.
+        auto library = withoutJournal (scene.disk());
+        std::erase (library, '\0');
+        for (auto at = library.find ("\n\n"); at != std::string::npos; at = library.find ("\n\n"))
+            library.erase (at, 1);
+        return std::tuple { model.recoveryHeading, model.recoveryNotice, library, zeroed };
+    };
+
+    std::string note, zeroedThere;
+    {
+        Scene other;
+        leaveUnsettled (other, change);
+        zeroedThere = readBytes (recordOf (other));
+        const StopDead dies ([&] { return other.lib.presets().getChildFile (".journal/notice").existsAsFile(); });
+        EXPECT_THROW (other.lib.open (false), LibraryJournal::StoppedDead);
+        note = readBytes (other.lib.presets().getChildFile (".journal/notice"));
+        ASSERT_FALSE (note.empty());
+    }
+    const auto [plainHeading, plainNotice, plainDisk, plainRecord] = started ({});
+    const auto [heading, notice, disk, record] = started (note);
+    ASSERT_EQ (record, zeroedThere);
+    EXPECT_TRUE (plainNotice.contains ("The pack \"Pads\" that the change had set aside is back in the library.")) << plainNotice;
+    EXPECT_EQ (heading, plainHeading);
+    EXPECT_TRUE (notice.contains ("\"found notice\"")) << notice;
+    EXPECT_TRUE (notice.contains ("The pack \"Pads\" that the change had set aside is back in the library.")) << notice;
+    EXPECT_EQ (disk, plainDisk) << differences (plainDisk, disk);
+}
+
+// In a kept folder that holds a record, only that record's note is believed: a note of what a start
+// sets aside without a record, put there in its place, is a note that cannot be read, told with
+// what the folder holds, and the folder stays. A kept folder that holds nothing but a note that
+// cannot be read goes without a word.
+TEST (LibraryJournalRecovery, AKeptRecordsNoteIsNeverTakenForAnotherKind)
+{
+    Scene scene;
+    writeText (scene.lib.presets().getChildFile (".journal/notes.txt"), "a user's note");
+    scene.lib.open (false);
+    ASSERT_EQ (scene.keptAside().size(), 1);
+    const auto straysFolder = scene.keptAside()[0];
+    const auto straysNote = readBytes (straysFolder.getChildFile ("notice"));
+    ASSERT_FALSE (straysNote.empty());
+    ASSERT_TRUE (straysFolder.deleteRecursively());
+
+    leaveUnsettled (scene, unsettledChanges()[0]);
+    scene.lib.open (false);
+    ASSERT_EQ (scene.keptAside().size(), 1);
+    const auto kept = scene.keptAside()[0];
+    ASSERT_TRUE (kept.getChildFile ("record").existsAsFile());
+    overwrite (kept.getChildFile ("notice"), straysNote);
+
+    for (int start = 0; start < 2; ++start)
+    {
+        auto& started = scene.lib.open (false);
+        EXPECT_TRUE (started.recoveryNotice.contains ("\"" + kept.getFullPathName() + "\"")) << started.recoveryNotice;
+        EXPECT_TRUE (started.recoveryNotice.contains ("the notice of it cannot be read")) << started.recoveryNotice;
+        EXPECT_TRUE (started.recoveryNotice.contains ("holds the record of the change")) << started.recoveryNotice;
+        EXPECT_TRUE (kept.getChildFile ("record").existsAsFile());
+    }
+
+    const auto lone = scene.lib.presets().getChildFile (".journal kept 2000-01-01 00.00.00");
+    ASSERT_TRUE (lone.createDirectory());
+    overwrite (lone.getChildFile ("notice"), "not a note\n");
+    auto& started = scene.lib.open (false);
+    EXPECT_FALSE (started.recoveryNotice.contains (lone.getFullPathName())) << started.recoveryNotice;
+    EXPECT_FALSE (lone.exists());
 }

@@ -100,7 +100,7 @@ TEST (LibraryOperation, ASaveIntoAPackTheSettlingTookAwayIsRefusedAsGoneAfterThe
     ASSERT_EQ (first.getPacksStrings(), (juce::StringArray { "Keys", "Pads Two" }));
 
     EXPECT_FALSE (first.savePresetWithMetadata (makeRecord ("New", "Pads Two")));
-    EXPECT_EQ (first.lastFailure, PresetWrites::packGoneText ("Pads Two"));
+    EXPECT_EQ (first.lastFailure, PresetWrites::packPutBackText ("Pads Two"));
     EXPECT_EQ (waiting (first), (std::vector<std::pair<juce::String, juce::String>> { { LibraryJournal::Recovery::restoredHeading, putBack } }));
     EXPECT_EQ (first.getPacksStrings(), (juce::StringArray { "Keys", "Pads" }));
 

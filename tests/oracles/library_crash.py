@@ -873,25 +873,74 @@ int remove(const char *path)
 """
 
 
-def unremovable_file(exe, work, failures):
-    """A pack deletion and an import over a pack whose old pack holds a file the disk will not
-    remove: each answers ok, says at once in a notice line that some of the old pack's files could
-    not be removed and where they are, and leaves them in a kept folder; no later start names a pack
-    "to go or to come back", and the library takes the next change."""
+def build_unremovable_shim(work, failures):
     if shutil.which("cc") is None:
         failures.append("no C compiler for the shim that refuses a removal")
-        return
+        return None
     shim = os.path.join(work, "unremovable.so")
+    if os.path.exists(shim):
+        return shim
     source = os.path.join(work, "unremovable.c")
     with open(source, "w") as f:
         f.write(UNREMOVABLE_SHIM)
     built = subprocess.run(["cc", "-shared", "-fPIC", "-O1", "-o", shim, source, "-ldl"], capture_output=True, text=True)
     if built.returncode != 0:
         failures.append("the shim that refuses a removal did not build: %s" % built.stderr[-300:])
-        return
+        return None
+    return shim
+
+
+def refusing_removal_of(shim, name):
     # The sanitizer's runtime need not come first for a shim that only wraps these calls.
-    refusing = dict(os.environ, LD_PRELOAD=shim, QL_UNREMOVABLE="P003.orrin",
-                    ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
+    return dict(os.environ, LD_PRELOAD=shim, QL_UNREMOVABLE=name,
+                ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0")
+
+
+def journals_own_file(exe, work, failures):
+    """A change whose own copy in the journal's folder will not go (a second name of the pack's
+    thumbnail, which the disk refuses to remove under either name; the old stars): the change
+    answers as it would, says once that the copy was set aside and why, and every later change goes
+    through, with the disk still refusing that name; no start says more."""
+    shim = build_unremovable_shim(work, failures)
+    if shim is None:
+        return
+    for what, name, args, answer in (
+            ("a pack deletion refused", "Pads.png", ["delete-pack", "Pads"],
+             "failed: The pack's thumbnail cannot be removed: the disk reported an error."),
+            ("a star", "favsCache.json", ["favourite", "Pads", "P004"], "ok")):
+        base = os.path.join(work, "own-" + name)
+        make_library(base, SMALL)
+        refusing = refusing_removal_of(shim, name)
+        result = probe(exe, base, *args, env=refusing)
+        lines = result.stdout.strip().splitlines()
+        notices = [line for line in lines if line.startswith("notice ")]
+        root = os.path.join(base, "R")
+        kept = [folder for folder in os.listdir(root) if folder.startswith(".journal kept ")]
+        if lines[-1:] != [answer] or len(notices) != 1 or "could not be removed (the disk reported an error)" not in notices[0] \
+                or len(kept) != 1 or os.path.exists(os.path.join(root, ".journal")):
+            failures.append("%s whose copy of %s will not go printed %r and kept %s" % (what, name, lines[-3:], kept))
+            continue
+        if not any(found == name for _, _, names in os.walk(os.path.join(root, kept[0])) for found in names):
+            failures.append("after %s, its copy of %s is not in the kept folder" % (what, name))
+        for then in (["save", "Pads", "New", os.path.join(base, "tone.wav")], ["favourite", "Pads", "P005"], ["delete", "Pads", "P001"]):
+            later = probe(exe, base, *then, env=refusing)
+            if last_line(later) != "ok" or "try again" in later.stdout:
+                failures.append("after %s whose copy of %s would not go, %s printed %r" % (what, name, then[0], later.stdout[-300:]))
+        started = probe(exe, base, "check", env=refusing)
+        if "notice " in started.stdout:
+            failures.append("the start after %s whose copy of %s would not go said %r" % (what, name, started.stdout[:300]))
+    print("a change whose own copy in the journal's folder will not go")
+
+
+def unremovable_file(exe, work, failures):
+    """A pack deletion and an import over a pack whose old pack holds a file the disk will not
+    remove: each answers ok, says at once in a notice line that some of the old pack's files could
+    not be removed and where they are, and leaves them in a kept folder; no later start names a pack
+    "to go or to come back", and the library takes the next change."""
+    shim = build_unremovable_shim(work, failures)
+    if shim is None:
+        return
+    refusing = refusing_removal_of(shim, "P003.orrin")
     for what, args in (("a deletion", ["delete-pack", "Pads"]), ("an import", ["import", "ARCHIVE"])):
         base = os.path.join(work, "unremovable-" + what.split()[-1])
         make_library(base, SMALL)
@@ -953,7 +1002,7 @@ GROUPS = {
     "recoveries": (killed_recoveries,),
     "damaged": (damaged_records,),
     "lost": (lost_records,),
-    "processes": (recovered_through_links, two_processes, settled_by_another, deleted_lock, unremovable_file,
+    "processes": (recovered_through_links, two_processes, settled_by_another, deleted_lock, unremovable_file, journals_own_file,
                   check_reads_as_the_program),
 }
 
