@@ -2,6 +2,7 @@
 
 #include "files/RegularFile.h"
 #include "library/JournalRecord.h"
+#include "library/LibraryJournalNotices.h"
 #include "library/LibraryJournalStart.h"
 #include "library/PackFiles.h"
 #include "library/PresetBrowserModel.h"
@@ -25,6 +26,7 @@ std::function<bool (const juce::File&)> LibraryJournal::refuseRecordRemoval;
 std::function<bool()> LibraryJournal::stopDead;
 
 using namespace JournalRecord;
+using JournalNotices::failureText;
 
 namespace
 {
@@ -44,14 +46,6 @@ bool isOwnBackup (const struct stat& backup, const juce::File& target, const juc
         || (backup.st_nlink == 2 && sameFile (backupFile.getSiblingFile (backupFile.getFileName() + copyNameSuffix)));
 }
 #endif
-
-// Why an operation failed, followed by the files its rollback could not put back, if any.
-juce::String failureText (const juce::String& why, const juce::StringArray& notPutBack)
-{
-    if (notPutBack.isEmpty())
-        return why;
-    return (why.endsWithChar ('.') ? why.dropLastCharacters (1) : why) + "; " + notPutBackText (notPutBack) + ".";
-}
 } // namespace
 
 // ---- putting one change back ----------------------------------------------------------------
@@ -222,7 +216,7 @@ bool LibraryJournal::open()
         if (journalLeft (model.presetFolder))
         {
             errno = 0;
-            journalProblem = "an earlier change left its record in Quenloft's journal folder, and Quenloft settles it first: try again";
+            journalProblem = JournalNotices::earlierRecordLeftText();
             return false;
         }
         if (! makeFolder() || ! record.create (folder.getChildFile (recordName)))
@@ -331,8 +325,7 @@ bool LibraryJournal::makeMark (const juce::File& mark)
 
 void LibraryJournal::inTheWay (const juce::File& what)
 {
-    journalProblem = "\"" + what.getFullPathName() + "\" stands in Quenloft's journal folder and is not Quenloft's; "
-                     "Quenloft sets it aside at its next start";
+    journalProblem = JournalNotices::notTheJournalsText (what);
 }
 
 // The journal's folder made where missing, and used only as it makes it: an operation checks it
@@ -657,13 +650,7 @@ bool LibraryJournal::commit()
         {
             // Where it cannot even be moved, the record stays, committed, for the next start to
             // finish: it says the change was made, and what it could not clear away.
-            juce::StringArray places;
-            for (const auto& tree : notCleared)
-                places.add ("\"" + tree.getFullPathName() + "\"");
-            model.giveNotice (Recovery::setAsideHeading,
-                              "The change to the preset library (" + operation + ") was made, but some of what it had set aside could not be "
-                              "removed" + (cause.isEmpty() ? juce::String() : " (" + cause + ")") + ": it is still in "
-                              + JournalStart::listed (places) + ". Quenloft will try again at its next start.");
+            model.giveNotice (Recovery::setAsideHeading, JournalNotices::notClearedText (operation, notCleared, cause));
             leaveRecord (folder.getChildFile (committedName ? committedRecordName : recordName));
             steps.clear();
             removeOnCommit.clear();

@@ -255,7 +255,7 @@ private:
                                     const std::vector<std::pair<juce::String, juce::String>>& movedBack, const juce::File& presetsRoot,
                                     const juce::File& settingsFolder);
     // What the start says of a record it settled, and where it cannot settle it whole, what it gives
-    // back and keeps aside (LibraryJournalKept.cpp).
+    // back and keeps aside (LibraryJournalKept.cpp; the words in LibraryJournalNotices.cpp).
     static void tellOf (Recovery& result, const Settling& settling, const juce::File& record, bool otherStands,
                         const juce::File& presetsRoot, const juce::File& settingsFolder);
     // Whether what the start finds shows a step whose line the record lost.

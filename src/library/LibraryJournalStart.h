@@ -12,7 +12,8 @@
 // What the start's files share (LibraryJournalRecovery.cpp, which settles a record;
 // LibraryJournalKept.cpp, which keeps aside what it cannot settle and says so;
 // LibraryJournalStrays.cpp, which sets aside what the journal never makes in its folder;
-// LibraryJournalGivingBack.cpp, which gives back what plainly belongs in the library).
+// LibraryJournalGivingBack.cpp, which gives back what plainly belongs in the library). What they
+// say is composed in LibraryJournalNotices.cpp.
 namespace JournalStart
 {
 // A process dying inside a start, for the tests: what a killed process leaves.
@@ -21,14 +22,6 @@ inline void recoveryStopPoint()
     if (LibraryJournal::stopDead != nullptr && LibraryJournal::stopDead())
         throw LibraryJournal::StoppedDead {};
 }
-
-// Items as a sentence lists them: "a", "a and b", "a, b and c" (with a comma before the "and" of
-// items that hold one of their own).
-juce::String listed (const juce::StringArray& items, bool serialComma = false);
-// A count as the user reads it: "1,787".
-juce::String countOf (int number);
-// A few files by name and the rest by their number.
-juce::String someFiles (const juce::StringArray& names, int unnamed);
 
 // The copies of old bytes below a journal's folder (or a folder it was kept aside as), each at its
 // place; and the file of the library whose old bytes a copy holds.
@@ -48,8 +41,6 @@ bool isInterruptedNote (const juce::File& file);
 // Whether the folder's note reads whole and was written for no record that stands beside it: one
 // copied from elsewhere, a stray.
 bool isStrayNote (const juce::File& folder);
-// A kept folder as a notice names it, saying where the user finds it.
-juce::String keptFolderNamed (const juce::File& kept);
 
 // What the journal never makes in its folder, set aside into a new kept folder, its note added to
 // notes: the notice of it, empty when nothing went aside. And the notice a kept folder's note of

@@ -2,6 +2,7 @@
 
 #include "files/Utf8Text.h"
 #include "library/JournalRecord.h"
+#include "library/LibraryJournalNotices.h"
 #include "library/LibraryJournalStart.h"
 #include "library/PackFiles.h"
 #include "library/PresetWrites.h"
@@ -17,6 +18,7 @@
 // been shown.
 
 using namespace JournalRecord;
+using namespace JournalNotices;
 
 namespace
 {
