@@ -267,13 +267,14 @@ private:
                                     const std::vector<std::pair<juce::String, juce::String>>& movedBack, const juce::File& presetsRoot,
                                     const juce::File& settingsFolder);
     // What the start says of a record it settled, and where it cannot settle it whole, what it gives
-    // back and keeps aside (LibraryJournalKept.cpp).
+    // back and keeps aside (LibraryJournalKept.cpp; the words in LibraryJournalNotices.cpp).
     static void tellOf (Recovery& result, const Settling& settling, const juce::File& record, bool otherStands,
                         const juce::File& presetsRoot, const juce::File& settingsFolder);
     // Whether what the start finds shows a step whose line the record lost.
     static bool lostStepShows (const Record& read, const JournalRecord::Lines& lines, const juce::File& record,
                                const juce::File& presetsRoot, const juce::File& settingsFolder);
-    // One step undone, by this journal's rollback or by the next start's. A step put back is
+    // One step undone, by this journal's rollback or by the next start's (LibraryJournalPuttingBack.cpp,
+    // with the sweep of interrupted writes and the notes of steps put back). A step put back is
     // synced to the disk before it is noted as put back. A backup that is gone has been put back:
     // the journal consumes one only as its target gets its bytes back; one whose target holds its
     // bytes already (its second name, or a copy of a file never replaced) only goes.

@@ -3,6 +3,7 @@
 #include "files/JsonReader.h"
 #include "files/Utf8Text.h"
 #include "library/JournalRecord.h"
+#include "library/LibraryJournalNotices.h"
 #include "library/LibraryJournalStart.h"
 #include "library/PackFiles.h"
 #include "library/PresetWrites.h"
@@ -28,61 +29,10 @@
 // they would go back, the presets that lost their sample.
 
 using namespace JournalRecord;
+using namespace JournalNotices;
 
 namespace JournalStart
 {
-// Items as a sentence lists them: "a", "a and b", "a, b and c" (with a comma before the "and" of
-// items that hold one of their own).
-juce::String listed (const juce::StringArray& items, bool serialComma)
-{
-    if (items.size() < 2)
-        return items.joinIntoString ({});
-    return items.joinIntoString (", ", 0, items.size() - 1) + (serialComma && items.size() > 2 ? ", and " : " and ")
-         + items[items.size() - 1];
-}
-
-// A count as the user reads it: "1,787".
-juce::String countOf (int number)
-{
-    auto digits = juce::String (number);
-    for (auto at = digits.length() - 3; at > 0; at -= 3)
-        digits = digits.substring (0, at) + "," + digits.substring (at);
-    return digits;
-}
-
-// A few files by name and the rest by their number ("Pads/Warm.orrin", "Pads/metadata.json" and
-// 1,787 other files); only a number where none is named.
-juce::String someFiles (const juce::StringArray& names, int unnamed)
-{
-    constexpr int shown = 3;
-    const auto total = names.size() + unnamed;
-    juce::StringArray items;
-    for (const auto& name : names)
-        if (items.size() < (total > shown ? shown - 1 : shown))
-            items.add ("\"" + name + "\"");
-    if (const auto rest = total - items.size(); rest > 0)
-        items.add (countOf (rest) + (items.isEmpty() ? "" : " other") + (rest == 1 ? " file" : " files"));
-    return listed (items);
-}
-
-// A kept folder as a notice names it: its name begins with a dot, and a file manager shows it only
-// when asked to show hidden files.
-juce::String keptFolderNamed (const juce::File& kept)
-{
-    return "\"" + kept.getFullPathName() + "\" (a hidden folder in the presets folder)";
-}
-
-// What a folder a record was kept aside in holds, and when it may go, for the user: the folder
-// is the user's to delete, and nothing in it is needed once the library is as it should be.
-juce::String keptFolderText (const juce::StringArray& contents, const juce::File& kept, bool holdsPack)
-{
-    const auto what = listed (contents, true);
-    return " " + what.substring (0, 1).toUpperCase() + what.substring (1) + (what.endsWithChar (')') ? "," : "")
-         + (contents.size() == 1 ? " is" : " are") + " in " + keptFolderNamed (kept) + ". That folder may be deleted once the library looks right"
-         + (holdsPack ? " and the pack in it is no longer wanted." : ".");
-}
-
-
 // The copies of old bytes below a journal's folder (or a folder it was kept aside as), each at its
 // place: every plain file of its two trees, but the hidden files of copies cut short. A link is
 // never followed.
@@ -411,10 +361,7 @@ juce::String goOnKeepingAside (const juce::File& presetsRoot)
     if (keepAside (presetsRoot, kept))
         return {};
     const auto cause = PresetWrites::systemCause (errno, "the presets folder");
-    return "Quenloft had begun to keep aside the record of an earlier change to the preset library that it could not settle, and it "
-           "cannot be moved out of \"" + journalFolder.getFullPathName() + "\" into " + keptFolderNamed (kept)
-         + (cause.isEmpty() ? juce::String() : ": " + cause)
-         + ". The library takes no change until it is: Quenloft will try again at its next start.";
+    return cannotKeepAsideText (journalFolder, kept, cause);
 }
 
 // What a notice's title says, from the least to the most the user is to look at.
@@ -463,7 +410,7 @@ void tellOwed (LibraryJournal::Recovery& result, const juce::File& presetsRoot)
         // Beside a record, only that record's note is the folder's: one of what a start sets aside
         // without a record cannot be believed there.
         const bool holdsRecord = standsThere (kept.getChildFile (recordName)) || standsThere (kept.getChildFile (committedRecordName));
-        const auto strays = line && ! holdsRecord ? straysNotice (*line, kept, presetsRoot) : std::nullopt;
+        const auto strays = line && ! holdsRecord ? setAsideNotice (*line, kept, presetsRoot) : std::nullopt;
         const auto inside = LibraryFolders::childrenOf (kept, juce::File::findFilesAndDirectories);
         if (! strays && ! holdsRecord && inside.size() == 1 && inside[0] == note)
         {
@@ -494,9 +441,7 @@ void tellOwed (LibraryJournal::Recovery& result, const juce::File& presetsRoot)
         else if (! standsThere (kept.getChildFile (recordName)) && ! standsThere (kept.getChildFile (committedRecordName)))
         {
             heading = LibraryJournal::Recovery::setAsideHeading;
-            notice = "Quenloft found " + keptFolderNamed (kept) + ", where a start set aside what it found in its journal folder, and the "
-                     "notice of it cannot be read. Take back from there what you miss, and delete that folder once you no longer need what "
-                     "is in it.";
+            notice = unreadableStraysNoteText (kept);
         }
         else
         {
@@ -505,11 +450,7 @@ void tellOwed (LibraryJournal::Recovery& result, const juce::File& presetsRoot)
                 if (pack.getFileName() != PackFiles::extractedFolderName)
                     packs.add ("\"" + pack.getFileName() + "\"");
             packs.sort (false);
-            notice = "Quenloft found " + keptFolderNamed (kept) + ", where a start kept aside what a change to the preset library "
-                     "left that it could not settle, and the notice of it cannot be read. That folder holds the record of the change, "
-                     "the old files of the change, each under its place in the library"
-                   + (packs.isEmpty() ? juce::String() : ", and what the change had set aside in \"" + PackFiles::tempFolderName + "\" (" + listed (packs) + ")")
-                   + ": take back from there what you miss, and delete it once the library looks right.";
+            notice = unreadableRecordNoteText (kept, packs);
             result.notPutBack.add (kept.getFileName() + "/" + recordName);
         }
         owed = (owed + " " + notice).trim();
@@ -528,18 +469,9 @@ void tellOwed (LibraryJournal::Recovery& result, const juce::File& presetsRoot)
 // note cannot be written, what was done is told again, rather than not at all.
 void tellRecordStays (LibraryJournal::Recovery& result, const juce::File& record, bool toldBefore, const juce::String& cause)
 {
-    const auto because = cause.isEmpty() ? juce::String() : " (" + cause + ")";
+    recordStaysNotice (result, record, toldBefore, cause);
     if (toldBefore)
-    {
-        result.heading = LibraryJournal::Recovery::journalUnusableHeading;
-        result.notice = "The record of an earlier change to the preset library, \"" + record.getFullPathName() + "\", cannot be removed"
-                      + because + ", and the library takes no change until it is: Quenloft will try again.";
         return;
-    }
-    // A change put back at the time is said to have been, without a word of its record cleared.
-    if (const juce::String cleared ("; its record has now been cleared."); result.notice.endsWith (cleared))
-        result.notice = result.notice.dropLastCharacters (cleared.length()) + ".";
-    result.notice << " Its record cannot be removed" << because << ", and the library takes no change until it is: Quenloft will try again.";
     // Read again for where the next line goes: the start may have noted steps put back since.
     const auto lines = readLines (record);
     if (! lines.readable)
@@ -557,131 +489,13 @@ juce::File copyTargetAsLeft (const juce::File& copy, const juce::File& journalFo
     const auto place = placeAsLeft (copy.getRelativePathFrom (journalFolder).replaceCharacter ('\\', '/'), movedBack);
     return targetOf (journalFolder.getChildFile (place), journalFolder, presetsRoot, settingsFolder);
 }
-
-// The name of a pack the library no longer has that a preset of this pack names its sample under,
-// while this pack holds a file of that name: what a rename stopped part way leaves ("Pads/kick.wav"
-// named in the pack now called "Pads Two", which holds "kick.wav"). Answered with whether the pack
-// holds the file; empty where the path names no such pack.
-std::pair<juce::String, bool> packNameLeftBehind (const juce::String& stored, bool fromPresetsRoot, const juce::File& pack,
-                                                  const juce::File& presetsRoot)
-{
-    auto inRoot = stored;
-    if (juce::File::isAbsolutePath (stored))
-    {
-        if (! juce::File (stored).isAChildOf (presetsRoot))
-            return {};
-        inRoot = juce::File (stored).getRelativePathFrom (presetsRoot).replaceCharacter ('\\', '/');
-    }
-    else if (! fromPresetsRoot)
-        return {};
-    auto names = plainNames (inRoot);
-    if (! names || names->size() < 2)
-        return {};
-    const auto oldName = (*names)[0];
-    const auto oldFolder = PackFiles::isUsablePackName (oldName) ? LibraryFolders::childInside (presetsRoot, oldName) : juce::File();
-    if (oldFolder == juce::File() || oldFolder == pack || standsThere (oldFolder))
-        return {};
-    names->remove (0);
-    return { oldName, LibraryFolders::isRegularFile (below (pack, *names)) };
-}
-
-// What tells of a pack renamed part way: the old name its presets name their samples under, where
-// renaming the pack back to it finds every one of them, and gives back the stars that followed it.
-// EDIT PACK is the pack menu's action that renames a pack.
-juce::String packsRenamedPartWay (const std::map<juce::String, std::map<juce::String, bool>>& leftBehind, const std::set<juce::String>& starsComeBack)
-{
-    juce::String text;
-    for (const auto& [packName, oldNames] : leftBehind)
-        for (const auto& [oldName, mends] : oldNames)
-            if (mends)
-                text << " The pack \"" << packName << "\" seems to have been renamed part way from \"" << oldName << "\": renaming it back to \""
-                     << oldName << "\" with EDIT PACK mends its presets" << (starsComeBack.count (oldName) != 0 ? " and gives back their stars." : ".");
-    return text;
-}
-
-// The presets of the packs that name a sample that is not there, as the user reads them: the first
-// few, then how many more; and a pack that seems renamed part way, with how to mend it. The stars
-// of its old name that only the kept copies hold (starsLost) come back with that mend where each
-// stands under the pack's new name: those are no longer named as only kept (taken out of onlyKept).
-juce::String presetsMissingSamples (const std::set<juce::String>& packs, const juce::File& presetsRoot, const juce::File& settingsFolder,
-                                    const juce::StringArray& starsLost, juce::StringArray& onlyKept)
-{
-    constexpr int shown = 3;
-    juce::StringArray named;
-    int count = 0;
-    std::map<juce::String, std::map<juce::String, bool>> leftBehind;
-    const auto sampleLibrary = settingsFolder.getChildFile ("samples");
-    for (const auto& packName : packs)
-    {
-        const auto pack = LibraryFolders::childInside (presetsRoot, packName);
-        if (pack == juce::File() || ! LibraryFolders::isRealFolder (pack) || ! PackFiles::isPackPlace (pack, presetsRoot))
-            continue;
-        auto presets = LibraryFolders::childrenOf (pack, juce::File::findFiles);
-        presets.sort();
-        for (const auto& preset : presets)
-        {
-            if (! preset.hasFileExtension (LibraryFiles::presetExtension) || preset.isSymbolicLink() || PresetWrites::isInterruptedWrite (preset))
-                continue;
-            const auto state = JsonReader::readFile (preset);
-            bool missing = false;
-            for (const auto& [pathKey, flagKey] : { std::pair { "file1", "genericSampleRoot" }, std::pair { "file2", "genericSampleRoot2" } })
-            {
-                const auto stored = state[pathKey].toString().replaceCharacter ('\\', '/');
-                if (stored.isEmpty())
-                    continue;
-                const bool there = juce::File::isAbsolutePath (stored)
-                                     ? LibraryFolders::isRegularFile (juce::File (stored))
-                                     : (bool) state[flagKey] && (LibraryFolders::isRegularFile (presetsRoot.getChildFile (stored))
-                                                                  || LibraryFolders::isRegularFile (sampleLibrary.getChildFile (stored)));
-                missing = missing || ! there;
-                if (const auto [oldName, held] = packNameLeftBehind (stored, state[flagKey], pack, presetsRoot); ! there && oldName.isNotEmpty())
-                {
-                    const auto found = leftBehind[packName].emplace (oldName, held).first;
-                    found->second = found->second && held;
-                }
-            }
-            if (! missing)
-                continue;
-            if (++count <= shown)
-                named.add ("the preset \"" + preset.getFileNameWithoutExtension() + "\" of the pack \"" + packName + "\"");
-        }
-    }
-    if (count == 0)
-        return {};
-
-    // A rename renames the stars of the pack's presets. Stars that followed the pack show on it
-    // already, and go along when it is renamed back: they are not lost. Stars still under the old
-    // name show on no pack, and come back with the rename back: only then is that said.
-    std::set<juce::String> starsComeBack;
-    const auto starsNow = LibraryFiles::readFavourites (presetsRoot.getChildFile (LibraryFiles::favouritesFileName));
-    for (const auto& [packName, oldNames] : leftBehind)
-        for (const auto& [oldName, mends] : oldNames)
-        {
-            bool all = mends, any = false;
-            for (const auto& star : starsLost)
-                if (star.startsWith (oldName + "/"))
-                {
-                    any = true;
-                    all = all && starsNow.contains (packName + star.substring (oldName.length()));
-                }
-            if (any && all)
-                onlyKept.removeString (starsAsTheyWere (oldName));
-            if (mends && std::any_of (starsNow.begin(), starsNow.end(), [&] (const juce::String& star) { return star.startsWith (oldName + "/"); }))
-                starsComeBack.insert (oldName);
-        }
-
-    if (count > shown)
-        named.set (shown - 1, countOf (count - shown + 1) + " other presets");
-    const auto what = listed (named);
-    return " " + what.substring (0, 1).toUpperCase() + what.substring (1) + (count == 1 ? " names a sample that is not there." : " name samples that are not there.")
-         + packsRenamedPartWay (leftBehind, starsComeBack);
-}
 } // namespace JournalStart
 
 using namespace JournalStart;
 
-// What the start tells of a record it has settled, or keeps aside with the notice it owes: what went
-// back from it, what of before only the kept folder holds, the presets that lost their sample.
+// What the start does with a record it has settled, or keeps aside with the notice it owes, and
+// the facts of what it tells of it (composed by JournalNotices::tellSettled): what went back from
+// it, what of before only the kept folder holds, the presets that lost their sample.
 void LibraryJournal::tellOf (Recovery& result, const Settling& settling, const juce::File& record, bool otherStands,
                              const juce::File& presetsRoot, const juce::File& settingsFolder)
 {
@@ -691,9 +505,12 @@ void LibraryJournal::tellOf (Recovery& result, const Settling& settling, const j
     const bool damaged = settling.damaged;
     const auto folder = journalFolderIn (presetsRoot);
     const auto scratch = presetsRoot.getChildFile (PackFiles::tempFolderName);
-    // What goes aside with the record, when it does, for the user; and the numbered copies of a
-    // record of an earlier version, by name, with the places they go to there.
-    juce::StringArray keptContents;
+    JournalNotices::Settled told;
+    told.opening = settling.opening;
+    told.unfinished = read.unfinished;
+    told.damaged = damaged;
+    // The numbered copies of a record of an earlier version, by name, with the places they go to
+    // in the kept folder.
     std::vector<std::pair<juce::String, juce::String>> olderCopyPlaces;
 
     // Nothing that stands for a pack or a file of before goes with a record that could not be
@@ -716,7 +533,7 @@ void LibraryJournal::tellOf (Recovery& result, const Settling& settling, const j
     const auto& [packsBack, packsAside, packsFound, passedBy, passedByPlaces, onlyKeptBefore, starsLost, emptyPlaces] = given;
     // What only the kept folder holds, but for the stars that the mend of a pack renamed part way
     // gives back (see presetsMissingSamples).
-    auto onlyKept = onlyKeptBefore;
+    told.onlyKept = onlyKeptBefore;
 
     // The packs the change touched, for the presets in them that name a sample that is gone:
     // every pack, where the record names none.
@@ -754,23 +571,11 @@ void LibraryJournal::tellOf (Recovery& result, const Settling& settling, const j
                                                     : keepJournalsOwnAside (presetsRoot, read.operation, cause, result.notes, record);
             if (aside.isNotEmpty())
             {
-                if (read.told)
-                {
-                    result.heading = Recovery::setAsideHeading;
-                    result.notice = aside;
-                }
-                else
-                {
-                    // Not cleared, but set aside, as the next sentence says.
-                    if (const juce::String cleared ("; its record has now been cleared."); result.notice.endsWith (cleared))
-                        result.notice = result.notice.dropLastCharacters (cleared.length()) + ".";
-                    result.notice << " " << aside;
-                }
+                recordSetAsideNotice (result, read.told, aside);
             }
             else
             {
-                result.recordStays = "the record of an earlier change, \"" + record.getFullPathName() + "\", cannot be removed"
-                                   + (cause.isEmpty() ? juce::String() : " (" + cause + ")");
+                result.recordStays = recordCannotGoText (record, cause);
                 tellRecordStays (result, record, read.told, cause);
             }
         }
@@ -798,10 +603,9 @@ void LibraryJournal::tellOf (Recovery& result, const Settling& settling, const j
                 touched.insert (name);
 
         // Named before they move: the copies still in the journal's folder, by their places.
-        juce::StringArray places;
         for (const auto& copy : copiesIn (folder))
         {
-            places.add (placeAsLeft (copy.getRelativePathFrom (folder).replaceCharacter ('\\', '/'), movedBack));
+            told.copyPlaces.add (placeAsLeft (copy.getRelativePathFrom (folder).replaceCharacter ('\\', '/'), movedBack));
             touch (copyTarget (copy));
         }
         std::vector<std::pair<juce::File, juce::File>> olderCopies;
@@ -811,19 +615,14 @@ void LibraryJournal::tellOf (Recovery& result, const Settling& settling, const j
                 && namedCopies.insert (step.other).second && step.other.existsAsFile())
             {
                 olderCopies.emplace_back (step.file, step.other);
-                places.add (placeAsLeft (copyPlace (recordPath (step.file, presetsRoot, settingsFolder)), movedBack));
+                told.copyPlaces.add (placeAsLeft (copyPlace (recordPath (step.file, presetsRoot, settingsFolder)), movedBack));
                 touch (step.file);
             }
-        int unnamedCopies = 0;
         for (const auto& file : LibraryFolders::childrenOf (folder, juce::File::findFiles))
             if (isBackupName (file.getFileName()) && namedCopies.count (file) == 0)
-                ++unnamedCopies;
-        places.sort (false);
-        keptContents.add ("the record of the change");
-        if (! places.isEmpty() || unnamedCopies > 0)
-            keptContents.add ("the old files of the change, each under its place in the library (" + someFiles (places, unnamedCopies) + ")");
-        if (scratch.isDirectory() && ! LibraryFolders::childrenOf (scratch, juce::File::findFilesAndDirectories).isEmpty())
-            keptContents.add ("what it had set aside in \"" + PackFiles::tempFolderName + "\"");
+                ++told.unnamedCopies;
+        told.copyPlaces.sort (false);
+        told.scratchHolds = scratch.isDirectory() && ! LibraryFolders::childrenOf (scratch, juce::File::findFilesAndDirectories).isEmpty();
 
         // Where the record cannot say which packs its change touched, every pack is looked at.
         if (touched.empty() || damaged || ! read.readable)
@@ -844,104 +643,56 @@ void LibraryJournal::tellOf (Recovery& result, const Settling& settling, const j
                  ? result.keptIn.getChildFile (PackFiles::tempFolderName).getChildFile (aside.getRelativePathFrom (scratch))
                  : aside;
     };
-    bool packKept = false;
-    if (read.readable && ! read.committed && (! result.notPutBack.isEmpty() || ! renamedPacks.empty()))
+    told.notRestored = read.readable && ! read.committed && (! result.notPutBack.isEmpty() || ! renamedPacks.empty());
+    if (told.notRestored)
     {
-        juce::StringArray clauses;
         for (const auto& step : renamedPacks)
-            clauses.add ("the pack \"" + step.file.getFileName() + "\" could not be given back its name, and is now named \""
-                         + step.other.getFileName() + "\"");
+            told.renamedPacks.emplace_back (step.file.getFileName(), step.other.getFileName());
         for (const auto& step : packsOut)
         {
             const auto kept = keptPlace (step.other);
-            packKept = packKept || kept.isAChildOf (result.keptIn);
-            clauses.add ("the pack \"" + step.file.getFileName() + "\" could not be put back into the library, and is in \""
-                         + kept.getFullPathName() + "\"");
+            told.packKept = told.packKept || kept.isAChildOf (result.keptIn);
+            told.packsOut.emplace_back (step.file.getFileName(), kept);
         }
-        if (damaged)
-            clauses.add ("part of the record of the change cannot be read");
-        if (! settling.files.isEmpty())
-            clauses.add (notPutBackText (settling.files));
-        result.heading = Recovery::notRestoredHeading;
-        result.notice = settling.opening + (read.unfinished ? ", and the preset library still could not be put back as it was: "
-                                                   : ", and the preset library could not be put back as it was: ")
-                      + clauses.joinIntoString ("; ") + ".";
-    }
-    else if (damaged)
-    {
-        result.notice << " Part of the record of the change cannot be read.";
+        told.files = settling.files;
     }
 
-    if (! result.notPutBack.isEmpty())
+    told.keptAside = ! result.notPutBack.isEmpty();
+    if (told.keptAside)
     {
-        // What the user is to look at, and whether anything of before is only in the kept folder.
+        told.keptIn = result.keptIn;
         for (const auto& [name, place] : packsBack)
-            result.notice << " The pack \"" << name << "\" that the change had set aside is back in the library.";
-        // A pack kept aside while one of its name stands in the library: how to have both, since two
-        // packs of one name cannot both be in the library.
-        const auto toHaveBoth = [&] (const juce::String& name)
+            told.packsBack.add (name);
+        // A pack's picture goes aside with the record where the journal's folder holds it.
+        const auto keptPicture = [&] (const juce::String& name)
         {
-            // Named in words: a notice told again through another spelling of the home renames only
-            // the kept folder in it.
-            const auto keptPicture = folder.getChildFile (settingsTag).getChildFile (LibraryFiles::thumbsFolderName).getChildFile (name + ".png");
-            return " To have it back, rename the pack \"" + name + "\" of the library with EDIT PACK and move that folder into the presets "
-                   "folder as \"" + name + "\", or move it there under another name. A pack's picture is the file of its name in the folder \""
-                 + LibraryFiles::thumbsFolderName + "\" of the settings folder"
-                 + (result.keptIn != juce::File() && LibraryFolders::isRegularFile (keptPicture)
-                        ? "; this one's is \"" + result.keptIn.getChildFile (settingsTag).getChildFile (LibraryFiles::thumbsFolderName)
-                                                      .getChildFile (name + ".png").getFullPathName() + "\""
-                        : juce::String())
-                 + ".";
+            const auto inJournal = folder.getChildFile (settingsTag).getChildFile (LibraryFiles::thumbsFolderName).getChildFile (name + ".png");
+            return result.keptIn != juce::File() && LibraryFolders::isRegularFile (inJournal)
+                     ? result.keptIn.getChildFile (settingsTag).getChildFile (LibraryFiles::thumbsFolderName).getChildFile (name + ".png")
+                     : juce::File();
+        };
+        const auto packAside = [&] (const juce::String& name, const juce::File& aside, bool namesakeStands)
+        {
+            const auto kept = keptPlace (aside);
+            told.packKept = told.packKept || (result.keptIn != juce::File() && kept.isAChildOf (result.keptIn));
+            return JournalNotices::Settled::PackAside { name, kept, namesakeStands, namesakeStands ? keptPicture (name) : juce::File() };
         };
         for (const auto& [name, aside] : packsAside)
-        {
-            const auto kept = keptPlace (aside);
-            packKept = packKept || (result.keptIn != juce::File() && kept.isAChildOf (result.keptIn));
-            if (name.isEmpty())
-            {
-                result.notice << " A pack that the change had set aside is in \"" << kept.getFullPathName()
-                              << "\". Take it back from there before you delete that folder.";
-                continue;
-            }
-            result.notice << " The pack \"" << name << "\" that the change had set aside could not be put back, as a pack of its name stands in "
-                             "the library: it is in \"" << kept.getFullPathName() << "\"." << toHaveBoth (name) << " Take it back before you delete that folder.";
-        }
+            told.packsAside.push_back (packAside (name, aside, name.isNotEmpty()));
         for (const auto& [name, aside] : packsFound)
         {
-            const auto kept = keptPlace (aside);
-            packKept = packKept || (result.keptIn != juce::File() && kept.isAChildOf (result.keptIn));
             const auto place = PackFiles::isUsablePackName (name) ? LibraryFolders::childInside (presetsRoot, name) : juce::File();
-            result.notice << (name.isNotEmpty() ? " The pack \"" + name + "\" stood set aside in \"" : juce::String (" A pack stood set aside in \""))
-                          << PackFiles::tempFolderName << "\", and nothing the change left shows that it had set it there (an earlier change "
-                             "may have left it): it was not put back into the library, and is in \"" << kept.getFullPathName() << "\"."
-                          << (place != juce::File() && LibraryFolders::isRealFolder (place) ? toHaveBoth (name) : juce::String())
-                          << " Take it back from there if you miss it.";
+            told.packsFound.push_back (packAside (name, aside, place != juce::File() && LibraryFolders::isRealFolder (place)));
         }
         // A pack renamed part way is mended first: the mend gives back what followed the pack.
-        const auto missingSamples = presetsMissingSamples (touched, presetsRoot, settingsFolder, starsLost, onlyKept);
-        if (! passedBy.isEmpty())
-            result.notice << " Among the old files of the change stood " << someFiles (passedByPlaces, 0) << ", which no line of its record names: "
-                          << (passedBy.size() == 1 ? "it was" : "they were") << " not added to the library, and "
-                          << (passedBy.size() == 1 ? "stays" : "stay") << " with them.";
-        result.notice << missingSamples;
-        if (! onlyKept.isEmpty())
-        {
-            constexpr int shown = 3;
-            juce::StringArray items;
-            for (int i = 0; i < onlyKept.size() && (i < shown - 1 || onlyKept.size() == shown); ++i)
-                items.add (onlyKept[i]);
-            if (items.size() < onlyKept.size())
-                items.add (countOf (onlyKept.size() - items.size()) + " more");
-            result.notice << " Of the library as it was before the change, only "
-                          << (result.keptIn != juce::File() ? "the kept folder (named below)" : "Quenloft's journal folder") << " holds "
-                          << listed (items, true) << ": take back from there what you miss before you delete that folder.";
-        }
-        if (unsettled && packsAside.empty() && packsFound.empty() && passedBy.isEmpty() && emptyPlaces == 0 && onlyKept.isEmpty())
-            result.notice << " Nothing of the library was removed.";
-        const auto keptTextAt = result.notice.length();
-        result.notice << (result.keptIn != juce::File() ? keptFolderText (keptContents, result.keptIn, packKept)
-                                                        : juce::String (" Quenloft will try again at its next start."));
-        if (result.keptIn != juce::File())
-            keepRecordAside (result, record, keptTextAt, olderCopyPlaces, movedBack, presetsRoot);
+        told.missingSamples = presetsMissingSamples (touched, presetsRoot, settingsFolder, starsLost, told.onlyKept);
+        told.passedByPlaces = passedByPlaces;
+        told.passedBy = passedBy.size();
+        told.nothingRemoved = unsettled && packsAside.empty() && packsFound.empty() && passedBy.isEmpty() && emptyPlaces == 0
+                           && told.onlyKept.isEmpty();
     }
+
+    const auto keptTextAt = JournalNotices::tellSettled (result.heading, result.notice, told);
+    if (told.keptAside && result.keptIn != juce::File())
+        keepRecordAside (result, record, keptTextAt, olderCopyPlaces, movedBack, presetsRoot);
 }

@@ -2,6 +2,7 @@
 
 #include "files/JsonReader.h"
 #include "library/JournalRecord.h"
+#include "library/LibraryJournalNotices.h"
 #include "library/LibraryJournalStart.h"
 #include "library/PackFiles.h"
 #include "library/PresetWrites.h"
@@ -279,12 +280,10 @@ LibraryJournal::Recovery LibraryJournal::recover (const juce::File& presetsRoot,
             ownNotice = keepJournalsOwnAside (presetsRoot, {}, cause, result.notes);
             if (ownNotice.isEmpty() && journalLeft (presetsRoot))
             {
-                result.recordStays = "Quenloft's journal folder \"" + folder.getFullPathName() + "\" holds what an earlier change could not "
-                                     "clear away" + (cause.isEmpty() ? juce::String() : " (" + cause + ")") + ", and it cannot be moved aside";
+                result.recordStays = JournalNotices::journalStuckText (folder, cause);
                 if (result.heading.isEmpty())
                     result.heading = Recovery::journalUnusableHeading;
-                result.notice = (result.notice + " The preset library cannot be changed: " + result.recordStays
-                                 + ". Once what is in that folder is moved out of the presets folder, changes go through again.").trim();
+                result.notice = (result.notice + " " + JournalNotices::journalStuckNotice (result.recordStays)).trim();
             }
         }
         // A settled record said what became of the packs its change set aside; without one, nothing does.
@@ -317,13 +316,7 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
     if (record.existsAsFile())
     {
         const auto read = readRecord (record, presetsRoot, settingsFolder);
-        const auto what = read.operation.isNotEmpty() ? read.operation : juce::String ("changing the preset library");
-        // A crash, or a change whose own process could not put it back or finish it, and left
-        // its record for this start.
-        const auto opening = ! read.unfinished
-                               ? "Quenloft stopped while " + what
-                               : "A change to the preset library" + (read.operation.isNotEmpty() ? " (" + read.operation + ")" : juce::String())
-                                     + " could not be " + (read.committed ? "finished" : "put back") + " at the time";
+        const auto opening = JournalNotices::openingOf (read.operation, read.unfinished, read.committed);
         const auto within = [&] (const juce::File& file) { return reachedWithoutLinks (file, presetsRoot, settingsFolder); };
         const auto inScratch = [&scratch] (const juce::File& file) { return file == scratch || file.isAChildOf (scratch); };
 
@@ -359,8 +352,7 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
         {
             result.heading = Recovery::notRestoredHeading;
             result.notPutBack.add (describe (record, presetsRoot, settingsFolder));
-            result.notice = "Quenloft found the record of a change to the preset library, and the record cannot be read, so "
-                            "the library may not be as it was before that change.";
+            result.notice = JournalNotices::unreadableRecordText();
         }
         else if (read.committed)
         {
@@ -412,38 +404,9 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
                         notCleared.add (describe (tree, presetsRoot, settingsFolder));
             }
             result.heading = Recovery::finishedHeading;
-            // A damaged record goes aside with its copies and the scratch folder: only what its
-            // lines set aside to be removed has gone.
-            juce::String cleared;
-            if (! notCleared.isEmpty())
-                cleared = "what it left behind could not all be cleared away: " + notCleared.joinIntoString (", ");
-            else if (leftovers.isNotEmpty() || wentAside != juce::File())
-                cleared = "what it left behind could not all be cleared away";
-            else if (! read.damaged)
-                cleared = "what it left behind has been cleared away";
-            else if (! read.removeOnCommit.isEmpty())
-                cleared = "what it had set aside to be removed has been cleared away";
-            // A change that answered as done, whose process only could not remove its record.
-            const bool onlyItsRecordWasLeft = read.unfinished && ! anyToClear && ! read.damaged && ! read.partUnreadable && wentAside == juce::File();
-            if (read.operation.isEmpty())
-                result.notice = "Quenloft found the record of a change to the preset library that had been made, and the record cannot "
-                                "be read; the change has been finished" + (cleared.isEmpty() ? juce::String() : ", and " + cleared) + ".";
-            else if (onlyItsRecordWasLeft)
-                result.notice = "A change to the preset library (" + read.operation + ") was made at the time; its record has now been cleared.";
-            else if (! read.unfinished)
-                result.notice = opening + ". The change had been made" + (cleared.isEmpty() ? juce::String() : "; " + cleared) + ".";
-            else if (notCleared.isEmpty() && leftovers.isEmpty() && wentAside == juce::File() && ! read.damaged)
-                result.notice = opening + "; it has now been finished.";
-            else
-                result.notice = opening + "; the change had been made" + (cleared.isEmpty() ? juce::String() : "; " + cleared) + ".";
-            if (leftovers.isNotEmpty())
-                result.notice << " " << leftovers;
-            // Its own notice, while owed, says the rest (see tellOwed); once given, this says where.
-            if (wentAside != juce::File() && ! standsThere (wentAside.getChildFile (noticeName)))
-                result.notice << " What would not go is in " << keptFolderNamed (wentAside)
-                              << ", and is no longer part of the library: that folder may be deleted once you no longer need what is in it.";
-            if (read.partUnreadable && read.operation.isNotEmpty())
-                result.notice << " Part of the record of the change cannot be read.";
+            result.notice = JournalNotices::finishedNotice ({ read.operation, opening, read.unfinished, read.damaged, read.partUnreadable,
+                                                              anyToClear, ! read.removeOnCommit.isEmpty(), notCleared, leftovers, wentAside,
+                                                              standsThere (wentAside.getChildFile (noticeName)) });
         }
         else
         {
@@ -670,11 +633,7 @@ LibraryJournal::Recovery LibraryJournal::recoverRecord (const juce::File& record
             const bool putBackAtTheTime = read.unfinished && files.isEmpty() && packsOut.empty() && renamedPacks.empty()
                                        && std::all_of (read.steps.begin(), read.steps.end(), [&] (const Step& step) { return read.done.count (step.number) != 0; });
             result.heading = Recovery::restoredHeading;
-            result.notice = putBackAtTheTime
-                              ? "A change to the preset library" + (read.operation.isNotEmpty() ? " (" + read.operation + ")" : juce::String())
-                                    + " was put back as it was before at the time; its record has now been cleared."
-                              : opening + (read.unfinished ? "; it has now been put back as it was before."
-                                                           : ". The preset library has been put back as it was before.");
+            result.notice = JournalNotices::putBackNotice (read.operation, opening, read.unfinished, putBackAtTheTime);
             result.notPutBack = files.list();
             for (const auto& step : packsOut)
                 result.notPutBack.add (describe (step.file, presetsRoot, settingsFolder));

@@ -13,23 +13,21 @@
 // What the start's files share (LibraryJournalRecovery.cpp, which settles a record;
 // LibraryJournalKept.cpp, which keeps aside what it cannot settle and says so;
 // LibraryJournalStrays.cpp, which sets aside what the journal never makes in its folder;
-// LibraryJournalGivingBack.cpp, which gives back what plainly belongs in the library).
+// LibraryJournalGivingBack.cpp, which gives back what plainly belongs in the library). What they
+// say is composed in LibraryJournalNotices.cpp.
 namespace JournalStart
 {
+// In a note of what a start set aside without a record: the name of what is not text.
+inline const juce::String notText;
+// What a settled record that would not go is called where it is kept aside.
+inline const juce::String settledRecordName { "settled record" };
+
 // A process dying inside a start, for the tests: what a killed process leaves.
 inline void recoveryStopPoint()
 {
     if (LibraryJournal::stopDead != nullptr && LibraryJournal::stopDead())
         throw LibraryJournal::StoppedDead {};
 }
-
-// Items as a sentence lists them: "a", "a and b", "a, b and c" (with a comma before the "and" of
-// items that hold one of their own).
-juce::String listed (const juce::StringArray& items, bool serialComma = false);
-// A count as the user reads it: "1,787".
-juce::String countOf (int number);
-// A few files by name and the rest by their number.
-juce::String someFiles (const juce::StringArray& names, int unnamed);
 
 // The copies of old bytes below a journal's folder (or a folder it was kept aside as), each at its
 // place; and the file of the library whose old bytes a copy holds.
@@ -50,13 +48,9 @@ bool isInterruptedNote (const juce::File& file);
 // Whether the folder's note reads whole and was written for no record that stands beside it: one
 // copied from elsewhere, a stray.
 bool isStrayNote (const juce::File& folder);
-// A kept folder as a notice names it, saying where the user finds it.
-juce::String keptFolderNamed (const juce::File& kept);
 
 // What the journal never makes in its folder, set aside into a new kept folder, its note added to
-// notes: the notice of it, empty when nothing went aside. And the notice a kept folder's note of
-// such things gives: what of it stands there (empty when nothing does), or nothing where the note
-// is not of this kind.
+// notes: the notice of it, empty when nothing went aside (see JournalNotices::setAsideNotice).
 juce::String keepStraysAside (const juce::File& presetsRoot, juce::Array<juce::File>& notes);
 // The packs a change had set aside in the scratch folder, where no record is left to say what of
 // them, kept aside the same way: the notice of it, empty when none went.
@@ -73,7 +67,6 @@ juce::String keepLeftoversAside (const juce::File& presetsRoot, const juce::Stri
 // nothing went.
 juce::String keepJournalsOwnAside (const juce::File& presetsRoot, const juce::String& operation, const juce::String& cause,
                                    juce::Array<juce::File>& notes, const juce::File& settledRecord = {});
-std::optional<juce::String> straysNotice (const juce::var& note, const juce::File& kept, const juce::File& presetsRoot);
 
 // The pack folders the start gave back the names they had before a rename, by their places among
 // the copies ("presets/Big Again" as "presets/Big Pack"); a copy's place, and its file in the

@@ -2,6 +2,7 @@
 
 #include "files/Utf8Text.h"
 #include "library/JournalRecord.h"
+#include "library/LibraryJournalNotices.h"
 #include "library/LibraryJournalStart.h"
 #include "library/PackFiles.h"
 #include "library/PresetWrites.h"
@@ -17,6 +18,7 @@
 // been shown.
 
 using namespace JournalRecord;
+using namespace JournalNotices;
 
 namespace
 {
@@ -60,21 +62,6 @@ std::vector<std::filesystem::path> notTheJournals (const juce::File& folder)
     return found;
 }
 
-// Whether anything below the folder has a name that is not text; links are not followed.
-bool holdsANameNotText (const juce::File& folder)
-{
-    std::error_code error;
-    for (std::filesystem::recursive_directory_iterator inside (std::filesystem::path (folder.getFullPathName().toStdString()), error), last;
-         ! error && inside != last; inside.increment (error))
-        if (! Utf8Text::isValid (inside->path().filename().string()))
-            return true;
-    return false;
-}
-
-// Where the note names what is not text.
-const juce::String notText;
-// What a settled record that would not go is called where it is kept aside.
-const juce::String settledRecordName { "settled record" };
 } // namespace
 
 namespace JournalStart
@@ -154,7 +141,7 @@ juce::String keepAsideFrom (const juce::String& kind, const std::vector<std::fil
     if (noted)
         notes.add (note);
     PresetWrites::syncToDisk (presetsRoot);
-    return straysNotice (noteItems, kept, presetsRoot).value_or (juce::String());
+    return setAsideNotice (noteItems, kept, presetsRoot).value_or (juce::String());
 }
 } // namespace
 
@@ -225,103 +212,4 @@ juce::String keepJournalsOwnAside (const juce::File& presetsRoot, const juce::St
     return told;
 }
 
-std::optional<juce::String> straysNotice (const juce::var& note, const juce::File& kept, const juce::File& presetsRoot)
-{
-    const auto kind = note[0].toString();
-    if (! note[1].isArray() || ! ((note.size() == 2 && (kind == "strays" || kind == "packs"))
-                                  || (note.size() == 4 && (kind == "leftovers" || kind == "own") && note[2].isString() && note[3].isString())))
-        return std::nullopt;
-    juce::StringArray standing;
-    for (const auto& name : *note[1].getArray())
-    {
-        if (! name.isString())
-            return std::nullopt;
-        const auto text = name.toString();
-        const auto file = kept.getChildFile (text);
-        if (text == notText ? holdsANameNotText (kept) : file.isAChildOf (kept) && file != kept.getChildFile (noticeName) && standsThere (file))
-        {
-            const auto pack = packSetAside (text);
-            standing.addIfNotAlreadyThere (text == notText ? juce::String ("a file whose name is not text")
-                                                           : "\"" + (kind == "packs" && pack.isNotEmpty() ? pack : text) + "\"");
-        }
-    }
-    if (standing.isEmpty())
-        return juce::String();
-    const auto where = " now in " + keptFolderNamed (kept) + ".";
-    if (kind == "leftovers")
-    {
-        // What the change set aside tells what it was: a pack it deleted, or one an import replaced.
-        juce::String opening;
-        if (note[1].size() == 1)
-        {
-            const auto aside = note[1][0].toString().trimCharactersAtEnd ("0123456789");
-            const auto pack = packSetAside (aside);
-            if (pack.isNotEmpty() && aside.endsWith (PackFiles::deletedPackSuffix))
-                opening = "The pack \"" + pack + "\" was deleted, but some of its files could not be removed";
-            else if (pack.isNotEmpty())
-                opening = "The pack \"" + pack + "\" was replaced by the one imported, but some of the old pack's files could not be removed";
-        }
-        if (opening.isEmpty())
-        {
-            const auto operation = note[2].toString();
-            opening = "A change to the preset library" + (operation.isEmpty() ? juce::String() : " (" + operation + ")")
-                    + " was made, but some of what it had set aside could not be removed";
-        }
-        // Only what would not go is left: named, so that the user knows what to look for.
-        juce::StringArray left;
-        for (const auto& name : *note[1].getArray())
-        {
-            const auto item = kept.getChildFile (name.toString());
-            if (name.toString() == notText || ! item.isAChildOf (kept) || ! standsThere (item))
-                continue;
-            juce::StringArray files;
-            if (LibraryFolders::isRealFolder (item))
-                for (const auto& file : item.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
-                    files.add (file.getRelativePathFrom (item).replaceCharacter ('\\', '/'));
-            files.sort (false);
-            left.add ("\"" + name.toString() + "\"" + (files.isEmpty() ? juce::String() : ", holding " + someFiles (files, 0)));
-        }
-        if (left.isEmpty())
-            left = standing;
-        const auto cause = note[3].toString();
-        return opening + (cause.isEmpty() ? juce::String() : " (" + cause + ")") + ". What is left of " + (standing.size() == 1 ? "it" : "them")
-             + " (" + (left.size() > 1 ? left.joinIntoString ("; ") : left[0]) + ") is" + where
-             + " It is no longer part of the library: that folder may be deleted once you no longer need what is in it.";
-    }
-    if (kind == "own")
-    {
-        // The copies by their places in the library; a mark means nothing to the user.
-        juce::StringArray copies;
-        for (const auto& copy : copiesIn (kept))
-        {
-            auto place = copy.getRelativePathFrom (kept).replaceCharacter ('\\', '/');
-            copies.add (place.fromFirstOccurrenceOf ("/", false, false));
-        }
-        copies.sort (false);
-        const auto operation = note[2].toString(), cause = note[3].toString();
-        const bool recordThere = standsThere (kept.getChildFile (settledRecordName));
-        juce::StringArray what;
-        if (recordThere)
-            what.add ("its record");
-        if (! copies.isEmpty())
-            what.add ((copies.size() == 1 ? "its own copy of " : "its own copies of ") + someFiles (copies, 0));
-        if (what.isEmpty())
-            what.add ("files of its own");
-        const bool one = (int) recordThere + copies.size() == 1 || (! recordThere && copies.isEmpty() && standing.size() == 1);
-        return (operation.isEmpty() ? juce::String ("An earlier change to the preset library") : "A change to the preset library (" + operation + ")")
-             + " left in Quenloft's journal folder " + listed (what) + ", which could not be removed"
-             + (cause.isEmpty() ? juce::String() : " (" + cause + ")") + ". " + (one ? "It is" : "They are") + where
-             + " " + (one ? "It is" : "They are") + " no part of the library, and stand" + (one ? "s" : "") + " in the way of no change: that "
-               "folder may be deleted once you no longer need what is in it.";
-    }
-    if (kind == "packs")
-        return "An earlier change to the preset library had set aside " + juce::String (standing.size() == 1 ? "the pack " : "the packs ")
-             + listed (standing) + " in \"" + presetsRoot.getChildFile (PackFiles::tempFolderName).getFullPathName()
-             + "\", and no record of it is left to say whether " + (standing.size() == 1 ? "it was" : "they were")
-             + " to go or to come back. " + (standing.size() == 1 ? "It is" : "They are") + where
-             + " Take back from there what you miss; that folder may be deleted once you no longer need what is in it.";
-    return "Quenloft found in its journal folder \"" + journalFolderIn (presetsRoot).getFullPathName() + "\" what it never makes there ("
-         + listed (standing) + "), which would stand in the way of changes to the library. " + (standing.size() == 1 ? "It is" : "They are")
-         + where + " That folder may be deleted once you no longer need what is in it.";
-}
 } // namespace JournalStart
