@@ -31,10 +31,12 @@ juce::Range<int> wordOf (const juce::String& text, juce::Range<int> path)
 
 namespace
 {
+// An alert asked for, or what is to run once those before it have been dismissed.
 struct Waiting
 {
     juce::String title, message;
     juce::Component::SafePointer<juce::Component> over;
+    std::function<void()> then;
 };
 
 // The alert show put up and that is still there, and those asked for after it. Message thread only.
@@ -63,11 +65,15 @@ NoticeAlert* putUp (const juce::String& title, const juce::String& message, juce
 void showNext()
 {
     auto& q = queue();
-    if (q.shown != nullptr || q.waiting.empty())
-        return;
-    const auto next = q.waiting.front();
-    q.waiting.pop_front();
-    putUp (next.title, next.message, next.over.getComponent());
+    while (q.shown == nullptr && ! q.waiting.empty())
+    {
+        const auto next = q.waiting.front();
+        q.waiting.pop_front();
+        if (next.then)
+            next.then();
+        else
+            putUp (next.title, next.message, next.over.getComponent());
+    }
 }
 } // namespace
 
@@ -76,7 +82,7 @@ NoticeAlert* NoticeAlert::show (const juce::String& title, const juce::String& m
     auto& q = queue();
     if (q.shown != nullptr || ! q.waiting.empty())
     {
-        q.waiting.push_back ({ title, message, over });
+        q.waiting.push_back ({ title, message, over, {} });
         return nullptr;
     }
     return putUp (title, message, over);
@@ -84,7 +90,19 @@ NoticeAlert* NoticeAlert::show (const juce::String& title, const juce::String& m
 
 int NoticeAlert::waiting()
 {
-    return (int) queue().waiting.size();
+    const auto& pending = queue().waiting;
+    return (int) std::count_if (pending.begin(), pending.end(), [] (const Waiting& next) { return next.then == nullptr; });
+}
+
+void NoticeAlert::afterAlerts (std::function<void()> then)
+{
+    if (then == nullptr)
+        return;
+    auto& q = queue();
+    if (q.shown != nullptr || ! q.waiting.empty())
+        q.waiting.push_back ({ {}, {}, nullptr, std::move (then) });
+    else
+        then();
 }
 
 NoticeAlert::NoticeAlert (const juce::String& title, const juce::String& notice, juce::Component* shownOver)

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 // A warning with one "OK" button, in the look's own alert box, that fits the window it is shown
 // over: as wide as the look's alerts make a text of its length, and never wider than that
 // window. Its lines break between words only; a path it names (between quotes) stands on one
@@ -18,6 +20,10 @@ public:
     static NoticeAlert* show (const juce::String& title, const juce::String& message, juce::Component* over);
     // How many alerts wait behind the one shown.
     static int waiting();
+    // Runs then once every alert shown or waiting now has been dismissed, in its turn as an alert
+    // asked for now would be shown; at once when there is none. An answer told in place rather
+    // than in an alert (a dialog's failure line) so comes after the notice its change gave.
+    static void afterAlerts (std::function<void()> then);
 
     NoticeAlert (const juce::String& title, const juce::String& message, juce::Component* over);
     ~NoticeAlert() override;

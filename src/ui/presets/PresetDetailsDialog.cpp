@@ -1,5 +1,6 @@
 #include "ui/presets/PresetDetailsDialog.h"
 
+#include "ui/presets/NoticeAlert.h"
 #include "ui/theme/InterfaceTypeface.h"
 #include "ui/theme/SourceInfo.h"
 
@@ -177,8 +178,20 @@ void PresetDetailsDialog::save()
 
 void PresetDetailsDialog::showWriteFailure()
 {
+    // A write that settled another copy's crash has put up what the settling did, and its
+    // refusal comes after that notice, once it has been dismissed, as a star's does.
+    const auto why = model.lastFailure.isNotEmpty() ? model.lastFailure : juce::String ("The preset cannot be saved.");
+    NoticeAlert::afterAlerts ([self = juce::Component::SafePointer<PresetDetailsDialog> (this), why]
+    {
+        if (auto* dialog = self.getComponent())
+            dialog->tellWriteFailure (why);
+    });
+}
+
+void PresetDetailsDialog::tellWriteFailure (const juce::String& why)
+{
     // The dialog stays open with its fields; its header says what failed.
-    failureText = model.lastFailure.isNotEmpty() ? model.lastFailure : juce::String ("The preset cannot be saved.");
+    failureText = why;
     // A pack another copy renamed or deleted is offered no more: the failed write read the
     // library again, and SAVE waits for a pack that is there.
     if (const auto packs = userPacks(); packs != packSelector.packs)

@@ -78,6 +78,7 @@ protected:
 private:
     void close();
     void showWriteFailure();
+    void tellWriteFailure (const juce::String& why);
     void showInitWarning();
     void showOverwritePrompt (const PresetMetadata& record, const juce::File& target);
     void answerOverwrite (bool overwrite, const PresetMetadata& record, const juce::File& target);

@@ -144,3 +144,40 @@ TEST (NoticeAlertDisplayTest, AShortNoticeIsSaidWordForWord)
     alert->exitModalState (0);
     EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return alert == nullptr; }));
 }
+
+// An alert waiting behind another is shown in its turn even when the component it was asked over
+// has gone by then (a dialog closed, say): over the screen, as one asked over nothing is, and the
+// one asked after it still comes after it.
+TEST (NoticeAlertDisplayTest, AnAlertWhoseComponentWentWhileItWaitedIsStillShownInItsTurn)
+{
+    QUENLOFT_REQUIRE_DISPLAY();
+
+    juce::Component window;
+    quenloft_test::ScopedDesktopWindow shown (window, { 60, 60, 1045, 710 });
+    ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return window.isShowing(); }));
+    auto panel = std::make_unique<juce::Component>();
+    window.addAndMakeVisible (*panel);
+    panel->setBounds (100, 100, 400, 300);
+
+    juce::Component::SafePointer<NoticeAlert> alert (NoticeAlert::show ("First", "Shown at once.", &window));
+    ASSERT_NE (alert, nullptr);
+    EXPECT_EQ (NoticeAlert::show ("Second", "Asked over a panel that closes while it waits.", panel.get()), nullptr);
+    EXPECT_EQ (NoticeAlert::show ("Third", "Asked after it.", &window), nullptr);
+    EXPECT_EQ (NoticeAlert::waiting(), 2);
+    panel.reset();
+
+    const auto modalAlert = [] { return dynamic_cast<NoticeAlert*> (juce::Component::getCurrentlyModalComponent()); };
+    for (const juce::String next : { "Second", "Third" })
+    {
+        SCOPED_TRACE (next);
+        alert->exitModalState (0);
+        ASSERT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return alert == nullptr && modalAlert() != nullptr; }));
+        alert = modalAlert();
+        EXPECT_EQ (alert->getName(), next);
+        EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return alert->isShowing(); }));
+    }
+    EXPECT_EQ (NoticeAlert::waiting(), 0);
+    alert->exitModalState (0);
+    EXPECT_TRUE (quenloft_test::runMessageLoopUntil ([&] { return alert == nullptr; }));
+    EXPECT_EQ (modalAlert(), nullptr);
+}

@@ -1,7 +1,10 @@
 #include "ui/presets/PresetDialogsTestSupport.h"
 
+#include "library/LibraryJournal.h"
 #include "library/LibraryLock.h"
+#include "ui/presets/NoticeAlert.h"
 
+#include "support/TwoSlotHost.h"
 #include "support/UiTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -107,4 +110,60 @@ TEST (PresetDialogsDisplayTest, AFailureIsToldInTheHeaderOfTheDesignViewsDialogs
         EXPECT_EQ (newPack.failureText, LibraryLock::busyText);
         saveSnapshot (editor.createComponentSnapshot (editor.getLocalBounds()), "new-pack-busy-" + suffix);
     }
+}
+
+// Another copy died deleting the preset "A" of "P", once its file was gone. A save of a new "A"
+// into "P" settles that crash, which puts "A" back: the notice of what the settling did comes
+// first, and the dialog's own refusal (that "P" holds an "A" again) only once that notice has been
+// dismissed. The dialog stays open with its fields.
+TEST (PresetDialogsDisplayTest, ASaveThatSettlesAnotherCopysCrashTellsItsRefusalOnlyAfterTheNotice)
+{
+    QUENLOFT_REQUIRE_DISPLAY();
+    DialogRig rig;
+    juce::Component editor;
+    editor.setSize (1045, 770);
+    editor.addAndMakeVisible (*rig.bar);
+    rig.holder.setBounds (0, 58, 1045, 710);
+    editor.addAndMakeVisible (rig.holder);
+    ScopedDesktopWindow window (editor, { 100, 100, 1045, 770 });
+    drainMessages();
+
+    auto& model = rig.model();
+    const auto preset = rig.file ("P/A.orrin");
+    TwoSlotHost otherHost (model.presetFolder, model.settingsFolder);
+    PresetBrowserModel other (otherHost, PresetBrowserModel::presetCategoryNames(), model.presetFolder, model.settingsFolder);
+    {
+        const juce::ScopedValueSetter<std::function<bool()>> dies (LibraryJournal::stopDead, [preset] { return ! preset.exists(); });
+        EXPECT_THROW (other.deletePreset ("A", "P"), LibraryJournal::StoppedDead);
+    }
+    ASSERT_FALSE (preset.exists());
+    ASSERT_TRUE (LibraryJournal::recordLeft (model.presetFolder));
+
+    juce::Component::SafePointer<SavePresetComponent> dialog (rig.openSaveDialog());
+    ASSERT_NE (dialog, nullptr);
+    dialog->nameEditor.setText ("A", true);
+    choosePack (dialog->packSelector, "P");
+    drainMessages();
+    ASSERT_TRUE (dialog->saveButton.active);
+    pressButton (dialog->saveButton);
+
+    const auto modalAlert = [] { return dynamic_cast<NoticeAlert*> (juce::Component::getCurrentlyModalComponent()); };
+    juce::Component::SafePointer<NoticeAlert> notice (modalAlert());
+    ASSERT_NE (notice, nullptr);
+    EXPECT_EQ (notice->getName(), LibraryJournal::Recovery::restoredHeading);
+    EXPECT_TRUE (preset.existsAsFile()) << "the settling put the preset back";
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return notice->isShowing(); }));
+    drainMessages();
+    EXPECT_EQ (dialog->failureText, "") << "the refusal waits behind the notice";
+    EXPECT_EQ (modalAlert(), notice.getComponent());
+
+    ASSERT_TRUE (notice->getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_TRUE (runMessageLoopUntil ([&] { return notice == nullptr && dialog->failureText.isNotEmpty(); }));
+    EXPECT_EQ (dialog->failureText, "The pack \"P\" now holds a preset \"A\", which was not there when you chose the name: nothing "
+                                    "was saved. Save again to replace it, or choose another name.");
+    EXPECT_EQ (modalAlert(), nullptr);
+    EXPECT_EQ (rig.holder.child.get(), dialog.getComponent());
+    EXPECT_TRUE (dialog->isShowing());
+    EXPECT_FALSE (LibraryJournal::recordLeft (model.presetFolder));
+    EXPECT_TRUE (model.noticesWaiting.empty());
 }

@@ -478,3 +478,39 @@ TEST (PresetBarNotices, NoticesGivenBesideAChangeAreToldOnceInOrderAfterTheStart
     EXPECT_EQ (alerts, told);
     ASSERT_EQ (model.noticesWaiting.size(), 1u);
 }
+
+// While the browser is open, the notices given beside a change are told through it; once it is
+// closed, whether it had taken them over or was closed before its first message, nothing reaches
+// it any more and the bar tells them again.
+TEST (PresetBarNotices, ABrowserOnceClosedTellsNoNoticeAndTheBarDoesAgain)
+{
+    for (const bool tookOver : { true, false })
+    {
+        SCOPED_TRACE (tookOver ? "closed once it had taken the notices over" : "closed before its first message");
+        std::vector<juce::String> byBar, byBrowser;
+        BarRig rig;
+        rig.bar->showAlert = [&byBar] (const juce::String&, const juce::String& message) { byBar.push_back (message); };
+        auto& model = rig.model();
+        // The browser tells through the model's showAlert where one is set.
+        model.showAlert = [&byBrowser] (const juce::String&, const juce::String& message) { byBrowser.push_back (message); };
+        ASSERT_TRUE (quenloft_test::drainMessages());
+
+        pressNameBox (*rig.bar);
+        auto* close = closeButtonOf (rig.holder.child.get());
+        ASSERT_NE (close, nullptr);
+        if (tookOver)
+        {
+            ASSERT_TRUE (quenloft_test::drainMessages());
+            model.giveNotice (LibraryJournal::Recovery::restoredHeading, "Told by the browser.");
+            EXPECT_EQ (byBrowser, std::vector<juce::String> { "Told by the browser." });
+        }
+        close->onClick();
+        ASSERT_EQ (rig.holder.child, nullptr);
+        ASSERT_TRUE (quenloft_test::drainMessages());
+
+        model.giveNotice (LibraryJournal::Recovery::notRestoredHeading, "Told by the bar.");
+        EXPECT_EQ (byBar, std::vector<juce::String> { "Told by the bar." });
+        EXPECT_EQ (byBrowser.size(), tookOver ? 1u : 0u);
+        EXPECT_TRUE (model.noticesWaiting.empty());
+    }
+}
