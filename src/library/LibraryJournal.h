@@ -144,7 +144,8 @@ public:
     // The same for each file or folder that a rollback puts back and still has to change, as a
     // failing disk would; and for each file a start writes to make a pack whole where it stays.
     static std::function<bool (const juce::File&)> refuseRestore;
-    // The same for the removal of a record, by a change that settles it and by a start.
+    // The same for the removal of a record, by a change that settles it and by a start, and for a
+    // commit's rename of its record to the committed name, which takes the record from its first.
     static std::function<bool (const juce::File&)> refuseRecordRemoval;
     // Consulted at each point where a process could die: before and after each note in the
     // record, between a write and its rename, around the commit, and around each step a rollback
