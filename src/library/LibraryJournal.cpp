@@ -470,7 +470,7 @@ bool LibraryJournal::commit()
         stopPoint();
         // The record's name says the change stands before anything goes, whatever becomes of its
         // last lines; where it cannot be renamed, its commit line still says so.
-        if (renameOver (folder.getChildFile (recordName), folder.getChildFile (committedRecordName)))
+        if ((refuseRecordRemoval == nullptr || ! refuseRecordRemoval (folder.getChildFile (recordName))) && renameOver (folder.getChildFile (recordName), folder.getChildFile (committedRecordName)))
         {
             committedName = true;
             PresetWrites::syncToDisk (folder);

@@ -146,7 +146,8 @@ public:
     // failing disk would; and for each file a start writes to make a pack whole where it stays.
     static std::function<bool (const juce::File&)> refuseRestore;
     // The same for the removal of a record, by a change that settles it and by a start, as a folder
-    // that will not let it go nor move: the record stays.
+    // that will not let it go nor move: the record stays; and for a commit's rename of its record to
+    // the committed name, which takes the record from its first.
     static std::function<bool (const juce::File&)> refuseRecordRemoval;
     // The same for each file of the journal's own (a copy, a mark, a settled record) that a settled
     // change or a start removes, as a disk that will not remove that one file: it can still be

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <tuple>
 
 #include <sys/stat.h>
@@ -719,6 +720,35 @@ TEST (LibraryJournalRecovery, NothingIsClearedUpBeforeTheRecordIsNamedCommitted)
     EXPECT_GT (seen, 0);
 }
 
+// A disk that refuses the record its committed name: its commit line alone says the change stands,
+// and nothing was cleared up before the rename was tried. The deletion answers as done and clears
+// up as it would have.
+TEST (LibraryJournalRecovery, NothingIsClearedUpBeforeARefusedRenameOfTheRecord)
+{
+    Scene scene;
+    const auto record = recordOf (scene);
+    const auto aside = scene.lib.presets().getChildFile ("_temp_/Pads deleted");
+    bool refused = false, asideStood = false;
+    {
+        const juce::ScopedValueSetter<std::function<bool (const juce::File&)>> renameRefused (
+            LibraryJournal::refuseRecordRemoval,
+            [&] (const juce::File& file)
+            {
+                if (refused || file != record || readBytes (record).find ("\"commit\"") == std::string::npos)
+                    return false;
+                asideStood = aside.getChildFile ("Warm.orrin").existsAsFile();
+                refused = true;
+                return true;
+            });
+        EXPECT_TRUE (operations()[6].run (scene)) << scene.lib.model->lastFailure;
+    }
+    EXPECT_TRUE (refused);
+    EXPECT_TRUE (asideStood);
+    EXPECT_FALSE (scene.recordLeft());
+    EXPECT_FALSE (scene.lib.presets().getChildFile ("_temp_").exists());
+    EXPECT_FALSE (scene.lib.presets().getChildFile ("Pads").exists());
+}
+
 // A rollback that cannot take a newly imported pack back out of the library names that pack.
 TEST (LibraryJournalRecovery, ARollbackThatCannotTakeAnImportedPackOutNamesIt)
 {
@@ -1055,6 +1085,33 @@ TEST (LibraryJournalRecovery, APackAnEarlierChangeLeftInTheScratchFolderIsNamedN
             << restarted.recoveryNotice;
         EXPECT_FALSE (restarted.recoveryNotice.contains ("is back in the library")) << restarted.recoveryNotice;
         EXPECT_FALSE (restarted.recoveryNotice.contains ("Nothing of the library was removed")) << restarted.recoveryNotice;
+    }
+}
+
+// A pack found set aside that nothing ties to the change is told how to have it back beside the
+// library's pack of its name (EDIT PACK, then the kept one moved in) only where such a pack
+// stands. A save stopped dead, its record emptied, beside a copy of "Pads" set aside, with "Pads"
+// still in the library or gone from it.
+TEST (LibraryJournalRecovery, HowToHaveBothIsToldOnlyWhereAPackOfThatNameStands)
+{
+    for (const bool stands : { true, false })
+    {
+        SCOPED_TRACE (stands ? "\"Pads\" stands" : "no \"Pads\" stands");
+        Scene scene;
+        {
+            const auto cold = scene.lib.presets().getChildFile ("Keys/Cold.orrin");
+            const StopDead dies ([&] { return cold.existsAsFile(); });
+            EXPECT_THROW (operations()[0].run (scene), LibraryJournal::StoppedDead);
+        }
+        const auto pads = scene.lib.presets().getChildFile ("Pads"), aside = scene.lib.presets().getChildFile ("_temp_/Pads deleted");
+        ASSERT_TRUE (aside.getParentDirectory().createDirectory().wasOk());
+        ASSERT_TRUE (stands ? pads.copyDirectoryTo (aside) : pads.moveFileTo (aside));
+        overwrite (recordOf (scene), losses()[0].apply (readBytes (recordOf (scene))));
+
+        auto& restarted = scene.lib.open();
+        EXPECT_TRUE (restarted.recoveryNotice.contains ("The pack \"Pads\" stood set aside in \"_temp_\"")) << restarted.recoveryNotice;
+        EXPECT_EQ (restarted.recoveryNotice.contains ("To have it back, rename the pack \"Pads\" of the library with EDIT PACK"), stands)
+            << restarted.recoveryNotice;
     }
 }
 
@@ -1696,6 +1753,94 @@ TEST (LibraryJournalRecovery, WhatTheJournalCannotRemoveOfItsOwnGoesAsideAndStop
     }
 }
 
+// The record of a change that cannot clear away what it set aside goes only once that is aside:
+// a deletion stopped dead as the kept folder for it is made leaves its record, and the next start
+// finishes the change and tells what it left.
+TEST (LibraryJournalRecovery, ARecordStaysUntilWhatItsChangeCouldNotClearAwayIsAside)
+{
+    const auto& change = clearingChanges[0];
+    Scene scene;
+    const ReadOnlyFolder stuck (scene.lib.presets().getChildFile ("Pads/sampleDependencies"), scene.lib.home.dir);
+    if (! stuck.refuses())
+        GTEST_SKIP() << "the folder cannot be made to refuse removals here";
+    {
+        const StopDead dies ([&] { return ! scene.keptAside().isEmpty(); });
+        EXPECT_THROW (change.operation->run (scene), LibraryJournal::StoppedDead);
+    }
+    EXPECT_TRUE (scene.recordLeft());
+
+    auto& started = scene.lib.open (false);
+    EXPECT_EQ (started.recoveryHeading, LibraryJournal::Recovery::finishedHeading);
+    EXPECT_TRUE (started.recoveryNotice.contains (change.told)) << started.recoveryNotice;
+    EXPECT_FALSE (scene.recordLeft());
+    ASSERT_EQ (scene.keptAside().size(), 1);
+    const auto keptDeps = scene.keptAside()[0].getChildFile (juce::String (change.aside) + "/sampleDependencies");
+    ::chmod (keptDeps.getFullPathName().toRawUTF8(), 0755);
+    EXPECT_EQ (readBytes (keptDeps.getChildFile ("kick.wav")), "RIFF kick");
+}
+
+// An import of two archives whose first replaces a pack it cannot clear away: what is left of the
+// old pack goes aside, and the second archive, still waiting in the scratch folder, is imported.
+TEST (LibraryJournalRecovery, WhatAnImportCannotClearAwayGoesAsideWithoutTheArchivesStillToCome)
+{
+    Scene scene;
+    const auto strings = packtest::writeZip (scene.archive.getParentDirectory().getChildFile ("Strings.zorrin"),
+                                             packtest::Library::packEntries ("Strings", "Bowed"));
+    juce::StringArray alerts;
+    scene.lib.model->showAlert = [&alerts] (const juce::String& title, const juce::String& message) { alerts.add (title + ": " + message); };
+    const auto deps = scene.lib.presets().getChildFile ("Pads/sampleDependencies");
+    {
+        const ReadOnlyFolder stuck (deps, scene.lib.home.dir);
+        if (! stuck.refuses())
+            GTEST_SKIP() << "the folder cannot be made to refuse removals here";
+        scene.lib.model->importArchives ({ scene.archive, strings }, true);
+    }
+    EXPECT_EQ (alerts, juce::StringArray());
+    EXPECT_TRUE (scene.lib.presets().getChildFile ("Pads/Cold.orrin").existsAsFile());
+    EXPECT_TRUE (scene.lib.presets().getChildFile ("Strings/Bowed.orrin").existsAsFile());
+    EXPECT_TRUE (scene.lib.model->getPacksStrings().contains ("Strings"));
+    ASSERT_EQ (scene.keptAside().size(), 1);
+    ::chmod (scene.keptAside()[0].getChildFile ("Pads replaced/sampleDependencies").getFullPathName().toRawUTF8(), 0755);
+}
+
+// What a change could not clear away and cannot even move out of the scratch folder (the old
+// pack's own folder refuses its move, as it refused its removal) is told where it stands, and the
+// record stays for the next start, which clears it away once it can.
+TEST (LibraryJournalRecovery, WhatCannotEvenGoAsideIsNamedWhereItStands)
+{
+    Scene scene;
+    const auto scratch = scene.lib.presets().getChildFile ("_temp_"), aside = scratch.getChildFile ("Pads deleted");
+    const auto committed = scene.lib.presets().getChildFile (".journal/record-committed");
+    std::optional<ReadOnlyFolder> stuck;
+    {
+        // Once the record is named committed, before anything is cleared up.
+        const StopDead refusing ([&]
+                                 {
+                                     if (! stuck && committed.existsAsFile())
+                                         stuck.emplace (aside, scene.lib.home.dir);
+                                     return false;
+                                 });
+        EXPECT_TRUE (operations()[6].run (scene)) << scene.lib.model->lastFailure;
+    }
+    ASSERT_TRUE (stuck.has_value());
+    if (! stuck->refuses())
+        GTEST_SKIP() << "the folder cannot be made to refuse removals here";
+    const auto [heading, notice] = givenNotice (*scene.lib.model);
+    EXPECT_EQ (heading, LibraryJournal::Recovery::setAsideHeading);
+    EXPECT_TRUE (notice.contains ("it is still in \"" + scratch.getFullPathName() + "\". Quenloft will try again at its next start."))
+        << notice;
+    EXPECT_FALSE (notice.contains ("\"" + scene.lib.presets().getFullPathName() + "\"")) << notice;
+    EXPECT_TRUE (scene.keptAside().isEmpty());
+    EXPECT_TRUE (committed.existsAsFile());
+    stuck.reset();
+
+    auto& started = scene.lib.open();
+    EXPECT_EQ (started.recoveryHeading, LibraryJournal::Recovery::finishedHeading);
+    EXPECT_FALSE (scene.recordLeft());
+    EXPECT_FALSE (scratch.exists());
+    EXPECT_FALSE (started.getPacksStrings().contains ("Pads"));
+}
+
 // A start that sets aside what it found makes a kept folder and writes its note there before
 // anything moves. Stopped dead once the folder is made, or as it writes the note (which stands
 // under its name only whole), the next start finds a folder that holds nothing of it: it goes
@@ -1860,4 +2005,59 @@ TEST (LibraryJournalRecovery, AKeptRecordsNoteIsNeverTakenForAnotherKind)
     auto& started = scene.lib.open (false);
     EXPECT_FALSE (started.recoveryNotice.contains (lone.getFullPathName())) << started.recoveryNotice;
     EXPECT_FALSE (lone.exists());
+}
+
+// A note names its record by more than its size. An import stopped with the pack it replaces
+// aside, its record then zeroed, is kept aside with a note for that zeroed record; the same
+// import's record left whole has its size and other bytes. Beside such a record, in the kept
+// folder in place of the zeroed one or in the journal's folder after the same import stopped
+// again, the note is not that record's: told as a note that cannot be read, or set aside as a
+// stray while the import is put back.
+TEST (LibraryJournalRecovery, ANoteOfAnotherRecordOfTheSameSizeIsNotTakenForItsOwn)
+{
+    const auto& change = unsettledChanges()[1];
+    const auto stoppedWhole = [&change] (Scene& scene)
+    {
+        const StopDead dies ([&] { return change.stopOnce (scene); });
+        EXPECT_THROW (change.operation->run (scene), LibraryJournal::StoppedDead);
+        return readBytes (recordOf (scene));
+    };
+    for (const bool inKept : { true, false })
+    {
+        SCOPED_TRACE (inKept ? "in the kept folder" : "in the journal's folder");
+        Scene scene;
+        const auto whole = stoppedWhole (scene);
+        const std::string zeroed (whole.size(), '\0');
+        ASSERT_NE (whole, zeroed);
+        overwrite (recordOf (scene), zeroed);
+        scene.lib.open (false);
+        ASSERT_EQ (scene.keptAside().size(), 1);
+        const auto kept = scene.keptAside()[0];
+        if (inKept)
+        {
+            overwrite (kept.getChildFile ("record"), whole);
+            auto& started = scene.lib.open (false);
+            EXPECT_EQ (started.recoveryHeading, LibraryJournal::Recovery::notRestoredHeading);
+            EXPECT_TRUE (started.recoveryNotice.startsWith ("Quenloft found \"" + kept.getFullPathName()
+                                                            + "\" (a hidden folder in the presets folder), where a start kept aside"))
+                << started.recoveryNotice;
+            EXPECT_TRUE (started.recoveryNotice.contains ("the notice of it cannot be read")) << started.recoveryNotice;
+            continue;
+        }
+
+        const auto note = readBytes (kept.getChildFile ("notice"));
+        ASSERT_FALSE (note.empty());
+        Scene other;
+        const auto pads = presetFilesIn (packtest::snapshot (other.lib.presets().getChildFile ("Pads")));
+        ASSERT_EQ (stoppedWhole (other).size(), zeroed.size());
+        overwrite (other.lib.presets().getChildFile (".journal/notice"), note);
+        auto& started = other.lib.open (false);
+        EXPECT_EQ (started.recoveryHeading, LibraryJournal::Recovery::restoredHeading);
+        EXPECT_TRUE (started.recoveryNotice.contains ("put back as it was before")) << started.recoveryNotice;
+        EXPECT_TRUE (started.recoveryNotice.contains ("\"found notice\"")) << started.recoveryNotice;
+        ASSERT_EQ (other.keptAside().size(), 1);
+        EXPECT_EQ (readBytes (other.keptAside()[0].getChildFile ("found notice")), note);
+        EXPECT_EQ (presetFilesIn (packtest::snapshot (other.lib.presets().getChildFile ("Pads"))), pads);
+        EXPECT_FALSE (other.recordLeft());
+    }
 }

@@ -1,8 +1,11 @@
 #include "library/JournalTestSupport.h"
+#include "library/PackFiles.h"
+#include "library/SyncCounter.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 using namespace librarytest;
 using namespace journaltest;
@@ -652,4 +655,46 @@ TEST (LibraryJournalStart, WhatAStartSetsAsideIsToldOnce)
         started.recoveryNoticeShown();
         EXPECT_EQ (scene.lib.open().recoveryNotice, "");
     }
+}
+
+// A start's note is on the disk before anything it names moves: written under a hidden name, its
+// bytes synced, then renamed and its folder synced, so that a power cut leaves either no note or a
+// whole one. A file found in the journal's folder, set aside.
+TEST (LibraryJournalStart, ANoteAndItsNameAreOnTheDiskBeforeAnythingMoves)
+{
+    Scene scene;
+    writeText (journalOf (scene).getChildFile ("notes.txt"), "the user's");
+    // The syncs made so far at each point where the start could die once the kept folder is made:
+    // then, as the note waits under its hidden name, and once it has its name.
+    std::vector<int> syncs;
+    {
+        const StopDead counting ([&]
+                                 {
+                                     if (! scene.keptAside().isEmpty())
+                                         syncs.push_back (synccount::calls());
+                                     return false;
+                                 });
+        EXPECT_EQ (scene.lib.open().recoveryHeading, LibraryJournal::Recovery::setAsideHeading);
+    }
+    ASSERT_GE (syncs.size(), 3u);
+    EXPECT_GT (syncs[1], syncs[0]) << "the note's bytes were not synced";
+    EXPECT_GT (syncs[2], syncs[1]) << "the folder that took the note's name was not synced";
+}
+
+// A start clears away the kept folders that hold nothing, and no other folder: a pack folder the
+// user has just made, still empty, stays and is listed. A start after a crash that left only the
+// scratch folder.
+TEST (LibraryJournalStart, AStartRemovesOnlyTheEmptyKeptFolders)
+{
+    Scene scene;
+    const auto strings = scene.lib.presets().getChildFile ("Strings");
+    ASSERT_TRUE (strings.createDirectory().wasOk());
+    ASSERT_TRUE (scene.lib.presets().getChildFile (PackFiles::keptFolderPrefix + "2024-01-01 00-00-00").createDirectory().wasOk());
+    ASSERT_TRUE (scene.lib.presets().getChildFile ("_temp_").createDirectory().wasOk());
+
+    auto& started = scene.lib.open();
+    EXPECT_TRUE (scene.keptAside().isEmpty());
+    EXPECT_FALSE (scene.lib.presets().getChildFile ("_temp_").exists());
+    EXPECT_TRUE (strings.isDirectory());
+    EXPECT_TRUE (started.getPacksStrings().contains ("Strings"));
 }

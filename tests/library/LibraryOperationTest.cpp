@@ -1,4 +1,5 @@
 #include "library/JournalTestSupport.h"
+#include "library/ReadOnlyFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -218,4 +219,30 @@ TEST (LibraryOperation, ASaveDoesNotReplaceAPresetThatTheSettlingPutBack)
 
     EXPECT_TRUE (saving.savePresetWithMetadata (makeRecord ("Warm", "Pads"))) << saving.lastFailure;
     EXPECT_NE (readBytes (warm), warmBefore);
+}
+
+// A change that failed and could not put a file back leaves its record; where the settling cannot
+// put it back either, nor move the record aside (the presets folder refuses it), the next change
+// is refused for that, naming what is not put back, and changes nothing.
+TEST (LibraryOperation, AFileNotPutBackWhoseRecordCannotGoAsideRefusesTheChange)
+{
+    Scene scene;
+    const RestoresFail stuck;
+    {
+        int changes = 0;
+        const auto fault = PlantedFault::atChange (2, changes);
+        EXPECT_FALSE (scene.lib.model->saveExistingPresetWithMetadata (makeRecord ("Still", "Pads"), R"({"gain": 0.75})"));
+    }
+    ASSERT_TRUE (scene.recordLeft());
+
+    const librarytest::ReadOnlyFolder root (scene.lib.presets(), scene.lib.home.dir);
+    if (! root.refuses())
+        GTEST_SKIP() << "the presets folder cannot be made to refuse writes here";
+    EXPECT_FALSE (scene.lib.model->savePresetWithMetadata (makeRecord ("Cold", "Keys")));
+    EXPECT_TRUE (scene.lib.model->lastFailure.startsWith ("The preset library is not as it was after an earlier failure, and nothing is "
+                                                          "changed until it is: "))
+        << scene.lib.model->lastFailure;
+    EXPECT_TRUE (scene.lib.model->lastFailure.contains ("Still")) << scene.lib.model->lastFailure;
+    EXPECT_FALSE (scene.lib.presets().getChildFile ("Keys/Cold.orrin").exists());
+    EXPECT_TRUE (scene.keptAside().isEmpty());
 }
