@@ -144,6 +144,17 @@ inline std::string differences (const std::string& a, const std::string& b)
     return text;
 }
 
+// Whether the disk is as expected. A failure says only which lines differ, each cut short, and
+// how long each text is: a record grown to tens of megabytes never reaches the log whole.
+inline testing::AssertionResult sameDisk (const std::string& expected, const std::string& actual)
+{
+    if (expected == actual)
+        return testing::AssertionSuccess();
+    const auto lines = differences (expected, actual);
+    return testing::AssertionFailure() << "the disk differs (" << expected.size() << " bytes expected, " << actual.size() << " found)\n"
+                                       << (lines.empty() ? "in lines alike in their first 160 characters\n" : lines);
+}
+
 // One line of a record, as the journal writes them.
 inline std::string line (std::initializer_list<juce::var> items)
 {

@@ -416,7 +416,7 @@ TEST (LibraryJournalStart, ARecordNamedCommittedIsFinishedWhateverBecameOfItsByt
         EXPECT_EQ (model.recoveryHeading, LibraryJournal::Recovery::finishedHeading) << model.recoveryNotice;
         EXPECT_TRUE (model.recoveryNotice.contains ("finished")) << model.recoveryNotice;
         EXPECT_TRUE (scene.keptAside().isEmpty());
-        EXPECT_EQ (scene.disk(), outcome.after) << differences (outcome.after, scene.disk());
+        EXPECT_TRUE (sameDisk (outcome.after, scene.disk()));
     }
 }
 

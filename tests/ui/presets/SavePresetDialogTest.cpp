@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace presetdialogs_test;
 using quenloft_test::drainMessages;
 
@@ -311,25 +313,65 @@ TEST (PresetDialogLayout, PathsGiveUpTheFewestFoldersFromTheirMiddle)
 }
 
 // A failure that names a path needing several of its folders left out to fit the header (a presets
-// folder of 280 characters, in the dialogs of the Design view) still shows its start and its file
-// name, whole: the path is never cut off at its end.
+// folder nested deep, in the dialogs of the Design view) still shows its start and its file name,
+// whole: the path is never cut off at its end.
 TEST (PresetDialogLayout, APathThatNeedsSeveralFoldersLeftOutKeepsItsStartAndItsFileName)
 {
     BothDialogs dialogs;
+    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
+    const juce::Point<int> sizes[] = { { 705, 296 }, { 795, 296 } };
+
+    // The lock's failure for a presets folder at root, with the path it names.
+    const auto failureAt = [] (const juce::File& root)
+    {
+        const auto lockFile = root.getChildFile (LibraryLock::fileName);
+        EXPECT_TRUE (root.createDirectory() && lockFile.createDirectory());
+        const auto text = LibraryLock (root, LibraryLock::Wait::never).failure();
+        EXPECT_TRUE (lockFile.deleteRecursively());
+        return std::pair (text, lockFile.getFullPathName());
+    };
+    // Whether the text fits the header of either size as it is, nothing of it left out.
+    const auto fitsAsItIs = [&] (const juce::String& text)
+    {
+        for (const auto size : sizes)
+        {
+            dialogs.save.setBounds (0, 0, size.x, size.y);
+            const auto laid = PresetDialogFrame::layOutFailure (text, dialogs.save.failureArea(), dialogs.save.font);
+            if (laid.whole && laid.lines.joinIntoString ({}).removeCharacters (" ") == text.removeCharacters (" "))
+                return true;
+        }
+        return false;
+    };
+    // Whether leaving out any one folder of the path would be room enough.
+    const auto oneFolderOutFits = [&] (const juce::String& text, const juce::String& path)
+    {
+        const auto parts = juce::StringArray::fromTokens (path, "/", {});
+        for (int i = 1; i < parts.size() - 1; ++i)
+        {
+            auto without = parts;
+            without.set (i, ellipsis);
+            if (fitsAsItIs (text.replace (path, without.joinIntoString ("/"))))
+                return true;
+        }
+        return false;
+    };
+
+    // The temporary folder's length and depth vary from one machine to the next: the presets folder
+    // goes as deep as it takes for no single folder to make room, in either size.
     auto root = dialogs.model.presetFolder;
-    for (int depth = 1; root.getFullPathName().length() < 280; ++depth)
+    juce::String text, path;
+    std::tie (text, path) = failureAt (root);
+    for (int depth = 1; fitsAsItIs (text) || oneFolderOutFits (text, path); ++depth)
+    {
+        ASSERT_LE (depth, 64) << path;
         root = root.getChildFile ("Sound Design Projects " + juce::String (depth));
-    ASSERT_TRUE (root.createDirectory());
-    const auto lockFile = root.getChildFile (LibraryLock::fileName);
-    ASSERT_TRUE (lockFile.createDirectory());
-    const auto text = LibraryLock (root, LibraryLock::Wait::never).failure();
-    ASSERT_TRUE (lockFile.deleteRecursively());
-    const auto path = lockFile.getFullPathName();
+        std::tie (text, path) = failureAt (root);
+    }
     ASSERT_TRUE (text.contains ("\"" + path + "\"")) << text;
+    const auto lockFile = juce::File (path);
     const int folders = juce::StringArray::fromTokens (path, "/", {}).size();
 
-    const juce::String ellipsis (juce::CharPointer_UTF8 ("\xe2\x80\xa6"));
-    for (const auto size : { juce::Point<int> (705, 296), juce::Point<int> (795, 296) })
+    for (const auto size : sizes)
     {
         SCOPED_TRACE (size.toString());
         dialogs.save.setBounds (0, 0, size.x, size.y);
