@@ -1,9 +1,12 @@
+#include "engine/SampleReadKernel.h"
 #include "fx/FXModelConfig.h"
 #include "fx/dsp/PlaybackInfo.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <cstring>
+#include <iostream>
 #include <random>
 
 namespace
@@ -57,6 +60,26 @@ BENCHMARK (fxChainAllEffectsOn)->Unit (benchmark::kMicrosecond);
 int main (int argc, char** argv)
 {
     juce::ScopedJuceInitialiser_GUI juceInit;
+    // --read-kernel=avx2 (or sse2, portable): the sample reads on a lesser kernel than the best the
+    // processor has, for the figures of a machine without it.
+    for (int i = 1; i < argc; ++i)
+    {
+        constexpr const char* option = "--read-kernel=";
+        if (std::strncmp (argv[i], option, std::strlen (option)) != 0)
+            continue;
+        const std::string name (argv[i] + std::strlen (option));
+        using QuenloftCore::ReadKernel;
+        const auto kernel = name == "avx512" ? ReadKernel::avx512 : name == "avx2" ? ReadKernel::avx2 : name == "sse2" ? ReadKernel::sse2 : ReadKernel::portable;
+        if ((name != "portable" && kernel == ReadKernel::portable) || ! QuenloftCore::setReadKernel (kernel))
+        {
+            std::cerr << "This processor cannot run the read kernel \"" << name << "\"." << std::endl;
+            return 1;
+        }
+        for (int j = i; j + 1 < argc; ++j)
+            argv[j] = argv[j + 1];
+        --argc;
+        --i;
+    }
     benchmark::Initialize (&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
