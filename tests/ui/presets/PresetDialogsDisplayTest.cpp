@@ -9,20 +9,37 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 using namespace presetdialogs_test;
 using namespace quenloft_test;
+
+namespace
+{
+// The preset bar above the dialogs' holder, in a window of the editor's size, as the editor lays
+// them out.
+struct BarWindow
+{
+    explicit BarWindow (DialogRig& rig)
+    {
+        editor.setSize (1045, 770);
+        editor.addAndMakeVisible (*rig.bar);
+        rig.holder.setBounds (0, 58, 1045, 710);
+        editor.addAndMakeVisible (rig.holder);
+        window = std::make_unique<ScopedDesktopWindow> (editor, juce::Rectangle<int> { 100, 100, 1045, 770 });
+        drainMessages();
+    }
+
+    juce::Component editor;
+    std::unique_ptr<ScopedDesktopWindow> window;
+};
+} // namespace
 
 TEST (PresetDialogsDisplayTest, SavingFromTheBarWithTypedTextAndAChosenPack)
 {
     QUENLOFT_REQUIRE_DISPLAY();
     DialogRig rig;
-    juce::Component editor;
-    editor.setSize (1045, 770);
-    editor.addAndMakeVisible (*rig.bar);
-    rig.holder.setBounds (0, 58, 1045, 710);
-    editor.addAndMakeVisible (rig.holder);
-    ScopedDesktopWindow window (editor, { 100, 100, 1045, 770 });
-    drainMessages();
+    BarWindow shown (rig);
 
     rig.bar->saveButton.onClick();
     auto* dialog = dynamic_cast<SavePresetComponent*> (rig.holder.child.get());
@@ -120,13 +137,7 @@ TEST (PresetDialogsDisplayTest, ASaveThatSettlesAnotherCopysCrashTellsItsRefusal
 {
     QUENLOFT_REQUIRE_DISPLAY();
     DialogRig rig;
-    juce::Component editor;
-    editor.setSize (1045, 770);
-    editor.addAndMakeVisible (*rig.bar);
-    rig.holder.setBounds (0, 58, 1045, 710);
-    editor.addAndMakeVisible (rig.holder);
-    ScopedDesktopWindow window (editor, { 100, 100, 1045, 770 });
-    drainMessages();
+    BarWindow shown (rig);
 
     auto& model = rig.model();
     const auto preset = rig.file ("P/A.orrin");
