@@ -12,6 +12,10 @@ python3 "$here/check-includes.py"
 # Tests must not touch the real home folder.
 test_home=$(mktemp -d)
 trap 'rm -rf "$test_home"' EXIT
+# Open to all from the start: a test that refuses a folder to an unprivileged user opens the folders
+# above its own for that user and closes them again after, and entries that run side by side would
+# otherwise close this one under each other.
+chmod 755 "$test_home"
 mkdir -p "$test_home/config" "$test_home/Documents" "$test_home/tmp"
 
 # ctest starts no new entry while the load average is at or above a limit: the machine is
