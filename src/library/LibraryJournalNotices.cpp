@@ -475,6 +475,22 @@ using JournalStart::settledRecordName;
 
 namespace
 {
+// The file of the library a copy of the journal's was taken of, by the copy's place ("settings/thumbs/
+// Pads.png"), in a musician's words: "the picture of the pack "Pads"".
+juce::String copyOfInWords (const juce::String& place)
+{
+    const auto names = juce::StringArray::fromTokens (place, "/", {});
+    if (names.size() == 3 && names[0] == settingsTag && names[1] == LibraryFiles::thumbsFolderName && names[2].endsWithIgnoreCase (".png"))
+        return "the picture of the pack \"" + names[2].dropLastCharacters (4) + "\"";
+    if (names.size() == 2 && names[0] == presetsTag && names[1] == LibraryFiles::favouritesFileName)
+        return "the stars";
+    if (names.size() == 3 && names[0] == presetsTag && names[2].endsWith ("." + juce::String (LibraryFiles::presetExtension)))
+        return "the preset \"" + names[2].upToLastOccurrenceOf (".", false, false) + "\" of the pack \"" + names[1] + "\"";
+    if (names.size() == 3 && names[0] == presetsTag && names[2] == LibraryFiles::metadataFileName)
+        return "the list of the presets of the pack \"" + names[1] + "\"";
+    return "\"" + names.joinIntoString ("/", 1) + "\"";
+}
+
 // Whether anything below the folder has a name that is not text; links are not followed.
 bool holdsANameNotText (const juce::File& folder)
 {
@@ -552,21 +568,22 @@ std::optional<juce::String> setAsideNotice (const juce::var& note, const juce::F
     }
     if (kind == "own")
     {
-        // The copies by their places in the library; a mark means nothing to the user.
+        // The copies in a musician's words, by the file of the library each was taken of; a mark
+        // means nothing to the user.
         juce::StringArray copies;
         for (const auto& copy : copiesIn (kept))
-        {
-            auto place = copy.getRelativePathFrom (kept).replaceCharacter ('\\', '/');
-            copies.add (place.fromFirstOccurrenceOf ("/", false, false));
-        }
+            copies.add (copyOfInWords (copy.getRelativePathFrom (kept).replaceCharacter ('\\', '/')));
         copies.sort (false);
         const auto operation = note[2].toString(), cause = note[3].toString();
         const bool recordThere = standsThere (kept.getChildFile (settledRecordName));
         juce::StringArray what;
         if (recordThere)
             what.add ("its record");
-        if (! copies.isEmpty())
-            what.add ((copies.size() == 1 ? "its own copy of " : "its own copies of ") + someFiles (copies, 0));
+        constexpr int shown = 3;
+        for (int i = 0; i < copies.size() && (i < shown - 1 || copies.size() == shown); ++i)
+            what.add ("its copy of " + copies[i]);
+        if (what.size() - (int) recordThere < copies.size())
+            what.add (countOf (copies.size() - (what.size() - (int) recordThere)) + " other copies of files of the library");
         if (what.isEmpty())
             what.add ("files of its own");
         const bool one = (int) recordThere + copies.size() == 1 || (! recordThere && copies.isEmpty() && standing.size() == 1);

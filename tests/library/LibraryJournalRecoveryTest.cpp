@@ -1691,7 +1691,7 @@ TEST (LibraryJournalRecovery, WhatTheJournalCannotRemoveOfItsOwnGoesAsideAndStop
     };
     const Case cases[] = {
         { "a star, whose copy of the old stars will not go", [] (const juce::String& name) { return name == "favsCache.json"; }, star, true,
-          "its own copy of \"favsCache.json\"", false },
+          "its copy of the stars", false },
         { "a pack deletion refused, whose copy of the thumbnail will not go", [] (const juce::String& name) { return name == "Pads.png"; },
           [] (Scene& s)
           {
@@ -1700,11 +1700,11 @@ TEST (LibraryJournalRecovery, WhatTheJournalCannotRemoveOfItsOwnGoesAsideAndStop
                   LibraryJournal::refuseChange, [thumbnail] (const juce::File& file) { return file == thumbnail; });
               return s.lib.model->deletePack ("Pads");
           },
-          false, "its own copy of \"thumbs/Pads.png\"", false },
+          false, "its copy of the picture of the pack \"Pads\"", false },
         { "a save, whose record will not go", [] (const juce::String& name) { return name.startsWith ("record"); }, saveOverStill, true,
           "its record", false },
         { "a star stopped dead before what will not go went aside", [] (const juce::String& name) { return name == "favsCache.json"; }, star,
-          true, "its own copy of \"favsCache.json\"", true },
+          true, "its copy of the stars", true },
     };
     for (const auto& c : cases)
     {
